@@ -1,0 +1,50 @@
+// Driver side of the database layer: what a driver connection offers to the
+// session, databases and queries.  Internal to platform/db and to tools that
+// need raw access; the module never includes it.
+#pragma once
+
+#include "db/db.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace db {
+
+struct ColumnInfo {
+    std::string name;
+    FieldType type = FieldType::Unknown;
+};
+
+struct ResultSet {
+    std::vector<ColumnInfo> columns;
+    std::vector<std::vector<Variant>> rows;
+    int rowsAffected = 0;
+};
+
+struct BoundParam {
+    std::string name;        // as derived from the text (case as first written)
+    ParamType type = ParamType::Unknown;
+    Variant value;           // Empty or Null binds SQL NULL
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    // Sends one statement as the application wrote it (the driver translates
+    // its dialect).  Every occurrence of a parameter is bound from `params`
+    // (matched by name without regard to case).  A statement that returns no
+    // rows gives an empty ResultSet with rowsAffected set.
+    virtual ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) = 0;
+    // Database user of this connection.
+    virtual std::string userName() const = 0;
+};
+
+// Opens a driver connection from a parameter list.  The driver is chosen by
+// the parameter "DRIVER" ("SQLITE" when absent; "ORACLE" is taken to mean the
+// ERP database and is served by the embedded driver).  "SERVER NAME" names
+// the database (for the embedded driver: a file path).  Errors never carry the
+// password.
+std::shared_ptr<Connection> connectDriver(const ParamList& params);
+
+} // namespace db

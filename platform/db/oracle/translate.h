@@ -1,0 +1,41 @@
+// Oracle dialect -> SQLite translation used by the embedded driver.
+// Works on a parse of the statement (tokens and a syntax tree), never on
+// string patterns.  Internal to platform/db.
+#pragma once
+
+#include "db/db.h"
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace db::oracle {
+
+struct SqlStatement {
+    std::string sql;                      // SQLite text; parameters written ?1, ?2, ...
+    std::vector<std::string> paramNames;  // upper-case name of ?1, ?2, ... (index 0 is ?1)
+    std::vector<FieldType> columnHints;   // per result column when known (Unknown otherwise)
+    bool returnsRows = false;
+};
+
+struct Translation {
+    std::vector<SqlStatement> statements; // a PL/SQL block may give several, run in order
+    bool returnsRows = false;             // true for a query (one statement)
+};
+
+struct Options {
+    std::vector<std::string> schemas;     // known schema names, upper case
+};
+
+// Throws db::Error ("ORA-00900: invalid SQL statement" style) for text it
+// cannot parse.  The message never quotes the statement text.
+Translation translate(const std::string& oracleSql, const Options& options);
+
+// Registers the Oracle built-ins that the translated text calls (DECODE,
+// NVL, TO_NUMBER, TO_CHAR, TRUNC, ROUND, SUBSTR, UPPER, LOWER, SYSDATE, USER,
+// division with Oracle's error on zero, ...) on a connection.
+// `userName` is what USER returns on this connection.
+void registerBuiltins(sqlite3* db, const std::string& userName);
+
+} // namespace db::oracle
