@@ -1,0 +1,36 @@
+// The library's application object: owner of the module's shared windows and
+// data module, holder of the exception handler (see guard.h), and owner window
+// of the module's modal windows.
+#pragma once
+
+class QObject;
+class QWidget;
+
+namespace ui {
+
+class Application {
+public:
+    static Application& instance();
+
+    // Parent object of everything the library owns; destroyed children are
+    // freed with it.
+    QObject* owner();
+    // The application's window handle: created on request (a library has none
+    // until asked); modal windows of the module use it as their owner.
+    void createHandle();
+    bool hasHandle() const;
+    QWidget* handleWindow();   // nullptr until createHandle()
+
+    // Lets pending window events be processed (deferred deletes included).
+    void processMessages();
+
+    // Frees every object the application owns (library unload).
+    void destroyOwned();
+
+private:
+    Application() = default;
+    QObject* owner_ = nullptr;
+    QWidget* handle_ = nullptr;
+};
+
+} // namespace ui
