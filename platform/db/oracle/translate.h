@@ -16,6 +16,9 @@ struct SqlStatement {
     std::string sql;                      // SQLite text; parameters written ?1, ?2, ...
     std::vector<std::string> paramNames;  // upper-case name of ?1, ?2, ... (index 0 is ?1)
     std::vector<FieldType> columnHints;   // per result column when known (Unknown otherwise)
+    std::vector<std::string> columnParams; // per result column: upper-case parameter name when the
+                                           // column is a bare parameter (its type is the bound type)
+    std::vector<std::string> columnNames;  // per result column: the name Oracle would report
     bool returnsRows = false;
 };
 
