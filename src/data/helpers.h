@@ -1,0 +1,74 @@
+// Small database helpers shared by the module's windows: switchable SQL
+// sections, company name and logo, one-value lookups, the session's company,
+// the server clock and the keyed-list table NORVA.CLAUSULA_IN.
+//
+// Every helper runs its own short-lived query on the database "Data_Base"
+// and frees it also when a step fails.  Database failures propagate as the
+// database layer raised them (db::Error).
+#pragma once
+
+#include "db/variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QImage;
+
+namespace db {
+class Query;
+}
+
+// Raised by InsereClausulaIn for a value whose variant type the keyed list
+// does not take.  Its text is "Tipo de dado inválido!".
+class TipoDadoInvalido : public std::runtime_error {
+public:
+    TipoDadoInvalido();
+};
+
+// Replaces every occurrence of `oldText` in `text` by `newText`, from left to
+// right, case-sensitive; the replacement is never searched again.  An empty
+// `oldText` finds nothing.
+std::string SubstituiTodos(const std::string& text, const std::string& oldText,
+                           const std::string& newText);
+
+// Switches the named sections of the query's SQL off (`on` false) or on
+// (`on` true).  A section is the text between "/*NAME(I)*/" and
+// "/*NAME(F)*/"; switched off it becomes the comment "/*NAME(R)" ... "NAME(R)*/"
+// with every colon in it doubled, so its parameters vanish from the query.
+// Every section of a name is switched.  The text is written back once, after
+// all names, even when nothing changed (the query re-derives its parameters).
+void AlternaSecoesSQL(db::Query& query, const std::vector<std::string>& names, bool on);
+
+// Company name in capitals (a-z only; accented letters keep their case), or
+// "<Todas>" for a code of 0 or less.  A code with no company gives "".
+std::string NomeEmpresa(double codigoEmpresa);
+
+// Logo of the session's company, decoded from the bitmap in
+// NORVA_FIS.EMPRESA.LOGOTIPO; nullptr when there is none or on any failure.
+std::unique_ptr<QImage> LogotipoEmpresa();
+
+// SELECT field FROM table WHERE keyColumn = :1 [AND (extra)], the value bound
+// as text (null as the empty text).  The first column of the first row, or a
+// null variant when there is no row.  table, field, keyColumn and extra are
+// SQL text of the calling code, never user input.
+db::Variant BuscaCampo(const std::string& tabela, const std::string& campo,
+                       const std::string& colunaChave, const std::string& extra,
+                       const db::Variant& valor);
+
+// The session's current company as a 32-bit integer variant.
+db::Variant EmpresaAtual();
+
+// The server's current date and time.
+db::DateTime DataHoraServidor();
+
+// Deletes every row of the keyed list `chave`.
+void LimpaClausulaIn(int32_t chave);
+
+// Inserts one value into the keyed list `chave`: numbers (16/32-bit integers,
+// single, double, currency, byte) go to NUMERO, dates to DATA, narrow and wide
+// strings to CARACTER.  Any other type raises TipoDadoInvalido and inserts
+// nothing.
+void InsereClausulaIn(int32_t chave, const db::Variant& valor);
