@@ -1,0 +1,82 @@
+// Language of the module's windows: the dispatcher that holds the active
+// language (1 Portuguese, 2 Spanish, 3 English) and the per-form translation
+// component that switches captions and hints of registered controls when the
+// dispatcher's language changes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QObject;
+class QWidget;
+
+namespace ui {
+
+enum Language : int { LangPortuguese = 1, LangSpanish = 2, LangEnglish = 3 };
+
+// The module's language dispatcher (siLangDispatcher_Main).  Three languages
+// in this order: "Portuguese", "Spanish", "English".  A value outside 1..3
+// behaves as 1.
+class LanguageDispatcher {
+public:
+    static LanguageDispatcher& main();
+
+    static const std::vector<std::string>& languageNames();
+    static int normalize(int language);   // outside 1..3 -> 1
+
+    int activeLanguage() const { return active_; }
+    // Stores normalize(language) and notifies every listener when it changed.
+    void setActiveLanguage(int language);
+
+    // Listeners are called with the new active language.  The id is for
+    // removeListener; a listener must not outlive what it captures.
+    int addListener(std::function<void(int)> fn);
+    void removeListener(int id);
+
+private:
+    LanguageDispatcher() = default;
+    int active_ = LangPortuguese;
+    int nextId_ = 1;
+    std::vector<std::pair<int, std::function<void(int)>>> listeners_;
+};
+
+// Shorthands for the main dispatcher.
+inline int activeLanguage() { return LanguageDispatcher::main().activeLanguage(); }
+inline void setActiveLanguage(int language) { LanguageDispatcher::main().setActiveLanguage(language); }
+
+// Texts of one item in the three languages, in dispatcher order.
+struct Translations {
+    std::string portuguese;
+    std::string spanish;
+    std::string english;
+    const std::string& forLanguage(int language) const;
+};
+
+// Translation component of a form (siLang_...).  Controls are registered with
+// their texts per language; the component applies the dispatcher's language
+// at once and again whenever it changes.  A caption goes to the window title
+// of a window, to the text of a button, label, action, group box or line edit;
+// a hint goes to the tool tip (and status tip of an action).  Controls that
+// are destroyed are forgotten.  The component lives as long as `form`
+// (it is destroyed with it) or until deleted by its owner.
+class FormTranslator {
+public:
+    explicit FormTranslator(QWidget* form, LanguageDispatcher& dispatcher = LanguageDispatcher::main());
+    ~FormTranslator();
+    FormTranslator(const FormTranslator&) = delete;
+    FormTranslator& operator=(const FormTranslator&) = delete;
+
+    void addCaption(QObject* control, Translations texts);
+    void addHint(QObject* control, Translations texts);
+    // Applies the given language now (normally called by the dispatcher).
+    void apply(int language);
+    int appliedLanguage() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace ui
