@@ -1,0 +1,26 @@
+// A laid-out page: positioned drawing operations in millimetres.
+#pragma once
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace report {
+
+struct DrawOp {
+    enum Kind { Text, Line, Rect, Image, CheckBox };
+    Kind kind = Text;
+    QRectF box;              // mm from the page's top left corner
+    QString text;            // one line of text (Text)
+    QFont font;              // point size as designed (Text)
+    double baseline = 0;     // mm from box.top() to the baseline (Text)
+    double weight = 0;       // line width in points (Line, CheckBox)
+    std::uint32_t color = 0; // 0xRRGGBB
+    bool checked = false;    // CheckBox
+    std::shared_ptr<const class QImage> image;  // Image
+};
+
+} // namespace report
