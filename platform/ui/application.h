@@ -15,6 +15,9 @@ public:
     // Parent object of everything the library owns; destroyed children are
     // freed with it.
     QObject* owner();
+    // The same object as a widget (it is one, never shown): the parent to
+    // give windows that the application owns.
+    QWidget* ownerWidget();
     // The application's window handle: created on request (a library has none
     // until asked); modal windows of the module use it as their owner.
     void createHandle();

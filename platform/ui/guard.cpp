@@ -1,7 +1,6 @@
 #include "ui/guard.h"
 
-#include <QMessageBox>
-#include <QString>
+#include "ui/messages.h"
 
 namespace ui {
 
@@ -14,10 +13,9 @@ ExceptionHandler& handlerSlot()
 
 void defaultBox(const char* msg) noexcept
 {
+    // Through the message service, so that a test script sees it too.
     try {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromUtf8(msg),
-                        QMessageBox::Ok);
-        box.exec();
+        messageBox(msg ? msg : "", std::string(), MsgIcon::Error, BtnOk);
     } catch (...) {
     }
 }

@@ -23,6 +23,12 @@ enum class MsgResult { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore, All, NoT
 MsgResult messageBox(const std::string& text, const std::string& title, MsgIcon icon,
                      MsgButtons buttons);
 
+// The standard caption of an icon ("Warning", "Advertencia", ...; empty for
+// no icon) and of a button in a language (1 Portuguese, 2 Spanish, 3 English;
+// other values as 1).
+std::string standardTitle(MsgIcon icon, int language);
+std::string buttonCaption(MsgButton button, int language);
+
 // Shorthands used all over the module.
 inline void warning(const std::string& text, const std::string& title = {})
 {
