@@ -162,6 +162,7 @@ public:
 
     explicit Param(std::string name) : name_(std::move(name)) {}
 private:
+    friend class Query;   // re-derivation keeps the object and takes the new spelling
     std::string name_;
     ParamType type_ = ParamType::Unknown;
     Variant value_;
@@ -265,6 +266,7 @@ public:
     int currentRow() const { return cur_; }
 
 private:
+    friend class Database;   // a database going away closes and forgets its queries
     void deriveParams();
     std::shared_ptr<Connection> connection();
 

@@ -102,5 +102,11 @@ DateTime makeDateTime(int year, int month, int day, int hour, int minute, int se
 void decodeDateTime(DateTime v, int& year, int& month, int& day, int& hour, int& minute, int& second);
 // Current local time of this machine as a day-based value.
 DateTime localNow();
+// Parses "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]", "YYYY-MM-DDTHH:MM[:SS]" or
+// "dd/mm/yyyy[ hh:nn[:ss]]"; false when the text is not a valid date.
+bool tryParseDateTime(const std::string& text, DateTime& out);
+// Parses a plain decimal number ('.' separator, optional exponent, blanks
+// around allowed); false when the text is not one.
+bool tryParseNumber(const std::string& text, double& out);
 
 } // namespace db

@@ -1,0 +1,137 @@
+#include "db/settings.h"
+#include "db/db.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace db {
+
+namespace {
+
+std::string trim(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return s.substr(b, e - b);
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+void overrideFromEnv(std::string& field, const char* var)
+{
+    const char* v = std::getenv(var);
+    if (v && *v) field = v;
+}
+
+} // namespace
+
+Settings parseSettings(const std::string& text)
+{
+    Settings s;
+    for (const std::string& raw : splitLines(text)) {
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = upper(trim(line.substr(0, eq)));
+        std::string value = trim(line.substr(eq + 1));
+        if (key == "SERVER NAME") s.serverName = value;
+        else if (key == "USER NAME") s.userName = value;
+        else if (key == "PASSWORD") s.password = value;
+        else if (key == "ROLE PASSWORD") s.rolePassword = value;
+        else if (key == "DEFAULT COMPANY") s.defaultCompany = value;
+    }
+    return s;
+}
+
+Settings loadSettings()
+{
+    Settings s;
+    const char* file = std::getenv("EST026_SETTINGS");
+    if (file && *file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw Error(std::string("Settings file '") + file + "' cannot be read");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        s = parseSettings(ss.str());
+    }
+    overrideFromEnv(s.serverName, "EST026_SERVER_NAME");
+    overrideFromEnv(s.userName, "EST026_USER_NAME");
+    overrideFromEnv(s.password, "EST026_PASSWORD");
+    overrideFromEnv(s.rolePassword, "EST026_ROLE_PASSWORD");
+    overrideFromEnv(s.defaultCompany, "EST026_DEFAULT_COMPANY");
+    return s;
+}
+
+void writeSettings(const std::string& path, const Settings& s)
+{
+    const std::pair<const char*, const std::string*> entries[] = {
+        {"SERVER NAME", &s.serverName},     {"USER NAME", &s.userName},
+        {"PASSWORD", &s.password},          {"ROLE PASSWORD", &s.rolePassword},
+        {"DEFAULT COMPANY", &s.defaultCompany},
+    };
+    std::string text = "# EST026 deployment settings\n";
+    for (const auto& [key, value] : entries) {
+        if (value->find_first_of("\r\n") != std::string::npos)
+            throw Error(std::string("Setting ") + key + " cannot hold a line break");
+        text += key;
+        text += '=';
+        text += *value;
+        text += '\n';
+    }
+
+    // Written beside the target with owner-only rights from the start, then
+    // renamed over it: no moment where the passwords are readable by others.
+    std::string tmp = path + ".tmpXXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) throw Error("Cannot write settings file '" + path + "': " + std::strerror(errno));
+    bool ok = ::fchmod(fd, 0600) == 0;
+    size_t off = 0;
+    while (ok && off < text.size()) {
+        ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        off += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(name.data(), path.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(name.data());
+        throw Error("Cannot write settings file '" + path + "': " + std::strerror(err));
+    }
+}
+
+ParamList connectionParams(const Settings& s)
+{
+    ParamList p;
+    if (!s.serverName.empty()) p.setValue("SERVER NAME", s.serverName);
+    if (!s.userName.empty()) p.setValue("USER NAME", s.userName);
+    if (!s.password.empty()) p.setValue("PASSWORD", s.password);
+    if (!s.defaultCompany.empty()) p.setValue("DEFAULT COMPANY", s.defaultCompany);
+    return p;
+}
+
+} // namespace db

@@ -1,0 +1,637 @@
+// Embedded SQLite driver: serves the ERP database of development and demo
+// deployments.  Statements arrive in the Oracle dialect; each distinct text
+// is translated once (process-wide cache) and prepared once per connection
+// (per-connection cache), then bound by parameter name and run.
+#include "db/driver.h"
+#include "db/oracle/translate.h"
+#include "db/sqlite_server.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <list>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace db {
+
+namespace sqlite {
+
+namespace {
+
+std::mutex g_hookMutex;
+ServerInitializer g_initializer;
+ServerFinalizer g_finalizer;
+std::function<DateTime()> g_clock;
+std::atomic<bool> g_hasClock{false};
+
+// Oracle evaluates SYSDATE once per statement: while the driver runs a
+// statement the clock is read once and held.
+thread_local int t_clockDepth = 0;
+thread_local DateTime t_statementNow = 0;
+
+} // namespace
+
+void setServerInitializer(ServerInitializer init)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_initializer = std::move(init);
+}
+
+void setServerFinalizer(ServerFinalizer fin)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_finalizer = std::move(fin);
+}
+
+void setServerClock(std::function<DateTime()> clock)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_clock = std::move(clock);
+    g_hasClock = static_cast<bool>(g_clock);
+}
+
+namespace {
+DateTime readClock()
+{
+    if (g_hasClock.load(std::memory_order_acquire)) {
+        std::function<DateTime()> c;
+        {
+            std::lock_guard<std::mutex> lock(g_hookMutex);
+            c = g_clock;
+        }
+        if (c) return c();
+    }
+    return localNow();
+}
+
+// Holds the server clock for the duration of one statement (nested
+// statements run by server routines see the same instant).
+class StatementClock {
+public:
+    StatementClock()
+    {
+        if (t_clockDepth++ == 0) t_statementNow = readClock();
+    }
+    ~StatementClock() { --t_clockDepth; }
+    StatementClock(const StatementClock&) = delete;
+    StatementClock& operator=(const StatementClock&) = delete;
+};
+} // namespace
+
+DateTime serverNow()
+{
+    if (t_clockDepth > 0) return t_statementNow;
+    return readClock();
+}
+
+std::string flattenName(const std::string& dottedName)
+{
+    std::string out;
+    out.reserve(dottedName.size() + 4);
+    for (char c : dottedName) {
+        if (c == '.') {
+            out += "__";
+        } else if (c == '"') {
+            continue;   // quoted parts name the same object
+        } else {
+            out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+    }
+    return out;
+}
+
+} // namespace sqlite
+
+namespace {
+
+bool sameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string upperText(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// ------------------------------------------------------------ translations
+
+class TranslationCache {
+public:
+    std::shared_ptr<const oracle::Translation> get(const std::string& sql, const oracle::Options& options,
+                                                   const std::string& schemaKey)
+    {
+        std::string key;
+        key.reserve(schemaKey.size() + 1 + sql.size());
+        key += schemaKey;
+        key += '\x1f';
+        key += sql;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            auto it = map_.find(key);
+            if (it != map_.end()) {
+                lru_.splice(lru_.begin(), lru_, it->second);
+                return it->second->second;
+            }
+        }
+        // Translate outside the lock; a failure is not cached.
+        auto tr = std::make_shared<const oracle::Translation>(oracle::translate(sql, options));
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = map_.find(key);
+        if (it != map_.end()) return it->second->second;
+        lru_.emplace_front(key, tr);
+        map_.emplace(std::move(key), lru_.begin());
+        while (lru_.size() > kCapacity) {
+            map_.erase(lru_.back().first);
+            lru_.pop_back();
+        }
+        return tr;
+    }
+
+private:
+    static constexpr size_t kCapacity = 512;
+    using Entry = std::pair<std::string, std::shared_ptr<const oracle::Translation>>;
+    std::mutex m_;
+    std::list<Entry> lru_;
+    std::unordered_map<std::string, std::list<Entry>::iterator> map_;
+};
+
+TranslationCache& translationCache()
+{
+    static TranslationCache cache;
+    return cache;
+}
+
+// ------------------------------------------------------------ column types
+
+FieldType typeFromDecl(const char* decl)
+{
+    if (!decl) return FieldType::Unknown;
+    std::string d = upperText(decl);
+    auto p = d.find('(');
+    if (p != std::string::npos) d.resize(p);
+    while (!d.empty() && d.back() == ' ') d.pop_back();
+    size_t b = d.find_first_not_of(' ');
+    if (b == std::string::npos) return FieldType::Unknown;
+    d = d.substr(b);
+    if (d == "DATE" || d == "DATETIME" || d == "TIMESTAMP") return FieldType::DateTime;
+    if (d == "INTEGER" || d == "INT" || d == "SMALLINT" || d == "BIGINT") return FieldType::Integer;
+    if (d == "NUMBER" || d == "REAL" || d == "FLOAT" || d == "NUMERIC" || d == "DECIMAL" || d == "DOUBLE"
+        || d == "DOUBLE PRECISION")
+        return FieldType::Float;
+    if (d == "BLOB" || d == "RAW" || d == "LONG RAW") return FieldType::Blob;
+    if (d == "CHAR" || d == "VARCHAR" || d == "VARCHAR2" || d == "NCHAR" || d == "NVARCHAR2" || d == "NVARCHAR"
+        || d == "TEXT" || d == "CLOB" || d == "NCLOB" || d == "CHARACTER" || d == "LONG")
+        return FieldType::String;
+    return FieldType::Unknown;
+}
+
+FieldType typeFromParam(ParamType t)
+{
+    switch (t) {
+    case ParamType::Float: return FieldType::Float;
+    case ParamType::Integer: return FieldType::Integer;
+    case ParamType::String: return FieldType::String;
+    case ParamType::Date: return FieldType::Date;
+    case ParamType::DateTime: return FieldType::DateTime;
+    case ParamType::Unknown: break;
+    }
+    return FieldType::Unknown;
+}
+
+Variant integerVariant(int64_t x)
+{
+    if (x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max())
+        return Variant::fromInteger(static_cast<int32_t>(x));
+    return Variant::fromInt64(x);
+}
+
+std::string columnText(sqlite3_stmt* st, int c)
+{
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, c))) : std::string();
+}
+
+// One value of the current row, converted to the column's type where the
+// stored value allows it (SQLite columns may hold any storage class).
+Variant readValue(sqlite3_stmt* st, int c, FieldType ft)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_NULL:
+        return Variant::null();
+    case SQLITE_INTEGER: {
+        int64_t x = sqlite3_column_int64(st, c);
+        switch (ft) {
+        case FieldType::Float: return Variant::fromDouble(static_cast<double>(x));
+        case FieldType::Date:
+        case FieldType::DateTime: return Variant::fromDate(static_cast<double>(x));
+        case FieldType::String: return Variant::fromString(std::to_string(x));
+        default: return integerVariant(x);
+        }
+    }
+    case SQLITE_FLOAT: {
+        double x = sqlite3_column_double(st, c);
+        switch (ft) {
+        case FieldType::Integer:
+            if (x == std::trunc(x) && std::fabs(x) < 9.2e18) return integerVariant(static_cast<int64_t>(x));
+            return Variant::fromDouble(x);
+        case FieldType::Date:
+        case FieldType::DateTime: return Variant::fromDate(x);
+        case FieldType::String: return Variant::fromString(Variant::fromDouble(x).toString());
+        default: return Variant::fromDouble(x);
+        }
+    }
+    case SQLITE_TEXT: {
+        std::string s = columnText(st, c);
+        if (ft == FieldType::Date || ft == FieldType::DateTime) {
+            DateTime d;
+            if (tryParseDateTime(s, d)) return Variant::fromDate(d);
+        } else if (ft == FieldType::Float || ft == FieldType::Integer) {
+            double d;
+            if (tryParseNumber(s, d)) {
+                if (ft == FieldType::Integer && d == std::trunc(d) && std::fabs(d) < 9.2e18)
+                    return integerVariant(static_cast<int64_t>(d));
+                return Variant::fromDouble(d);
+            }
+        }
+        return Variant::fromString(std::move(s));
+    }
+    case SQLITE_BLOB: {
+        auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, c));
+        int n = sqlite3_column_bytes(st, c);
+        if (ft == FieldType::String) return Variant::fromString(std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)));
+        return Variant::fromBlob(std::vector<unsigned char>(p, p + n));
+    }
+    }
+    return Variant::null();
+}
+
+// Type of a column whose type neither the translation, a parameter nor the
+// declaration tells: from its values (a numeric column that holds any real
+// value is a float column).
+FieldType settleType(std::vector<std::vector<Variant>>& rows, size_t c)
+{
+    FieldType t = FieldType::Unknown;
+    bool anyReal = false;
+    for (auto& r : rows) {
+        const Variant& v = r[c];
+        switch (v.type()) {
+        case VarType::Integer:
+        case VarType::Int64:
+            if (t == FieldType::Unknown) t = FieldType::Integer;
+            break;
+        case VarType::Double:
+            if (t == FieldType::Unknown) t = FieldType::Float;
+            anyReal = true;
+            break;
+        case VarType::String:
+            if (t == FieldType::Unknown) t = FieldType::String;
+            break;
+        case VarType::Blob:
+            if (t == FieldType::Unknown) t = FieldType::Blob;
+            break;
+        default: break;
+        }
+    }
+    if (t == FieldType::Integer && anyReal) {
+        t = FieldType::Float;
+        for (auto& r : rows) {
+            Variant& v = r[c];
+            if (v.type() == VarType::Integer || v.type() == VarType::Int64)
+                v = Variant::fromDouble(static_cast<double>(v.toInt64()));
+        }
+    }
+    return t == FieldType::Unknown ? FieldType::String : t;
+}
+
+const BoundParam* findBound(const std::vector<BoundParam>& params, const std::string& name)
+{
+    for (const auto& p : params)
+        if (sameText(p.name, name)) return &p;
+    return nullptr;
+}
+
+void bindValue(sqlite3_stmt* st, int idx, const BoundParam& p)
+{
+    const Variant& v = p.value;
+    if (v.isEmptyOrNull()) {
+        sqlite3_bind_null(st, idx);
+        return;
+    }
+    auto bindText = [&](const std::string& s) {
+        // Oracle stores the empty string as NULL.
+        if (s.empty()) sqlite3_bind_null(st, idx);
+        else sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    };
+    switch (p.type) {
+    case ParamType::Float: sqlite3_bind_double(st, idx, v.toDouble()); return;
+    case ParamType::Integer: sqlite3_bind_int64(st, idx, v.toInt64()); return;
+    case ParamType::String: bindText(v.toString()); return;
+    case ParamType::Date:
+    case ParamType::DateTime: sqlite3_bind_double(st, idx, v.toDateTime()); return;
+    case ParamType::Unknown: break;
+    }
+    switch (v.type()) {
+    case VarType::SmallInt:
+    case VarType::Integer:
+    case VarType::ShortInt:
+    case VarType::Int64:
+    case VarType::Byte:
+    case VarType::Word:
+    case VarType::LongWord:
+    case VarType::UInt64:
+    case VarType::Boolean: sqlite3_bind_int64(st, idx, v.toInt64()); return;
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::Date: sqlite3_bind_double(st, idx, v.toDouble()); return;
+    case VarType::Blob:
+        sqlite3_bind_blob(st, idx, v.blob().data(), static_cast<int>(v.blob().size()), SQLITE_TRANSIENT);
+        return;
+    default: bindText(v.toString()); return;
+    }
+}
+
+// ------------------------------------------------------------ connection
+
+std::atomic<int64_t> g_connectionIds{0};
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(const ParamList& params);
+    ~SqliteConnection() override;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) override;
+    std::string userName() const override { return ctx_.userName; }
+
+private:
+    [[noreturn]] void fail() const { throw Error(sqlite3_errmsg(db_)); }
+    sqlite3_stmt* acquire(const std::string& sql);
+    void release(const std::string& sql, sqlite3_stmt* st);
+    void exec(const char* sql);
+    int run(const oracle::SqlStatement& s, const std::vector<BoundParam>& params, ResultSet* out);
+    void closeDb();
+
+    sqlite3* db_ = nullptr;
+    sqlite::ConnectionContext ctx_;
+    oracle::Options options_;
+    std::string schemaKey_;
+
+    static constexpr size_t kStatementCapacity = 64;
+    using Entry = std::pair<std::string, sqlite3_stmt*>;
+    std::list<Entry> lru_;
+    std::unordered_map<std::string, std::list<Entry>::iterator> cache_;
+};
+
+SqliteConnection::SqliteConnection(const ParamList& params)
+{
+    ctx_.path = params.value("SERVER NAME");
+    ctx_.userName = params.value("USER NAME");
+    ctx_.password = params.value("PASSWORD");
+    ctx_.id = ++g_connectionIds;
+    if (ctx_.path.empty()) throw Error("Unable to connect: the parameter SERVER NAME names no database");
+    struct stat sb {};
+    if (::stat(ctx_.path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
+        throw Error("Unable to connect: database file '" + ctx_.path + "' not found");
+
+    int rc = sqlite3_open_v2(ctx_.path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw Error("Unable to connect: " + msg);
+    }
+    try {
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        exec("PRAGMA foreign_keys = ON");
+        exec("PRAGMA case_sensitive_like = ON");   // Oracle's LIKE tells case apart
+        oracle::registerBuiltins(db_, ctx_.userName);
+        sqlite::ServerInitializer init;
+        {
+            std::lock_guard<std::mutex> lock(sqlite::g_hookMutex);
+            init = sqlite::g_initializer;
+        }
+        if (init) init(db_, ctx_);
+
+        // Known schema names, when the database lists them.
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND upper(name) = 'ORA_SCHEMAS'",
+                               -1, &st, nullptr) != SQLITE_OK)
+            fail();
+        bool hasSchemas = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        if (hasSchemas) {
+            if (sqlite3_prepare_v2(db_, "SELECT NAME FROM ORA_SCHEMAS", -1, &st, nullptr) != SQLITE_OK) fail();
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                std::string s = upperText(columnText(st, 0));
+                if (!s.empty()) options_.schemas.push_back(s);
+            }
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) fail();
+        }
+        for (const auto& s : options_.schemas) {
+            schemaKey_ += s;
+            schemaKey_ += ',';
+        }
+    } catch (...) {
+        closeDb();
+        throw;
+    }
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    closeDb();
+}
+
+void SqliteConnection::closeDb()
+{
+    if (!db_) return;
+    sqlite::ServerFinalizer fin;
+    {
+        std::lock_guard<std::mutex> lock(sqlite::g_hookMutex);
+        fin = sqlite::g_finalizer;
+    }
+    if (fin) {
+        try {
+            fin(db_, ctx_);
+        } catch (...) {
+            // closing goes on whatever the server's clean-up says
+        }
+    }
+    for (auto& e : lru_) sqlite3_finalize(e.second);
+    lru_.clear();
+    cache_.clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void SqliteConnection::exec(const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        throw Error(msg);
+    }
+}
+
+sqlite3_stmt* SqliteConnection::acquire(const std::string& sql)
+{
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        // Taken out while in use, so that a nested run of the same text
+        // (a server routine calling back) prepares its own.
+        sqlite3_stmt* st = it->second->second;
+        lru_.erase(it->second);
+        cache_.erase(it);
+        return st;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr)
+        != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
+        throw Error(msg);
+    }
+    if (!st) throw Error("ORA-00900: invalid SQL statement");   // nothing but blanks or comments
+    return st;
+}
+
+void SqliteConnection::release(const std::string& sql, sqlite3_stmt* st)
+{
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (cache_.count(sql)) {
+        sqlite3_finalize(st);
+        return;
+    }
+    lru_.emplace_front(sql, st);
+    cache_.emplace(sql, lru_.begin());
+    while (lru_.size() > kStatementCapacity) {
+        cache_.erase(lru_.back().first);
+        sqlite3_finalize(lru_.back().second);
+        lru_.pop_back();
+    }
+}
+
+int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<BoundParam>& params, ResultSet* out)
+{
+    sqlite3_stmt* st = acquire(s.sql);
+    struct Releaser {
+        SqliteConnection* c;
+        const std::string& sql;
+        sqlite3_stmt* st;
+        ~Releaser() { c->release(sql, st); }
+    } releaser{this, s.sql, st};
+
+    const int nParams = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= nParams; ++i) {
+        std::string name;
+        if (static_cast<size_t>(i) <= s.paramNames.size()) name = s.paramNames[static_cast<size_t>(i) - 1];
+        else if (const char* pn = sqlite3_bind_parameter_name(st, i)) name = pn + 1;
+        const BoundParam* p = findBound(params, name);
+        if (!p) throw Error("No value for parameter '" + name + "'");
+        bindValue(st, i, *p);
+    }
+
+    const int nCols = sqlite3_column_count(st);
+    if (out && s.returnsRows && nCols > 0) {
+        out->columns.resize(static_cast<size_t>(nCols));
+        std::vector<FieldType> types(static_cast<size_t>(nCols), FieldType::Unknown);
+        for (int c = 0; c < nCols; ++c) {
+            auto uc = static_cast<size_t>(c);
+            FieldType t = FieldType::Unknown;
+            if (uc < s.columnHints.size()) t = s.columnHints[uc];
+            if (t == FieldType::Unknown && uc < s.columnParams.size() && !s.columnParams[uc].empty()) {
+                if (const BoundParam* p = findBound(params, s.columnParams[uc])) t = typeFromParam(p->type);
+            }
+            if (t == FieldType::Unknown) t = typeFromDecl(sqlite3_column_decltype(st, c));
+            types[uc] = t;
+            out->columns[uc].type = t;
+            if (uc < s.columnNames.size() && !s.columnNames[uc].empty()) {
+                out->columns[uc].name = s.columnNames[uc];
+            } else {
+                const char* n = sqlite3_column_name(st, c);
+                out->columns[uc].name = n ? n : "";
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            std::vector<Variant> row;
+            row.reserve(static_cast<size_t>(nCols));
+            for (int c = 0; c < nCols; ++c) row.push_back(readValue(st, c, types[static_cast<size_t>(c)]));
+            out->rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) fail();
+        for (int c = 0; c < nCols; ++c) {
+            auto uc = static_cast<size_t>(c);
+            if (types[uc] == FieldType::Unknown) out->columns[uc].type = settleType(out->rows, uc);
+        }
+        return 0;
+    }
+
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) fail();
+    return (nCols == 0 && !sqlite3_stmt_readonly(st)) ? static_cast<int>(sqlite3_changes64(db_)) : 0;
+}
+
+ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<BoundParam>& params)
+{
+    if (!db_) throw Error("Connection is closed");
+    std::shared_ptr<const oracle::Translation> tr = translationCache().get(sql, options_, schemaKey_);
+    sqlite::StatementClock clock;
+    ResultSet rs;
+    if (tr->statements.empty()) return rs;
+    if (tr->statements.size() == 1) {
+        rs.rowsAffected = run(tr->statements.front(), params, &rs);
+        return rs;
+    }
+    // A block runs whole or not at all.
+    exec("SAVEPOINT est026_block");
+    try {
+        for (const auto& s : tr->statements) rs.rowsAffected += run(s, params, nullptr);
+    } catch (...) {
+        try {
+            exec("ROLLBACK TO est026_block");
+            exec("RELEASE est026_block");
+        } catch (...) {
+            // the statement's own failure is the one to report
+        }
+        throw;
+    }
+    exec("RELEASE est026_block");
+    return rs;
+}
+
+} // namespace
+
+std::shared_ptr<Connection> connectDriver(const ParamList& params)
+{
+    std::string driver = upperText(params.value("DRIVER"));
+    if (!driver.empty() && driver != "SQLITE" && driver != "ORACLE")
+        throw Error("Unknown database driver '" + params.value("DRIVER") + "'");
+    return std::make_shared<SqliteConnection>(params);
+}
+
+} // namespace db
