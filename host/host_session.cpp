@@ -1,0 +1,199 @@
+#include "host/host_session.h"
+
+#include "erp/erp_server.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+const char* const kHostDatabase = "EST026_HOST";
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string trim(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string masked(std::string text, const std::string& secret)
+{
+    if (secret.empty())
+        return text;
+    for (size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p + 8))
+        text.replace(p, secret.size(), "********");
+    return text;
+}
+
+// A database of the host's own, attached to its connection for one job.
+struct HostBase {
+    explicit HostBase(db::ConnectionHandle h) : base(kHostDatabase) { base.setHandle(h); }
+    db::Database base;
+};
+
+} // namespace
+
+Credentials readSettings()
+{
+    // SEAM(settings): db::loadSettings() (platform/db/settings.h) replaces
+    // this reader once the database layer offers it.
+    Credentials c;
+    const std::string file = env("EST026_SETTINGS");
+    if (!file.empty()) {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line)) {
+            line = trim(line);
+            if (line.empty() || line[0] == '#')
+                continue;
+            const auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = trim(line.substr(0, eq));
+            const std::string value = trim(line.substr(eq + 1));
+            if (key == "SERVER NAME")
+                c.serverName = value;
+            else if (key == "USER NAME")
+                c.userName = value;
+            else if (key == "PASSWORD")
+                c.password = value;
+            else if (key == "ROLE PASSWORD")
+                c.rolePassword = value;
+            else if (key == "DEFAULT COMPANY")
+                c.defaultCompany = value;
+        }
+    }
+    auto over = [](std::string& field, const char* name) {
+        const char* v = std::getenv(name);
+        if (v)
+            field = v;
+    };
+    over(c.serverName, "EST026_SERVER_NAME");
+    over(c.userName, "EST026_USER_NAME");
+    over(c.password, "EST026_PASSWORD");
+    over(c.rolePassword, "EST026_ROLE_PASSWORD");
+    over(c.defaultCompany, "EST026_DEFAULT_COMPANY");
+    return c;
+}
+
+Prepared prepare(const std::string& databasePath, const std::string& defaultDatabase)
+{
+    Prepared p;
+    p.credentials = readSettings();
+    p.databasePath = !databasePath.empty()                ? databasePath
+                     : !p.credentials.serverName.empty() ? p.credentials.serverName
+                                                          : defaultDatabase;
+    p.settingsPath = env("EST026_SETTINGS");
+
+    const fs::path dbPath = fs::absolute(p.databasePath);
+    p.databasePath = dbPath.string();
+    if (dbPath.has_parent_path())
+        fs::create_directories(dbPath.parent_path());
+
+    if (p.credentials.userName.empty() || p.credentials.password.empty()) {
+        // No deployment settings: the demo deployment's file beside the database.
+        const fs::path settings = dbPath.parent_path() / "est026.ini";
+        if (!fs::exists(settings)) {
+            if (fs::exists(dbPath))
+                throw std::runtime_error("No settings for the existing database " + dbPath.string() +
+                                         ": set EST026_SETTINGS");
+            erp::writeDemoSettings(settings.string(), dbPath.string());
+            p.createdSettings = true;
+        }
+        p.settingsPath = settings.string();
+        ::setenv("EST026_SETTINGS", p.settingsPath.c_str(), 1);
+        p.credentials = readSettings();
+        if (p.credentials.userName.empty() || p.credentials.password.empty())
+            throw std::runtime_error("The settings file " + p.settingsPath + " names no user and password");
+    }
+    if (!fs::exists(dbPath)) {
+        erp::DemoOptions o;
+        o.userName = p.credentials.userName;
+        o.password = p.credentials.password;
+        o.rolePassword = p.credentials.rolePassword;
+        erp::createDemoDatabase(dbPath.string(), o);
+        p.createdDatabase = true;
+    }
+    return p;
+}
+
+db::ConnectionHandle connect(const Credentials& c, const std::string& databasePath)
+{
+    db::ParamList params;
+    params.setValue("SERVER NAME", databasePath);
+    params.setValue("USER NAME", c.userName);
+    params.setValue("PASSWORD", c.password);
+    db::ConnectionHandle h = db::kNoHandle;
+    try {
+        h = db::Session::defaultSession().openConnection(params);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(masked(masked(e.what(), c.password), c.rolePassword));
+    }
+    try {
+        HostBase hb(h);
+        db::Query q(kHostDatabase);
+        if (!c.rolePassword.empty()) {
+            q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + c.rolePassword);
+            q.execSql();
+            q.clearSql();
+        }
+        q.setSqlText("BEGIN NORVA.SET_NLS_PARAMETERS; END;");
+        q.execSql();
+        q.setSqlText("BEGIN NORVA.PKG_NORVA.SET_EMPRESA(:empresa); END;");
+        char* end = nullptr;
+        double empresa = std::strtod(c.defaultCompany.c_str(), &end);
+        if (c.defaultCompany.empty() || *end != '\0')
+            empresa = 1;
+        q.paramByName("empresa").setAsFloat(empresa);
+        q.execSql();
+    } catch (const std::exception& e) {
+        const std::string msg = masked(masked(e.what(), c.password), c.rolePassword);
+        db::Session::defaultSession().closeConnection(h);
+        throw std::runtime_error(msg);
+    }
+    return h;
+}
+
+std::vector<std::pair<std::string, std::string>> sessionRows(
+    const Credentials& c, const std::string& databasePath, int language,
+    const std::vector<std::pair<std::string, std::string>>& extra)
+{
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"SERVER NAME", databasePath},
+        {"USER NAME", c.userName},
+        {"DEFAULT COMPANY", c.defaultCompany.empty() ? std::string("1") : c.defaultCompany},
+        {"LANGUAGE", std::to_string(language)},
+    };
+    rows.insert(rows.end(), extra.begin(), extra.end());
+    return rows;
+}
+
+void publish(db::ConnectionHandle handle, const std::vector<std::pair<std::string, std::string>>& rows)
+{
+    HostBase hb(handle);
+    db::Query q(kHostDatabase);
+    q.setSqlText("insert into norva.norva_session (name, c_value, n_value) values (:name, :c_value, :n_value)");
+    int order = 0;
+    for (const auto& [name, value] : rows) {
+        q.paramByName("name").setAsString("*BDE*" + name);
+        q.paramByName("c_value").setAsString(value);
+        q.paramByName("n_value").setAsInteger(++order);
+        q.execSql();
+    }
+}
+
+} // namespace host

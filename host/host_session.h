@@ -1,0 +1,57 @@
+// The host's side of the database: where its ERP database and settings are,
+// its own connection and the session rows it publishes for the module.
+#pragma once
+
+#include "db/db.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+struct Credentials {
+    std::string serverName;
+    std::string userName;
+    std::string password;       // never shown, logged or published
+    std::string rolePassword;   // never shown, logged or published
+    std::string defaultCompany;
+};
+
+// Reads the deployment settings (environment EST026_* over the file named
+// by EST026_SETTINGS).
+Credentials readSettings();
+
+struct Prepared {
+    std::string databasePath;
+    std::string settingsPath;     // the file used, empty when the environment gave all
+    bool createdSettings = false;
+    bool createdDatabase = false;
+    Credentials credentials;
+};
+
+// Finds or makes what the host needs: the database is `databasePath` (when
+// empty: the settings' server name, else `defaultDatabase`).  When the
+// settings name no user and password, a settings file beside the database
+// is used, and created with fresh random passwords when missing; the
+// process's EST026_SETTINGS then names it (the module reads the same
+// settings).  A missing database file is created as a demo database with
+// those credentials.
+Prepared prepare(const std::string& databasePath, const std::string& defaultDatabase);
+
+// Opens the host's connection through the default session and sets it up
+// as the ERP does (role, language settings, company).  Error texts never
+// carry a password.
+db::ConnectionHandle connect(const Credentials& c, const std::string& databasePath);
+
+// Publishes the session rows for the module on the host's connection, in
+// order (N_VALUE 1, 2, ...), each named "*BDE*" + name.
+void publish(db::ConnectionHandle handle, const std::vector<std::pair<std::string, std::string>>& rows);
+
+// The rows the host publishes: its connection parameters except the
+// password, then LANGUAGE, then the extra rows asked for.
+std::vector<std::pair<std::string, std::string>> sessionRows(
+    const Credentials& c, const std::string& databasePath, int language,
+    const std::vector<std::pair<std::string, std::string>>& extra);
+
+} // namespace host

@@ -1,0 +1,256 @@
+// Load-time start, shared objects and their release.
+#include "module/module.h"
+
+#include "data/U_Datamodule_Library.h"
+#if defined(EST026_WITH_ERRO)
+#include "kit/U_Erro.h"
+#endif
+#include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
+#include "ui/application.h"
+#include "ui/guard.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace est026 {
+
+namespace {
+
+// One slot per shared object, in creation order.  `create` is empty for the
+// search dialogs until those windows are part of the module: their slots
+// keep the order and stay null.  `publish` sets (or, with null, clears) the
+// object's global instance where it has one.
+struct Slot {
+    const char* name;
+    QPointer<QObject> ref;
+    QObject* (*create)(QObject* owner);
+    void (*publish)(QObject* object);
+};
+
+#if defined(EST026_WITH_ERRO)
+QObject* createErro(QObject* owner)
+{
+    // A plain window of the application object: not shown, not the main window.
+    return new TF_Erro(qobject_cast<QWidget*>(owner));
+}
+void publishErro(QObject* o) { ::F_Erro = static_cast<TF_Erro*>(o); }
+#else
+// SEAM(TF_Erro): the error window joins here once src/kit/U_Erro is built.
+constexpr QObject* (*createErro)(QObject*) = nullptr;
+constexpr void (*publishErro)(QObject*) = nullptr;
+#endif
+
+QObject* createDataModule(QObject* owner) { return new TDataModule_Library(owner); }
+void publishDataModule(QObject* o) { ::DataModule_Library = static_cast<TDataModule_Library*>(o); }
+
+std::vector<Slot>& sharedSlots()
+{
+    static std::vector<Slot> s = {
+        // SEAM(search dialogs): TF_PesquisaGlobal, TF_PesquisaGlobal2,
+        // TF_PesquisaGlobal5 and TF_PesquisaGlobal5Report are created here,
+        // in this order, once src/search has them.
+        {"TF_PesquisaGlobal", nullptr, nullptr, nullptr},
+        {"TF_PesquisaGlobal2", nullptr, nullptr, nullptr},
+        {"TF_PesquisaGlobal5", nullptr, nullptr, nullptr},
+        {"TF_PesquisaGlobal5Report", nullptr, nullptr, nullptr},
+        {"TF_Erro", nullptr, createErro, publishErro},
+        {"TDataModule_Library", nullptr, &createDataModule, &publishDataModule},
+    };
+    return s;
+}
+
+void release(Slot& slot)
+{
+    // Clear the references first, then free the object.
+    QObject* o = slot.ref.data();
+    slot.ref = nullptr;
+    if (slot.publish)
+        slot.publish(nullptr);
+    delete o;
+}
+
+enum SlotIndex { kPesquisa, kPesquisa2, kPesquisa5, kPesquisa5Report, kErro, kDataModule };
+
+bool started = false;
+std::string shortDateFormat;
+std::function<db::DateTime()> localClock;
+QPointer<TF_REstoqueFisicoValorizadoQuelmar> ultimoRelatorio;
+
+} // namespace
+
+void StartModule()
+{
+    if (started)
+        return;
+    if (!QApplication::instance())
+        throw std::logic_error("EST026: the module needs the host's QApplication before it starts");
+    QObject* owner = ui::Application::instance().owner();
+    auto& s = sharedSlots();
+    try {
+        for (auto& slot : s) {
+            if (slot.create && !slot.ref) {
+                slot.ref = slot.create(owner);
+                if (slot.publish)
+                    slot.publish(slot.ref.data());
+            }
+        }
+    } catch (...) {
+        // Leave nothing half made: free what was created, in order.
+        for (auto& slot : s)
+            release(slot);
+        throw;
+    }
+    SetShortDateFormat("dd/mm/yyyy");
+    started = true;
+}
+
+bool ModuleStarted() { return started; }
+
+void FinishModule()
+{
+    for (auto& slot : sharedSlots())
+        release(slot);
+    // The handler installed by DBSync calls into the error window, which is
+    // gone now: nothing of the module may be called after this point.
+    ui::resetExceptionHandler();
+    started = false;
+}
+
+QObject* F_PesquisaGlobal() { return sharedSlots()[kPesquisa].ref.data(); }
+QObject* F_PesquisaGlobal2() { return sharedSlots()[kPesquisa2].ref.data(); }
+QObject* F_PesquisaGlobal5() { return sharedSlots()[kPesquisa5].ref.data(); }
+QObject* F_PesquisaGlobal5Report() { return sharedSlots()[kPesquisa5Report].ref.data(); }
+
+std::vector<SharedObjectState> SharedObjects()
+{
+    std::vector<SharedObjectState> out;
+    for (const auto& slot : sharedSlots())
+        out.push_back({slot.name, slot.ref.data()});
+    return out;
+}
+
+TF_REstoqueFisicoValorizadoQuelmar* UltimoRelatorio()
+{
+    return ultimoRelatorio.data();
+}
+
+void SetUltimoRelatorio(TF_REstoqueFisicoValorizadoQuelmar* form)
+{
+    ultimoRelatorio = form;
+}
+
+const std::string& ShortDateFormat() { return shortDateFormat; }
+void SetShortDateFormat(const std::string& format) { shortDateFormat = format; }
+
+std::string FormatShortDate(db::DateTime value)
+{
+    int y, m, d, hh, nn, ss;
+    db::decodeDateTime(value, y, m, d, hh, nn, ss);
+    const std::string& f = shortDateFormat.empty() ? std::string("dd/mm/yyyy") : shortDateFormat;
+    std::string out;
+    char buf[16];
+    for (size_t i = 0; i < f.size();) {
+        auto run = [&](char c) {
+            size_t n = 0;
+            while (i + n < f.size() && (f[i + n] == c || f[i + n] == (c - 'a' + 'A')))
+                ++n;
+            return n;
+        };
+        const char c = f[i];
+        if (c == 'd' || c == 'D') {
+            const size_t n = run('d');
+            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d);
+            out += buf;
+            i += n;
+        } else if (c == 'm' || c == 'M') {
+            const size_t n = run('m');
+            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", m);
+            out += buf;
+            i += n;
+        } else if (c == 'y' || c == 'Y') {
+            const size_t n = run('y');
+            if (n <= 2)
+                std::snprintf(buf, sizeof buf, "%02d", y % 100);
+            else
+                std::snprintf(buf, sizeof buf, "%04d", y);
+            out += buf;
+            i += n;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+void AdoptWindow(QWidget* window)
+{
+    QObject* owner = ui::Application::instance().owner();
+    if (auto* ownerWindow = qobject_cast<QWidget*>(owner)) {
+        // A child window of the owner: a separate top-level window all the same.
+        window->setParent(ownerWindow, window->windowFlags() | Qt::Window);
+        return;
+    }
+    // The owner is a plain object: the window goes when the owner goes.
+    QObject::connect(owner, &QObject::destroyed, window, [window] { delete window; });
+}
+
+QWidget* OwnerWindow()
+{
+    return qobject_cast<QWidget*>(ui::Application::instance().owner());
+}
+
+db::DateTime LocalNow() { return localClock ? localClock() : db::localNow(); }
+void SetLocalClock(std::function<db::DateTime()> clock) { localClock = std::move(clock); }
+
+} // namespace est026
+
+namespace {
+
+// Failure of the load-time start, raised again by the exports.
+std::string& loadFailure()
+{
+    static std::string s;
+    return s;
+}
+
+__attribute__((constructor)) void est026OnLoad()
+{
+    // Runs inside the loader: nothing may leave it.  A process without a
+    // QApplication yet starts the module later (StartModule).
+    if (!QApplication::instance())
+        return;
+    try {
+        est026::StartModule();
+    } catch (const std::exception& e) {
+        loadFailure() = e.what();
+    } catch (...) {
+        loadFailure() = "unknown failure";
+    }
+}
+
+__attribute__((destructor)) void est026OnUnload()
+{
+    // Unloading destroys the library's application object with everything
+    // it still owns (modeless report windows): their code goes with the
+    // library.  At process exit, after the QApplication is gone, there is
+    // nothing left to free safely.
+    if (!QApplication::instance())
+        return;
+    try {
+        if (est026::ModuleStarted())
+            est026::FinishModule();
+        ui::Application::instance().destroyOwned();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+namespace est026 {
+const std::string& LoadFailure() { return loadFailure(); }
+} // namespace est026
