@@ -169,6 +169,7 @@ public:
     virtual void reportGenerated(Report& r) = 0;   // pages are counted; show page 1
     virtual void reportReset(Report& r) = 0;       // pages are gone
     virtual void statusChanged(Report& r) = 0;
+    virtual void reportDestroyed(Report& r) = 0;   // forget the report
 };
 
 // Raised for device failures (file not writable, no printer).

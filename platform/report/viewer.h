@@ -63,6 +63,7 @@ public:
     void reportGenerated(Report& r) override;
     void reportReset(Report& r) override;
     void statusChanged(Report& r) override;
+    void reportDestroyed(Report& r) override;
 
 signals:
     void pageChanged(int page);

@@ -1,0 +1,90 @@
+#include "fonts.h"
+#include "report/report.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QImage>
+
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace report {
+
+namespace {
+
+const char* const kLiberationDir = "/usr/share/fonts/truetype/liberation";
+
+void ensureLiberation()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
+            return;
+        QDir dir(QString::fromLatin1(kLiberationDir));
+        for (const QString& f : dir.entryList({QStringLiteral("LiberationSans-*.ttf")}, QDir::Files))
+            QFontDatabase::addApplicationFont(dir.filePath(f));
+    });
+}
+
+} // namespace
+
+QString resolveFamily(const std::string& family)
+{
+    ensureLiberation();
+    static std::map<std::string, QString> resolved;
+    auto it = resolved.find(family);
+    if (it != resolved.end())
+        return it->second;
+    QString name = QString::fromStdString(family);
+    const QStringList known = QFontDatabase::families();
+    QString use = name;
+    if (!known.contains(name, Qt::CaseInsensitive)) {
+        const QString lower = name.toLower();
+        if (lower == "arial" || lower == "helvetica" || lower == "ms sans serif" || lower.isEmpty())
+            use = QStringLiteral("Liberation Sans");
+        else if (lower == "times new roman" || lower == "times")
+            use = QStringLiteral("Liberation Serif");
+        else if (lower == "courier new" || lower == "courier")
+            use = QStringLiteral("Liberation Mono");
+    }
+    resolved.emplace(family, use);
+    return use;
+}
+
+const FontInfo& fontInfo(const Font& f)
+{
+    using Key = std::tuple<std::string, double, bool, bool>;
+    static std::map<Key, std::unique_ptr<FontInfo>> cache;
+    Key key{f.family, f.size, f.bold, f.italic};
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return *it->second;
+
+    // Measured on a 720 dpi image without hinting: fractional advances that
+    // match what the PDF and the printer get.
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_ARGB32);
+        img.setDotsPerMeterX(28346);
+        img.setDotsPerMeterY(28346);
+        return img;
+    }();
+    auto info = std::make_unique<FontInfo>();
+    QFont font(resolveFamily(f.family));
+    font.setPointSizeF(f.size > 0 ? f.size : 8);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    info->font = font;
+    info->metrics = std::make_unique<QFontMetricsF>(font, &device);
+    info->mmPerUnit = 25.4 / device.logicalDpiY();
+    info->lineHeight = info->metrics->height() * info->mmPerUnit;
+    info->ascent = info->metrics->ascent() * info->mmPerUnit;
+    info->spaceWidth = info->metrics->horizontalAdvance(QLatin1Char(' ')) * info->mmPerUnit;
+    const FontInfo& ref = *info;
+    cache.emplace(key, std::move(info));
+    return ref;
+}
+
+} // namespace report

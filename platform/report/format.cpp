@@ -1,0 +1,260 @@
+#include "report/format.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace report {
+
+namespace {
+
+struct Section {
+    std::string prefix, suffix;
+    bool grouping = false;
+    int minInt = 0;
+    int minDec = 0, maxDec = 0;
+    bool hasDigits = false;
+};
+
+// Splits the pattern into sections at ';' outside quotes.
+std::vector<std::string> sections(const std::string& p)
+{
+    std::vector<std::string> out(1);
+    char quote = 0;
+    for (char c : p) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            out.back() += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            out.back() += c;
+        } else if (c == ';') {
+            out.emplace_back();
+        } else {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
+Section parse(const std::string& s)
+{
+    Section r;
+    enum { Pre, Num, Post } state = Pre;
+    bool afterPoint = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            else
+                (state == Pre ? r.prefix : r.suffix) += c;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            if (state == Num)
+                state = Post;
+            continue;
+        }
+        bool numChar = c == '0' || c == '#' || ((c == ',' || c == '.') && state != Post);
+        // ',' and '.' count as pattern characters only next to digit placeholders
+        if ((c == ',' || c == '.') && state == Pre) {
+            bool digitAhead = false;
+            for (std::size_t k = i + 1; k < s.size() && !digitAhead; ++k) {
+                if (s[k] == '0' || s[k] == '#')
+                    digitAhead = true;
+                else if (s[k] != ',' && s[k] != '.')
+                    break;
+            }
+            numChar = digitAhead;
+        }
+        if (numChar && state != Post) {
+            state = Num;
+            r.hasDigits = true;
+            if (c == ',')
+                r.grouping = true;
+            else if (c == '.')
+                afterPoint = true;
+            else if (afterPoint) {
+                ++r.maxDec;
+                if (c == '0')
+                    r.minDec = r.maxDec;
+            } else if (c == '0')
+                ++r.minInt;
+        } else {
+            if (state == Num)
+                state = Post;
+            (state == Pre ? r.prefix : r.suffix) += c;
+        }
+    }
+    return r;
+}
+
+std::string digits(double a, const Section& sec, const FormatSettings& s)
+{
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", sec.maxDec, a);
+    std::string t(buf);
+    std::string ip = t, fp;
+    if (auto dot = t.find('.'); dot != std::string::npos) {
+        ip = t.substr(0, dot);
+        fp = t.substr(dot + 1);
+    }
+    while (static_cast<int>(fp.size()) > sec.minDec && !fp.empty() && fp.back() == '0')
+        fp.pop_back();
+    if (ip == "0" && sec.minInt == 0)
+        ip.clear();
+    while (static_cast<int>(ip.size()) < sec.minInt)
+        ip.insert(ip.begin(), '0');
+    std::string out;
+    if (sec.grouping) {
+        for (std::size_t i = 0; i < ip.size(); ++i) {
+            if (i > 0 && (ip.size() - i) % 3 == 0)
+                out += s.thousandSeparator;
+            out += ip[i];
+        }
+    } else {
+        out = ip;
+    }
+    if (!fp.empty())
+        out += s.decimalSeparator + fp;
+    return out;
+}
+
+std::string shortest(double v, const FormatSettings& s)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::string t(buf);
+    if (auto dot = t.find('.'); dot != std::string::npos)
+        t.replace(dot, 1, s.decimalSeparator);
+    return t;
+}
+
+} // namespace
+
+std::string formatNumber(double v, const std::string& pattern, const FormatSettings& s)
+{
+    if (pattern.empty() || !std::isfinite(v))
+        return shortest(v, s);
+    auto secs = sections(pattern);
+    Section pos = parse(secs[0]);
+    if (!pos.hasDigits)
+        return pos.prefix + pos.suffix;
+    // The zero section applies to a value that prints as zero.
+    double scale = std::pow(10.0, pos.maxDec);
+    bool zero = std::round(std::fabs(v) * scale) == 0;
+    if (zero && secs.size() >= 3 && !secs[2].empty()) {
+        Section z = parse(secs[2]);
+        return z.hasDigits ? z.prefix + digits(0, z, s) + z.suffix : z.prefix + z.suffix;
+    }
+    if (v < 0 && !zero) {
+        if (secs.size() >= 2 && !secs[1].empty()) {
+            Section n = parse(secs[1]);
+            if (!n.hasDigits)
+                return n.prefix + n.suffix;
+            return n.prefix + digits(-v, n, s) + n.suffix;
+        }
+        return "-" + pos.prefix + digits(-v, pos, s) + pos.suffix;
+    }
+    return pos.prefix + digits(std::fabs(v), pos, s) + pos.suffix;
+}
+
+std::string formatDateTime(const DateTime& t, const std::string& f)
+{
+    auto two = [](int v) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%02d", v);
+        return std::string(b);
+    };
+    std::string out;
+    bool lastWasHour = false;
+    std::size_t i = 0;
+    auto run = [&](char c) {
+        std::size_t n = 0;
+        while (i + n < f.size() && std::tolower(static_cast<unsigned char>(f[i + n])) == c)
+            ++n;
+        return n;
+    };
+    while (i < f.size()) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+        if (f[i] == '"' || f[i] == '\'') {
+            char q = f[i++];
+            while (i < f.size() && f[i] != q)
+                out += f[i++];
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        switch (c) {
+        case 'y':
+            n = run('y');
+            out += n >= 3 ? std::to_string(t.year) : two(t.year % 100);
+            break;
+        case 'm':
+            n = run('m');
+            if (lastWasHour)
+                out += n >= 2 ? two(t.minute) : std::to_string(t.minute);
+            else
+                out += n >= 2 ? two(t.month) : std::to_string(t.month);
+            lastWasHour = false;
+            i += n;
+            continue;
+        case 'd':
+            n = run('d');
+            out += n >= 2 ? two(t.day) : std::to_string(t.day);
+            break;
+        case 'h':
+            n = run('h');
+            out += n >= 2 ? two(t.hour) : std::to_string(t.hour);
+            lastWasHour = true;
+            i += n;
+            continue;
+        case 'n':
+            n = run('n');
+            out += n >= 2 ? two(t.minute) : std::to_string(t.minute);
+            break;
+        case 's':
+            n = run('s');
+            out += n >= 2 ? two(t.second) : std::to_string(t.second);
+            break;
+        default:
+            out += f[i];
+            n = 1;
+            i += n;
+            continue;   // separators keep an hour pending for "hh:mm"
+        }
+        lastWasHour = false;
+        i += n;
+    }
+    return out;
+}
+
+DateTime currentDateTime()
+{
+    QDateTime now = QDateTime::currentDateTime();
+    QDate d = now.date();
+    QTime t = now.time();
+    return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+FormatSettings FormatSettings::system()
+{
+    FormatSettings s;
+    QLocale l;
+    s.decimalSeparator = l.decimalPoint().toStdString();
+    s.thousandSeparator = l.groupSeparator().toStdString();
+    if (l.language() == QLocale::C) {   // no locale configured: the ERP's own
+        s.decimalSeparator = ",";
+        s.thousandSeparator = ".";
+    }
+    return s;
+}
+
+} // namespace report
