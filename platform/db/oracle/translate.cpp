@@ -1,66 +1,880 @@
-// Oracle dialect -> SQLite translation (first cut: parameters only).
+// Oracle dialect -> SQLite translation: walks the syntax tree of ast.h and
+// writes SQLite text that gives Oracle's results.  Native SQL is written
+// wherever its semantics equal Oracle's; the ORA_* functions registered by
+// builtins.cpp cover the rest.
 #include "db/oracle/translate.h"
 
+#include "db/oracle/ast.h"
+
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
 
 namespace db::oracle {
+namespace {
 
-Translation translate(const std::string& sql, const Options&)
+using namespace ast;
+
+enum class T { U, N, S, D };   // unknown, number, text, date
+
+std::string quoteIdent(const std::string& s)
 {
-    SqlStatement st;
-    std::string out;
-    size_t i = 0, n = sql.size();
-    while (i < n) {
-        char c = sql[i];
-        if (c == '\'' || c == '"') {
-            size_t j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
-                    break;
-                }
-                ++j;
-            }
-            if (j >= n) throw Error("ORA-01756: quoted string not properly terminated");
-            out.append(sql, i, j + 1 - i);
-            i = j + 1;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            size_t j = sql.find('\n', i);
-            if (j == std::string::npos) j = n;
-            i = j;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            size_t j = sql.find("*/", i + 2);
-            i = (j == std::string::npos) ? n : j + 2;
-            out += ' ';
-        } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
-            out += ':';
-            i += 2;
-        } else if (c == ':' && i + 1 < n && (std::isalnum((unsigned char)sql[i + 1]) || sql[i + 1] == '_')) {
-            size_t j = i + 1;
-            while (j < n && (std::isalnum((unsigned char)sql[j]) || sql[j] == '_')) ++j;
-            std::string name;
-            for (size_t k = i + 1; k < j; ++k) name += (char)std::toupper((unsigned char)sql[k]);
-            size_t idx = 0;
-            while (idx < st.paramNames.size() && st.paramNames[idx] != name) ++idx;
-            if (idx == st.paramNames.size()) st.paramNames.push_back(name);
-            out += "?" + std::to_string(idx + 1);
-            i = j;
-        } else {
-            out += c;
-            ++i;
-        }
+    if (s == "ROWID") return s;
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '"') r += '"';
+        r += c;
     }
-    st.sql = out;
-    size_t k = out.find_first_not_of(" \t\r\n(");
-    st.returnsRows = k != std::string::npos &&
-                     (out.compare(k, 6, "SELECT") == 0 || out.compare(k, 6, "select") == 0 ||
-                      out.compare(k, 6, "Select") == 0);
-    Translation t;
-    t.returnsRows = st.returnsRows;
-    t.statements.push_back(std::move(st));
-    return t;
+    return r + "\"";
 }
 
-void registerBuiltins(sqlite3*, const std::string&) {}
+std::string quoteText(const std::string& s)
+{
+    std::string r = "'";
+    for (char c : s) {
+        if (c == '\'') r += '\'';
+        r += c;
+    }
+    return r + "'";
+}
+
+bool isAggregate(const std::string& n)
+{
+    return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "STDDEV" ||
+           n == "VARIANCE";
+}
+
+struct Source {
+    std::string alias;                 // as written (upper when unquoted)
+    std::vector<std::string> table;    // upper-case name parts of a table (empty for a subquery)
+    std::map<std::string, T> columnTypes; // of a subquery's select list
+};
+
+struct Scope {
+    std::vector<Source> sources;
+    const Scope* parent = nullptr;
+};
+
+class Gen {
+public:
+    Gen(const std::string& text, const Options& o) : text_(text)
+    {
+        for (auto& s : o.schemas) schemas_.insert(s);
+    }
+
+    SqlStatement run(const Statement& st)
+    {
+        SqlStatement out;
+        params_.clear();
+        switch (st.kind) {
+        case Statement::Query: {
+            Scope root;
+            out.sql = select(*st.select, &root, &out);
+            out.returnsRows = true;
+            break;
+        }
+        case Statement::Insert: out.sql = insert(st); break;
+        case Statement::Update: out.sql = update(st); break;
+        case Statement::Delete: out.sql = del(st); break;
+        case Statement::Call: {
+            Scope root;
+            std::string s = "SELECT " + flatName(st.table) + "(";
+            for (size_t i = 0; i < st.values.size(); ++i) s += (i ? ", " : "") + expr(*st.values[i], root);
+            out.sql = s + ")";
+            break;
+        }
+        case Statement::SetRole:
+            out.sql = "SELECT ORA_SET_ROLE(" + quoteText(st.role) + ", " + quoteText(st.password) + ")";
+            break;
+        default: break;
+        }
+        out.paramNames = params_;
+        return out;
+    }
+
+private:
+    const std::string& text_;
+    std::set<std::string> schemas_;
+    std::vector<std::string> params_;
+    bool inConstant_ = false;
+
+    static std::string upperText(const std::string& s)
+    {
+        std::string r = s;
+        for (auto& c : r) c = (char)std::toupper((unsigned char)c);
+        return r;
+    }
+    bool isSchema(const Name& n) const { return !n.quoted && schemas_.count(n.text) > 0; }
+
+    std::string flatName(const std::vector<Name>& names) const
+    {
+        std::string r;
+        for (size_t i = 0; i < names.size(); ++i) r += (i ? "__" : "") + upperText(names[i].text);
+        return r;
+    }
+    std::string tableRef(const std::vector<Name>& names) const
+    {
+        if (names.size() == 1) return quoteIdent(names[0].text);
+        return quoteIdent(flatName(names));
+    }
+
+    std::string param(const std::string& name)
+    {
+        auto it = std::find(params_.begin(), params_.end(), name);
+        size_t k = it - params_.begin();
+        if (it == params_.end()) params_.push_back(name);
+        return "?" + std::to_string(k + 1);
+    }
+
+    // ---- name resolution
+    const Source* findAlias(const std::string& a, const Scope& sc) const
+    {
+        for (const Scope* s = &sc; s; s = s->parent)
+            for (auto& src : s->sources)
+                if (src.alias == a) return &src;
+        return nullptr;
+    }
+    const Source* findTable(const std::vector<Name>& prefix, const Scope& sc) const
+    {
+        for (const Scope* s = &sc; s; s = s->parent)
+            for (auto& src : s->sources) {
+                if (src.table.size() != prefix.size()) continue;
+                bool eq = true;
+                for (size_t i = 0; i < prefix.size(); ++i)
+                    if (src.table[i] != upperText(prefix[i].text)) eq = false;
+                if (eq) return &src;
+            }
+        return nullptr;
+    }
+
+    enum class Ref { Column, Call, Sysdate, User };
+    struct Resolved {
+        Ref ref = Ref::Column;
+        const Source* source = nullptr;
+        std::string column;
+        std::vector<Name> call;
+    };
+    Resolved resolve(const Expr& e, const Scope& sc) const
+    {
+        Resolved r;
+        const auto& n = e.names;
+        if (n.size() == 1) {
+            if (!n[0].quoted && n[0].text == "SYSDATE") { r.ref = Ref::Sysdate; return r; }
+            if (!n[0].quoted && n[0].text == "USER") { r.ref = Ref::User; return r; }
+            r.column = n[0].text;
+            return r;
+        }
+        if (const Source* s = findAlias(n[0].text, sc); s && n.size() == 2) {
+            r.source = s;
+            r.column = n[1].text;
+            return r;
+        }
+        if (isSchema(n[0])) {
+            if (n.size() >= 3) {
+                std::vector<Name> prefix(n.begin(), n.end() - 1);
+                if (const Source* s = findTable(prefix, sc)) {
+                    r.source = s;
+                    r.column = n.back().text;
+                    return r;
+                }
+            }
+            r.ref = Ref::Call;
+            r.call = n;
+            return r;
+        }
+        if (n.size() == 2) {
+            std::vector<Name> prefix{n[0]};
+            if (const Source* s = findTable(prefix, sc)) {
+                r.source = s;
+                r.column = n[1].text;
+                return r;
+            }
+        }
+        r.call = n; // unknown qualifier: written as it stands, SQLite reports it
+        r.column = n.back().text;
+        return r;
+    }
+    std::string columnSql(const Resolved& r, const std::vector<Name>& names) const
+    {
+        if (r.source) return quoteIdent(r.source->alias) + "." + quoteIdent(r.column);
+        if (names.size() == 1) return quoteIdent(r.column);
+        std::string s;
+        for (size_t i = 0; i < names.size(); ++i) s += (i ? "." : "") + quoteIdent(names[i].text);
+        return s;
+    }
+
+    // ---- static types
+    T columnType(const Resolved& r, const Scope& sc) const
+    {
+        if (r.ref == Ref::Sysdate) return T::D;
+        if (r.ref == Ref::User) return T::S;
+        if (r.ref == Ref::Call) return T::U;
+        if (r.source) {
+            auto it = r.source->columnTypes.find(r.column);
+            return it == r.source->columnTypes.end() ? T::U : it->second;
+        }
+        for (const Scope* s = &sc; s; s = s->parent) {
+            for (auto& src : s->sources) {
+                auto it = src.columnTypes.find(r.column);
+                if (it != src.columnTypes.end()) return it->second;
+            }
+            if (!s->sources.empty()) break;
+        }
+        return T::U;
+    }
+
+    static std::string funcName(const Expr& e)
+    {
+        return e.names.size() == 1 && !e.names[0].quoted ? e.names[0].text : std::string();
+    }
+
+    T type(const Expr& e, const Scope& sc) const
+    {
+        switch (e.kind) {
+        case Expr::String: return T::S;
+        case Expr::Number: return T::N;
+        case Expr::Column: return columnType(resolve(e, sc), sc);
+        case Expr::Neg: return T::N;
+        case Expr::Binary: {
+            if (e.op == "||") return T::S;
+            if (e.op == "*" || e.op == "/") return T::N;
+            T l = type(*e.a[0], sc), r = type(*e.a[1], sc);
+            if (e.op == "+") {
+                if (l == T::D || r == T::D) return T::D;
+                return (l == T::U || r == T::U) ? T::U : T::N;
+            }
+            if (l == T::D && r == T::D) return T::N;
+            if (l == T::D && r == T::N) return T::D;
+            if (l == T::D) return T::U;
+            return (l == T::U || r == T::U) ? T::U : T::N;
+        }
+        case Expr::Case: {
+            size_t first = e.hasOperand ? 2 : 1;
+            return first < e.a.size() ? type(*e.a[first], sc) : T::U;
+        }
+        case Expr::Subquery:
+            if (e.sub && !e.sub->items.empty() && e.sub->items[0].expr) {
+                Scope inner = sourcesOf(*e.sub, &sc);
+                return type(*e.sub->items[0].expr, inner);
+            }
+            return T::U;
+        case Expr::Func: {
+            std::string f = funcName(e);
+            auto arg = [&](size_t i) { return i < e.a.size() ? type(*e.a[i], sc) : T::U; };
+            if (f == "TO_NUMBER" || f == "COUNT" || f == "SUM" || f == "AVG" || f == "LENGTH" ||
+                f == "INSTR" || f == "ABS" || f == "MOD" || f == "SIGN" || f == "FLOOR" || f == "CEIL" ||
+                f == "POWER" || f == "SQRT" || f == "STDDEV" || f == "VARIANCE")
+                return T::N;
+            if (f == "TO_CHAR" || f == "SUBSTR" || f == "UPPER" || f == "LOWER" || f == "INITCAP" ||
+                f == "LPAD" || f == "RPAD" || f == "REPLACE" || f == "TRIM" || f == "LTRIM" ||
+                f == "RTRIM" || f == "CONCAT" || f == "CHR")
+                return T::S;
+            if (f == "TO_DATE" || f == "ADD_MONTHS" || f == "LAST_DAY") return T::D;
+            if (f == "TRUNC" || f == "ROUND") {
+                if (e.a.size() == 2 && e.a[1]->kind == Expr::String) return T::D;
+                T t = arg(0);
+                return t == T::D ? T::D : (e.a.size() == 2 || t == T::N ? T::N : T::U);
+            }
+            if (f == "NVL" || f == "COALESCE") {
+                for (size_t i = 0; i < e.a.size(); ++i)
+                    if (T t = arg(i); t != T::U) return t;
+                return T::U;
+            }
+            if (f == "NVL2") return arg(1) != T::U ? arg(1) : arg(2);
+            if (f == "DECODE") return e.a.size() >= 3 ? arg(2) : T::U;
+            if (f == "MIN" || f == "MAX" || f == "GREATEST" || f == "LEAST" || f == "NULLIF") return arg(0);
+            return T::U;
+        }
+        default: return T::U;
+        }
+    }
+
+    // Date (no time of day) or DateTime for an expression of date type.
+    FieldType dateKind(const Expr& e) const
+    {
+        if (e.kind == Expr::Func) {
+            std::string f = funcName(e);
+            if (f == "TRUNC") return FieldType::Date;
+            if (f == "TO_DATE" && e.a.size() == 2 && e.a[1]->kind == Expr::String) {
+                std::string m = upperText(e.a[1]->text);
+                if (m.find("HH") == std::string::npos && m.find("MI") == std::string::npos &&
+                    m.find("SS") == std::string::npos)
+                    return FieldType::Date;
+            }
+        }
+        return FieldType::DateTime;
+    }
+
+    // ---- statement constants holding SYSDATE are evaluated once per execution
+    bool constantWithSysdate(const Expr& e, const Scope& sc, bool& sys) const
+    {
+        switch (e.kind) {
+        case Expr::Column: {
+            Resolved r = resolve(e, sc);
+            if (r.ref == Ref::Sysdate) { sys = true; return true; }
+            return r.ref == Ref::User;
+        }
+        case Expr::Subquery: case Expr::Exists: case Expr::InSub: return false;
+        case Expr::Func:
+            if (isAggregate(funcName(e)) || e.names.size() > 1) return false;
+            break;
+        default: break;
+        }
+        for (auto& a : e.a)
+            if (!constantWithSysdate(*a, sc, sys)) return false;
+        return true;
+    }
+
+    // ---- expressions
+    std::string toNumber(const Expr& e, const Scope& sc)
+    {
+        std::string s = expr(e, sc);
+        return type(e, sc) == T::N ? s : "ORA_TO_NUMBER(" + s + ")";
+    }
+    std::string toText(const Expr& e, const Scope& sc)
+    {
+        std::string s = expr(e, sc);
+        T t = type(e, sc);
+        if (t == T::S) return s;
+        return (t == T::D ? "ORA_TO_CHAR_DATE(" : "ORA_TO_CHAR(") + s + ")";
+    }
+
+    std::string expr(const Expr& e, const Scope& sc)
+    {
+        if (!inConstant_ && e.kind != Expr::Column) {
+            bool sys = false;
+            if (constantWithSysdate(e, sc, sys) && sys) {
+                inConstant_ = true;
+                std::string s = "(SELECT " + exprInner(e, sc) + ")";
+                inConstant_ = false;
+                return s;
+            }
+        }
+        if (!inConstant_ && e.kind == Expr::Column && resolve(e, sc).ref == Ref::Sysdate)
+            return "(SELECT ORA_SYSDATE())";
+        return exprInner(e, sc);
+    }
+
+    // Implicit conversion of a comparison operand: Oracle converts text to
+    // number when the other side is a number.
+    std::string operand(const Expr& e, const Expr& other, const Scope& sc)
+    {
+        T mine = type(e, sc), theirs = type(other, sc);
+        if (theirs == T::N && (e.kind == Expr::Param || (mine == T::S && e.kind == Expr::String)))
+            return "ORA_TO_NUMBER(" + expr(e, sc) + ")";
+        if (theirs == T::D && e.kind == Expr::String) return "ORA_TO_DATE(" + expr(e, sc) + ")";
+        return expr(e, sc);
+    }
+
+    void concatOperands(const Expr& e, std::vector<const Expr*>& out) const
+    {
+        if (e.kind == Expr::Binary && e.op == "||") {
+            concatOperands(*e.a[0], out);
+            concatOperands(*e.a[1], out);
+        } else {
+            out.push_back(&e);
+        }
+    }
+
+    std::string exprInner(const Expr& e, const Scope& sc)
+    {
+        switch (e.kind) {
+        case Expr::Column: {
+            Resolved r = resolve(e, sc);
+            if (r.ref == Ref::Sysdate) return "ORA_SYSDATE()";
+            if (r.ref == Ref::User) return "ORA_USER()";
+            if (r.ref == Ref::Call) return flatName(r.call) + "()";
+            return columnSql(r, e.names);
+        }
+        case Expr::String: return quoteText(e.text);
+        case Expr::Number: return e.text[0] == '.' ? "0" + e.text : e.text;
+        case Expr::Null: return "NULL";
+        case Expr::Param: return param(e.text);
+        case Expr::Neg: return "(-" + expr(*e.a[0], sc) + ")";
+        case Expr::Binary: {
+            if (e.op == "||") {
+                std::vector<const Expr*> ops;
+                concatOperands(e, ops);
+                bool literal = std::all_of(ops.begin(), ops.end(), [](const Expr* x) {
+                    return x->kind == Expr::String || x->kind == Expr::Null;
+                });
+                if (literal) {
+                    std::string v;
+                    for (auto* x : ops) v += x->text;
+                    return v.empty() ? "NULL" : quoteText(v);
+                }
+                std::string s = "ORA_CONCAT(";
+                for (size_t i = 0; i < ops.size(); ++i) s += (i ? ", " : "") + expr(*ops[i], sc);
+                return s + ")";
+            }
+            if (e.op == "/") {
+                const Expr& d = *e.a[1];
+                if (d.kind == Expr::Number && std::strtod(d.text.c_str(), nullptr) != 0.0) {
+                    std::string lit = exprInner(d, sc);
+                    if (lit.find_first_of(".eE") == std::string::npos) lit += ".0";
+                    return "(" + expr(*e.a[0], sc) + " / " + lit + ")";
+                }
+                return "ORA_DIV(" + expr(*e.a[0], sc) + ", " + expr(d, sc) + ")";
+            }
+            return "(" + expr(*e.a[0], sc) + " " + e.op + " " + expr(*e.a[1], sc) + ")";
+        }
+        case Expr::Not: return "(NOT " + expr(*e.a[0], sc) + ")";
+        case Expr::And:
+        case Expr::Or: {
+            std::string s = "(";
+            for (size_t i = 0; i < e.a.size(); ++i)
+                s += (i ? (e.kind == Expr::And ? " AND " : " OR ") : "") + expr(*e.a[i], sc);
+            return s + ")";
+        }
+        case Expr::Compare:
+            return "(" + operand(*e.a[0], *e.a[1], sc) + " " + e.op + " " + operand(*e.a[1], *e.a[0], sc) + ")";
+        case Expr::Func: return function(e, sc);
+        case Expr::Case: {
+            std::string s = "CASE";
+            size_t i = 0;
+            if (e.hasOperand) s += " " + expr(*e.a[i++], sc);
+            size_t end = e.a.size() - (e.hasElse ? 1 : 0);
+            for (; i + 1 < end; i += 2)
+                s += " WHEN " + expr(*e.a[i], sc) + " THEN " + expr(*e.a[i + 1], sc);
+            if (e.hasElse) s += " ELSE " + expr(*e.a.back(), sc);
+            return s + " END";
+        }
+        case Expr::Subquery: return "(" + select(*e.sub, &sc, nullptr) + ")";
+        case Expr::Exists: return "(EXISTS (" + select(*e.sub, &sc, nullptr) + "))";
+        case Expr::InList: {
+            std::string s = "(" + expr(*e.a[0], sc) + (e.negated ? " NOT IN (" : " IN (");
+            for (size_t i = 1; i < e.a.size(); ++i) s += (i > 1 ? ", " : "") + operand(*e.a[i], *e.a[0], sc);
+            return s + "))";
+        }
+        case Expr::InSub:
+            return "(" + expr(*e.a[0], sc) + (e.negated ? " NOT IN (" : " IN (") + select(*e.sub, &sc, nullptr) + "))";
+        case Expr::Between:
+            return "(" + expr(*e.a[0], sc) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
+                   operand(*e.a[1], *e.a[0], sc) + " AND " + operand(*e.a[2], *e.a[0], sc) + ")";
+        case Expr::Like: {
+            std::string s = "(" + expr(*e.a[0], sc) + (e.negated ? " NOT LIKE " : " LIKE ") + expr(*e.a[1], sc);
+            if (e.a.size() > 2) s += " ESCAPE " + expr(*e.a[2], sc);
+            return s + ")";
+        }
+        case Expr::IsNull: return "(" + expr(*e.a[0], sc) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+        }
+        return "NULL";
+    }
+
+    std::string args(const Expr& e, const Scope& sc, size_t from = 0)
+    {
+        std::string s;
+        for (size_t i = from; i < e.a.size(); ++i) s += (i > from ? ", " : "") + expr(*e.a[i], sc);
+        return s;
+    }
+    [[noreturn]] void argError(const Expr& e) const
+    {
+        throw db::Error("ORA-00909: invalid number of arguments at position " + std::to_string(e.begin + 1));
+    }
+    void arity(const Expr& e, size_t lo, size_t hi) const
+    {
+        if (e.star || e.a.size() < lo || e.a.size() > hi) argError(e);
+    }
+
+    std::string decode(const Expr& e, const Scope& sc)
+    {
+        if (e.a.size() < 3) argError(e);
+        const Expr& x = *e.a[0];
+        size_t pairs = (e.a.size() - 1) / 2;
+        bool hasDefault = (e.a.size() - 1) % 2 == 1;
+        const Expr& first = *e.a[1];
+        T cmp = first.kind == Expr::Null ? T::S : type(first, sc);
+        T res = type(*e.a[2], sc);
+        auto result = [&](const Expr& r) {
+            T t = type(r, sc);
+            if (res == T::N && t != T::N && r.kind != Expr::Null) return "ORA_TO_NUMBER(" + expr(r, sc) + ")";
+            if (res == T::S && t != T::S && t != T::U && r.kind != Expr::Null) return toText(r, sc);
+            if (res == T::S && r.kind == Expr::Param) return "ORA_TO_CHAR(" + expr(r, sc) + ")";
+            return expr(r, sc);
+        };
+        std::string s = "CASE";
+        for (size_t i = 0; i < pairs; ++i) {
+            const Expr& search = *e.a[1 + 2 * i];
+            const Expr& r = *e.a[2 + 2 * i];
+            std::string cond;
+            if (search.kind == Expr::Null) {
+                cond = expr(x, sc) + " IS NULL";
+            } else {
+                std::string l, rr;
+                if (cmp == T::N) {
+                    l = toNumber(x, sc);
+                    rr = toNumber(search, sc);
+                } else if (cmp == T::S) {
+                    l = toText(x, sc);
+                    rr = toText(search, sc);
+                } else if (cmp == T::D) {
+                    l = expr(x, sc);
+                    rr = search.kind == Expr::String ? "ORA_TO_DATE(" + expr(search, sc) + ")" : expr(search, sc);
+                } else {
+                    // type known only at run time: convert as the first search value dictates
+                    cond = "ORA_DECODE_EQ(" + expr(x, sc) + ", " + expr(search, sc) + ", " + expr(first, sc) + ")";
+                }
+                if (cond.empty()) {
+                    bool literal = search.kind == Expr::String || search.kind == Expr::Number;
+                    cond = l + (literal ? " = " : " IS ") + rr;
+                }
+            }
+            s += " WHEN " + cond + " THEN " + result(r);
+        }
+        if (hasDefault) s += " ELSE " + result(*e.a.back());
+        return s + " END";
+    }
+
+    std::string function(const Expr& e, const Scope& sc)
+    {
+        if (e.names.size() > 1) return flatName(e.names) + "(" + args(e, sc) + ")";
+        std::string f = funcName(e);
+        if (f.empty()) return quoteIdent(e.names[0].text) + "(" + args(e, sc) + ")";
+        if (isAggregate(f)) {
+            if (e.star) return f + "(*)";
+            return f + "(" + (e.distinct ? "DISTINCT " : "") + args(e, sc) + ")";
+        }
+        if (e.star) argError(e);
+        if (f == "DECODE") return decode(e, sc);
+        if (f == "NVL") { arity(e, 2, 2); return "IFNULL(" + args(e, sc) + ")"; }
+        if (f == "NVL2") {
+            arity(e, 3, 3);
+            return "CASE WHEN " + expr(*e.a[0], sc) + " IS NOT NULL THEN " + expr(*e.a[1], sc) + " ELSE " +
+                   expr(*e.a[2], sc) + " END";
+        }
+        if (f == "COALESCE") { arity(e, 1, 999); return e.a.size() == 1 ? expr(*e.a[0], sc) : "COALESCE(" + args(e, sc) + ")"; }
+        if (f == "NULLIF") { arity(e, 2, 2); return "NULLIF(" + args(e, sc) + ")"; }
+        if (f == "TO_NUMBER") {
+            arity(e, 1, 2);
+            if (e.a.size() == 1 && type(*e.a[0], sc) == T::N) return expr(*e.a[0], sc);
+            return "ORA_TO_NUMBER(" + args(e, sc) + ")";
+        }
+        if (f == "TO_CHAR") {
+            arity(e, 1, 2);
+            T t = type(*e.a[0], sc);
+            if (t == T::S && e.a.size() == 1) return expr(*e.a[0], sc);
+            return std::string(t == T::D ? "ORA_TO_CHAR_DATE(" : "ORA_TO_CHAR(") + args(e, sc) + ")";
+        }
+        if (f == "TO_DATE") { arity(e, 1, 2); return "ORA_TO_DATE(" + args(e, sc) + ")"; }
+        if (f == "TRUNC") {
+            arity(e, 1, 2);
+            T t = type(*e.a[0], sc);
+            if (t == T::D || (e.a.size() == 2 && e.a[1]->kind == Expr::String))
+                return "ORA_TRUNC_DATE(" + args(e, sc) + ")";
+            if (e.a.size() == 1) return "CAST(" + expr(*e.a[0], sc) + " AS INTEGER)";
+            return "ORA_TRUNC(" + args(e, sc) + ")";
+        }
+        if (f == "ROUND") {
+            arity(e, 1, 2);
+            if (type(*e.a[0], sc) == T::D && e.a.size() == 1)
+                return "ORA_TRUNC_DATE(" + expr(*e.a[0], sc) + " + 0.5)";
+            return "ORA_ROUND(" + args(e, sc) + ")";
+        }
+        static const std::map<std::string, std::pair<size_t, size_t>> simple = {
+            {"SUBSTR", {2, 3}}, {"UPPER", {1, 1}}, {"LOWER", {1, 1}}, {"INITCAP", {1, 1}},
+            {"LENGTH", {1, 1}}, {"INSTR", {2, 4}}, {"LPAD", {2, 3}}, {"RPAD", {2, 3}},
+            {"REPLACE", {2, 3}}, {"TRIM", {1, 1}}, {"LTRIM", {1, 2}}, {"RTRIM", {1, 2}},
+            {"MOD", {2, 2}}, {"SIGN", {1, 1}}, {"FLOOR", {1, 1}}, {"CEIL", {1, 1}},
+            {"POWER", {2, 2}}, {"SQRT", {1, 1}}, {"GREATEST", {1, 255}}, {"LEAST", {1, 255}},
+            {"CONCAT", {2, 2}}, {"ADD_MONTHS", {2, 2}}, {"LAST_DAY", {1, 1}}, {"CHR", {1, 1}}};
+        if (auto it = simple.find(f); it != simple.end()) {
+            arity(e, it->second.first, it->second.second);
+            return "ORA_" + f + "(" + args(e, sc) + ")";
+        }
+        if (f == "ABS") { arity(e, 1, 1); return "abs(" + args(e, sc) + ")"; }
+        // a routine of the database itself
+        return f + "(" + args(e, sc) + ")";
+    }
+
+    // ---- queries
+    Scope sourcesOf(const Select& s, const Scope* parent) const
+    {
+        Scope sc;
+        sc.parent = parent;
+        for (auto& f : s.from) {
+            Source src;
+            if (f.sub) {
+                src.alias = f.alias;
+                Scope inner = sourcesOf(*f.sub, parent);
+                for (auto& it : f.sub->items)
+                    if (it.expr) src.columnTypes[itemName(it)] = type(*it.expr, inner);
+            } else {
+                for (auto& n : f.table) src.table.push_back(upperText(n.text));
+                src.alias = f.alias.empty() ? f.table.back().text : f.alias;
+            }
+            sc.sources.push_back(src);
+        }
+        return sc;
+    }
+
+    static bool isDual(const FromItem& f)
+    {
+        if (f.sub || !f.alias.empty()) return false;
+        const auto& t = f.table;
+        return (t.size() == 1 && !t[0].quoted && t[0].text == "DUAL") ||
+               (t.size() == 2 && t[0].text == "SYS" && t[1].text == "DUAL");
+    }
+
+    // The name Oracle reports for a select item.
+    std::string itemName(const SelectItem& it) const
+    {
+        if (!it.alias.empty()) return it.alias;
+        const Expr& e = *it.expr;
+        if (e.kind == Expr::Column) {
+            if (e.names.size() == 1 && !e.names[0].quoted &&
+                (e.names[0].text == "SYSDATE" || e.names[0].text == "USER"))
+                return e.names[0].text;
+            if (!isSchema(e.names[0]) || e.names.size() >= 3) return e.names.back().text;
+        }
+        std::string r;
+        char q = 0;
+        for (size_t i = it.begin; i < it.end && i < text_.size(); ++i) {
+            char c = text_[i];
+            if (q) {
+                r += c;
+                if (c == q) q = 0;
+            } else if (c == '\'' || c == '"') {
+                q = c;
+                r += c;
+            } else if (!std::isspace((unsigned char)c)) {
+                r += (char)std::toupper((unsigned char)c);
+            }
+        }
+        return r;
+    }
+
+    // Qualifiers of the columns of a conjunct: those marked (+) and the others.
+    void qualifiers(const Expr& e, const Scope& sc, std::set<int>& outer, std::set<int>& other,
+                    bool& unqualified) const
+    {
+        if (e.kind == Expr::Column) {
+            Resolved r = resolve(e, sc);
+            if (r.ref != Ref::Column) return;
+            int idx = -1;
+            for (size_t i = 0; i < sc.sources.size(); ++i)
+                if (r.source == &sc.sources[i]) idx = (int)i;
+            if (idx < 0) {
+                if (!r.source) {
+                    if (e.outer) throw db::Error("ORA-00918: outer-joined column must name its table at position " +
+                                                 std::to_string(e.begin + 1));
+                    unqualified = true;
+                }
+                return;
+            }
+            (e.outer ? outer : other).insert(idx);
+            return;
+        }
+        for (auto& a : e.a) qualifiers(*a, sc, outer, other, unqualified);
+    }
+
+    std::string fromItemSql(const FromItem& f, const Source& src, const Scope& sc)
+    {
+        if (f.sub) {
+            std::string s = "(" + select(*f.sub, sc.parent, nullptr) + ")";
+            return src.alias.empty() ? s : s + " AS " + quoteIdent(src.alias);
+        }
+        return tableRef(f.table) + " AS " + quoteIdent(src.alias);
+    }
+
+    std::string core(const Select& s, const Scope* parent, SqlStatement* top, bool first)
+    {
+        Scope sc = sourcesOf(s, parent);
+        std::string out = s.distinct ? "SELECT DISTINCT " : "SELECT ";
+        bool star = false;
+        for (size_t i = 0; i < s.items.size(); ++i) {
+            const SelectItem& it = s.items[i];
+            if (i) out += ", ";
+            if (it.star) {
+                star = true;
+                if (it.starQualifier.empty()) {
+                    out += "*";
+                } else {
+                    const Source* src = it.starQualifier.size() == 1 ? findAlias(it.starQualifier[0].text, sc)
+                                                                     : nullptr;
+                    if (!src) src = findTable(it.starQualifier, sc);
+                    out += (src ? quoteIdent(src->alias) : tableRef(it.starQualifier)) + ".*";
+                }
+                continue;
+            }
+            std::string name = itemName(it);
+            out += expr(*it.expr, sc) + " AS " + quoteIdent(name);
+            if (top && first) {
+                T t = type(*it.expr, sc);
+                top->columnNames.push_back(name);
+                top->columnHints.push_back(t == T::D ? dateKind(*it.expr)
+                                                     : t == T::S ? FieldType::String : FieldType::Unknown);
+                top->columnParams.push_back(it.expr->kind == Expr::Param ? it.expr->text : std::string());
+            }
+        }
+        if (top && first && star) {
+            top->columnNames.clear();
+            top->columnHints.clear();
+            top->columnParams.clear();
+        }
+
+        // WHERE conjuncts; those with (+) become the ON of their outer table
+        std::vector<const Expr*> conj;
+        std::function<void(const Expr&)> split = [&](const Expr& e) {
+            if (e.kind == Expr::And) for (auto& a : e.a) split(*a);
+            else conj.push_back(&e);
+        };
+        if (s.where) split(*s.where);
+        size_t nsrc = s.from.size();
+        std::vector<std::vector<const Expr*>> on(nsrc);
+        std::vector<std::set<int>> deps(nsrc);
+        std::vector<bool> isOuter(nsrc, false);
+        std::vector<const Expr*> where;
+        for (const Expr* c : conj) {
+            std::set<int> outer, other;
+            bool unq = false;
+            qualifiers(*c, sc, outer, other, unq);
+            if (outer.empty()) { where.push_back(c); continue; }
+            if (outer.size() > 1)
+                throw db::Error("ORA-01468: a predicate may reference only one outer-joined table at position " +
+                                std::to_string(c->begin + 1));
+            int t = *outer.begin();
+            if (other.count(t))
+                throw db::Error("ORA-01416: two tables cannot be outer-joined to each other at position " +
+                                std::to_string(c->begin + 1));
+            isOuter[t] = true;
+            on[t].push_back(c);
+            deps[t].insert(other.begin(), other.end());
+        }
+        std::vector<int> order;
+        std::vector<bool> placed(nsrc, false);
+        for (size_t i = 0; i < nsrc; ++i)
+            if (!isOuter[i]) { order.push_back((int)i); placed[i] = true; }
+        while (order.size() < nsrc) {
+            bool progress = false;
+            for (size_t i = 0; i < nsrc; ++i) {
+                if (placed[i]) continue;
+                bool ready = std::all_of(deps[i].begin(), deps[i].end(), [&](int d) { return placed[d]; });
+                if (!ready) continue;
+                order.push_back((int)i);
+                placed[i] = true;
+                progress = true;
+                break;
+            }
+            if (!progress) throw db::Error("ORA-01416: two tables cannot be outer-joined to each other");
+        }
+        std::string from;
+        bool any = false;
+        for (int i : order) {
+            const FromItem& f = s.from[i];
+            if (isDual(f)) continue;
+            std::string item = fromItemSql(f, sc.sources[i], sc);
+            if (isOuter[i]) {
+                if (!any) throw db::Error("ORA-01417: a table may be outer joined to at most one other table");
+                std::string cond;
+                for (size_t k = 0; k < on[i].size(); ++k) cond += (k ? " AND " : "") + expr(*on[i][k], sc);
+                from += " LEFT JOIN " + item + " ON " + cond;
+            } else if (f.join == FromItem::Comma) {
+                from += (any ? ", " : "") + item;
+            } else {
+                from += std::string(f.join == FromItem::Left ? " LEFT JOIN " : " JOIN ") + item + " ON " +
+                        expr(*f.on, sc);
+            }
+            any = true;
+        }
+        if (any) out += " FROM " + from;
+        if (!where.empty()) {
+            out += " WHERE ";
+            for (size_t k = 0; k < where.size(); ++k) out += (k ? " AND " : "") + expr(*where[k], sc);
+        }
+        if (!s.groupBy.empty()) {
+            out += " GROUP BY ";
+            for (size_t k = 0; k < s.groupBy.size(); ++k) {
+                const Expr& g = *s.groupBy[k];
+                std::string gs = expr(g, sc);
+                // a bare name groups by the source column, never by a select alias
+                if (g.kind == Expr::Column && g.names.size() == 1 && sc.sources.size() == 1 &&
+                    !sc.sources[0].alias.empty() && resolve(g, sc).ref == Ref::Column)
+                    gs = quoteIdent(sc.sources[0].alias) + "." + gs;
+                out += (k ? ", " : "") + gs;
+            }
+        }
+        if (s.having) out += " HAVING " + expr(*s.having, sc);
+        return out;
+    }
+
+    std::string select(const Select& s, const Scope* parent, SqlStatement* top)
+    {
+        std::string out = core(s, parent, top, true);
+        for (auto& [op, part] : s.compound) out += " " + op + " " + core(*part, parent, top, false);
+        if (!s.orderBy.empty()) {
+            Scope sc = sourcesOf(s, parent);
+            out += " ORDER BY ";
+            for (size_t k = 0; k < s.orderBy.size(); ++k) {
+                const OrderItem& o = s.orderBy[k];
+                out += (k ? ", " : "") + expr(*o.expr, s.compound.empty() ? sc : Scope{});
+                if (o.desc) out += " DESC";
+                int nulls = o.nulls ? o.nulls : (o.desc ? 1 : 2);
+                out += nulls == 1 ? " NULLS FIRST" : " NULLS LAST";
+            }
+        }
+        return out;
+    }
+
+    // ---- DML
+    Scope tableScope(const Statement& st) const
+    {
+        Scope sc;
+        Source src;
+        for (auto& n : st.table) src.table.push_back(upperText(n.text));
+        src.alias = st.alias.empty() ? st.table.back().text : st.alias;
+        sc.sources.push_back(src);
+        return sc;
+    }
+    std::string insert(const Statement& st)
+    {
+        std::string s = "INSERT INTO " + tableRef(st.table);
+        if (!st.columns.empty()) {
+            s += " (";
+            for (size_t i = 0; i < st.columns.size(); ++i) s += (i ? ", " : "") + quoteIdent(st.columns[i].text);
+            s += ")";
+        }
+        Scope root;
+        if (st.select) return s + " " + select(*st.select, &root, nullptr);
+        s += " VALUES (";
+        for (size_t i = 0; i < st.values.size(); ++i) s += (i ? ", " : "") + expr(*st.values[i], root);
+        return s + ")";
+    }
+    std::string update(const Statement& st)
+    {
+        Scope sc = tableScope(st);
+        std::string s = "UPDATE " + tableRef(st.table) + " AS " + quoteIdent(sc.sources[0].alias) + " SET ";
+        for (size_t i = 0; i < st.columns.size(); ++i)
+            s += (i ? ", " : "") + quoteIdent(st.columns[i].text) + " = " + expr(*st.values[i], sc);
+        if (st.where) s += " WHERE " + expr(*st.where, sc);
+        return s;
+    }
+    std::string del(const Statement& st)
+    {
+        Scope sc = tableScope(st);
+        std::string s = "DELETE FROM " + tableRef(st.table) + " AS " + quoteIdent(sc.sources[0].alias);
+        if (st.where) s += " WHERE " + expr(*st.where, sc);
+        return s;
+    }
+};
+
+} // namespace
+
+Translation translate(const std::string& oracleSql, const Options& options)
+{
+    ast::StatementP st = ast::parse(oracleSql);
+    Gen gen(oracleSql, options);
+    Translation t;
+    if (st->kind == ast::Statement::Block) {
+        for (auto& inner : st->body)
+            if (inner->kind != ast::Statement::Nothing) t.statements.push_back(gen.run(*inner));
+        return t;
+    }
+    t.statements.push_back(gen.run(*st));
+    t.returnsRows = t.statements.back().returnsRows;
+    return t;
+}
 
 } // namespace db::oracle

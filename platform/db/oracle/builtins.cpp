@@ -1,0 +1,1025 @@
+// Oracle built-ins for the embedded SQLite driver: the ORA_* functions that
+// translated statements call.  Dates are REAL day numbers since 1899-12-30.
+#include "db/oracle/translate.h"
+
+#include "db/sqlite_server.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace db::oracle {
+namespace {
+
+// ---------------------------------------------------------------- errors
+void oraError(sqlite3_context* ctx, const char* msg) { sqlite3_result_error(ctx, msg, -1); }
+const char* kInvalidNumber = "ORA-01722: invalid number";
+
+// ---------------------------------------------------------------- text helpers
+std::string trimBlanks(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace((unsigned char)s[b])) ++b;
+    while (e > b && std::isspace((unsigned char)s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// Oracle's default text of a number: no trailing zeros, no leading zero before the point.
+std::string numberText(double v)
+{
+    if (std::isnan(v)) return "NaN";
+    if (v == std::floor(v) && std::fabs(v) < 1e15) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%lld", (long long)v);
+        return b;
+    }
+    char b[64];
+    auto res = std::to_chars(b, b + sizeof b, v);
+    std::string s(b, res.ptr);
+    if (s.find('e') != std::string::npos) {
+        std::snprintf(b, sizeof b, "%.15g", v);
+        s = b;
+        for (auto& c : s) if (c == 'e') c = 'E';
+        return s;
+    }
+    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    return s;
+}
+
+bool isNullOrEmpty(sqlite3_value* v)
+{
+    int t = sqlite3_value_type(v);
+    return t == SQLITE_NULL || (t == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
+}
+
+// Text of any value as Oracle converts it (numbers without trailing zeros).
+std::string valueText(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return std::to_string((long long)sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return numberText(sqlite3_value_double(v));
+    case SQLITE_NULL: return std::string();
+    default: {
+        const unsigned char* t = sqlite3_value_text(v);
+        return t ? std::string((const char*)t, sqlite3_value_bytes(v)) : std::string();
+    }
+    }
+}
+
+void resultText(sqlite3_context* ctx, const std::string& s)
+{
+    if (s.empty()) sqlite3_result_null(ctx);   // '' is NULL
+    else sqlite3_result_text(ctx, s.data(), (int)s.size(), SQLITE_TRANSIENT);
+}
+
+// Strict decimal number: blanks, sign, digits, point, exponent.
+bool parseNumber(const std::string& raw, double& out, bool& integral)
+{
+    std::string s = trimBlanks(raw);
+    if (s.empty()) return false;
+    size_t i = 0;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    size_t digits = 0;
+    integral = true;
+    while (i < s.size() && std::isdigit((unsigned char)s[i])) { ++i; ++digits; }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        integral = false;
+        while (i < s.size() && std::isdigit((unsigned char)s[i])) { ++i; ++digits; }
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        integral = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t ed = 0;
+        while (i < s.size() && std::isdigit((unsigned char)s[i])) { ++i; ++ed; }
+        if (ed == 0) return false;
+    }
+    if (i != s.size()) return false;
+    out = std::strtod(s.c_str(), nullptr);
+    return true;
+}
+
+// Numeric value of an argument; false (with the error set) when it is not a number.
+bool numberArg(sqlite3_context* ctx, sqlite3_value* v, double& out)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: out = (double)sqlite3_value_int64(v); return true;
+    case SQLITE_FLOAT: out = sqlite3_value_double(v); return true;
+    default: {
+        bool integral;
+        if (parseNumber(valueText(v), out, integral)) return true;
+        oraError(ctx, kInvalidNumber);
+        return false;
+    }
+    }
+}
+
+void resultNumber(sqlite3_context* ctx, double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 9e15) sqlite3_result_int64(ctx, (sqlite3_int64)v);
+    else sqlite3_result_double(ctx, v);
+}
+
+// ---------------------------------------------------------------- UTF-8
+std::u32string decodeUtf8(const std::string& s)
+{
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = (unsigned char)s[i];
+        char32_t cp;
+        int len;
+        if (c < 0x80) { cp = c; len = 1; }
+        else if ((c >> 5) == 6) { cp = c & 0x1F; len = 2; }
+        else if ((c >> 4) == 14) { cp = c & 0x0F; len = 3; }
+        else if ((c >> 3) == 30) { cp = c & 0x07; len = 4; }
+        else { cp = c; len = 1; }
+        if (i + len > s.size()) { cp = c; len = 1; }
+        for (int k = 1; k < len; ++k) cp = (cp << 6) | ((unsigned char)s[i + k] & 0x3F);
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+std::string encodeUtf8(const std::u32string& s)
+{
+    std::string out;
+    for (char32_t cp : s) {
+        if (cp < 0x80) out += (char)cp;
+        else if (cp < 0x800) { out += (char)(0xC0 | (cp >> 6)); out += (char)(0x80 | (cp & 0x3F)); }
+        else if (cp < 0x10000) {
+            out += (char)(0xE0 | (cp >> 12));
+            out += (char)(0x80 | ((cp >> 6) & 0x3F));
+            out += (char)(0x80 | (cp & 0x3F));
+        } else {
+            out += (char)(0xF0 | (cp >> 18));
+            out += (char)(0x80 | ((cp >> 12) & 0x3F));
+            out += (char)(0x80 | ((cp >> 6) & 0x3F));
+            out += (char)(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+char32_t toUpperCp(char32_t c)
+{
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c < 0x80) return c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    if (c == 0xFF) return 0x178;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c - 1 : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
+    if (c == 0x3C2) return 0x3A3;
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    return c;
+}
+char32_t toLowerCp(char32_t c)
+{
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c < 0x80) return c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    if (c == 0x178) return 0xFF;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c : c + 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
+    if (c >= 0x391 && c <= 0x3A9) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
+// ---------------------------------------------------------------- dates
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = (unsigned)(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + (int64_t)doe - 719468;
+}
+void civilFromDays(int64_t z, int& y, int& m, int& d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = (unsigned)(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t yy = (int64_t)yoe + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = (int)(doy - (153 * mp + 2) / 5 + 1);
+    m = (int)(mp < 10 ? mp + 3 : mp - 9);
+    y = (int)(yy + (m <= 2));
+}
+const int64_t kEpoch = daysFromCivil(1899, 12, 30);
+
+double makeDay(int y, int m, int d) { return (double)(daysFromCivil(y, (unsigned)m, (unsigned)d) - kEpoch); }
+
+struct Parts {
+    int y, mo, d, h, mi, s;
+};
+Parts splitDate(double v)
+{
+    Parts p{};
+    double day = std::floor(v);
+    long long secs = std::llround((v - day) * 86400.0);
+    if (secs >= 86400) { day += 1; secs -= 86400; }
+    civilFromDays((int64_t)day + kEpoch, p.y, p.mo, p.d);
+    p.h = (int)(secs / 3600);
+    p.mi = (int)(secs / 60 % 60);
+    p.s = (int)(secs % 60);
+    return p;
+}
+int daysInMonth(int y, int m)
+{
+    static const int dm[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : dm[m - 1];
+}
+
+const char* kMonths[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY", "AUGUST",
+                         "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char* kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+
+bool startsWithCI(const std::string& s, size_t i, const char* w)
+{
+    size_t n = std::strlen(w);
+    if (i + n > s.size()) return false;
+    for (size_t k = 0; k < n; ++k)
+        if (std::toupper((unsigned char)s[i + k]) != w[k]) return false;
+    return true;
+}
+
+std::string two(int v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+
+std::string formatDate(double v, const std::string& mask)
+{
+    Parts p = splitDate(v);
+    std::string out;
+    bool fm = false;
+    auto num = [&](int value, int width) {
+        char b[16];
+        std::snprintf(b, sizeof b, fm ? "%d" : "%0*d", width, value);
+        if (fm) std::snprintf(b, sizeof b, "%d", value);
+        out += b;
+    };
+    for (size_t i = 0; i < mask.size();) {
+        if (mask[i] == '"') {
+            size_t j = mask.find('"', i + 1);
+            if (j == std::string::npos) j = mask.size();
+            out += mask.substr(i + 1, j - i - 1);
+            i = j + 1;
+        } else if (startsWithCI(mask, i, "FM")) { fm = !fm; i += 2; }
+        else if (startsWithCI(mask, i, "YYYY") || startsWithCI(mask, i, "RRRR")) { num(p.y, 4); i += 4; }
+        else if (startsWithCI(mask, i, "YY") || startsWithCI(mask, i, "RR")) { num(p.y % 100, 2); i += 2; }
+        else if (startsWithCI(mask, i, "MONTH")) { out += kMonths[p.mo - 1]; i += 5; }
+        else if (startsWithCI(mask, i, "MON")) { out += std::string(kMonths[p.mo - 1]).substr(0, 3); i += 3; }
+        else if (startsWithCI(mask, i, "MM")) { num(p.mo, 2); i += 2; }
+        else if (startsWithCI(mask, i, "MI")) { num(p.mi, 2); i += 2; }
+        else if (startsWithCI(mask, i, "DDD")) {
+            num((int)(makeDay(p.y, p.mo, p.d) - makeDay(p.y, 1, 1)) + 1, 3);
+            i += 3;
+        } else if (startsWithCI(mask, i, "DD")) { num(p.d, 2); i += 2; }
+        else if (startsWithCI(mask, i, "DAY")) {
+            out += kDays[(int)(((int64_t)std::floor(v) % 7 + 7 + 6) % 7)];
+            i += 3;
+        } else if (startsWithCI(mask, i, "DY")) {
+            out += std::string(kDays[(int)(((int64_t)std::floor(v) % 7 + 7 + 6) % 7)]).substr(0, 3);
+            i += 2;
+        } else if (startsWithCI(mask, i, "D")) {
+            num((int)(((int64_t)std::floor(v) % 7 + 7 + 6) % 7) + 1, 1);
+            i += 1;
+        } else if (startsWithCI(mask, i, "HH24")) { num(p.h, 2); i += 4; }
+        else if (startsWithCI(mask, i, "HH12") || startsWithCI(mask, i, "HH")) {
+            num(p.h % 12 == 0 ? 12 : p.h % 12, 2);
+            i += startsWithCI(mask, i, "HH12") ? 4 : 2;
+        } else if (startsWithCI(mask, i, "SS")) { num(p.s, 2); i += 2; }
+        else if (startsWithCI(mask, i, "AM") || startsWithCI(mask, i, "PM")) {
+            out += p.h < 12 ? "AM" : "PM";
+            i += 2;
+        } else { out += mask[i]; ++i; }
+    }
+    return out;
+}
+
+// Default text of a date: the short date, with the time of day when it is not midnight.
+std::string defaultDateText(double v)
+{
+    Parts p = splitDate(v);
+    std::string s = two(p.d) + "/" + two(p.mo) + "/" + std::to_string(p.y);
+    if (p.h || p.mi || p.s) s += " " + two(p.h) + ":" + two(p.mi) + ":" + two(p.s);
+    return s;
+}
+
+// Parses text by a date mask; with no mask "DD/MM/YYYY[ HH24:MI[:SS]]" or ISO "YYYY-MM-DD[ T]HH:MI:SS".
+bool parseDate(const std::string& text, const std::string& maskIn, double& out, const char*& err)
+{
+    std::string mask = maskIn;
+    std::string s = trimBlanks(text);
+    if (mask.empty()) {
+        if (s.size() >= 10 && s[4] == '-') mask = s.size() > 10 ? "YYYY-MM-DD HH24:MI:SS" : "YYYY-MM-DD";
+        else mask = "DD/MM/YYYY HH24:MI:SS";
+    }
+    int y = 1, mo = 1, d = 1, h = 0, mi = 0, sec = 0;
+    bool pm = false, ampm = false;
+    size_t i = 0, k = 0;
+    auto readNum = [&](int maxDigits, int& v) {
+        while (k < s.size() && s[k] == ' ') ++k;
+        size_t st = k;
+        v = 0;
+        while (k < s.size() && std::isdigit((unsigned char)s[k]) && (int)(k - st) < maxDigits) v = v * 10 + (s[k++] - '0');
+        return k > st;
+    };
+    err = "ORA-01858: a non-numeric character was found where a numeric was expected";
+    while (i < mask.size()) {
+        if (k >= s.size()) break; // the rest of the mask is optional (time of day)
+        if (startsWithCI(mask, i, "FM") || startsWithCI(mask, i, "FX")) { i += 2; continue; }
+        if (startsWithCI(mask, i, "YYYY") || startsWithCI(mask, i, "RRRR")) { if (!readNum(4, y)) return false; i += 4; }
+        else if (startsWithCI(mask, i, "YY") || startsWithCI(mask, i, "RR")) {
+            if (!readNum(2, y)) return false;
+            y += y < 50 ? 2000 : 1900;
+            i += 2;
+        } else if (startsWithCI(mask, i, "MON")) {
+            bool found = false;
+            for (int m = 0; m < 12 && !found; ++m) {
+                std::string full = kMonths[m];
+                if (startsWithCI(s, k, full.c_str())) { mo = m + 1; k += full.size(); found = true; }
+                else if (startsWithCI(s, k, full.substr(0, 3).c_str())) { mo = m + 1; k += 3; found = true; }
+            }
+            if (!found) { err = "ORA-01843: not a valid month"; return false; }
+            i += startsWithCI(mask, i, "MONTH") ? 5 : 3;
+        } else if (startsWithCI(mask, i, "MM")) { if (!readNum(2, mo)) return false; i += 2; }
+        else if (startsWithCI(mask, i, "MI")) { if (!readNum(2, mi)) return false; i += 2; }
+        else if (startsWithCI(mask, i, "DD")) { if (!readNum(2, d)) return false; i += 2; }
+        else if (startsWithCI(mask, i, "HH24")) { if (!readNum(2, h)) return false; i += 4; }
+        else if (startsWithCI(mask, i, "HH12") || startsWithCI(mask, i, "HH")) {
+            if (!readNum(2, h)) return false;
+            i += startsWithCI(mask, i, "HH12") ? 4 : 2;
+        } else if (startsWithCI(mask, i, "SS")) { if (!readNum(2, sec)) return false; i += 2; }
+        else if (startsWithCI(mask, i, "AM") || startsWithCI(mask, i, "PM")) {
+            ampm = true;
+            pm = startsWithCI(s, k, "PM");
+            k += 2;
+            i += 2;
+        } else {
+            // separators match any one non-alphanumeric character
+            if (std::isalnum((unsigned char)s[k])) return false;
+            ++k;
+            ++i;
+        }
+    }
+    while (k < s.size() && s[k] == ' ') ++k;
+    if (k != s.size()) { err = "ORA-01830: date format picture ends before converting entire input string"; return false; }
+    if (ampm) { if (h == 12) h = 0; if (pm) h += 12; }
+    if (mo < 1 || mo > 12) { err = "ORA-01843: not a valid month"; return false; }
+    if (d < 1 || d > daysInMonth(y, mo)) { err = "ORA-01847: day of month must be between 1 and last day of month"; return false; }
+    if (h > 23) { err = "ORA-01850: hour must be between 0 and 23"; return false; }
+    if (mi > 59) { err = "ORA-01851: minutes must be between 0 and 59"; return false; }
+    if (sec > 59) { err = "ORA-01852: seconds must be between 0 and 59"; return false; }
+    out = makeDay(y, mo, d) + (h * 3600 + mi * 60 + sec) / 86400.0;
+    return true;
+}
+
+// ---------------------------------------------------------------- number masks
+bool isNumberMask(const std::string& m)
+{
+    std::string u;
+    for (char c : m) u += (char)std::toupper((unsigned char)c);
+    if (u.rfind("FM", 0) == 0) u.erase(0, 2);
+    if (u.empty()) return false;
+    for (char c : u)
+        if (!std::strchr("90.,DGSMI$BL", c)) return false;
+    return u.find_first_of("90") != std::string::npos;
+}
+
+// Shortest decimal digits of |v| and the power of ten of the first digit.
+void decimalDigits(double v, std::string& digits, int& exp)
+{
+    char b[64];
+    auto res = std::to_chars(b, b + sizeof b, std::fabs(v), std::chars_format::scientific);
+    std::string s(b, res.ptr);
+    size_t epos = s.find('e');
+    exp = std::atoi(s.c_str() + epos + 1);
+    digits.clear();
+    for (size_t i = 0; i < epos; ++i)
+        if (std::isdigit((unsigned char)s[i])) digits += s[i];
+}
+
+// Rounds half away from zero at `places` decimals, on the decimal form of v
+// (so 0.285 rounds to 0.29 as Oracle's decimal NUMBER does).
+double roundDecimal(double v, int places)
+{
+    if (!std::isfinite(v) || v == 0) return v;
+    std::string digits;
+    int exp;
+    decimalDigits(v, digits, exp);
+    int keep = exp + 1 + places;
+    if (keep >= (int)digits.size()) return v;
+    if (keep < 0) return 0.0;
+    bool up = digits[keep] >= '5';
+    std::string kept = digits.substr(0, keep);
+    if (kept.empty()) kept = "0";
+    if (up) {
+        int i = (int)kept.size() - 1;
+        while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+        if (i < 0) kept.insert(kept.begin(), '1');
+        else kept[i]++;
+    }
+    double r = std::strtod((kept + "e" + std::to_string(-places)).c_str(), nullptr);
+    return v < 0 ? -r : r;
+}
+
+double truncTo(double v, int places)
+{
+    if (!std::isfinite(v) || v == 0) return v;
+    std::string digits;
+    int exp;
+    decimalDigits(v, digits, exp);
+    int keep = exp + 1 + places;
+    if (keep >= (int)digits.size()) return v;
+    if (keep <= 0) return 0.0;
+    double r = std::strtod((digits.substr(0, keep) + "e" + std::to_string(-places)).c_str(), nullptr);
+    return v < 0 ? -r : r;
+}
+
+std::string formatNumber(double v, const std::string& maskIn, bool& ok)
+{
+    ok = true;
+    std::string mask = maskIn;
+    bool fm = false;
+    if (mask.size() >= 2 && std::toupper((unsigned char)mask[0]) == 'F' && std::toupper((unsigned char)mask[1]) == 'M') {
+        fm = true;
+        mask.erase(0, 2);
+    }
+    bool trailingMinus = false, leadingS = false;
+    std::string m;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        char c = (char)std::toupper((unsigned char)mask[i]);
+        if (c == 'M' && i + 1 < mask.size() && std::toupper((unsigned char)mask[i + 1]) == 'I') { trailingMinus = true; ++i; }
+        else if (c == 'S' && i == 0) leadingS = true;
+        else if (c == '$' || c == 'B' || c == 'L') continue;
+        else m += c;
+    }
+    size_t dp = m.find_first_of(".D");
+    std::string intMask = dp == std::string::npos ? m : m.substr(0, dp);
+    std::string decMask = dp == std::string::npos ? std::string() : m.substr(dp + 1);
+    int decimals = 0;
+    for (char c : decMask) if (c == '9' || c == '0') ++decimals;
+    int intDigits = 0;
+    for (char c : intMask) if (c == '9' || c == '0') ++intDigits;
+    double r = roundDecimal(std::fabs(v), decimals);
+    bool neg = v < 0 && r != 0;
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+    std::string num(buf);
+    std::string ip = num.substr(0, num.find('.'));
+    std::string fp = decimals ? num.substr(num.find('.') + 1) : std::string();
+    if (ip == "0") ip.clear();
+    if ((int)ip.size() > intDigits) {
+        ok = false;
+        return std::string(mask.size() + 1 + (fm ? -1 : 0) + (trailingMinus ? 0 : 0), '#');
+    }
+    // integer part, right to left
+    size_t firstZero = intMask.find('0');
+    std::string out;
+    int di = (int)ip.size() - 1;
+    bool zeroIntegral = ip.empty() && decMask.empty();
+    for (int i = (int)intMask.size() - 1; i >= 0; --i) {
+        char c = intMask[i];
+        if (c == '9' || c == '0') {
+            if (di >= 0) out.insert(out.begin(), ip[di--]);
+            else if (c == '0' || (firstZero != std::string::npos && (size_t)i >= firstZero)) out.insert(out.begin(), '0');
+            else if (zeroIntegral && i == (int)intMask.size() - 1) out.insert(out.begin(), '0');
+            else out.insert(out.begin(), ' ');
+        } else { // group separator
+            bool digitLeft = di >= 0 || (firstZero != std::string::npos && (size_t)i > firstZero);
+            out.insert(out.begin(), digitLeft ? (c == 'G' ? ',' : c) : ' ');
+        }
+    }
+    // sign goes right before the first non-blank
+    size_t firstNonBlank = out.find_first_not_of(' ');
+    std::string sign = neg ? "-" : (leadingS ? "+" : " ");
+    if (trailingMinus) sign = "";
+    if (firstNonBlank == std::string::npos) out += sign;
+    else out.insert(firstNonBlank, sign);
+    if (dp != std::string::npos) {
+        out += '.';
+        std::string frac;
+        size_t k = 0;
+        for (char c : decMask) {
+            if (c == '9' || c == '0') frac += k < fp.size() ? fp[k++] : '0';
+            else frac += c;
+        }
+        if (fm) {
+            // trailing zeros of 9 positions are dropped
+            int i = (int)decMask.size() - 1;
+            while (i >= 0 && decMask[i] == '9' && !frac.empty() && frac.back() == '0') { frac.pop_back(); --i; }
+        }
+        out += frac;
+    }
+    if (trailingMinus) out += neg ? "-" : (fm ? "" : " ");
+    if (fm) out = trimBlanks(out);
+    return out;
+}
+
+// ---------------------------------------------------------------- SQL functions
+#define ARGS sqlite3_context* ctx, int argc, sqlite3_value** argv
+
+void fnToNumber(ARGS)
+{
+    (void)argc;
+    sqlite3_value* v = argv[0];
+    int t = sqlite3_value_type(v);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { sqlite3_result_value(ctx, v); return; }
+    if (isNullOrEmpty(v)) { sqlite3_result_null(ctx); return; }
+    std::string s = valueText(v);
+    if (argc > 1 && !isNullOrEmpty(argv[1])) {
+        // a number mask: drop group separators and currency signs
+        std::string clean;
+        for (char c : s) if (c != ',' && c != '$' && c != ' ') clean += c;
+        s = clean;
+    }
+    double d;
+    bool integral;
+    if (!parseNumber(s, d, integral)) { oraError(ctx, kInvalidNumber); return; }
+    if (integral && std::fabs(d) < 9e15) sqlite3_result_int64(ctx, (sqlite3_int64)d);
+    else sqlite3_result_double(ctx, d);
+}
+
+void fnToChar(ARGS)
+{
+    sqlite3_value* v = argv[0];
+    if (isNullOrEmpty(v)) { sqlite3_result_null(ctx); return; }
+    int t = sqlite3_value_type(v);
+    if (argc < 2 || isNullOrEmpty(argv[1])) {
+        resultText(ctx, valueText(v));
+        return;
+    }
+    std::string mask = valueText(argv[1]);
+    if (!isNumberMask(mask)) {
+        double d;
+        if (!numberArg(ctx, v, d)) return;
+        resultText(ctx, formatDate(d, mask));
+        return;
+    }
+    if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
+        double d;
+        if (!numberArg(ctx, v, d)) return;
+        bool ok;
+        resultText(ctx, formatNumber(d, mask, ok));
+        return;
+    }
+    bool ok;
+    resultText(ctx, formatNumber(sqlite3_value_double(v), mask, ok));
+}
+
+void fnToCharDate(ARGS)
+{
+    sqlite3_value* v = argv[0];
+    if (isNullOrEmpty(v)) { sqlite3_result_null(ctx); return; }
+    double d;
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const char* err;
+        if (!parseDate(valueText(v), "", d, err)) { oraError(ctx, err); return; }
+    } else {
+        d = sqlite3_value_double(v);
+    }
+    if (argc < 2 || isNullOrEmpty(argv[1])) resultText(ctx, defaultDateText(d));
+    else resultText(ctx, formatDate(d, valueText(argv[1])));
+}
+
+void fnToDate(ARGS)
+{
+    sqlite3_value* v = argv[0];
+    if (isNullOrEmpty(v)) { sqlite3_result_null(ctx); return; }
+    int t = sqlite3_value_type(v);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { sqlite3_result_double(ctx, sqlite3_value_double(v)); return; }
+    std::string mask = argc > 1 && !isNullOrEmpty(argv[1]) ? valueText(argv[1]) : std::string();
+    double d;
+    const char* err;
+    if (!parseDate(valueText(v), mask, d, err)) { oraError(ctx, err); return; }
+    sqlite3_result_double(ctx, d);
+}
+
+void fnTrunc(ARGS)
+{
+    if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) { sqlite3_result_null(ctx); return; }
+    double v, n = 0;
+    if (!numberArg(ctx, argv[0], v)) return;
+    if (argc > 1 && !numberArg(ctx, argv[1], n)) return;
+    resultNumber(ctx, truncTo(v, (int)n));
+}
+
+void fnTruncDate(ARGS)
+{
+    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    double v;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const char* err;
+        if (!parseDate(valueText(argv[0]), "", v, err)) { oraError(ctx, err); return; }
+    } else {
+        v = sqlite3_value_double(argv[0]);
+    }
+    double day = std::floor(v + 1e-9);
+    if (argc > 1 && !isNullOrEmpty(argv[1])) {
+        std::string f;
+        for (char c : valueText(argv[1])) f += (char)std::toupper((unsigned char)c);
+        Parts p = splitDate(v);
+        if (f == "MM" || f == "MON" || f == "MONTH") day = makeDay(p.y, p.mo, 1);
+        else if (f == "YYYY" || f == "YY" || f == "YEAR" || f == "Y" || f == "RRRR") day = makeDay(p.y, 1, 1);
+        else if (f == "HH" || f == "HH24") day = day + p.h / 24.0;
+        else if (f == "MI") day = day + (p.h * 60 + p.mi) / 1440.0;
+        else if (!(f == "DD" || f == "DDD" || f == "J")) { oraError(ctx, "ORA-01898: too many precision specifiers"); return; }
+    }
+    sqlite3_result_double(ctx, day);
+}
+
+void fnRound(ARGS)
+{
+    if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) { sqlite3_result_null(ctx); return; }
+    double v, n = 0;
+    if (!numberArg(ctx, argv[0], v)) return;
+    if (argc > 1 && !numberArg(ctx, argv[1], n)) return;
+    resultNumber(ctx, roundDecimal(v, (int)n));
+}
+
+void fnDiv(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) { sqlite3_result_null(ctx); return; }
+    double a, b;
+    if (!numberArg(ctx, argv[0], a) || !numberArg(ctx, argv[1], b)) return;
+    if (b == 0) { oraError(ctx, "ORA-01476: divisor is equal to zero"); return; }
+    sqlite3_result_double(ctx, a / b);
+}
+
+void fnConcat(ARGS)
+{
+    std::string s;
+    for (int i = 0; i < argc; ++i) s += valueText(argv[i]);
+    resultText(ctx, s);
+}
+
+void fnSubstr(ARGS)
+{
+    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1]) || (argc > 2 && isNullOrEmpty(argv[2]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::u32string s = decodeUtf8(valueText(argv[0]));
+    double pd, ld = 0;
+    if (!numberArg(ctx, argv[1], pd)) return;
+    if (argc > 2 && !numberArg(ctx, argv[2], ld)) return;
+    long long len = (long long)s.size();
+    long long p = (long long)std::trunc(pd);
+    if (p == 0) p = 1;
+    if (p < 0) p = len + p + 1;
+    if (p < 1 || p > len) { sqlite3_result_null(ctx); return; }
+    long long l = argc > 2 ? (long long)std::trunc(ld) : len;
+    if (l < 1) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, encodeUtf8(s.substr((size_t)(p - 1), (size_t)std::min(l, len - p + 1))));
+}
+
+void fnUpper(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    std::u32string s = decodeUtf8(valueText(argv[0]));
+    for (auto& c : s) c = toUpperCp(c);
+    resultText(ctx, encodeUtf8(s));
+}
+void fnLower(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    std::u32string s = decodeUtf8(valueText(argv[0]));
+    for (auto& c : s) c = toLowerCp(c);
+    resultText(ctx, encodeUtf8(s));
+}
+void fnInitcap(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    std::u32string s = decodeUtf8(valueText(argv[0]));
+    bool start = true;
+    for (auto& c : s) {
+        bool alnum = (c < 0x80 && std::isalnum((int)c)) || c >= 0xC0;
+        c = alnum ? (start ? toUpperCp(c) : toLowerCp(c)) : c;
+        start = !alnum;
+    }
+    resultText(ctx, encodeUtf8(s));
+}
+void fnLength(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_int64(ctx, (sqlite3_int64)decodeUtf8(valueText(argv[0])).size());
+}
+
+void fnInstr(ARGS)
+{
+    for (int i = 0; i < argc; ++i)
+        if (isNullOrEmpty(argv[i])) { sqlite3_result_null(ctx); return; }
+    std::u32string s = decodeUtf8(valueText(argv[0])), sub = decodeUtf8(valueText(argv[1]));
+    double pd = 1, od = 1;
+    if (argc > 2 && !numberArg(ctx, argv[2], pd)) return;
+    if (argc > 3 && !numberArg(ctx, argv[3], od)) return;
+    long long pos = (long long)pd, occ = (long long)od;
+    if (occ < 1) { oraError(ctx, "ORA-01428: argument is out of range"); return; }
+    if (pos == 0) { sqlite3_result_int64(ctx, 0); return; }
+    long long n = (long long)s.size(), m = (long long)sub.size();
+    if (pos > 0) {
+        for (long long i = pos - 1; i + m <= n; ++i)
+            if (s.compare((size_t)i, (size_t)m, sub) == 0 && --occ == 0) { sqlite3_result_int64(ctx, i + 1); return; }
+    } else {
+        for (long long i = n + pos; i >= 0; --i)
+            if (i + m <= n && s.compare((size_t)i, (size_t)m, sub) == 0 && --occ == 0) { sqlite3_result_int64(ctx, i + 1); return; }
+    }
+    sqlite3_result_int64(ctx, 0);
+}
+
+void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left)
+{
+    for (int i = 0; i < argc; ++i)
+        if (isNullOrEmpty(argv[i])) { sqlite3_result_null(ctx); return; }
+    std::u32string s = decodeUtf8(valueText(argv[0]));
+    double nd;
+    if (!numberArg(ctx, argv[1], nd)) return;
+    long long n = (long long)nd;
+    if (n < 1) { sqlite3_result_null(ctx); return; }
+    std::u32string p = argc > 2 ? decodeUtf8(valueText(argv[2])) : std::u32string(U" ");
+    if ((long long)s.size() >= n) { resultText(ctx, encodeUtf8(s.substr(0, (size_t)n))); return; }
+    std::u32string fill;
+    while ((long long)(fill.size() + s.size()) < n) fill += p[fill.size() % p.size()];
+    resultText(ctx, encodeUtf8(left ? fill + s : s + fill));
+}
+void fnLpad(ARGS) { pad(ctx, argc, argv, true); }
+void fnRpad(ARGS) { pad(ctx, argc, argv, false); }
+
+void fnReplace(ARGS)
+{
+    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    std::string s = valueText(argv[0]);
+    if (isNullOrEmpty(argv[1])) { resultText(ctx, s); return; }
+    std::string from = valueText(argv[1]);
+    std::string to = argc > 2 ? valueText(argv[2]) : std::string();
+    std::string out;
+    size_t i = 0;
+    while (true) {
+        size_t j = s.find(from, i);
+        if (j == std::string::npos) break;
+        out += s.substr(i, j - i) + to;
+        i = j + from.size();
+    }
+    resultText(ctx, out + s.substr(i));
+}
+
+void trimSet(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left, bool right)
+{
+    if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) { sqlite3_result_null(ctx); return; }
+    std::u32string s = decodeUtf8(valueText(argv[0]));
+    std::u32string set = argc > 1 ? decodeUtf8(valueText(argv[1])) : std::u32string(U" ");
+    size_t b = 0, e = s.size();
+    if (left) while (b < e && set.find(s[b]) != std::u32string::npos) ++b;
+    if (right) while (e > b && set.find(s[e - 1]) != std::u32string::npos) --e;
+    resultText(ctx, encodeUtf8(s.substr(b, e - b)));
+}
+void fnTrim(ARGS) { trimSet(ctx, argc, argv, true, true); }
+void fnLtrim(ARGS) { trimSet(ctx, argc, argv, true, false); }
+void fnRtrim(ARGS) { trimSet(ctx, argc, argv, false, true); }
+
+void fnMod(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        sqlite3_result_int64(ctx, b == 0 ? a : (b == -1 ? 0 : a % b));
+        return;
+    }
+    double a, b;
+    if (!numberArg(ctx, argv[0], a) || !numberArg(ctx, argv[1], b)) return;
+    resultNumber(ctx, b == 0 ? a : std::fmod(a, b));
+}
+
+template <double (*F)(double)>
+void unaryMath(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    double a;
+    if (!numberArg(ctx, argv[0], a)) return;
+    resultNumber(ctx, F(a));
+}
+double signOf(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+double floorOf(double v) { return std::floor(v); }
+double ceilOf(double v) { return std::ceil(v); }
+
+void fnSqrt(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    double a;
+    if (!numberArg(ctx, argv[0], a)) return;
+    if (a < 0) { oraError(ctx, "ORA-01428: argument is out of range"); return; }
+    resultNumber(ctx, std::sqrt(a));
+}
+void fnPower(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) { sqlite3_result_null(ctx); return; }
+    double a, b;
+    if (!numberArg(ctx, argv[0], a) || !numberArg(ctx, argv[1], b)) return;
+    resultNumber(ctx, std::pow(a, b));
+}
+
+// GREATEST / LEAST: NULL when any argument is NULL; compared as the first argument's kind.
+void extreme(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool greatest)
+{
+    for (int i = 0; i < argc; ++i)
+        if (isNullOrEmpty(argv[i])) { sqlite3_result_null(ctx); return; }
+    int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        int best = 0;
+        double bv;
+        if (!numberArg(ctx, argv[0], bv)) return;
+        for (int i = 1; i < argc; ++i) {
+            double v;
+            if (!numberArg(ctx, argv[i], v)) return;
+            if (greatest ? v > bv : v < bv) { bv = v; best = i; }
+        }
+        if (sqlite3_value_type(argv[best]) == SQLITE_TEXT) resultNumber(ctx, bv);
+        else sqlite3_result_value(ctx, argv[best]);
+        return;
+    }
+    std::string bs = valueText(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        std::string s = valueText(argv[i]);
+        if (greatest ? s > bs : s < bs) bs = s;
+    }
+    resultText(ctx, bs);
+}
+void fnGreatest(ARGS) { extreme(ctx, argc, argv, true); }
+void fnLeast(ARGS) { extreme(ctx, argc, argv, false); }
+
+void fnAddMonths(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) { sqlite3_result_null(ctx); return; }
+    double v, n;
+    if (!numberArg(ctx, argv[0], v) || !numberArg(ctx, argv[1], n)) return;
+    Parts p = splitDate(v);
+    double day = std::floor(v);
+    double tod = v - day;
+    bool lastDay = p.d == daysInMonth(p.y, p.mo);
+    long long months = (long long)p.y * 12 + (p.mo - 1) + (long long)std::trunc(n);
+    int y = (int)(months >= 0 ? months / 12 : (months - 11) / 12);
+    int m = (int)(months - (long long)y * 12) + 1;
+    int d = lastDay ? daysInMonth(y, m) : std::min(p.d, daysInMonth(y, m));
+    sqlite3_result_double(ctx, makeDay(y, m, d) + tod);
+}
+void fnLastDay(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    double v;
+    if (!numberArg(ctx, argv[0], v)) return;
+    Parts p = splitDate(v);
+    double tod = v - std::floor(v);
+    sqlite3_result_double(ctx, makeDay(p.y, p.mo, daysInMonth(p.y, p.mo)) + tod);
+}
+void fnChr(ARGS)
+{
+    (void)argc;
+    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    double v;
+    if (!numberArg(ctx, argv[0], v)) return;
+    std::string s(1, (char)((long long)v & 0xFF));
+    sqlite3_result_text(ctx, s.data(), 1, SQLITE_TRANSIENT);
+}
+
+// DECODE comparison whose kind is known only at run time: the first search
+// value's kind decides (number: compare as numbers, otherwise as text);
+// NULL matches NULL.
+void fnDecodeEq(ARGS)
+{
+    (void)argc;
+    bool xn = isNullOrEmpty(argv[0]), sn = isNullOrEmpty(argv[1]);
+    if (xn || sn) { sqlite3_result_int(ctx, xn && sn); return; }
+    int ft = sqlite3_value_type(argv[2]);
+    if (ft == SQLITE_INTEGER || ft == SQLITE_FLOAT) {
+        double a, b;
+        if (!numberArg(ctx, argv[0], a) || !numberArg(ctx, argv[1], b)) return;
+        sqlite3_result_int(ctx, a == b);
+        return;
+    }
+    sqlite3_result_int(ctx, valueText(argv[0]) == valueText(argv[1]));
+}
+
+void fnSysdate(ARGS)
+{
+    (void)argc;
+    (void)argv;
+    // Oracle's DATE holds whole seconds
+    double now = db::sqlite::serverNow();
+    double day = std::floor(now);
+    double secs = std::floor((now - day) * 86400.0 + 1e-6);
+    sqlite3_result_double(ctx, day + secs / 86400.0);
+}
+
+void fnUser(ARGS)
+{
+    (void)argc;
+    (void)argv;
+    auto* name = static_cast<std::string*>(sqlite3_user_data(ctx));
+    resultText(ctx, *name);
+}
+
+#undef ARGS
+
+using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+void add(sqlite3* db, const char* name, int nArg, Fn fn, bool deterministic = true)
+{
+    int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
+    if (sqlite3_create_function_v2(db, name, nArg, flags, nullptr, fn, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw db::Error(std::string("cannot register the function ") + name);
+}
+
+} // namespace
+
+void registerBuiltins(sqlite3* db, const std::string& userName)
+{
+    // Oracle compares text case-sensitively in LIKE, and a double-quoted name
+    // is always an identifier (never a text literal).
+    sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+
+    add(db, "ORA_TO_NUMBER", 1, fnToNumber);
+    add(db, "ORA_TO_NUMBER", 2, fnToNumber);
+    add(db, "ORA_TO_CHAR", 1, fnToChar);
+    add(db, "ORA_TO_CHAR", 2, fnToChar);
+    add(db, "ORA_TO_CHAR_DATE", 1, fnToCharDate);
+    add(db, "ORA_TO_CHAR_DATE", 2, fnToCharDate);
+    add(db, "ORA_TO_DATE", 1, fnToDate);
+    add(db, "ORA_TO_DATE", 2, fnToDate);
+    add(db, "ORA_TRUNC", 1, fnTrunc);
+    add(db, "ORA_TRUNC", 2, fnTrunc);
+    add(db, "ORA_TRUNC_DATE", 1, fnTruncDate);
+    add(db, "ORA_TRUNC_DATE", 2, fnTruncDate);
+    add(db, "ORA_ROUND", 1, fnRound);
+    add(db, "ORA_ROUND", 2, fnRound);
+    add(db, "ORA_DIV", 2, fnDiv);
+    add(db, "ORA_CONCAT", -1, fnConcat);
+    add(db, "ORA_SUBSTR", 2, fnSubstr);
+    add(db, "ORA_SUBSTR", 3, fnSubstr);
+    add(db, "ORA_UPPER", 1, fnUpper);
+    add(db, "ORA_LOWER", 1, fnLower);
+    add(db, "ORA_INITCAP", 1, fnInitcap);
+    add(db, "ORA_LENGTH", 1, fnLength);
+    add(db, "ORA_INSTR", -1, fnInstr);
+    add(db, "ORA_LPAD", -1, fnLpad);
+    add(db, "ORA_RPAD", -1, fnRpad);
+    add(db, "ORA_REPLACE", -1, fnReplace);
+    add(db, "ORA_TRIM", 1, fnTrim);
+    add(db, "ORA_LTRIM", -1, fnLtrim);
+    add(db, "ORA_RTRIM", -1, fnRtrim);
+    add(db, "ORA_MOD", 2, fnMod);
+    add(db, "ORA_SIGN", 1, unaryMath<signOf>);
+    add(db, "ORA_FLOOR", 1, unaryMath<floorOf>);
+    add(db, "ORA_CEIL", 1, unaryMath<ceilOf>);
+    add(db, "ORA_SQRT", 1, fnSqrt);
+    add(db, "ORA_POWER", 2, fnPower);
+    add(db, "ORA_GREATEST", -1, fnGreatest);
+    add(db, "ORA_LEAST", -1, fnLeast);
+    add(db, "ORA_CONCAT", 2, fnConcat);
+    add(db, "ORA_ADD_MONTHS", 2, fnAddMonths);
+    add(db, "ORA_LAST_DAY", 1, fnLastDay);
+    add(db, "ORA_CHR", 1, fnChr);
+    add(db, "ORA_DECODE_EQ", 3, fnDecodeEq);
+    add(db, "ORA_SYSDATE", 0, fnSysdate, false);
+
+    std::string upperName;
+    for (char c : userName) upperName += (char)std::toupper((unsigned char)c);
+    auto* held = new std::string(upperName);
+    if (sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, held, fnUser, nullptr,
+                                   nullptr, [](void* p) { delete static_cast<std::string*>(p); }) != SQLITE_OK)
+        throw db::Error("cannot register the function ORA_USER");
+}
+
+} // namespace db::oracle
