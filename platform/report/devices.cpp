@@ -2,6 +2,8 @@
 #include "report/report.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QHash>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -29,6 +31,97 @@ QPageLayout layoutOf(const PageSetup& s)
     QPageSize size(QSizeF(s.width, s.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     return QPageLayout(size, s.width > s.height ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// Qt embeds subsets of the TrueType fonts and tags their descriptors
+// ("/FontName /QSAAAA+LiberationSans"), but names the fonts themselves
+// without the tag, so readers do not see them as subsets.  Gives every
+// "/BaseFont" the tag of its descriptor and moves the cross-reference
+// offsets by what was inserted.  Streams the file twice; memory stays flat.
+void tagFontSubsets(const QString& fileName)
+{
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    QHash<QByteArray, QByteArray> tagged;   // "LiberationSans" -> "QSAAAA+LiberationSans"
+    while (!in.atEnd()) {
+        const QByteArray line = in.readLine();
+        if (line.startsWith("/FontName /")) {
+            const QByteArray name = line.mid(11).trimmed();
+            const int plus = name.indexOf('+');
+            if (plus == 6)
+                tagged.insert(name.mid(7), name);
+        }
+    }
+    if (tagged.isEmpty())
+        return;
+    in.seek(0);
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    std::vector<std::pair<qint64, qint64>> inserts;   // old position, bytes added there
+    qint64 added = 0;
+    auto shifted = [&](qint64 oldPos) {
+        qint64 d = 0;
+        for (const auto& [at, n] : inserts)
+            if (at < oldPos)
+                d += n;
+        return oldPos + d;
+    };
+    enum { Body, XrefHead, XrefRows, AfterXref, StartXref } state = Body;
+    qint64 rows = 0;
+    while (!in.atEnd()) {
+        const qint64 pos = in.pos();
+        QByteArray line = in.readLine();
+        switch (state) {
+        case Body:
+            if (line.startsWith("/BaseFont /")) {
+                QByteArray name = line.mid(11).trimmed();
+                auto it = tagged.constFind(name);
+                if (it != tagged.constEnd()) {
+                    QByteArray rest = line.mid(11 + name.size());
+                    line = "/BaseFont /" + it.value() + rest;
+                    inserts.emplace_back(pos, it.value().size() - name.size());
+                    added += it.value().size() - name.size();
+                }
+            } else if (line == "xref\n" || line == "xref\r\n") {
+                state = XrefHead;
+            }
+            break;
+        case XrefHead: {
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            rows = parts.size() == 2 ? parts[1].toLongLong() : 0;
+            state = rows > 0 ? XrefRows : AfterXref;
+            break;
+        }
+        case XrefRows: {
+            if (line.size() >= 18 && line.at(17) == 'n') {
+                const qint64 old = line.left(10).toLongLong();
+                line = QByteArray::number(shifted(old)).rightJustified(10, '0') + line.mid(10);
+            }
+            if (--rows == 0)
+                state = AfterXref;
+            break;
+        }
+        case AfterXref:
+            if (line.startsWith("startxref"))
+                state = StartXref;
+            break;
+        case StartXref: {
+            const qint64 old = line.trimmed().toLongLong();
+            line = QByteArray::number(shifted(old)) + "\n";
+            state = AfterXref;
+            break;
+        }
+        }
+        out.write(line);
+    }
+    in.close();
+    if (added == 0) {
+        out.cancelWriting();
+        return;
+    }
+    out.commit();
 }
 
 } // namespace
@@ -128,6 +221,8 @@ bool Report::writeTo(DeviceType device)
     if (file && !file->commit())
         throw DeviceError("Não foi possível gravar o arquivo \"" + outputFileName
                           + "\": " + file->errorString().toStdString());
+    if (file || !outputFileName.empty())
+        tagFontSubsets(QString::fromStdString(outputFileName));
     setStatus("Impressão concluída");
     return true;
 }

@@ -1,0 +1,71 @@
+// Display patterns and date-time formats as printed in the report.
+#include "report/format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+report::FormatSettings br()
+{
+    report::FormatSettings s;
+    s.decimalSeparator = ",";
+    s.thousandSeparator = ".";
+    return s;
+}
+
+struct NumberCase {
+    double value;
+    const char* pattern;
+    const char* expected;
+};
+
+TEST(ReportFormat, NumericPatterns)
+{
+    const NumberCase cases[] = {
+        {1234567, "#,0;-#,0", "1.234.567"},
+        {-1234567, "#,0;-#,0", "-1.234.567"},
+        {0, "#,0;-#,0", "0"},
+        {999.5, "#,0;-#,0", "1.000"},
+        {12, "#,0;-#,0", "12"},
+        {1234.5678, "#,0.000;-#,0.000", "1.234,568"},
+        {-0.5, "#,0.000;-#,0.000", "-0,500"},
+        {0, "#,0.000;-#,0.000", "0,000"},
+        {-0.0001, "#,0.000;-#,0.000", "0,000"},   // prints as zero: no minus
+        {1000000.1, "#,0.000;-#,0.000", "1.000.000,100"},
+        {5, "Total:,0", "Total:5"},
+        {1234.5, "0.00", "1234,50"},
+        {0.25, "#.##", ",25"},
+        {7, "#,0;(#,0);zero", "7"},
+        {-7, "#,0;(#,0);zero", "(7)"},
+        {0, "#,0;(#,0);\"zero\"", "zero"},
+        {2.5, "", "2,5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report::formatNumber(c.value, c.pattern, br()), c.expected)
+            << c.value << " with " << c.pattern;
+}
+
+TEST(ReportFormat, OtherSeparators)
+{
+    report::FormatSettings s;
+    s.decimalSeparator = ".";
+    s.thousandSeparator = ",";
+    EXPECT_EQ(report::formatNumber(-1234.5, "#,0.000;-#,0.000", s), "-1,234.500");
+}
+
+TEST(ReportFormat, DateTimes)
+{
+    const report::DateTime t{2024, 3, 7, 14, 5, 9};
+    const std::pair<const char*, const char*> cases[] = {
+        {"dd/mm/yyyy hh:nn", "07/03/2024 14:05"},
+        {"dd/mm/yyyy hh:mm:ss", "07/03/2024 14:05:09"},   // m after h is minutes
+        {"d/m/yy", "7/3/24"},
+        {"yyyy-mm-dd", "2024-03-07"},
+        {"'dia' dd", "dia 07"},
+        {"hh\"h\"nn", "14h05"},
+    };
+    for (const auto& [f, expected] : cases)
+        EXPECT_EQ(report::formatDateTime(t, f), expected) << f;
+}
+
+} // namespace
