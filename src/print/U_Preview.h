@@ -1,0 +1,94 @@
+// TF_Preview: the preview window.  Shows a laid-out report page by page
+// before it is printed: close, print, page navigation with a page-number box,
+// a zoom box, a status line and a pop-up menu with keyboard shortcuts.
+//
+// The caller hands it a report that is ready to run (pipeline open, device
+// "Screen") and shows it modally through Execute(); the report is generated
+// the first time the focus enters the page box.  The caller releases the
+// window afterwards.  Every handler runs inside ui::guarded: a failure while
+// generating or printing reaches the application's exception handler and the
+// window stays open.
+#pragma once
+
+#include <QDialog>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+class TNumEdit;
+
+namespace report {
+class Report;
+class Viewer;
+} // namespace report
+
+class TF_Preview : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Preview(QWidget* owner = nullptr);
+    ~TF_Preview() override;
+
+    // Assigns the report to the viewer and shows the window modally (opened
+    // maximised); returns when the window closes.
+    void Execute(report::Report* Report);
+
+    // The report has been generated into the viewer during this showing.
+    bool IsExecuted() const { return Executed; }
+
+    // Components, by their form names.
+    QFrame* ToolBar1 = nullptr;
+    QToolButton* B_Sair = nullptr;
+    QToolButton* B_Imprime = nullptr;
+    QFrame* ToolButton7 = nullptr;
+    QFrame* Panel4 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    TNumEdit* NumEdit1 = nullptr;
+    QToolButton* SpeedButton5 = nullptr;
+    QToolButton* SpeedButton6 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* ComboBox1 = nullptr;   // the zoom box
+    report::Viewer* ppViewer1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* L_Status = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Imprime1 = nullptr;
+    QAction* Irparapgina1 = nullptr;
+    QAction* Zoom1 = nullptr;
+    QAction* Sair1 = nullptr;
+
+    // Event handlers, bound to their components by the constructor.
+    void FormShow();
+    void B_SairClick();
+    void B_ImprimeClick();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void NumEdit1Enter(TNumEdit* Sender);
+    void NumEdit1Exit(TNumEdit* Sender);
+    void NumEdit1KeyDown(TNumEdit* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void ComboBox1Change();
+    void ppViewer1PageChange();
+    void ppViewer1StatusChange();
+    void Imprime1Click();
+    void Irparapgina1Click();
+    void Zoom1Click();
+    void Sair1Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void BuildLayout();
+    void BindHandlers();
+    int ScrollBottom() const;
+
+    bool Executed = false;
+};
