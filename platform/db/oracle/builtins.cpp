@@ -931,6 +931,20 @@ void fnDecodeEq(ARGS)
     sqlite3_result_int(ctx, valueText(argv[0]) == valueText(argv[1]));
 }
 
+// A bound value as Oracle would compare it: a whole number bound as a double
+// becomes an integer, so a text column holding "6" still equals 6.
+void fnParam(ARGS)
+{
+    (void)argc;
+    sqlite3_value* v = argv[0];
+    if (sqlite3_value_type(v) == SQLITE_FLOAT) {
+        double d = sqlite3_value_double(v);
+        if (d == std::floor(d) && std::fabs(d) < 9e15) { sqlite3_result_int64(ctx, (sqlite3_int64)d); return; }
+    }
+    if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_value(ctx, v);
+}
+
 void fnSysdate(ARGS)
 {
     (void)argc;
@@ -1012,6 +1026,7 @@ void registerBuiltins(sqlite3* db, const std::string& userName)
     add(db, "ORA_LAST_DAY", 1, fnLastDay);
     add(db, "ORA_CHR", 1, fnChr);
     add(db, "ORA_DECODE_EQ", 3, fnDecodeEq);
+    add(db, "ORA_PARAM", 1, fnParam);
     add(db, "ORA_SYSDATE", 0, fnSysdate, false);
 
     std::string upperName;

@@ -82,7 +82,10 @@ public:
         case Statement::Call: {
             Scope root;
             std::string s = "SELECT " + flatName(st.table) + "(";
-            for (size_t i = 0; i < st.values.size(); ++i) s += (i ? ", " : "") + expr(*st.values[i], root);
+            // arguments reach the routine with their bound types
+            for (size_t i = 0; i < st.values.size(); ++i)
+                s += (i ? ", " : "") + (st.values[i]->kind == Expr::Param ? param(st.values[i]->text)
+                                                                         : expr(*st.values[i], root));
             out.sql = s + ")";
             break;
         }
@@ -392,7 +395,7 @@ private:
         case Expr::String: return quoteText(e.text);
         case Expr::Number: return e.text[0] == '.' ? "0" + e.text : e.text;
         case Expr::Null: return "NULL";
-        case Expr::Param: return param(e.text);
+        case Expr::Param: return "ORA_PARAM(" + param(e.text) + ")";
         case Expr::Neg: return "(-" + expr(*e.a[0], sc) + ")";
         case Expr::Binary: {
             if (e.op == "||") {
@@ -700,7 +703,9 @@ private:
                 continue;
             }
             std::string name = itemName(it);
-            out += expr(*it.expr, sc) + " AS " + quoteIdent(name);
+            // a bare parameter keeps its bound type
+            out += (it.expr->kind == Expr::Param ? param(it.expr->text) : expr(*it.expr, sc)) + " AS " +
+                   quoteIdent(name);
             if (top && first) {
                 T t = type(*it.expr, sc);
                 top->columnNames.push_back(name);
