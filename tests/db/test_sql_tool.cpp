@@ -1,0 +1,138 @@
+// est026-sql run as a process on a real database file.
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#ifdef EST026_SQL_TOOL
+
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string shellQuoted(const std::string& s)
+{
+    std::string r = "'";
+    for (char c : s) {
+        if (c == '\'') r += "'\\''";
+        else r += c;
+    }
+    return r + "'";
+}
+
+class SqlToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.file("erp.db");
+        dbtest::runScript(path, dbtest::kItemsScript);
+    }
+
+    ToolRun run(const std::vector<std::string>& args)
+    {
+        std::string errFile = dir.file("stderr.txt");
+        // The tool must not pick up settings of the machine running the tests.
+        std::string cmd = "env -u EST026_SETTINGS -u EST026_USER_NAME -u EST026_PASSWORD " + shellQuoted(EST026_SQL_TOOL);
+        for (const auto& a : args) cmd += " " + shellQuoted(a);
+        cmd += " 2>" + shellQuoted(errFile);
+        ToolRun r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf{};
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        int status = pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(errFile);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        r.err = ss.str();
+        return r;
+    }
+
+    dbtest::TempDir dir;
+    std::string path;
+};
+
+} // namespace
+
+TEST_F(SqlToolTest, QueryPrintsHeaderAndTabSeparatedRows)
+{
+    ToolRun r = run({path, "SELECT ID, NAME, WEIGHT, MADE, CODE FROM ITEM ORDER BY ID"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "ID\tNAME\tWEIGHT\tMADE\tCODE\n"
+                     "1\tPicanha\t12.5\t2024-03-05\t10\n"
+                     "2\tAlcatra\t0.1\t2024-03-05T13:05:05\t20\n"
+                     "3\tCupim\t\\N\t\\N\t\\N\n"
+                     "4\tFraldinha\t1234567.125\t1900-01-01\t40\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(SqlToolTest, ParametersOfEveryType)
+{
+    struct Case { const char* spec; const char* sql; const char* out; };
+    const Case cases[] = {
+        {"V=number:12.5", "SELECT ID FROM ITEM WHERE WEIGHT = :V", "ID\n1\n"},
+        {"V=integer:4", "SELECT NAME FROM ITEM WHERE ID = :v", "NAME\nFraldinha\n"},
+        {"V=text:Cupim", "SELECT ID FROM ITEM WHERE NAME = :V", "ID\n3\n"},
+        {"V=date:2024-03-05", "SELECT ID FROM ITEM WHERE MADE = :V", "ID\n1\n"},
+        {"V=datetime:2024-03-05T13:05:05", "SELECT ID FROM ITEM WHERE ABS(MADE - :V) < 0.00001", "ID\n2\n"},
+        {"V=null", "SELECT COUNT(*) AS N FROM ITEM WHERE :V IS NULL", "N\n4\n"},
+        {"V=text:", "SELECT COUNT(*) AS N FROM ITEM WHERE :V IS NULL", "N\n4\n"},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = run({path, "-p", c.spec, c.sql});
+        EXPECT_EQ(r.code, 0) << c.spec << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.spec;
+    }
+}
+
+TEST_F(SqlToolTest, StatementsRunInOrderOnOneConnection)
+{
+    ToolRun r = run({path, "-p", "N=text:Maminha", "INSERT INTO ITEM (ID, NAME) VALUES (5, :N)",
+                 "UPDATE ITEM SET CODE = 'x' WHERE ID > 2", "SELECT COUNT(*) AS N FROM ITEM WHERE CODE = 'x'"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n3\nN\n3\n");
+    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM WHERE NAME = 'Maminha'"), 1);
+}
+
+TEST_F(SqlToolTest, TextsAreEscaped)
+{
+    dbtest::runScript(path, "INSERT INTO ITEM (ID, NAME) VALUES (9, 'a' || char(9) || 'b' || char(10) || 'c\\d');");
+    ToolRun r = run({path, "SELECT NAME FROM ITEM WHERE ID = 9"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "NAME\na\\tb\\nc\\\\d\n");
+}
+
+TEST_F(SqlToolTest, FailuresGoToStderrWithNonZeroExit)
+{
+    struct Case { std::vector<std::string> args; int code; const char* errPart; const char* outPart; };
+    const std::vector<Case> cases = {
+        {{path, "SELECT NADA FROM ITEM"}, 1, "no such column", ""},
+        {{path, "SELECT ID FROM ITEM WHERE ID = 1", "SELECT NADA FROM ITEM"}, 1, "no such column", "ID\n1\n"},
+        {{path, "SELECT ID FROM ITEM WHERE ID = :falta"}, 1, "No value for parameter 'falta'", ""},
+        {{dir.file("nao-existe.db"), "SELECT 1"}, 1, "not found", ""},
+        {{path, "-p", "X=real:1", "SELECT 1"}, 2, "unknown type", ""},
+        {{path, "-p", "X=date:05/03/2024", "SELECT 1"}, 2, "YYYY-MM-DD", ""},
+        {{path, "-p", "X=integer:1.5", "SELECT 1"}, 2, "not an integer", ""},
+        {{path}, 2, "usage", ""},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.errPart;
+        EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, c.outPart) << c.errPart;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nao-existe.db")));
+}
+
+#endif
