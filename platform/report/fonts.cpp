@@ -82,9 +82,26 @@ const FontInfo& fontInfo(const Font& f)
     info->lineHeight = info->metrics->height() * info->mmPerUnit;
     info->ascent = info->metrics->ascent() * info->mmPerUnit;
     info->spaceWidth = info->metrics->horizontalAdvance(QLatin1Char(' ')) * info->mmPerUnit;
+    for (double& w : info->latin1)
+        w = -1;
     const FontInfo& ref = *info;
     cache.emplace(key, std::move(info));
     return ref;
+}
+
+double FontInfo::width(const QString& s) const
+{
+    double w = 0;
+    for (QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u >= 256)
+            return metrics->horizontalAdvance(s) * mmPerUnit;
+        double& a = latin1[u];
+        if (a < 0)
+            a = metrics->horizontalAdvance(ch) * mmPerUnit;
+        w += a;
+    }
+    return w;
 }
 
 } // namespace report

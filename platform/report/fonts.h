@@ -19,7 +19,10 @@ struct FontInfo {
     double lineHeight = 0;       // mm
     double ascent = 0;           // mm
     double spaceWidth = 0;       // mm
-    double width(const QString& s) const { return metrics->horizontalAdvance(s) * mmPerUnit; }
+    // Width of a text in mm: sums cached advances of Latin-1 characters
+    // (kerning is off, so that is what gets drawn); other texts are measured.
+    double width(const QString& s) const;
+    mutable double latin1[256];
 };
 
 // Cached measures of a font; "Arial" resolves to Liberation Sans when the

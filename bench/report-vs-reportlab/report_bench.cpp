@@ -1,0 +1,223 @@
+// One size, one mode per process, so each run has its own peak memory:
+//   report_bench engine ROWS OUT.pdf   lay out and write with the engine
+//   report_bench raw ROWS OUT.pdf      draw already laid-out pages' text
+//                                      straight onto a QPdfWriter (the floor)
+// Prints one line: "mode=... rows=... pages=... seconds=... first_page_ms=... peak_kb=...".
+#include "report/page.h"
+#include "report/report.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using report::Align;
+using report::Element;
+using report::Font;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// CPU time of this process: what the comparison uses, since wall time on a
+// shared machine mostly measures the other processes.
+double cpuNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Rows computed from their number, as the Python side computes them.
+class Rows : public report::DataPipeline {
+public:
+    explicit Rows(std::size_t n) : n_(n) {}
+    void first() override { row_ = 0; }
+    void next() override { if (row_ < n_) ++row_; }
+    bool eof() const override { return row_ >= n_; }
+    int fieldIndex(std::string_view name) const override
+    {
+        static const char* names[] = {"SEQUENCIAL_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
+                                      "CAIXAS", "PESO", "VALOR_UNITARIO", "VALOR_TOTAL"};
+        for (int i = 0; i < 8; ++i)
+            if (name == names[i])
+                return i;
+        return -1;
+    }
+    report::Value fieldValue(int i) const override
+    {
+        if (row_ >= n_)
+            return {};
+        const long long r = static_cast<long long>(row_);
+        const long long line = r / 40 + 1;
+        const long long boxes = r % 13;                       // some zero boxes
+        const double weight = static_cast<double>(boxes) * 18.125 + static_cast<double>(r % 7) * 0.5;
+        const double unit = 12.5 + static_cast<double>(r % 5);
+        switch (i) {
+        case 0: return report::Value(line);
+        case 1: return report::Value(std::to_string(line) + " LINHA DE PRODUTOS " + std::to_string(line));
+        case 2: return report::Value(1000 + r);
+        case 3: return report::Value("PRODUTO CONGELADO " + std::to_string(r));
+        case 4: return report::Value(boxes);
+        case 5: return report::Value(weight);
+        case 6: return report::Value(unit);
+        case 7: return report::Value(weight * unit);
+        }
+        return {};
+    }
+    std::size_t position() const override { return row_; }
+    void seek(std::size_t r) override { row_ = r < n_ ? r : n_; }
+
+private:
+    std::size_t n_, row_ = 0;
+};
+
+void layout(report::Report& r)
+{
+    r.format.decimalSeparator = ",";
+    r.format.thousandSeparator = ".";
+    const Font f8b{"Arial", 8, true}, f7{"Arial", 7}, f7b{"Arial", 7, true};
+    const std::string boxes = "#,0;-#,0", num = "#,0.000;-#,0.000";
+    r.pageHeader.height = 16;
+    r.pageHeader.add(Element::label("title", "Estoque Físico Valorizado Sintético", 59.8, 2, 136, Font{"Arial", 14, true}, Align::Right));
+    r.pageHeader.add(Element::line("l1", 9.5));
+    struct Col { const char* t; double l, w; Align a; };
+    const Col cols[] = {{"Produto", 0, 12.4, Align::Right}, {"Descrição", 13.5, 80, Align::Left},
+                        {"Caixas", 120, 17.6, Align::Right}, {"Peso", 140, 15.9, Align::Right},
+                        {"Valor Unit.", 158.8, 14.8, Align::Right}, {"Valor Total", 175, 21.5, Align::Right}};
+    for (const auto& c : cols)
+        r.pageHeader.add(Element::label(c.t, c.t, c.l, 11, c.w, f8b, c.a));
+    r.pageHeader.add(Element::line("l2", 15));
+    auto& g = r.addGroup("SEQUENCIAL_LINHA");
+    g.header.height = 5.8;
+    g.header.add(Element::label("linha", "Linha", 0, 0.8, 12, Font{"Arial", 9, true}));
+    g.header.add(Element::dataText("d", "DESCRICAO_LINHA", 13.5, 0.8, 180, Font{"Arial", 9, true}));
+    g.footer.height = 5.3;
+    g.footer.add(Element::label("t", "Total Linha", 13.5, 0.5, 40, f7b));
+    g.footer.add(Element::calcSum("sc", "CAIXAS", 0, 120, 0.5, 17.6, f7b, Align::Right, boxes));
+    g.footer.add(Element::calcSum("sp", "PESO", 0, 140, 0.5, 15.9, f7b, Align::Right, num));
+    g.footer.add(Element::calcSum("sv", "VALOR_TOTAL", 0, 175, 0.5, 21.5, f7b, Align::Right, num));
+    r.detail.height = 4;
+    r.detail.add(Element::dataText("c", "CODIGO_PRODUTO", 0, 0, 12.4, f7, Align::Right));
+    r.detail.add(Element::dataText("p", "DESCRICAO_PRODUTO", 13.5, 0, 80, f7));
+    r.detail.add(Element::dataText("b", "CAIXAS", 120, 0, 17.6, f7, Align::Right, boxes, true));
+    r.detail.add(Element::dataText("w", "PESO", 140, 0, 15.9, f7, Align::Right, num, true));
+    r.detail.add(Element::dataText("u", "VALOR_UNITARIO", 158.8, 0, 14.8, f7, Align::Right, num));
+    r.detail.add(Element::dataText("v", "VALOR_TOTAL", 175, 0, 21.5, f7, Align::Right, num));
+    r.summary.height = 5;
+    r.summary.add(Element::label("tg", "Total Geral", 13.5, 0.5, 40, f7b));
+    r.summary.add(Element::calcSum("gc", "CAIXAS", -1, 120, 0.5, 17.6, f7b, Align::Right, boxes));
+    r.summary.add(Element::calcSum("gp", "PESO", -1, 140, 0.5, 15.9, f7b, Align::Right, num));
+    r.summary.add(Element::calcSum("gv", "VALOR_TOTAL", -1, 175, 0.5, 21.5, f7b, Align::Right, num));
+    r.pageFooter.height = 5;
+    r.pageFooter.add(Element::line("f", 0));
+    r.pageFooter.add(Element::variableText("pg", report::SystemVariable::PageNofM, 150, 1, 46.6, Font{"Arial", 8}, Align::Right));
+}
+
+long peakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s engine|raw ROWS OUT.pdf\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const std::string mode = argv[1];
+    const std::size_t rows = std::strtoull(argv[2], nullptr, 10);
+    const std::string out = argv[3];
+
+    // warm the font machinery outside the timings (both modes)
+    {
+        report::Report warm;
+        Rows none(0);
+        warm.setPipeline(&none);
+        layout(warm);
+        warm.prepare();
+        QImage img(10, 10, QImage::Format_RGB32);
+        QPainter p(&img);
+        warm.renderPage(1, p, 1);
+    }
+
+    if (mode == "engine") {
+        auto t0 = Clock::now();
+        const double c0 = cpuNow();
+        Rows data(rows);   // opening the data
+        report::Report r;
+        layout(r);
+        r.setPipeline(&data);
+        if (!r.prepare())
+            return 1;
+        {   // page 1 ready for the screen: drawn at page width in a 800 px viewer
+            QImage img(800, static_cast<int>(800 * 297 / 210.0), QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            r.renderPage(1, p, 800 / 210.0);
+        }
+        const double firstMs = since(t0) * 1000;
+        const double firstCpuMs = (cpuNow() - c0) * 1000;
+
+        auto t1 = Clock::now();
+        const double c1 = cpuNow();
+        r.deviceType = report::DeviceType::PDFFile;
+        r.outputFileName = out;
+        if (!r.printToDevices())
+            return 1;
+        const double seconds = since(t1);
+        const double cpu = cpuNow() - c1;
+        std::printf("mode=engine rows=%zu pages=%d seconds=%.4f cpu_seconds=%.4f first_page_ms=%.2f "
+                    "first_page_cpu_ms=%.2f peak_kb=%ld\n",
+                    rows, r.pageCount(), seconds, cpu, firstMs, firstCpuMs, peakKb());
+        return 0;
+    }
+    if (mode == "raw") {
+        Rows data(rows);
+        report::Report r;
+        layout(r);
+        r.setPipeline(&data);
+        if (!r.prepare())
+            return 1;
+        std::vector<std::vector<report::DrawOp>> pages;
+        for (int n = 1; n <= r.pageCount(); ++n)
+            pages.push_back(r.pageOps(n));
+        auto t1 = Clock::now();
+        const double c1 = cpuNow();
+        QPdfWriter w(QString::fromStdString(out));
+        w.setResolution(600);
+        w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter p(&w);
+        const double k = 600 / 25.4;
+        for (std::size_t n = 0; n < pages.size(); ++n) {
+            if (n > 0)
+                w.newPage();
+            report::Report::drawOps(pages[n], p, k);
+        }
+        p.end();
+        const double seconds = since(t1);
+        const double cpu = cpuNow() - c1;
+        std::printf("mode=raw rows=%zu pages=%zu seconds=%.4f cpu_seconds=%.4f peak_kb=%ld\n", rows, pages.size(),
+                    seconds, cpu, peakKb());
+        return 0;
+    }
+    std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+    return 2;
+}
