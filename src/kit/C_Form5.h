@@ -30,4 +30,7 @@ public:
 protected:
     void reject() override;       // Escape / window close key: through B_Sair
     void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    bool closingBySair_ = false;
 };

@@ -5,6 +5,7 @@
 
 class QFrame;
 class QHBoxLayout;
+class QShowEvent;
 class QToolBar;
 class QToolButton;
 class QAction;
@@ -32,4 +33,10 @@ public:
                                      const QString& hint, QAction* before = nullptr);
     // Adds a divider of `width` pixels to ToolBar1.
     QWidget* addDivider(const QString& objectName, int width);
+
+protected:
+    void showEvent(QShowEvent* e) override;   // centred on the screen the first time
+
+private:
+    bool centred_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 class QAction;
 class QKeyEvent;
@@ -56,7 +57,8 @@ protected:
 private:
     void setMemoText(const std::string& text);
     std::string sMensagemTecnica;
-    bool closing_ = false;
+    std::vector<std::string> memoLines_;   // Memo1's lines
+    bool installed_ = false;
 };
 
 // The module-wide instance, created at load by the module's start.

@@ -1,0 +1,129 @@
+#include "kit/C_Global_Form5.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont formFont()
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+QWidget* whitePanel(QWidget* parent, const QString& name)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    w->setPalette(p);
+    return w;
+}
+
+} // namespace
+
+TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("F_Global_Form5"));
+    setWindowTitle(QStringLiteral("<Inserir um Título>"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(formFont());
+    resize(398, 210);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    Panel_ToolBar = whitePanel(this, QStringLiteral("Panel_ToolBar"));
+    Panel_ToolBar->setFixedHeight(37);
+    auto* tb = new QVBoxLayout(Panel_ToolBar);
+    tb->setContentsMargins(0, 0, 0, 0);
+    tb->setSpacing(0);
+
+    Panel_TopToolBar = whitePanel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"));
+    Panel_TopToolBar->setFixedHeight(5);
+    tb->addWidget(Panel_TopToolBar);
+
+    ToolBar1 = new QToolBar(Panel_ToolBar);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setFixedHeight(30);
+    ToolBar1->setIconSize(QSize(0, 0));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setStyleSheet(QStringLiteral("QToolBar { background: white; border: none; spacing: 0px; }"));
+    tb->addWidget(ToolBar1);
+
+    Panel_Separator_1 = whitePanel(ToolBar1, QStringLiteral("Panel_Separator_1"));
+    Panel_Separator_1->setFixedWidth(1);
+    ToolBar1->addWidget(Panel_Separator_1);
+
+    Bevel_Panel = new QFrame(Panel_ToolBar);
+    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+    Bevel_Panel->setFrameShape(QFrame::HLine);
+    Bevel_Panel->setFrameShadow(QFrame::Sunken);
+    Bevel_Panel->setFixedHeight(3);
+    tb->addWidget(Bevel_Panel);
+
+    root->addWidget(Panel_ToolBar);
+
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientLayout = new QVBoxLayout(ClientArea);
+    ClientLayout->setContentsMargins(0, 0, 0, 0);
+    ClientLayout->setSpacing(0);
+    root->addWidget(ClientArea, 1);
+}
+
+TF_Global_Form5::~TF_Global_Form5() = default;
+
+QToolButton* TF_Global_Form5::addToolButton(const QString& objectName, const QString& caption,
+                                            const QString& hint, QAction* before)
+{
+    auto* b = new QToolButton(ToolBar1);
+    b->setObjectName(objectName);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFixedSize(65, 26);
+    b->setFocusPolicy(Qt::NoFocus);
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+    QPalette p = b->palette();
+    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));   // navy
+    b->setPalette(p);
+    QAction* holder = before ? ToolBar1->insertWidget(before, b) : ToolBar1->addWidget(b);
+    holder->setObjectName(objectName + QStringLiteral("_Action"));
+    return b;
+}
+
+QWidget* TF_Global_Form5::addDivider(const QString& objectName, int width)
+{
+    auto* w = whitePanel(ToolBar1, objectName);
+    w->setFixedWidth(width);
+    ToolBar1->addWidget(w);
+    return w;
+}
+
+void TF_Global_Form5::showEvent(QShowEvent* e)
+{
+    if (!centred_) {
+        centred_ = true;
+        if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            QRect g = frameGeometry();
+            g.moveCenter(s->availableGeometry().center());
+            move(g.topLeft());
+        }
+    }
+    QDialog::showEvent(e);
+}
