@@ -1,0 +1,275 @@
+// Time of the report statement through the database layer against the same
+// statement hand-written for SQLite and run by the sqlite3 library directly
+// on the same file, on a demo ERP database of 1,000,000 boxes.
+//
+//   est026-bench-statement [--boxes N] [--repeat R] [--dir D]
+//
+// The database (and a settings file with its generated credentials, mode
+// 0600) is created once and kept under D (default: the build tree's
+// bench-data folder).  The layer's run is what the report does: the stored
+// text, every section switched off and the typical ones switched on, the
+// parameters bound, the statement opened and every row fetched.  The plain
+// run prepares the SQLite text, binds, steps every row and reads every
+// column; its connection has the ERP's server routines registered, so both
+// compute the same value per kilogram.  Target: the layer adds under 10%.
+#include "data/helpers.h"
+#include "db/db.h"
+#include "db/settings.h"
+#include "erp/erp_server.h"
+#include "erp/server_internal.h"
+#include "reports/q_linha_sql.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#ifndef EST026_BENCH_DIR
+#define EST026_BENCH_DIR "bench-data"
+#endif
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The statement with the typical switch state (company 1, current stock,
+// blocked boxes left out, synthetic), written for SQLite by hand.
+const char* const kPlainSql = R"SQL(
+SELECT SEQUENCIAL_LINHA, CODIGO_LINHA, CODIGO_LINHA || ' ' || DESCRICAO_LINHA AS DESCRICAO_LINHA,
+       DESCRICAO_LINHA AS DESC_LINHA, SEQUENCIAL_PRODUTO, CODIGO_FORNECEDOR, RAZAO_SOCIAL,
+       CAST(CODIGO_PRODUTO AS REAL) AS CODIGO_PRODUTO, DESCRICAO_PRODUTO,
+       COUNT(CASE WHEN ID_CAMARA IS NULL THEN IFNULL(PESO, 0) END) AS CAIXAS_NAO_END,
+       SUM(CASE WHEN ID_CAMARA IS NULL THEN IFNULL(PESO, 0) END) AS PESO_NAO_END,
+       COUNT(CASE WHEN ID_CAMARA IS NULL THEN NULL ELSE IFNULL(PESO, 0) END) AS CAIXAS_END,
+       SUM(CASE WHEN ID_CAMARA IS NULL THEN NULL ELSE IFNULL(PESO, 0) END) AS PESO_END,
+       COUNT(IFNULL(PESO, 0)) AS CAIXAS,
+       SUM(IFNULL(PESO, 0)) AS PESO,
+       SUM(IFNULL(PESO, 0)) / COUNT(IFNULL(PESO, 0)) AS MEDIA,
+       SUM(CASE WHEN ID_CAMARA IS NULL THEN NULL ELSE IFNULL(QUANTIDADE, 0) END) AS QTDE_ENDERECADA,
+       SUM(CASE WHEN ID_CAMARA IS NULL THEN IFNULL(QUANTIDADE, 0) END) AS QTDE_NAO_ENDERECADAS,
+       ROUND(SUM(IFNULL(PESO, 0) * VALOR_UNITARIO) / SUM(IFNULL(PESO, 0)), 3) AS VALOR_UNITARIO,
+       SUM(QUANTIDADE) AS QUANTIDADE_TOTAL,
+       SUM(IFNULL(PESO, 0) * VALOR_UNITARIO) AS VALOR_TOTAL,
+       (SELECT '(' || printf(' %02d', CODIGO_EMPRESA) || ') - ' || RAZAO_SOCIAL
+          FROM NORVA_FIS__EMPRESA WHERE CODIGO_EMPRESA = ?1
+        UNION ALL SELECT '(0) - Todas ' WHERE ?1 = 0) AS P_EMPRESA,
+       ?2, ?3, ?4, ?5, ?6, ?7, 'USER' AS USUARIO, ?8
+  FROM (SELECT V.ID_CAMARA, V.SEQUENCIAL_LINHA, V.SEQUENCIAL_PRODUTO,
+               CAST(V.CODIGO_PRODUTO AS REAL) AS CODIGO_PRODUTO, V.DESCRICAO_PRODUTO, V.PESO,
+               LI.CODIGO_LINHA AS CODIGO_LINHA, LI.DESCRICAO AS DESCRICAO_LINHA, V.QUANTIDADE,
+               NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(V.NUMERO_CAIXA) AS VALOR_UNITARIO,
+               CASE WHEN ?9 = 1 THEN E.CODIGO_ENTIDADE END AS CODIGO_FORNECEDOR,
+               CASE WHEN ?9 = 1 THEN E.NOME END AS RAZAO_SOCIAL
+          FROM NORVA__V_POSICAO_ETIQUETA V
+          JOIN NORVA_MAT__ALMOXARIFADO A ON V.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO
+          JOIN NORVA_VEN__LINHA LI ON V.SEQUENCIAL_LINHA = LI.SEQUENCIAL_LINHA
+          LEFT JOIN NORVA_MAT__CAMARA CA ON V.ID_CAMARA = CA.ID_CAMARA
+          LEFT JOIN NORVA_VEN__ITEM_RECEPCAO_PRODUTO IRP ON V.ID_ITEM_RECEPCAO_PRODUTO = IRP.ID_ITEM_RECEPCAO_PRODUTO
+          LEFT JOIN NORVA_VEN__RECEPCAO_PRODUTO RP ON IRP.ID_RECEPCAO_PRODUTO = RP.ID_RECEPCAO_PRODUTO
+          LEFT JOIN NORVA_VEN__ENTIDADE E ON RP.ID_ENTIDADE = E.ID_ENTIDADE
+         WHERE V.CANCELADO = 0
+           AND V.EXPEDIDO = 0
+           AND V.TIPO = 'E'
+           AND ((V.TIPO_CLASSIFICACAO = 'CCO' AND ?10 = 1) OR (V.TIPO_CLASSIFICACAO = 'CSO' AND ?11 = 1)
+             OR (V.TIPO_CLASSIFICACAO = 'MIU' AND ?12 = 1) OR (V.TIPO_CLASSIFICACAO = 'SUB' AND ?13 = 1))
+           AND (CAST(?18 AS INTEGER) - CAST(V.DATA_PRODUCAO AS INTEGER)) BETWEEN ?14 AND ?15
+           AND (?16 = 0 OR CAST(V.CODIGO_PRODUTO AS REAL) = ?16)
+           AND ((?17 = 1 AND V.CODIGO_SIF IN (SELECT NUMERO FROM temp.NORVA__CLAUSULA_IN WHERE CHAVE = 2)) OR ?17 = 0)
+           AND A.CODIGO_EMPRESA = ?1
+           AND V.BLOQUEADO = 0) TM
+ GROUP BY SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO_LINHA, SEQUENCIAL_PRODUTO, CAST(CODIGO_PRODUTO AS REAL),
+          DESCRICAO_PRODUTO, CODIGO_FORNECEDOR, RAZAO_SOCIAL
+ ORDER BY CODIGO_LINHA, CAST(CODIGO_PRODUTO AS REAL), DESCRICAO_PRODUTO, RAZAO_SOCIAL IS NULL, RAZAO_SOCIAL
+)SQL";
+
+constexpr int kEmpresa = 1;
+
+struct Figures {
+    double seconds = 0;
+    long rows = 0;
+    long boxes = 0;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+Figures runLayer(db::Query& q, db::DateTime hoje)
+{
+    const auto t0 = Clock::now();
+    q.close();
+    q.setSql(QLinhaSql());
+    q.paramByName("P_CODIGO_PRODUTO").setAsFloat(0);
+    q.paramByName("P_CODIGO_EMPRESA").setAsFloat(kEmpresa);
+    q.paramByName("P_LINHA").setAsFloat(0);
+    q.paramByName("P_CAMARA").setAsFloat(0);
+    q.paramByName("P_CONTRATO").setAsFloat(0);
+    q.paramByName("P_DATA_INICIAL").setAsDate(hoje - 30);
+    q.paramByName("P_DATA_FINAL").setAsDate(hoje);
+    q.paramByName("P_DIA_ESTOQUE_INI").setAsFloat(0);
+    q.paramByName("P_DIA_ESTOQUE_FIM").setAsFloat(9999);
+    for (const char* c : {"P_TENDAL", "P_DESOSSA", "P_MIUDO", "P_SUBPRODUTO"})
+        q.paramByName(c).setAsFloat(1);
+    q.paramByName("FILTRA_SIF").setAsFloat(0);
+    q.paramByName("DATA_BASE").setAsDateTime(hoje);
+    q.paramByName("P_ID_TIPO_CONSERVACAO").setAsFloat(0);
+    AlternaSecoesSQL(q, QLinhaSecoes(), false);
+    for (const char* s : {"P_CODIGO_EMPRESA", "P_CANCELADO", "P_EXPEDIDO", "P_BLOQUEADO"})
+        AlternaSecoesSQL(q, {s}, true);
+    q.paramByName("litar_fornecedor").setAsInteger(0);
+    q.open();
+    Figures f;
+    const int nf = q.fieldCount();
+    db::Field& caixas = q.fieldByName("CAIXAS");
+    for (q.first(); !q.eof(); q.next()) {
+        for (int i = 0; i < nf; ++i)
+            (void)q.field(i).value();
+        f.boxes += caixas.asInteger();
+        ++f.rows;
+    }
+    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return f;
+}
+
+Figures runPlain(sqlite3* h, db::DateTime hoje)
+{
+    const auto t0 = Clock::now();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, kPlainSql, -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("plain statement: ") + sqlite3_errmsg(h));
+    sqlite3_bind_double(st, 1, kEmpresa);
+    sqlite3_bind_double(st, 2, 0);
+    sqlite3_bind_double(st, 3, 0);
+    sqlite3_bind_double(st, 4, 0);
+    sqlite3_bind_double(st, 5, std::floor(hoje) - 30);
+    sqlite3_bind_double(st, 6, std::floor(hoje));
+    sqlite3_bind_double(st, 7, hoje);
+    sqlite3_bind_double(st, 8, 0);
+    sqlite3_bind_int(st, 9, 0);
+    for (int i = 10; i <= 13; ++i)
+        sqlite3_bind_double(st, i, 1);
+    sqlite3_bind_double(st, 14, 0);
+    sqlite3_bind_double(st, 15, 9999);
+    sqlite3_bind_double(st, 16, 0);
+    sqlite3_bind_double(st, 17, 0);
+    sqlite3_bind_double(st, 18, hoje);
+    Figures f;
+    const int nc = sqlite3_column_count(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < nc; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_TEXT: (void)sqlite3_column_text(st, i); break;
+            case SQLITE_INTEGER: (void)sqlite3_column_int64(st, i); break;
+            case SQLITE_FLOAT: (void)sqlite3_column_double(st, i); break;
+            default: break;
+            }
+        }
+        f.boxes += sqlite3_column_int64(st, 13);
+        ++f.rows;
+    }
+    if (rc != SQLITE_DONE) {
+        std::string e = sqlite3_errmsg(h);
+        sqlite3_finalize(st);
+        throw std::runtime_error("plain statement: " + e);
+    }
+    sqlite3_finalize(st);
+    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long boxes = 1000000;
+    int repeat = 5;
+    fs::path dir = EST026_BENCH_DIR;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--boxes" && i + 1 < argc) boxes = std::stol(argv[++i]);
+        else if (a == "--repeat" && i + 1 < argc) repeat = std::max(1, std::stoi(argv[++i]));
+        else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+        else {
+            std::cerr << "usage: est026-bench-statement [--boxes N] [--repeat R] [--dir D]\n";
+            return 2;
+        }
+    }
+    try {
+        fs::create_directories(dir);
+        const fs::path dbPath = dir / ("erp-" + std::to_string(boxes) + ".db");
+        const fs::path iniPath = dir / ("erp-" + std::to_string(boxes) + ".ini");
+        ::setenv("EST026_SETTINGS", iniPath.c_str(), 1);
+        for (const char* v : {"EST026_SERVER_NAME", "EST026_USER_NAME", "EST026_PASSWORD", "EST026_ROLE_PASSWORD"})
+            ::unsetenv(v);
+        if (!fs::exists(dbPath) || !fs::exists(iniPath)) {
+            std::cout << "creating " << dbPath.string() << " (" << boxes << " boxes, once)..." << std::endl;
+            fs::remove(dbPath);
+            erp::writeDemoSettings(iniPath.string(), dbPath.string(), true);
+            const db::Settings s = db::loadSettings();
+            erp::DemoOptions o;
+            o.boxes = boxes;
+            o.userName = s.userName;
+            o.password = s.password;
+            o.rolePassword = s.rolePassword;
+            erp::createDemoDatabase(dbPath.string(), o);
+        }
+        const db::Settings s = db::loadSettings();
+
+        erp::installServer();
+        db::Database database("Data_Base");
+        db::ParamList p = db::connectionParams(s);
+        p.setValue("SERVER NAME", dbPath.string());
+        database.setParams(p);
+        database.open();
+        db::Query q("Data_Base");
+
+        sqlite3* h = nullptr;
+        if (sqlite3_open_v2(dbPath.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open the database file");
+        erp::server::initConnection(h, s.userName, s.password);
+
+        const db::DateTime hoje = db::localNow();
+        // One warm-up each (file cache, cost cache), then alternate.
+        const Figures wl = runLayer(q, hoje);
+        const Figures wp = runPlain(h, hoje);
+        if (wl.rows != wp.rows || wl.boxes != wp.boxes) {
+            std::cerr << "results differ: layer " << wl.rows << " rows / " << wl.boxes << " boxes, plain "
+                      << wp.rows << " rows / " << wp.boxes << " boxes\n";
+            return 1;
+        }
+        std::vector<double> tl, tp;
+        for (int i = 0; i < repeat; ++i) {
+            tl.push_back(runLayer(q, hoje).seconds);
+            tp.push_back(runPlain(h, hoje).seconds);
+        }
+        erp::server::finalizeConnection(h);
+        sqlite3_close(h);
+
+        const double ml = median(tl), mp = median(tp);
+        const double ratio = ml / mp;
+        std::printf("report statement, %ld boxes in the file, %ld result rows, %ld boxes in stock\n", boxes, wl.rows,
+                    wl.boxes);
+        std::printf("  through the layer : median %.3f s  (min %.3f s, %d runs)\n", ml,
+                    *std::min_element(tl.begin(), tl.end()), repeat);
+        std::printf("  plain sqlite3     : median %.3f s  (min %.3f s, %d runs)\n", mp,
+                    *std::min_element(tp.begin(), tp.end()), repeat);
+        std::printf("RATIO layer/plain = %.3f  (layer adds %+.1f%%; target under +10%%: %s)\n", ratio,
+                    (ratio - 1) * 100, ratio < 1.10 ? "MET" : "NOT MET");
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "est026-bench-statement: " << e.what() << "\n";
+        return 1;
+    }
+}
