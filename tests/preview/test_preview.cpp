@@ -436,6 +436,23 @@ private slots:
         QVERIFY(ran);
     }
 
+    void pageBoxTakesThreeDigits()
+    {
+        // The box does not scroll; a three-digit page number must fit.
+        Fixture fx(2000);
+        TF_Preview dlg;
+        const bool ran = runModal(dlg, fx.rep, [&] {
+            QVERIFY(fx.rep.pageCount() > 40);
+            QTest::keyClicks(dlg.NumEdit1, QStringLiteral("41"));
+            QTest::keyClick(dlg.NumEdit1, Qt::Key_Return);
+            QCOMPARE(dlg.ppViewer1->currentPage(), 41);
+            dlg.NumEdit1->selectAll();
+            QTest::keyClicks(dlg.NumEdit1, QStringLiteral("123"));
+            QCOMPARE(dlg.NumEdit1->text(), QStringLiteral("123"));
+        });
+        QVERIFY(ran);
+    }
+
     void escapeCloses_data()
     {
         QTest::addColumn<QString>("where");
