@@ -27,7 +27,7 @@ const std::vector<std::string>& QLinhaSql()
         "       SUM(NVL(PESO,0)) / COUNT(NVL(PESO,0)) MEDIA,",
         "       SUM(DECODE(ID_CAMARA,NULL,NULL,NVL(QUANTIDADE,0))) QTDE_ENDERECADA,",
         "       SUM(DECODE(ID_CAMARA,NULL,NVL(QUANTIDADE,0), NULL)) QTDE_NAO_ENDERECADAS,",
-        "       round(SUM((NVL(PESO,0)) * VALOR_UNITARIO) / SUM(NVL(PESO,0)),3) VALOR_UNITARIO,",
+        "       round(SUM((NVL(PESO,0)) * VALOR_UNITARIO) / NULLIF(SUM(NVL(PESO,0)),0),3) VALOR_UNITARIO,",
         "       SUM(QUANTIDADE) QUANTIDADE_TOTAL,",
         "       SUM((NVL(PESO,0)) * VALOR_UNITARIO) VALOR_TOTAL,",
         "       (SELECT '(' || TO_CHAR(CODIGO_EMPRESA,'09') || ') - ' || RAZAO_SOCIAL",

@@ -290,6 +290,9 @@ class Mismatch(Exception):
     pass
 
 
+WEIGHTLESS_GROUPS = [0]
+
+
 def close(a, b, what, rel=1e-9, abs_=1e-6):
     if a is None and b is None:
         return
@@ -323,6 +326,12 @@ def compare(name, layer, plain, f):
         if num(p["PESO"]) != 0:
             close(l["VALOR_UNITARIO"], round(p["VALOR_TOTAL"] / p["PESO"], 3), where + " VALOR_UNITARIO",
                   abs_=1.5e-3)
+        else:
+            # A group whose boxes weigh nothing has no value per kilogram;
+            # the statement gives null there instead of failing whole.
+            if l["VALOR_UNITARIO"] is not None:
+                raise Mismatch("%s: VALOR_UNITARIO %r for a weightless group" % (where, l["VALOR_UNITARIO"]))
+            WEIGHTLESS_GROUPS[0] += 1
         if not f["analitico"] and (l["CODIGO_FORNECEDOR"] is not None or l["RAZAO_SOCIAL"] is not None):
             raise Mismatch(where + ": synthetic row with a supplier")
         for totals, line, row in ((per_line_layer, key_l[0], l), (per_line_plain, key_p[0], p)):
@@ -443,6 +452,14 @@ def main():
 
     today = day_number(datetime.date.today())
     con = sqlite3.connect(path)
+    # Fixture: every box of one product in stock weighs nothing (some unweighed,
+    # some weighed 0), so that its group has no weight at all.
+    weightless = con.execute("SELECT L.SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA L"
+                             " WHERE L.EXPEDIDO = 0 AND L.CANCELADO = 0 AND L.BLOQUEADO = 0"
+                             " GROUP BY 1 ORDER BY COUNT(*) LIMIT 1").fetchone()[0]
+    con.execute("UPDATE NORVA_PCP__LOTE_ENTRADA SET PESO = CASE WHEN NUMERO_CAIXA % 2 = 0 THEN NULL ELSE 0 END"
+                " WHERE SEQUENCIAL_PRODUTO = ?", (weightless,))
+    con.commit()
     failures = []
     checked = 0
     for name, f, expect_rows in build_cases(con, today):
@@ -479,6 +496,9 @@ def main():
             print("FAIL %-45s %s" % (name, e))
             failures.append(name)
     con.close()
+    if WEIGHTLESS_GROUPS[0] == 0:
+        print("FAIL no case met a weightless group")
+        failures.append("weightless group")
     if failures:
         print("%d of %d cases failed" % (len(failures), len(failures) + checked))
         return 1
