@@ -566,6 +566,32 @@ private slots:
         }
     }
 
+    void closingOrDestroyingTheWindowIsNoLeaving()
+    {
+        // An out-of-range value must not hold a window that goes away.
+        int outOfRange = 0, exits = 0;
+        auto win = std::make_unique<Window>();
+        QVERIFY(win->active());
+        win->num->SetMinValue(1);
+        win->num->SetMaxValue(10);
+        win->num->OnOutOfRange = [&](TNumEdit*) { ++outOfRange; };
+        win->num->OnExit = [&](TNumEdit*) { ++exits; };
+        win->enter();
+        win->num->setText(QStringLiteral("50"));
+        win->w.close();
+        QVERIFY(!win->w.isVisible());
+        QCOMPARE(outOfRange, 0);
+        QCOMPARE(exits, 0);
+        win->w.show();
+        QApplication::setActiveWindow(&win->w);
+        QVERIFY(QTest::qWaitForWindowActive(&win->w));
+        win->num->setFocus(Qt::TabFocusReason);
+        QVERIFY(win->num->hasFocus());
+        win.reset();
+        QCOMPARE(outOfRange, 0);
+        QCOMPARE(exits, 0);
+    }
+
     void switchingWindowsIsNoLeaving()
     {
         Window win;
