@@ -21,13 +21,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Upper-case letters and digits, as the deployment's role password.  It
+// starts with a letter: written unquoted after IDENTIFIED BY, a password
+// that starts with a digit is not a valid identifier (see "role, quoted").
 std::string randomSecret()
 {
     static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device rd;
     std::uniform_int_distribution<int> pick(0, sizeof chars - 2);
-    std::string s;
-    for (int i = 0; i < 29; ++i)
+    std::uniform_int_distribution<int> letter(0, 25);
+    std::string s(1, chars[letter(rd)]);
+    for (int i = 1; i < 29; ++i)
         s += chars[pick(rd)];
     return s;
 }
@@ -138,6 +142,7 @@ TEST_F(FixedStatements, RunThroughTheLayer)
          {"NAME", "C_VALUE", "N_VALUE"}, 0},
         {"session rows delete", {"delete norva.norva_session where name like '*BDE*%'"}, {}, false, {}, 0},
         {"role", {"SET ROLE NORVA_USER IDENTIFIED BY " + rolePassword_}, {}, false, {}, 0},
+        {"role, quoted", {"SET ROLE NORVA_USER IDENTIFIED BY \"" + rolePassword_ + "\""}, {}, false, {}, 0},
         {"NLS", {"BEGIN NORVA.SET_NLS_PARAMETERS; END;"}, {}, false, {}, 0},
         {"company set", {"BEGIN NORVA.PKG_NORVA.SET_EMPRESA(:empresa); END;"}, {{"empresa", 'f', "1"}}, false, {}, 0},
         // Helpers.
@@ -277,4 +282,11 @@ TEST_F(FixedStatements, KeyedListAndBaseDateReachTheirReaders)
     v.setSqlText("SELECT COUNT(*) N FROM NORVA.V_POSICAO_ETIQUETA_DBASE");
     v.open();
     EXPECT_GT(v.field(0).asInteger(), 0);
+}
+
+TEST_F(FixedStatements, RoleWithAWrongPasswordIsRefused)
+{
+    db::Query q("Data_Base");
+    q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY X" + rolePassword_);
+    EXPECT_THROW(q.execSql(), db::Error);
 }
