@@ -83,6 +83,21 @@ struct CostCache {
     std::unordered_map<int64_t, std::vector<std::pair<double, double>>> byProduct;
 };
 
+// Values of every box, built once a statement asks for many boxes under the
+// same data version (a report over the whole stock).
+struct BoxValueCache {
+    bool loaded = false;
+    int64_t dataVersion = -1;
+    int64_t totalChanges = -1;
+    int64_t lookups = 0;               // point lookups under the current stamp
+    std::vector<int64_t> numbers;      // ascending
+    std::vector<double> values;
+    // When the box numbers are dense, values by (number - first) instead,
+    // NaN for a missing number.
+    int64_t first = 0;
+    std::vector<double> dense;
+};
+
 struct SessionState {
     sqlite3* db = nullptr;
     std::string user;                  // upper case
@@ -91,6 +106,7 @@ struct SessionState {
     sqlite3_stmt* permissionStmt = nullptr;
     sqlite3_stmt* boxStmt = nullptr;
     CostCache costs;
+    BoxValueCache boxes;
 
     ~SessionState() {
         sqlite3_finalize(permissionStmt);
@@ -421,12 +437,22 @@ void fnPermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // box.  The cost table is cached per connection and reloaded whenever this
 // connection or another one changed the database.
 
-bool refreshCosts(SessionState* st, std::string& err) {
-    sqlite3_int64 version = 0;
-    sqlite3_file_control(st->db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
-    const sqlite3_int64 changes = sqlite3_total_changes64(st->db);
+struct Stamp {
+    int64_t dataVersion;
+    int64_t totalChanges;
+};
+
+// Valid while this connection holds a read transaction: the data version
+// then reflects every commit of other connections.
+Stamp currentStamp(sqlite3* db) {
+    unsigned int version = 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return {static_cast<int64_t>(version), static_cast<int64_t>(sqlite3_total_changes64(db))};
+}
+
+bool refreshCosts(SessionState* st, const Stamp& now, std::string& err) {
     CostCache& c = st->costs;
-    if (c.loaded && c.dataVersion == version && c.totalChanges == changes) return true;
+    if (c.loaded && c.dataVersion == now.dataVersion && c.totalChanges == now.totalChanges) return true;
     try {
         c.byProduct.clear();
         Stmt q(st->db,
@@ -441,10 +467,63 @@ bool refreshCosts(SessionState* st, std::string& err) {
         return false;
     }
     c.loaded = true;
-    c.dataVersion = version;
-    c.totalChanges = changes;
+    c.dataVersion = now.dataVersion;
+    c.totalChanges = now.totalChanges;
     return true;
 }
+
+double costOf(const CostCache& c, int64_t produto, double producao) {
+    auto it = c.byProduct.find(produto);
+    if (it == c.byProduct.end()) return 0;
+    const auto& v = it->second;
+    auto p = std::upper_bound(v.begin(), v.end(), producao,
+                              [](double d, const std::pair<double, double>& e) { return d < e.first; });
+    return p == v.begin() ? 0 : std::prev(p)->second;
+}
+
+bool loadBoxValues(SessionState* st, const Stamp& now, std::string& err) {
+    BoxValueCache& b = st->boxes;
+    b.loaded = false;
+    b.numbers.clear();
+    b.values.clear();
+    b.dense.clear();
+    try {
+        {
+            Stmt n(st->db, "SELECT COUNT(*) FROM main.NORVA_PCP__LOTE_ENTRADA");
+            if (n.step()) {
+                b.numbers.reserve(static_cast<size_t>(sqlite3_column_int64(n.get(), 0)));
+                b.values.reserve(b.numbers.capacity());
+            }
+        }
+        Stmt q(st->db, "SELECT NUMERO_CAIXA, SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM main.NORVA_PCP__LOTE_ENTRADA ORDER BY NUMERO_CAIXA");
+        while (q.step()) {
+            b.numbers.push_back(sqlite3_column_int64(q.get(), 0));
+            b.values.push_back(costOf(st->costs, sqlite3_column_int64(q.get(), 1), sqlite3_column_double(q.get(), 2)));
+        }
+    } catch (const std::exception& e) {
+        err = e.what();
+        return false;
+    }
+    b.dense.clear();
+    if (!b.numbers.empty()) {
+        const int64_t span = b.numbers.back() - b.numbers.front() + 1;
+        if (span <= static_cast<int64_t>(b.numbers.size()) * 2 + 1024) {
+            b.first = b.numbers.front();
+            b.dense.assign(static_cast<size_t>(span), std::nan(""));
+            for (size_t i = 0; i < b.numbers.size(); ++i) b.dense[static_cast<size_t>(b.numbers[i] - b.first)] = b.values[i];
+            b.numbers.clear();
+            b.numbers.shrink_to_fit();
+            b.values.clear();
+            b.values.shrink_to_fit();
+        }
+    }
+    b.loaded = true;
+    b.dataVersion = now.dataVersion;
+    b.totalChanges = now.totalChanges;
+    return true;
+}
+
+constexpr int64_t kLookupsBeforeFullLoad = 2000;
 
 void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
     SessionState* st = stateOf(ctx);
@@ -452,6 +531,42 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto numero = numberArg(argv[0], argErr);
     if (argErr) { resultError(ctx, "ORA-01722: invalid number"); return; }
     if (!numero) { sqlite3_result_null(ctx); return; }
+    const double n = *numero;
+    std::string err;
+
+    // Fast path: the calling statement reads the database (so the stamp is
+    // current) and the whole-table values are valid for it.
+    BoxValueCache& cache = st->boxes;
+    if (sqlite3_txn_state(st->db, "main") != SQLITE_TXN_NONE) {
+        const Stamp now = currentStamp(st->db);
+        const bool sameStamp = cache.dataVersion == now.dataVersion && cache.totalChanges == now.totalChanges;
+        if (!sameStamp) {
+            cache.loaded = false;
+            cache.lookups = 0;
+            cache.dataVersion = now.dataVersion;
+            cache.totalChanges = now.totalChanges;
+        }
+        if (!cache.loaded && cache.lookups >= kLookupsBeforeFullLoad) {
+            if (!refreshCosts(st, now, err) || !loadBoxValues(st, now, err)) { resultError(ctx, err); return; }
+        }
+        if (cache.loaded) {
+            if (std::floor(n) != n) { sqlite3_result_null(ctx); return; }
+            if (!cache.dense.empty()) {
+                const double k = n - static_cast<double>(cache.first);
+                if (k < 0 || k >= static_cast<double>(cache.dense.size()) || std::isnan(cache.dense[static_cast<size_t>(k)]))
+                    sqlite3_result_null(ctx);
+                else
+                    sqlite3_result_double(ctx, cache.dense[static_cast<size_t>(k)]);
+                return;
+            }
+            auto it = std::lower_bound(cache.numbers.begin(), cache.numbers.end(), static_cast<int64_t>(n));
+            if (it == cache.numbers.end() || *it != static_cast<int64_t>(n)) { sqlite3_result_null(ctx); return; }
+            sqlite3_result_double(ctx, cache.values[static_cast<size_t>(it - cache.numbers.begin())]);
+            return;
+        }
+    }
+
+    // Point lookup of the box.
     if (!st->boxStmt &&
         sqlite3_prepare_v3(st->db,
                            "SELECT SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM main.NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = ?1",
@@ -462,7 +577,6 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     sqlite3_stmt* q = st->boxStmt;
     sqlite3_reset(q);
-    const double n = *numero;
     if (std::floor(n) == n) sqlite3_bind_int64(q, 1, static_cast<sqlite3_int64>(n));
     else sqlite3_bind_double(q, 1, n);
     int rc = sqlite3_step(q);
@@ -474,21 +588,14 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const int64_t produto = sqlite3_column_int64(q, 0);
     const double producao = sqlite3_column_double(q, 1);
-    // The box lookup holds the read transaction now, so the data version
-    // reflects every commit made by other connections.
-    std::string err;
-    const bool costsOk = refreshCosts(st, err);
+    // The box lookup holds the read transaction now, so the stamp reflects
+    // every commit made by other connections.
+    const Stamp now = currentStamp(st->db);
+    const bool costsOk = refreshCosts(st, now, err);
     sqlite3_reset(q);
     if (!costsOk) { resultError(ctx, err); return; }
-    double valor = 0;
-    auto it = st->costs.byProduct.find(produto);
-    if (it != st->costs.byProduct.end()) {
-        const auto& v = it->second;
-        auto p = std::upper_bound(v.begin(), v.end(), producao,
-                                  [](double d, const std::pair<double, double>& e) { return d < e.first; });
-        if (p != v.begin()) valor = std::prev(p)->second;
-    }
-    sqlite3_result_double(ctx, valor);
+    if (cache.dataVersion == now.dataVersion && cache.totalChanges == now.totalChanges) ++cache.lookups;
+    sqlite3_result_double(ctx, costOf(st->costs, produto, producao));
 }
 
 // ---------------------------------------------------------------------------

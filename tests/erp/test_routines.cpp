@@ -365,3 +365,32 @@ TEST(ErpAccounting, InconsistenciesAreRecordedAndCleared) {
     ASSERT_EQ(a.exec("SELECT NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA()"), "");
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO"), 0);
 }
+
+TEST(ErpValue, WholeStockStatementsUseCurrentValues) {
+    // Enough boxes for the function to switch to its whole-table values.
+    fs::path p = tempDir() / "costs-big.db";
+    erp::createDemoDatabase(p.string(), demoOptions(6000, 11));
+    Conn a(p.string()), b(p.string());
+    const std::string mismatches =
+        "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L WHERE "
+        "ABS(IFNULL(NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA), -1) - "
+        "IFNULL((SELECT C.VALOR_KG FROM NORVA_CST__CUSTO_PRODUTO_ACABADO C WHERE C.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO "
+        "AND C.MES_REFERENCIA <= L.DATA_PRODUCAO ORDER BY C.MES_REFERENCIA DESC LIMIT 1), 0)) > 1e-9";
+    const std::string product = "(SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1005000)";
+    EXPECT_EQ(a.count(mismatches), 0);
+    EXPECT_EQ(a.count(mismatches), 0);   // second statement entirely from the cached values
+    // Changes by this connection and by another one are both seen.
+    ASSERT_EQ(a.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG * 2 WHERE SEQUENCIAL_PRODUTO = " + product), "");
+    EXPECT_EQ(a.count(mismatches), 0);
+    ASSERT_EQ(b.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 3 WHERE SEQUENCIAL_PRODUTO = " + product), "");
+    EXPECT_EQ(a.count(mismatches), 0);
+    ASSERT_EQ(b.exec("UPDATE NORVA_PCP__LOTE_ENTRADA SET SEQUENCIAL_PRODUTO = 501 WHERE NUMERO_CAIXA BETWEEN 1004000 AND 1004100"), "");
+    EXPECT_EQ(a.count(mismatches), 0);
+    // Numbers that are no box, inside a statement that reads the stock.
+    ASSERT_EQ(b.exec("DELETE FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1003000"), "");
+    EXPECT_EQ(a.count(mismatches), 0);
+    EXPECT_EQ(a.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L WHERE "
+                      "NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA + 0.5) IS NOT NULL "
+                      "OR NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA + 100000) IS NOT NULL "
+                      "OR NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(1003000) IS NOT NULL"), 0);
+}
