@@ -7,7 +7,7 @@
 # stock, blocked production left out, synthetic) and prints its rows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BIN=build/bin
+BIN=${EST026_BIN:-build/bin}
 for tool in est026-erp est026-sql est026-qlinha-text; do
   if [ ! -x "$BIN/$tool" ]; then
     echo "run-main-job: $BIN/$tool is missing; build first (scripts/build.sh)" >&2
@@ -15,10 +15,11 @@ for tool in est026-erp est026-sql est026-qlinha-text; do
   fi
 done
 
-mkdir -p out
-SETTINGS=out/est026.ini
-DB=out/demo-erp.db
-export EST026_SETTINGS="$PWD/$SETTINGS"
+OUT=${EST026_OUT:-out}
+mkdir -p "$OUT"
+SETTINGS=$OUT/est026.ini
+DB=$OUT/demo-erp.db
+export EST026_SETTINGS="$(cd "$OUT" && pwd)/est026.ini"
 unset EST026_SERVER_NAME EST026_USER_NAME EST026_PASSWORD EST026_ROLE_PASSWORD || true
 if [ ! -f "$SETTINGS" ]; then
   # New credentials mean a new database.
@@ -29,6 +30,8 @@ fi
 echo "demo database: $DB"
 
 # The statement as the report's before-open step switches it for this state.
+# No list filter is used, so no keyed-list rows are needed (the list table is
+# private to the connection and starts empty).
 SQL=$("$BIN/est026-qlinha-text" P_CANCELADO P_EXPEDIDO P_BLOQUEADO)
 TODAY=$(date +%F)
 NOW=$(date +%FT%T)
@@ -42,6 +45,4 @@ MONTH_AGO=$(date -d '30 days ago' +%F)
   -p P_TENDAL=number:1 -p P_DESOSSA=number:1 -p P_MIUDO=number:1 -p P_SUBPRODUTO=number:1 \
   -p FILTRA_SIF=number:0 -p DATA_BASE=datetime:"$NOW" -p P_ID_TIPO_CONSERVACAO=number:0 \
   -p litar_fornecedor=integer:0 \
-  "DELETE NORVA.CLAUSULA_IN WHERE CHAVE = 1" "DELETE NORVA.CLAUSULA_IN WHERE CHAVE = 2" \
-  "DELETE NORVA.CLAUSULA_IN WHERE CHAVE = 3" "DELETE NORVA.CLAUSULA_IN WHERE CHAVE = 4" \
   "$SQL"
