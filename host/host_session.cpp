@@ -1,10 +1,10 @@
 #include "host/host_session.h"
 
+#include "db/settings.h"
 #include "erp/erp_server.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -19,15 +19,6 @@ std::string env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
-}
-
-std::string trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 std::string masked(std::string text, const std::string& secret)
@@ -49,45 +40,8 @@ struct HostBase {
 
 Credentials readSettings()
 {
-    // SEAM(settings): db::loadSettings() (platform/db/settings.h) replaces
-    // this reader once the database layer offers it.
-    Credentials c;
-    const std::string file = env("EST026_SETTINGS");
-    if (!file.empty()) {
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line)) {
-            line = trim(line);
-            if (line.empty() || line[0] == '#')
-                continue;
-            const auto eq = line.find('=');
-            if (eq == std::string::npos)
-                continue;
-            const std::string key = trim(line.substr(0, eq));
-            const std::string value = trim(line.substr(eq + 1));
-            if (key == "SERVER NAME")
-                c.serverName = value;
-            else if (key == "USER NAME")
-                c.userName = value;
-            else if (key == "PASSWORD")
-                c.password = value;
-            else if (key == "ROLE PASSWORD")
-                c.rolePassword = value;
-            else if (key == "DEFAULT COMPANY")
-                c.defaultCompany = value;
-        }
-    }
-    auto over = [](std::string& field, const char* name) {
-        const char* v = std::getenv(name);
-        if (v)
-            field = v;
-    };
-    over(c.serverName, "EST026_SERVER_NAME");
-    over(c.userName, "EST026_USER_NAME");
-    over(c.password, "EST026_PASSWORD");
-    over(c.rolePassword, "EST026_ROLE_PASSWORD");
-    over(c.defaultCompany, "EST026_DEFAULT_COMPANY");
-    return c;
+    const db::Settings s = db::loadSettings();
+    return {s.serverName, s.userName, s.password, s.rolePassword, s.defaultCompany};
 }
 
 Prepared prepare(const std::string& databasePath, const std::string& defaultDatabase)

@@ -1,6 +1,7 @@
 #include "data/U_Datamodule_Library.h"
 
 #include "db/db.h"
+#include "db/settings.h"
 #include "ui/language.h"
 #include "ui/localizer.h"
 
@@ -13,21 +14,6 @@
 TDataModule_Library* DataModule_Library = nullptr;
 
 namespace {
-
-// SEAM(settings): replaced by db::loadSettings() (platform/db/settings.h)
-// once it is part of the database layer; until then the environment only.
-struct DeploymentSettings {
-    std::string serverName, userName, password, rolePassword, defaultCompany;
-};
-DeploymentSettings LoadDeploymentSettings()
-{
-    auto env = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v ? std::string(v) : std::string();
-    };
-    return {env("EST026_SERVER_NAME"), env("EST026_USER_NAME"), env("EST026_PASSWORD"),
-            env("EST026_ROLE_PASSWORD"), env("EST026_DEFAULT_COMPANY")};
-}
 
 const char* const kSessionQuery =
     "select * from norva.norva_session where name like '*BDE*%' order by n_value";
@@ -151,7 +137,7 @@ TDataModule_Library::TDataModule_Library(QObject* owner)
     setObjectName(QStringLiteral("DataModule_Library"));
     Database1_ = std::make_unique<db::Database>("Data_Base");
 
-    const DeploymentSettings s = LoadDeploymentSettings();
+    const db::Settings s = db::loadSettings();
     db::ParamList params;
     params.setText(DesignTimeParams(s.serverName, s.userName, s.password, s.defaultCompany));
     Database1_->setParams(params);

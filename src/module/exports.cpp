@@ -78,7 +78,12 @@ EST026_EXPORT void EST026_CALL DBSync(int32_t /*ignored1*/, uintptr_t hostHandle
     // 3. Close the datasets and the database (detaches, or disconnects a
     // connection the module had opened itself).
     base.close();
-    // 4. Attach to the host's connection.
+    // 4. Attach to the host's connection.  A null handle would only detach
+    // and leave the module on a connection of its own while the host
+    // believes it synchronised: it is refused like any handle the session
+    // did not issue.
+    if (handle == db::kNoHandle)
+        throw db::Error("DBSync: the host passed no database handle");
     base.setHandle(handle);
     // 5. The host's published parameters, read and consumed.
     const std::string published = dm.LeParametrosSessao();
