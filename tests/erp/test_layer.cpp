@@ -159,3 +159,43 @@ TEST(ErpLayer, AccountingBlocksOfTheErrorWindow) {
     a.exec("BEGIN  NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE NORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;");
     EXPECT_EQ(a.value("select count(*) from norva_fis.inconsistencia_contabilizacao").toInt32(), 0);
 }
+
+// Lookups of the filter panel, as the module sends them, on the demo data:
+// each must find the row its code names (codes held as text or numbers).
+TEST(ErpLayer, FilterLookupsFindTheirRows) {
+    Attached a(demoFile("main"));
+    struct Case { const char* sql; const char* param; db::Variant value; const char* expected; };
+    const Case cases[] = {
+        {"SELECT Razao_Social FROM NORVA_FIS.Empresa WHERE Codigo_empresa = :1", "1", db::Variant::fromString("1"), "Frigorífico São João Ltda"},
+        {"SELECT DESCRICAO FROM NORVA_VEN.LINHA WHERE CODIGO_LINHA = :1", "1", db::Variant::fromString("12"), "Bovinos - Cortes Desossados"},
+        {"SELECT SEQUENCIAL_LINHA FROM NORVA_VEN.LINHA WHERE CODIGO_LINHA = :1", "1", db::Variant::fromString("12"), "2"},
+        {"SELECT DESCRICAO FROM NORVA_MAT.CAMARA WHERE CODIGO_CAMARA = :1", "1", db::Variant::fromString("103"), "Câmara 03 - Sequestro SIF"},
+        {"SELECT DESCRICAO FROM NORVA_VEN.TIPO_CONSERVACAO WHERE ID_TIPO_CONSERVACAO = :1", "1", db::Variant::fromString("2"), "Congelado"},
+        {"SELECT DESCRICAO FROM NORVA_VEN.PRODUTO_MIX WHERE ID_PRODUTO_MIX = :1", "1", db::Variant::fromString("1"), "Mix Churrasco"},
+        {"SELECT DESCRICAO FROM NORVA_VEN.ORDEM_VENDA WHERE ID_ORDEM_VENDA = :1", "1", db::Variant::fromString("5001"), nullptr},
+        {" SELECT p.almoxarifado_padrao \r\n   FROM norva_ven.parametros p \r\n  WHERE p.codigo_empresa = :codigo_empresa ", "codigo_empresa", db::Variant::fromString("3"), "2"},
+        {"SELECT LOGOTIPO FROM NORVA_FIS.EMPRESA\r\n WHERE CODIGO_EMPRESA = NORVA.PKG_NORVA.GET_EMPRESA", nullptr, db::Variant(), nullptr},
+    };
+    for (const auto& k : cases) {
+        auto q = a.query(k.sql);
+        if (k.param) {
+            auto& p = q->paramByName(k.param);
+            p.setAsString(k.value.toString());
+        }
+        ASSERT_NO_THROW(q->open()) << k.sql;
+        ASSERT_FALSE(q->eof()) << k.sql;
+        if (k.expected) EXPECT_EQ(q->field(0).asString(), k.expected) << k.sql;
+        else EXPECT_FALSE(q->field(0).isNull()) << k.sql;
+    }
+    // The product check binds the product code as a number.
+    auto p = a.query(" Select p.descricao from norva_ven.produto p , norva_ven.linha l \r\n"
+                     "   where l.codigo_linha  = decode(:codigo_linha,0,codigo_linha,:codigo_linha) \r\n"
+                     "     and p.id_tipo_conservacao = decode(:id_tipo_conservacao,0,id_tipo_conservacao,:id_tipo_conservacao) \r\n"
+                     "     and p.codigo_produto  = :codigo_produto  and l.sequencial_linha = p.sequencial_linha ");
+    p->paramByName("codigo_produto").setAsFloat(1001);
+    p->paramByName("codigo_linha").setAsString("0");
+    p->paramByName("id_tipo_conservacao").setAsFloat(0);
+    p->open();
+    ASSERT_EQ(p->recordCount(), 1);
+    EXPECT_EQ(p->field(0).asString(), "Picanha Bovina Resfriada");
+}
