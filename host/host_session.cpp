@@ -3,8 +3,10 @@
 #include "db/settings.h"
 #include "erp/erp_server.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -36,6 +38,34 @@ struct HostBase {
     db::Database base;
 };
 
+// Random text from the system's entropy source; the first character is a
+// letter (an unquoted Oracle password must start with one).
+std::string randomText(size_t length, const std::string& alphabet)
+{
+    std::random_device rd;
+    std::string out;
+    while (out.size() < length) {
+        const char c = alphabet[rd() % alphabet.size()];
+        if (out.empty() && !std::isalpha(static_cast<unsigned char>(c)))
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+// Settings of a demo deployment with fresh random passwords (mode 0600).
+void writeDemoSettings(const std::string& path, const std::string& serverName)
+{
+    const std::string upperDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    db::Settings s;
+    s.serverName = serverName;
+    s.userName = "NORVA_APP";
+    s.password = randomText(24, upperDigits + "abcdefghijklmnopqrstuvwxyz");
+    s.rolePassword = randomText(29, upperDigits);
+    s.defaultCompany = "1";
+    db::writeSettings(path, s);
+}
+
 } // namespace
 
 Credentials readSettings()
@@ -65,7 +95,7 @@ Prepared prepare(const std::string& databasePath, const std::string& defaultData
             if (fs::exists(dbPath))
                 throw std::runtime_error("No settings for the existing database " + dbPath.string() +
                                          ": set EST026_SETTINGS");
-            erp::writeDemoSettings(settings.string(), dbPath.string());
+            writeDemoSettings(settings.string(), dbPath.string());
             p.createdSettings = true;
         }
         p.settingsPath = settings.string();

@@ -8,9 +8,7 @@
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "ui/application.h"
 #include "ui/language.h"
-#if defined(EST026_WITH_ERRO)
 #include "kit/U_Erro.h"
-#endif
 
 #include <stdexcept>
 
@@ -72,9 +70,9 @@ EST026_EXPORT void EST026_CALL DBSync(int32_t /*ignored1*/, uintptr_t hostHandle
     ui::Application::instance().createHandle();
     // 2. Every exception that escapes a handler of the module's windows goes
     // to the error window from now on.
-#if defined(EST026_WITH_ERRO)
+    if (!F_Erro)
+        throw std::logic_error("EST026: the error window does not exist");
     F_Erro->installAsExceptionHandler();
-#endif
     // 3. Close the datasets and the database (detaches, or disconnects a
     // connection the module had opened itself).
     base.close();

@@ -2,9 +2,7 @@
 #include "module/module.h"
 
 #include "data/U_Datamodule_Library.h"
-#if defined(EST026_WITH_ERRO)
 #include "kit/U_Erro.h"
-#endif
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "ui/application.h"
 #include "ui/guard.h"
@@ -31,18 +29,12 @@ struct Slot {
     void (*publish)(QObject* object);
 };
 
-#if defined(EST026_WITH_ERRO)
 QObject* createErro(QObject* owner)
 {
     // A plain window of the application object: not shown, not the main window.
     return new TF_Erro(qobject_cast<QWidget*>(owner));
 }
 void publishErro(QObject* o) { ::F_Erro = static_cast<TF_Erro*>(o); }
-#else
-// SEAM(TF_Erro): the error window joins here once src/kit/U_Erro is built.
-constexpr QObject* (*createErro)(QObject*) = nullptr;
-constexpr void (*publishErro)(QObject*) = nullptr;
-#endif
 
 QObject* createDataModule(QObject* owner) { return new TDataModule_Library(owner); }
 void publishDataModule(QObject* o) { ::DataModule_Library = static_cast<TDataModule_Library*>(o); }
@@ -57,7 +49,7 @@ std::vector<Slot>& sharedSlots()
         {"TF_PesquisaGlobal2", nullptr, nullptr, nullptr},
         {"TF_PesquisaGlobal5", nullptr, nullptr, nullptr},
         {"TF_PesquisaGlobal5Report", nullptr, nullptr, nullptr},
-        {"TF_Erro", nullptr, createErro, publishErro},
+        {"TF_Erro", nullptr, &createErro, &publishErro},
         {"TDataModule_Library", nullptr, &createDataModule, &publishDataModule},
     };
     return s;

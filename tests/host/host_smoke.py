@@ -92,6 +92,9 @@ class HostSmoke(unittest.TestCase):
             self.assertGreaterEqual(len(secret), 8)
             self.assertNotIn(secret, out)
         self.assertNotIn("published *BDE*PASSWORD", out)
+        role = settings(self.ini)["ROLE PASSWORD"]
+        self.assertEqual(len(role), 29)
+        self.assertRegex(role, r"^[A-Z][A-Z0-9]{28}$")
 
         # Same database again, settings reused, modeless, other language and an extra row.
         rc, out = run(["--database", self.db, "--smoke", "--trace", "--modeless", "--language", "3",

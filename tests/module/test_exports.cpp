@@ -9,6 +9,8 @@
 #include "ui/application.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
+#include "ui/modal.h"
+#include "kit/U_Erro.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -289,4 +291,32 @@ TEST(ModuleExports, RefuseToRunBeforeTheStart)
     EXPECT_THROW(DBSync(0, 1, 0), std::logic_error);
     EXPECT_THROW(Ex_F_REstoqueFisicoValorizadoQuelmar(0, 1), std::logic_error);
     EXPECT_NO_THROW(LibExit());
+}
+
+TEST_F(ModuleTest, DBSyncInstallsTheErrorWindowAsTheExceptionHandler)
+{
+    startModule();
+    ASSERT_NE(F_Erro, nullptr);
+    EXPECT_EQ(est026::SharedObjects()[4].object, static_cast<QObject*>(F_Erro));
+    EXPECT_FALSE(F_Erro->isVisible());
+    // Loaded: the application object's default handling.
+    EXPECT_FALSE(ui::hasExceptionHandler());
+
+    const db::ConnectionHandle h = openHost();
+    DBSync(0, h, 0);
+    ASSERT_TRUE(ui::hasExceptionHandler());
+
+    ui::ModalScript modal;
+    ui::MessageScript messages;
+    const std::string failure = "ORA-01476: divisor is equal to zero";
+    EXPECT_FALSE(ui::guarded([&] { throw std::runtime_error(failure); }));
+    // The error window translated and showed it; no default box.
+    ASSERT_EQ(modal.shown().size(), 1u);
+    EXPECT_EQ(modal.shown()[0].objectName, "F_Erro");
+    EXPECT_EQ(F_Erro->mensagemTecnica(), failure);
+    EXPECT_FALSE(F_Erro->memoText().empty());
+    EXPECT_TRUE(messages.shown().empty());
+    // The silent abort reaches nobody.
+    EXPECT_FALSE(ui::guarded([] { ui::abortSilently(); }));
+    EXPECT_EQ(modal.shown().size(), 1u);
 }
