@@ -25,7 +25,7 @@
 // cross its own event loop either.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #if defined(__i386__)
 #define EST026_CALL __attribute__((regparm(3)))
@@ -35,7 +35,9 @@
 
 #define EST026_EXPORT __attribute__((visibility("default")))
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // 1: ignored; 2: handle of the host's open connection, issued by the
 // process's default database session (db::ConnectionHandle); 3: ignored.
@@ -47,7 +49,9 @@ EST026_EXPORT void EST026_CALL Ex_F_REstoqueFisicoValorizadoQuelmar(int32_t igno
 // Frees the shared objects, in creation order.
 EST026_EXPORT void EST026_CALL LibExit(void);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif
 
 // Pointer types for a host that resolves the exports at run time.
 typedef void (EST026_CALL* Est026DBSyncFn)(int32_t, uintptr_t, int32_t);
