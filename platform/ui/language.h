@@ -59,8 +59,9 @@ struct Translations {
 // at once and again whenever it changes.  A caption goes to the window title
 // of a window, to the text of a button, label, action, group box or line edit;
 // a hint goes to the tool tip (and status tip of an action).  Controls that
-// are destroyed are forgotten.  The component lives as long as `form`
-// (it is destroyed with it) or until deleted by its owner.
+// are destroyed are forgotten.  The component belongs to its creator (keep
+// it as a member of the form); it stops following the dispatcher when it is
+// destroyed, and a form destroyed before it leaves nothing dangling.
 class FormTranslator {
 public:
     explicit FormTranslator(QWidget* form, LanguageDispatcher& dispatcher = LanguageDispatcher::main());
