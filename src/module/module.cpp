@@ -2,16 +2,20 @@
 #include "module/module.h"
 
 #include "data/U_Datamodule_Library.h"
+#include "data/helpers.h"
 #include "kit/U_Erro.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "ui/application.h"
 #include "ui/guard.h"
+#include "ui/messages.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace est026 {
@@ -177,6 +181,25 @@ std::string FormatShortDate(db::DateTime value)
         }
     }
     return out;
+}
+
+bool RelogiosConferem(db::DateTime servidor, db::DateTime local)
+{
+    // 0.125 day = 10,800,000 ms.
+    const long long diffMs = std::llround((servidor - local) * 86400000.0);
+    return std::llabs(diffMs) <= 10800000LL;
+}
+
+bool ConfereRelogioServidor(bool modal)
+{
+    const db::DateTime servidor = DataHoraServidor();
+    const db::DateTime local = LocalNow();
+    if (modal && !RelogiosConferem(servidor, local)) {
+        ui::messageBox("Data/hora do servidor é muito diferente do computador local.", {},
+                       ui::MsgIcon::Warning, ui::BtnOk);
+        return false;
+    }
+    return true;
 }
 
 void AdoptWindow(QWidget* window)

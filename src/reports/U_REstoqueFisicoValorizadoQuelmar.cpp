@@ -1,27 +1,12 @@
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 
-#include "data/helpers.h"
 #include "module/module.h"
-#include "ui/messages.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
 
-#include <cmath>
 #include <memory>
-
-namespace est026 {
-
-bool RelogiosConferem(double servidor, double local)
-{
-    // 0.125 day = 10,800,000 ms; whole milliseconds keep "exactly three
-    // hours" exact whatever rounding the day fractions carry.
-    const double diffMs = std::llround((servidor - local) * 86400000.0);
-    return std::fabs(diffMs) <= 10800000.0;
-}
-
-} // namespace est026
 
 TF_REstoqueFisicoValorizadoQuelmar::TF_REstoqueFisicoValorizadoQuelmar(QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -42,17 +27,12 @@ void TF_REstoqueFisicoValorizadoQuelmar::MostraFormulario(bool modal)
     // Until the showing has begun the window is ours to free: a failing
     // clock query leaves no unshown window behind.
     std::unique_ptr<TF_REstoqueFisicoValorizadoQuelmar> self(this);
-    const double servidor = DataHoraServidor();
-    const double local = est026::LocalNow();
+    if (!est026::ConfereRelogioServidor(modal))
+        return;   // warned; freed unshown
     if (!modal) {
         show();
         self.release();   // lives on, owned by the application object
         return;
-    }
-    if (!est026::RelogiosConferem(servidor, local)) {
-        ui::messageBox("Data/hora do servidor é muito diferente do computador local.", {},
-                       ui::MsgIcon::Warning, ui::BtnOk);
-        return;   // freed unshown
     }
     if (!showModal())
         self.release();   // destroyed while shown (its owner went away)

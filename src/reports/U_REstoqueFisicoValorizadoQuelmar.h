@@ -21,9 +21,6 @@ public:
     // the window lives on.
     void MostraFormulario(bool modal);
 
-    // Whether a modal showing is running.
-    bool showingModal() const { return loop_ != nullptr; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -31,10 +28,3 @@ private:
     bool showModal();   // false when the window was destroyed meanwhile
     QEventLoop* loop_ = nullptr;
 };
-
-namespace est026 {
-// The clock check of MostraFormulario: whether server and local day-based
-// times are at most 0.125 day (three hours) apart, counted in whole
-// milliseconds so that exactly three hours passes.
-bool RelogiosConferem(double servidor, double local);
-}

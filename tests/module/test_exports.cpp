@@ -8,11 +8,14 @@
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "ui/application.h"
 #include "ui/guard.h"
+#include "ui/language.h"
+#include "ui/localizer.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
 #include "kit/U_Erro.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 
 #include <stdexcept>
@@ -236,6 +239,11 @@ TEST_F(ModuleTest, StartCreatesTheSharedObjectsAndTheDateFormat)
     // Owned by the application object, never shown.
     EXPECT_EQ(DataModule_Library->parent(), ui::Application::instance().owner());
     EXPECT_EQ(est026::ShortDateFormat(), "dd/mm/yyyy");
+    // No "traducaodevexpress.ini" beside the executable: the localizer stays off.
+    if (!QFile::exists(QString::fromStdString(ui::localizerFilePath()))) {
+        EXPECT_FALSE(DataModule_Library->cxLocalizer().active());
+    }
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main().activeLanguage(), 1);
     EXPECT_EQ(est026::FormatShortDate(db::makeDate(2026, 2, 3)), "03/02/2026");
     // A second start changes nothing.
     QObject* dm = DataModule_Library;
