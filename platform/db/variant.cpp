@@ -41,13 +41,13 @@ void civilFromDays(int64_t z, int& y, int& m, int& d)
 // 1899-12-30 is day 0 of the day-based scale; 1970-01-01 is day 25569.
 constexpr int64_t kUnixEpochDay = 25569;
 
-std::string formatNumber(double v)
+std::string formatNumber(double v, int digits = 15)
 {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
     if (v == 0) return "0";   // also folds -0
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
     std::string s(buf);
     // Exponent as "E20" / "E-5" rather than the C library's "e+20" / "e-05".
     auto e = s.find('e');
@@ -225,7 +225,7 @@ std::string Variant::toString() const
     case VarType::Word:
     case VarType::LongWord:
     case VarType::UInt64: return std::to_string(u_);
-    case VarType::Single: return formatNumber(static_cast<double>(static_cast<float>(d_)));
+    case VarType::Single: return formatNumber(static_cast<double>(static_cast<float>(d_)), 7);
     case VarType::Double:
     case VarType::Currency: return formatNumber(d_);
     case VarType::Date: return formatIsoDate(d_);

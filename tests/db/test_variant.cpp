@@ -94,6 +94,7 @@ TEST(VariantText, NumbersUseAFullStopAndFifteenDigits)
         {Variant::fromInteger(-7), "-7"},
         {Variant::fromInt64(9000000000LL), "9000000000"},
         {Variant::fromByte(200), "200"},
+        {Variant::fromSingle(0.1f), "0.1"},
         {Variant::fromCurrency(10.12345), "10.1235"},
         {Variant::fromBoolean(true), "True"},
         {Variant::fromString("Cupim"), "Cupim"},
