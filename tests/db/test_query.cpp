@@ -367,3 +367,18 @@ TEST_F(QueryTest, RepeatedRunsReuseTheStatementAndSeeNewData)
         ASSERT_EQ(q.fieldByName("N").asInteger(), i + 1);
     }
 }
+
+TEST_F(QueryTest, ManyDistinctTextsCycleThroughTheCaches)
+{
+    // More distinct statements than either cache keeps: evicted entries are
+    // rebuilt, and every text still gives its own answer.
+    Query q("Data_Base_Q");
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 700; ++i) {
+            q.setSqlText("SELECT COUNT(*) + " + std::to_string(i) + " AS N FROM ITEM WHERE ID <= :m");
+            q.paramByName("m").setAsInteger(i % 5);
+            q.open();
+            ASSERT_EQ(q.fieldByName("N").asInteger(), i + std::min(i % 5, 4)) << "round " << round << " text " << i;
+        }
+    }
+}
