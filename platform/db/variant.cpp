@@ -202,8 +202,8 @@ Variant Variant::withType(VarType t) { Variant v; v.type_ = t; return v; }
 
 bool Variant::isNumeric() const
 {
-    return isSignedIntTag(type_) ? type_ != VarType::Boolean : (isUnsignedIntTag(type_) || type_ == VarType::Single
-        || type_ == VarType::Double || type_ == VarType::Currency);
+    if (type_ == VarType::Boolean || type_ == VarType::Date) return false;
+    return isSignedIntTag(type_) || isUnsignedIntTag(type_) || isFloatTag(type_);
 }
 
 bool Variant::isString() const
