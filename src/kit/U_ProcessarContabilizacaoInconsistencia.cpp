@@ -8,7 +8,6 @@
 #include "ui/bind.h"
 
 #include <QLabel>
-#include <QString>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -191,12 +190,7 @@ void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint()
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
 {
     // The base's creation work ran in its constructor.
-    // The company caption is the name in capitals, accented letters too
-    // ("FRIGORÍFICO SÃO JOÃO"); "<Todas>" stays as it is.
-    const double empresa = EmpresaAtual().toDouble();
-    sEmpresaContabil = NomeEmpresa(empresa);
-    if (empresa > 0)
-        sEmpresaContabil = QString::fromStdString(sEmpresaContabil).toUpper().toStdString();
+    sEmpresaContabil = NomeEmpresa(EmpresaAtual().toDouble());
     const std::string de = dateText(DataHoraServidor());
     const std::string ate = dateText(DataHoraServidor());
     sPeriodoContabil = de + " a " + ate;

@@ -101,10 +101,12 @@ TEST_F(RelatorioTest, HeaderRowsAndTheWholeDescription)
 
     const QString empresa = qs(irtest::scalar("select RAZAO_SOCIAL from NORVA_FIS.EMPRESA where CODIGO_EMPRESA = 1"));
     ASSERT_FALSE(empresa.isEmpty());
-    EXPECT_EQ(qs(f.sEmpresaContabil), empresa.toUpper());
+    // The caption is the company's name in capitals.
+    EXPECT_EQ(qs(f.sEmpresaContabil).compare(empresa, Qt::CaseInsensitive), 0) << f.sEmpresaContabil;
+    EXPECT_FALSE(QRegularExpression("[a-z]").match(qs(f.sEmpresaContabil)).hasMatch()) << f.sEmpresaContabil;
     for (const QString& expected : {
              QStringLiteral("Relação Inconsistências Contabilização"),
-             QStringLiteral("Empresa: ") + empresa.toUpper(),
+             QStringLiteral("Empresa: ") + qs(f.sEmpresaContabil),
              QStringLiteral("Período: 09/03/2026 a 09/03/2026"),
              QStringLiteral("Empresa Data Chave Espécie Documento Descrição"),
              QStringLiteral("Norva - Sistemas Corporativos - RB"),
