@@ -606,7 +606,9 @@ void writeDemoSettings(const std::string& path, const std::string& serverName, b
     st.serverName = serverName;
     st.userName = "NORVA_APP";
     st.password = randomText(24, upperDigits + "abcdefghijklmnopqrstuvwxyz");
-    st.rolePassword = randomText(29, upperDigits);
+    // A role password is an identifier in SET ROLE ... IDENTIFIED BY: it must
+    // begin with a letter to be accepted unquoted.
+    st.rolePassword = randomText(1, upperDigits.substr(0, 26)) + randomText(28, upperDigits);
     st.defaultCompany = "1";
     try {
         db::writeSettings(path, st);

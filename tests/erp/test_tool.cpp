@@ -1,6 +1,8 @@
 // The est026-erp tool, run as a process.
 #include "fixture.h"
 
+#include "db/driver.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -111,5 +113,36 @@ TEST(ErpTool, BadArgumentsAreRefused) {
         ToolRun r = tool(args, settings.string());
         EXPECT_NE(r.code, 0) << args;
         EXPECT_FALSE(fs::exists(p)) << args;
+    }
+}
+
+// The role password goes unquoted into SET ROLE ... IDENTIFIED BY, where it is
+// an identifier: every generated one must begin with a letter and be accepted
+// by the module's own statement through the layer.
+TEST(ErpTool, GeneratedRolePasswordsWorkInSetRole) {
+    erp::installServer();
+    const fs::path dbPath = tempDir() / "role-words.db";
+    const fs::path base = tempDir() / "role-words.ini";
+    ASSERT_EQ(tool("settings " + base.string()).code, 0);
+    ASSERT_EQ(tool("create --boxes 20 " + dbPath.string(), base.string()).code, 0);
+    auto s = readSettings(base.string());
+    for (int i = 0; i < 40; ++i) {
+        const fs::path p = tempDir() / ("role-word-" + std::to_string(i) + ".ini");
+        erp::writeDemoSettings(p.string(), dbPath.string(), true);
+        const std::string pw = readSettings(p.string())["ROLE PASSWORD"];
+        ASSERT_FALSE(pw.empty());
+        EXPECT_TRUE(pw[0] >= 'A' && pw[0] <= 'Z') << "role password must begin with a letter";
+        // The statement parses (a wrong password is refused by the server, not by the parser).
+        db::ParamList params;
+        params.setValue("SERVER NAME", dbPath.string());
+        params.setValue("USER NAME", s["USER NAME"]);
+        params.setValue("PASSWORD", s["PASSWORD"]);
+        auto conn = db::connectDriver(params);
+        try {
+            conn->execute("SET ROLE NORVA_USER IDENTIFIED BY " + pw, {});
+            ADD_FAILURE() << "a foreign role password was accepted";
+        } catch (const db::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("ORA-01979"), std::string::npos) << e.what();
+        }
     }
 }
