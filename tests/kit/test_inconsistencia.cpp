@@ -4,6 +4,7 @@
 #include "db/sqlite_server.h"
 #include "kit/DBGrid.h"
 #include "kit/U_ProcessarContabilizacaoInconsistencia.h"
+#include "report/report.h"
 #include "ui/guard.h"
 
 #include <QHeaderView>
@@ -106,12 +107,15 @@ TEST_F(InconsistenciaTest, PrintGoesThroughThePrintingFunction)
     TF_ProcessarContabilizacaoInconsistencia f;
     EXPECT_EQ(f.B_Imprime->text(), QStringLiteral("&Imprime"));
     EXPECT_EQ(f.B_Imprime->toolTip(), QStringLiteral("Imprimir o relatório"));
-    f.B_Imprime->click();   // nothing to print with: reported, not crashed
+    // A printer that cannot write its output: reported through the handler, not crashed.
+    f.Relatorio->outputFileName = "/nonexistent/dir/inconsistencias.pdf";
+    f.B_Imprime->click();
     ASSERT_EQ(handled.size(), 1u);
     TF_ProcessarContabilizacaoInconsistencia* printed = nullptr;
     TF_ProcessarContabilizacaoInconsistencia::setImpressao(
         [&](TF_ProcessarContabilizacaoInconsistencia& form) { printed = &form; });
     f.B_Imprime->click();
+    TF_ProcessarContabilizacaoInconsistencia::setImpressao(nullptr);
     EXPECT_EQ(printed, &f);
     EXPECT_EQ(handled.size(), 1u);
 }
