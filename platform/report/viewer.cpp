@@ -14,6 +14,16 @@ namespace report {
 namespace {
 constexpr int kMargin = 30;     // empty space around the page, px
 constexpr int kLineStep = 20;   // scroll bar line increment, px
+
+// Whole pixels a page side of `mm` covers.  The scale of "whole page" is
+// the free space divided by the page's side, and multiplying back may come
+// out a hair above the whole number it started from; rounding that hair up
+// would make the content a pixel taller than the view, with a pixel to
+// scroll before the page turns.
+int pagePixels(double mm, double ppm)
+{
+    return static_cast<int>(std::ceil(mm * ppm - 1e-6));
+}
 }
 
 struct Viewer::Cache {
@@ -128,13 +138,13 @@ double Viewer::effectiveZoom() const
 int Viewer::scrollRange() const
 {
     const PageSetup ps = report_ ? report_->page : PageSetup();
-    return static_cast<int>(std::ceil(ps.height * pixelsPerMm())) + 2 * kMargin;
+    return pagePixels(ps.height, pixelsPerMm()) + 2 * kMargin;
 }
 
 int Viewer::horizontalRange() const
 {
     const PageSetup ps = report_ ? report_->page : PageSetup();
-    return static_cast<int>(std::ceil(ps.width * pixelsPerMm())) + 2 * kMargin;
+    return pagePixels(ps.width, pixelsPerMm()) + 2 * kMargin;
 }
 
 int Viewer::visibleHeight() const
@@ -208,8 +218,8 @@ void Viewer::paintEvent(QPaintEvent*)
         return;
     const double ppm = pixelsPerMm();
     const PageSetup ps = report_->page;
-    const int pw = static_cast<int>(std::ceil(ps.width * ppm));
-    const int ph = static_cast<int>(std::ceil(ps.height * ppm));
+    const int pw = pagePixels(ps.width, ppm);
+    const int ph = pagePixels(ps.height, ppm);
     if (cache_->page != page_ || cache_->ppm != ppm || cache_->image.size() != QSize(pw, ph) * devicePixelRatioF()) {
         const qreal dpr = devicePixelRatioF();
         QImage img(QSize(pw, ph) * dpr, QImage::Format_RGB32);

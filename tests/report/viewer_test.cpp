@@ -90,7 +90,7 @@ TEST_F(ViewerFixture, ZoomSettingsAndScrollBars)
 
     // whole page: all of it visible
     v.setZoomSetting(Viewer::ZoomSetting::WholePage);
-    EXPECT_LE(v.scrollRange(), v.visibleHeight() + 1);
+    EXPECT_LE(v.scrollRange(), v.visibleHeight());
     EXPECT_EQ(v.verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(v.zoomSetting(), Viewer::ZoomSetting::WholePage);
 
@@ -105,6 +105,36 @@ TEST_F(ViewerFixture, ZoomSettingsAndScrollBars)
     EXPECT_GT(v.horizontalScrollBar()->maximum(), 0);   // 150% is wider than the window
     v.verticalScrollBar()->setValue(v.verticalScrollBar()->maximum());
     EXPECT_EQ(v.verticalScrollBar()->value(), v.scrollRange() - v.visibleHeight());
+}
+
+// Whole page fits the scroll area exactly, whatever the window's size: no
+// pixel left to scroll (the preview turns the page on the first Page Down
+// at the bottom), and the page fills the limiting dimension.
+TEST_F(ViewerFixture, WholePageLeavesNothingToScroll)
+{
+    ASSERT_TRUE(r.printToDevices());
+    v.setZoomSetting(Viewer::ZoomSetting::WholePage);
+    const QSize sizes[] = {{800, 600}, {640, 480}, {1024, 768}, {979, 692}, {1280, 1003}, {500, 997},
+                           {333, 901}, {1920, 1080}, {700, 757}, {450, 455}};
+    for (const QSize& s : sizes) {
+        v.resize(s);
+        QApplication::processEvents();
+        const int vh = v.visibleHeight(), vw = v.viewport()->width();
+        EXPECT_LE(v.scrollRange(), vh) << s.width() << "x" << s.height();
+        EXPECT_LE(v.horizontalRange(), vw) << s.width() << "x" << s.height();
+        EXPECT_EQ(v.verticalScrollBar()->maximum(), 0) << s.width() << "x" << s.height();
+        EXPECT_EQ(v.horizontalScrollBar()->maximum(), 0) << s.width() << "x" << s.height();
+        // the limiting side is filled to the pixel, not a pixel short
+        EXPECT_TRUE(v.scrollRange() == vh || v.horizontalRange() == vw)
+            << s.width() << "x" << s.height() << ": " << v.scrollRange() << "/" << vh << ", "
+            << v.horizontalRange() << "/" << vw;
+    }
+    // every height from a small window to a tall one
+    for (int h = 300; h <= 1200; ++h) {
+        v.resize(1600, h);   // a shown widget gets its resize at once
+        ASSERT_LE(v.scrollRange(), v.visibleHeight()) << "height " << h;
+        ASSERT_EQ(v.scrollRange(), v.visibleHeight()) << "height " << h;   // height limits here
+    }
 }
 
 TEST_F(ViewerFixture, DrawsThePageOnTheBackground)
