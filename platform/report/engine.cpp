@@ -5,15 +5,22 @@
 #include "report/report.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRawFont>
+#include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 namespace report {
 
@@ -390,6 +397,10 @@ struct Report::Engine {
         std::vector<DrawOp> ops;   // band coordinates (drawing only)
     };
 
+    // A line of text placed in its element by the alignment.  Memos and
+    // field columns keep their text inside the element: what is wider (a
+    // word longer than the column never breaks) is cut at the element's
+    // edges instead of running over its neighbours or off the page.
     void textOp(Laid& out, const Element& e, const FontInfo& fi, const QString& t, double top)
     {
         if (t.isEmpty())
@@ -407,6 +418,10 @@ struct Report::Engine {
         op.text = t;
         op.font = fi.font;
         op.color = e.color;
+        const bool keepsInside = e.kind == ElementKind::Memo || e.kind == ElementKind::DataText
+                                 || e.kind == ElementKind::Calc;
+        if (keepsInside && e.width > 0 && w > e.width + 1e-6)
+            op.clip = QRectF(e.left, top, e.width, fi.lineHeight);
         out.ops.push_back(std::move(op));
     }
 
@@ -508,17 +523,20 @@ struct Report::Engine {
         return cut;
     }
 
-    void put(const Laid& l, double y, double from, double to)
+    // Moves the band's operations that start between `from` and `to` onto
+    // the page, the band's top at `y`.
+    void put(Laid& l, double y, double from, double to)
     {
         if (!draw)
             return;
-        for (const DrawOp& op : l.ops) {
+        for (DrawOp& op : l.ops) {
             double top = op.box.top();
             if (top + 1e-9 < from || top >= to - 1e-9)
                 continue;
-            DrawOp o = op;
+            DrawOp& o = ops->emplace_back(std::move(op));
             o.box.translate(r.page.marginLeft, y - from);
-            ops->push_back(std::move(o));
+            if (!o.clip.isEmpty())
+                o.clip.translate(r.page.marginLeft, y - from);
         }
     }
 
@@ -756,6 +774,132 @@ struct Report::Engine {
     }
 };
 
+// ----------------------------------------------------------------- drawing
+
+namespace {
+
+// Glyphs of the Latin-1 characters in one font at one pixel size.  Kerning
+// is off and these characters need no shaping, so a text made of them is
+// its characters' glyphs side by side: drawn as a glyph run, it skips Qt's
+// text layout, which costs more than the drawing itself.
+struct GlyphTable {
+    QRawFont raw;
+    std::array<quint32, 256> glyph{};     // 0: draw through Qt's text layout
+    std::array<double, 256> advance{};    // px; < 0 until first used
+};
+
+using GlyphCache = std::map<std::pair<QString, double>, std::unique_ptr<GlyphTable>>;
+
+GlyphCache& glyphCache()
+{
+    // Per thread (font engines are), and emptied with the application,
+    // before the font system goes.
+    thread_local GlyphCache cache;
+    thread_local bool registered = false;
+    if (!registered) {
+        registered = true;
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            qAddPostRoutine([] { glyphCache().clear(); });
+    }
+    return cache;
+}
+
+GlyphTable* glyphTable(const QFont& font, double pixelSize)
+{
+    GlyphCache& cache = glyphCache();
+    auto key = std::make_pair(font.key(), pixelSize);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second.get();
+    // A viewer resized at page width asks for a new size each time: keep
+    // the cache small.  Callers hold no table across this call.
+    if (cache.size() >= 64)
+        cache.clear();
+    auto t = std::make_unique<GlyphTable>();
+    t->advance.fill(-1);
+    t->raw = QRawFont::fromFont(font);
+    if (t->raw.isValid())
+        t->raw.setPixelSize(pixelSize);
+    if (t->raw.isValid()) {
+        // Controls, the soft hyphen (shown only at a break) and DEL stay
+        // with the text layout, as do characters the font has no glyph for.
+        for (char16_t u = 0x20; u < 0x100; ++u) {
+            if (u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0xAD)
+                continue;
+            const QChar ch(u);
+            quint32 g = 0;
+            int n = 1;
+            if (t->raw.glyphIndexesForChars(&ch, 1, &g, &n) && n == 1)
+                t->glyph[u] = g;
+        }
+    }
+    GlyphTable* ref = t.get();
+    cache.emplace(std::move(key), std::move(t));
+    return ref;
+}
+
+// Glyph runs collected from texts of one font, colour and baseline and
+// drawn as one: a row of a list goes to the device in a single call.
+class GlyphRuns {
+public:
+    explicit GlyphRuns(QPainter& p) : p_(p) {}
+
+    // Adds a text at `origin` (device pixels); false when the text has
+    // characters the table does not cover (nothing is added then).
+    bool add(GlyphTable* t, QPointF origin, const QString& text)
+    {
+        if (!t || !t->raw.isValid())
+            return false;
+        for (QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u >= 0x100 || t->glyph[u] == 0)
+                return false;
+        }
+        if (table_ && (table_ != t || baseline_ != origin.y()))
+            flush();
+        table_ = t;
+        baseline_ = origin.y();
+        double x = origin.x();
+        for (QChar ch : text) {
+            const char16_t u = ch.unicode();
+            const quint32 g = t->glyph[u];
+            double& a = t->advance[u];
+            if (a < 0) {
+                QPointF adv;
+                t->raw.advancesForGlyphIndexes(&g, &adv, 1,
+                                                QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
+                a = adv.x();
+            }
+            glyphs_.push_back(g);
+            positions_.emplace_back(x, baseline_);
+            x += a;
+        }
+        return true;
+    }
+
+    void flush()
+    {
+        if (!glyphs_.empty()) {
+            QGlyphRun run;
+            run.setRawFont(table_->raw);
+            run.setRawData(glyphs_.data(), positions_.data(), static_cast<int>(glyphs_.size()));
+            p_.drawGlyphRun(QPointF(0, 0), run);
+            glyphs_.clear();
+            positions_.clear();
+        }
+        table_ = nullptr;
+    }
+
+private:
+    QPainter& p_;
+    GlyphTable* table_ = nullptr;
+    double baseline_ = 0;
+    std::vector<quint32> glyphs_;
+    std::vector<QPointF> positions_;
+};
+
+} // namespace
+
 // ------------------------------------------------------------------ report
 
 Report::Report() = default;
@@ -872,25 +1016,53 @@ void Report::drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
     const double ptScale = k * 25.4 / dpi;        // point size on this device
     const double ptToPx = k * 25.4 / 72.0;        // a point in device pixels
-    QFont last;
-    bool haveFont = false;
+    GlyphRuns runs(p);
+    QFont lastFont;                // design font of the glyph table in use
+    GlyphTable* table = nullptr;
+    QFont shapedFont;              // font set on the painter for shaped text
+    bool haveShapedFont = false;
     std::uint32_t lastColor = 0xFFFFFFFF;
     p.save();
     for (const DrawOp& op : ops) {
         if (op.color != lastColor) {
+            runs.flush();
             lastColor = op.color;
             p.setPen(QColor::fromRgb(op.color));
         }
+        if (op.kind != DrawOp::Text)
+            runs.flush();
         switch (op.kind) {
         case DrawOp::Text: {
-            if (!haveFont || !(op.font == last)) {
-                last = op.font;
-                haveFont = true;
-                QFont f = op.font;
-                f.setPointSizeF(op.font.pointSizeF() * ptScale);
-                p.setFont(f);
+            if (!table || !(op.font == lastFont)) {
+                runs.flush();
+                lastFont = op.font;
+                table = glyphTable(op.font, op.font.pointSizeF() * ptToPx);
             }
-            p.drawText(QPointF(op.box.left() * k, (op.box.top() + op.baseline) * k), op.text);
+            const QPointF origin(op.box.left() * k, (op.box.top() + op.baseline) * k);
+            const bool clipped = !op.clip.isEmpty();
+            if (clipped) {
+                runs.flush();
+                p.save();
+                p.setClipRect(QRectF(op.clip.left() * k, op.clip.top() * k, op.clip.width() * k,
+                                     op.clip.height() * k));
+            }
+            if (!runs.add(table, origin, op.text)) {
+                // characters outside the table: Qt shapes the text (and finds
+                // fonts for characters this one lacks)
+                runs.flush();
+                if (!haveShapedFont || !(op.font == shapedFont)) {
+                    shapedFont = op.font;
+                    haveShapedFont = true;
+                    QFont f = op.font;
+                    f.setPointSizeF(op.font.pointSizeF() * ptScale);
+                    p.setFont(f);
+                }
+                p.drawText(origin, op.text);
+            }
+            if (clipped) {
+                runs.flush();
+                p.restore();
+            }
             break;
         }
         case DrawOp::Line: {
@@ -941,6 +1113,7 @@ void Report::drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
         }
         }
     }
+    runs.flush();
     p.restore();
 }
 

@@ -7,7 +7,7 @@
 
 #include <map>
 #include <mutex>
-#include <tuple>
+#include <vector>
 
 namespace report {
 
@@ -54,12 +54,22 @@ QString resolveFamily(const std::string& family)
 
 const FontInfo& fontInfo(const Font& f)
 {
-    using Key = std::tuple<std::string, double, bool, bool>;
-    static std::map<Key, std::unique_ptr<FontInfo>> cache;
-    Key key{f.family, f.size, f.bold, f.italic};
-    auto it = cache.find(key);
-    if (it != cache.end())
-        return *it->second;
+    // Asked for every text element of every band printed: a report has a
+    // handful of fonts, so a short list searched from the last one used
+    // beats building a key each time.
+    struct Entry { Font font; std::unique_ptr<FontInfo> info; };
+    static std::vector<Entry> cache;
+    static std::size_t lastUsed = 0;
+    auto same = [&](const Font& a) {
+        return a.size == f.size && a.bold == f.bold && a.italic == f.italic && a.family == f.family;
+    };
+    if (lastUsed < cache.size() && same(cache[lastUsed].font))
+        return *cache[lastUsed].info;
+    for (std::size_t i = 0; i < cache.size(); ++i)
+        if (same(cache[i].font)) {
+            lastUsed = i;
+            return *cache[i].info;
+        }
 
     // Measured on a 720 dpi image without hinting: fractional advances that
     // match what the PDF and the printer get.
@@ -85,7 +95,8 @@ const FontInfo& fontInfo(const Font& f)
     for (double& w : info->latin1)
         w = -1;
     const FontInfo& ref = *info;
-    cache.emplace(key, std::move(info));
+    cache.push_back({f, std::move(info)});
+    lastUsed = cache.size() - 1;
     return ref;
 }
 

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace report {
 
@@ -139,24 +142,54 @@ std::string shortest(double v, const FormatSettings& s)
 
 } // namespace
 
+namespace {
+
+// A pattern taken apart once: reports print the same few patterns on
+// every row.
+struct Pattern {
+    Section pos;
+    std::optional<Section> neg, zero;   // their sections, when given and not empty
+    double scale = 1;                   // 10 to the positive section's decimals
+};
+
+const Pattern& patternOf(const std::string& text)
+{
+    thread_local std::unordered_map<std::string, Pattern> cache;
+    auto it = cache.find(text);
+    if (it != cache.end())
+        return it->second;
+    if (cache.size() >= 256)   // patterns made up on the fly: keep it small
+        cache.clear();
+    const auto secs = sections(text);
+    Pattern p;
+    p.pos = parse(secs[0]);
+    if (secs.size() >= 2 && !secs[1].empty())
+        p.neg = parse(secs[1]);
+    if (secs.size() >= 3 && !secs[2].empty())
+        p.zero = parse(secs[2]);
+    p.scale = std::pow(10.0, p.pos.maxDec);
+    return cache.emplace(text, std::move(p)).first->second;
+}
+
+} // namespace
+
 std::string formatNumber(double v, const std::string& pattern, const FormatSettings& s)
 {
     if (pattern.empty() || !std::isfinite(v))
         return shortest(v, s);
-    auto secs = sections(pattern);
-    Section pos = parse(secs[0]);
+    const Pattern& p = patternOf(pattern);
+    const Section& pos = p.pos;
     if (!pos.hasDigits)
         return pos.prefix + pos.suffix;
     // The zero section applies to a value that prints as zero.
-    double scale = std::pow(10.0, pos.maxDec);
-    bool zero = std::round(std::fabs(v) * scale) == 0;
-    if (zero && secs.size() >= 3 && !secs[2].empty()) {
-        Section z = parse(secs[2]);
+    bool zero = std::round(std::fabs(v) * p.scale) == 0;
+    if (zero && p.zero) {
+        const Section& z = *p.zero;
         return z.hasDigits ? z.prefix + digits(0, z, s) + z.suffix : z.prefix + z.suffix;
     }
     if (v < 0 && !zero) {
-        if (secs.size() >= 2 && !secs[1].empty()) {
-            Section n = parse(secs[1]);
+        if (p.neg) {
+            const Section& n = *p.neg;
             if (!n.hasDigits)
                 return n.prefix + n.suffix;
             return n.prefix + digits(-v, n, s) + n.suffix;

@@ -17,6 +17,7 @@ struct DrawOp {
     QString text;            // one line of text (Text)
     QFont font;              // point size as designed (Text)
     double baseline = 0;     // mm from box.top() to the baseline (Text)
+    QRectF clip;             // mm; when not empty, the text is cut to it (Text wider than its element)
     double weight = 0;       // line width in points (Line, CheckBox)
     std::uint32_t color = 0; // 0xRRGGBB
     bool checked = false;    // CheckBox

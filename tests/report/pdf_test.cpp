@@ -1,9 +1,12 @@
 // Real PDF files written by the PDF and printer devices, read back with
 // poppler (pdftotext, pdffonts, pdfinfo).
+#include "report/page.h"
 #include "report/report.h"
 #include "support.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -330,3 +333,140 @@ TEST(ReportPdf, StretchingDescriptionPrintsInFullWithPageNumbers)
 }
 
 } // namespace
+
+namespace {
+
+// Dark pixels of `img` inside a rectangle given in millimetres.
+int inkIn(const QImage& img, double pxPerMm, QRectF mm)
+{
+    const QRect px(QPoint(int(std::ceil(mm.left() * pxPerMm)), int(std::ceil(mm.top() * pxPerMm))),
+                   QPoint(int(std::floor(mm.right() * pxPerMm)), int(std::floor(mm.bottom() * pxPerMm))));
+    int n = 0;
+    for (int y = std::max(0, px.top()); y <= std::min(img.height() - 1, px.bottom()); ++y)
+        for (int x = std::max(0, px.left()); x <= std::min(img.width() - 1, px.right()); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                ++n;
+    return n;
+}
+
+} // namespace
+
+// A word longer than its memo or field column is not broken (words never
+// are) but cut at the column's edges: nothing of it lands on the next
+// column or past the page edge, on paper (the PDF, read back by poppler's
+// renderer) as on the screen.  Labels, which grow with their text, are
+// left whole.
+TEST(ReportPdf, OverlongWordIsCutAtItsColumnsEdges)
+{
+    Report r;
+    rt::fixFormats(r);
+    report::ColumnPipeline p;
+    p.addColumn("MEMO", {Value("curta " + std::string(60, 'W'))});   // the long word on a line of its own
+    p.addColumn("COD", {Value(std::string(40, 'M'))});
+    r.setPipeline(&p);
+    r.detail.height = 20;
+    r.detail.add(Element::memo("memo", {}, "MEMO", 20, 0, 30, 4, Font{"Arial", 10}));
+    r.detail.add(Element::dataText("cod", "COD", 130, 12, 25, Font{"Arial", 10}, Align::Right));
+    r.detail.add(Element::label("lbl", "Rótulo que cresce com o texto", 175, 0, 5, Font{"Arial", 8}));
+    ASSERT_TRUE(r.prepare());
+    const double left = r.page.marginLeft, top = r.page.marginTop;
+
+    // the layout marks the overlong texts only, with their elements' boxes
+    const auto ops = r.pageOps(1);
+    int clipped = 0;
+    for (const auto& op : ops) {
+        if (op.kind != report::DrawOp::Text)
+            continue;
+        if (op.text.startsWith("WWW")) {
+            ++clipped;
+            EXPECT_NEAR(op.clip.left(), left + 20, 1e-9);
+            EXPECT_NEAR(op.clip.width(), 30, 1e-9);
+            EXPECT_GT(op.box.width(), 100);
+        } else if (op.text.startsWith("MMM")) {
+            ++clipped;
+            EXPECT_NEAR(op.clip.left(), left + 130, 1e-9);
+            EXPECT_NEAR(op.clip.right(), left + 155, 1e-9);
+        } else {
+            EXPECT_TRUE(op.clip.isEmpty()) << op.text.toStdString();
+        }
+    }
+    EXPECT_EQ(clipped, 2);
+
+    // the same page drawn on paper and on the screen
+    const QString pdf = rt::tempPath("overlong.pdf");
+    r.deviceType = report::DeviceType::PDFFile;
+    r.outputFileName = pdf.toStdString();
+    ASSERT_TRUE(r.printToDevices());
+    const QString prefix = rt::tempPath("overlong");
+    rt::run(QStringLiteral("pdftoppm"), {"-r", "254", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, prefix});
+    const QImage paper(prefix + ".pgm");
+    ASSERT_FALSE(paper.isNull());
+    QImage screen(840, 1188, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        QPainter painter(&screen);
+        r.renderPage(1, painter, 4);
+    }
+    struct Case { const char* device; const QImage& img; double pxPerMm; };
+    for (const Case& c : {Case{"pdf", paper, 10.0}, Case{"screen", screen, 4.0}}) {
+        ASSERT_NEAR(c.img.width(), 210 * c.pxPerMm, 1) << c.device;
+        // inside the columns: the start of the memo word and the end of the field
+        EXPECT_GT(inkIn(c.img, c.pxPerMm, {left + 20.5, top + 4, 29, 4}), 20) << c.device;
+        EXPECT_GT(inkIn(c.img, c.pxPerMm, {left + 130.5, top + 12, 24, 4}), 20) << c.device;
+        // between and beyond them: nothing of the two words
+        EXPECT_EQ(inkIn(c.img, c.pxPerMm, {left + 50.6, top + 4, 79, 12}), 0) << c.device;
+        EXPECT_EQ(inkIn(c.img, c.pxPerMm, {left + 155.6, top + 4, 210 - left - 155.6, 12}), 0) << c.device;
+        // the label runs on past its 5 mm
+        EXPECT_GT(inkIn(c.img, c.pxPerMm, {left + 181, top, 15, 4}), 20) << c.device;
+    }
+}
+
+// Texts land where the layout put them, whichever way they are drawn:
+// Latin-1 texts as glyph runs, others (the euro sign, Greek) through Qt's
+// text layout.  Read back from the PDF as word boxes: left-aligned words
+// start at their element's left edge, right-aligned ones end at its right
+// edge, and every text comes back whole.
+TEST(ReportPdf, TextsReadBackWholeAtTheirElementsEdges)
+{
+    const std::vector<std::string> texts = {"Descrição", "1.234.567,890", "Ação-Ãé", "€1.234,50", "Ελληνικά",
+                                            "WAVE", "fiflffi", "0,000"};
+    std::vector<Value> col;
+    for (const auto& t : texts)
+        col.emplace_back(t);
+    report::ColumnPipeline p;
+    p.addColumn("T", col);
+    Report r;
+    rt::fixFormats(r);
+    r.setPipeline(&p);
+    r.detail.height = 6;
+    r.detail.add(Element::dataText("l", "T", 10, 0, 60, Font{"Arial", 9}));
+    r.detail.add(Element::dataText("r", "T", 100, 0, 60, Font{"Arial", 9, true}, Align::Right));
+    r.deviceType = report::DeviceType::PDFFile;
+    r.outputFileName = rt::tempPath("edges.pdf").toStdString();
+    ASSERT_TRUE(r.printToDevices());
+
+    const QString html = rt::run("pdftotext", {"-bbox", "-enc", "UTF-8", QString::fromStdString(r.outputFileName), "-"});
+    struct Word { double xMin, xMax; QString text; };
+    std::vector<Word> words;
+    QRegularExpression re(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        auto m = it.next();
+        words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3)});
+    }
+    const double pt = 72 / 25.4;
+    const double leftEdge = (r.page.marginLeft + 10) * pt, rightEdge = (r.page.marginLeft + 160) * pt;
+    for (const auto& t : texts) {
+        const QString q = QString::fromStdString(t).toHtmlEscaped();
+        int seen = 0;
+        for (const Word& w : words) {
+            if (w.text != q)
+                continue;
+            ++seen;
+            if (w.xMin < 100 * pt)
+                EXPECT_NEAR(w.xMin, leftEdge, 0.2) << t;
+            else
+                EXPECT_NEAR(w.xMax, rightEdge, 0.2) << t;
+        }
+        EXPECT_EQ(seen, 2) << t << "\n" << html.toStdString();
+    }
+}
