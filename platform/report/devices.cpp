@@ -14,6 +14,9 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <string_view>
+
 namespace report {
 
 namespace {
@@ -37,23 +40,60 @@ QPageLayout layoutOf(const PageSetup& s)
 // ("/FontName /QSAAAA+LiberationSans"), but names the fonts themselves
 // without the tag, so readers do not see them as subsets.  Gives every
 // "/BaseFont" the tag of its descriptor and moves the cross-reference
-// offsets by what was inserted.  Streams the file twice; memory stays flat.
+// offsets by what was inserted.  The fonts are written after the pages:
+// the first pass looks for the markers in large blocks, and the second
+// copies everything before the first font name as it stands and rewrites
+// only the rest line by line.  Memory stays flat.
 void tagFontSubsets(const QString& fileName)
 {
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly))
         return;
+    constexpr qint64 kBlock = qint64(1) << 20;
     QHash<QByteArray, QByteArray> tagged;   // "LiberationSans" -> "QSAAAA+LiberationSans"
-    while (!in.atEnd()) {
-        const QByteArray line = in.readLine();
-        if (line.startsWith("/FontName /")) {
-            const QByteArray name = line.mid(11).trimmed();
-            const int plus = name.indexOf('+');
-            if (plus == 6)
-                tagged.insert(name.mid(7), name);
+    qint64 firstBaseFont = -1;              // offset of the first "/BaseFont /" line
+    {
+        QByteArray buf;        // whole lines only, read from offset `bufPos`
+        qint64 bufPos = 0;
+        bool end = false;
+        while (!end) {
+            const QByteArray more = in.read(kBlock);
+            end = more.isEmpty();
+            buf += more;
+            qsizetype upto = buf.size();
+            if (!end) {
+                const qsizetype nl = buf.lastIndexOf('\n');
+                if (nl < 0)
+                    continue;
+                upto = nl + 1;
+            }
+            const std::string_view text(buf.constData(), static_cast<std::size_t>(upto));
+            auto atLineStart = [&](std::size_t i) { return i == 0 || text[i - 1] == '\n'; };
+            auto lineAt = [&](std::size_t i) {
+                const std::size_t e = text.find('\n', i);
+                return text.substr(i, e == std::string_view::npos ? std::string_view::npos : e - i);
+            };
+            for (std::size_t i = text.find("/FontName /"); i != std::string_view::npos;
+                 i = text.find("/FontName /", i + 1)) {
+                if (!atLineStart(i))
+                    continue;
+                const std::string_view rest = lineAt(i).substr(11);
+                const QByteArray name = QByteArray(rest.data(), static_cast<qsizetype>(rest.size())).trimmed();
+                if (name.indexOf('+') == 6)
+                    tagged.insert(name.mid(7), name);
+            }
+            if (firstBaseFont < 0)
+                for (std::size_t i = text.find("/BaseFont /"); i != std::string_view::npos;
+                     i = text.find("/BaseFont /", i + 1))
+                    if (atLineStart(i)) {
+                        firstBaseFont = bufPos + static_cast<qint64>(i);
+                        break;
+                    }
+            buf.remove(0, upto);
+            bufPos += upto;
         }
     }
-    if (tagged.isEmpty())
+    if (tagged.isEmpty() || firstBaseFont < 0)
         return;
     in.seek(0);
     QSaveFile out(fileName);
@@ -68,6 +108,15 @@ void tagFontSubsets(const QString& fileName)
                 d += n;
         return oldPos + d;
     };
+    for (qint64 left = firstBaseFont; left > 0;) {
+        const QByteArray block = in.read(std::min(left, kBlock));
+        if (block.isEmpty()) {
+            out.cancelWriting();
+            return;
+        }
+        out.write(block);
+        left -= block.size();
+    }
     enum { Body, XrefHead, XrefRows, AfterXref, StartXref } state = Body;
     qint64 rows = 0;
     while (!in.atEnd()) {
