@@ -3,10 +3,13 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -99,34 +102,42 @@ Section parse(const std::string& s)
     return r;
 }
 
+// Digits of a non-negative value in a section.  The decimals are exactly
+// rounded (what "%.*f" prints), without the cost of printf.
 std::string digits(double a, const Section& sec, const FormatSettings& s)
 {
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", sec.maxDec, a);
-    std::string t(buf);
-    std::string ip = t, fp;
-    if (auto dot = t.find('.'); dot != std::string::npos) {
+    std::string_view t;
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, sec.maxDec);
+    if (res.ec == std::errc()) {
+        t = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+    } else {
+        const int n = std::snprintf(buf, sizeof buf, "%.*f", sec.maxDec, a);
+        t = std::string_view(buf, static_cast<std::size_t>(std::clamp(n, 0, int(sizeof buf) - 1)));
+    }
+    std::string_view ip = t, fp;
+    if (auto dot = t.find('.'); dot != std::string_view::npos) {
         ip = t.substr(0, dot);
         fp = t.substr(dot + 1);
     }
     while (static_cast<int>(fp.size()) > sec.minDec && !fp.empty() && fp.back() == '0')
-        fp.pop_back();
+        fp.remove_suffix(1);
     if (ip == "0" && sec.minInt == 0)
-        ip.clear();
-    while (static_cast<int>(ip.size()) < sec.minInt)
-        ip.insert(ip.begin(), '0');
+        ip = {};
+    const std::size_t minInt = static_cast<std::size_t>(std::max(sec.minInt, 0));
+    const std::size_t pad = ip.size() < minInt ? minInt - ip.size() : 0;
+    const std::size_t n = ip.size() + pad;
     std::string out;
-    if (sec.grouping) {
-        for (std::size_t i = 0; i < ip.size(); ++i) {
-            if (i > 0 && (ip.size() - i) % 3 == 0)
-                out += s.thousandSeparator;
-            out += ip[i];
-        }
-    } else {
-        out = ip;
+    out.reserve(n + n / 3 * s.thousandSeparator.size() + s.decimalSeparator.size() + fp.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (sec.grouping && i > 0 && (n - i) % 3 == 0)
+            out += s.thousandSeparator;
+        out += i < pad ? '0' : ip[i - pad];
     }
-    if (!fp.empty())
-        out += s.decimalSeparator + fp;
+    if (!fp.empty()) {
+        out += s.decimalSeparator;
+        out += fp;
+    }
     return out;
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 report::FormatSettings br()
@@ -39,10 +42,39 @@ TEST(ReportFormat, NumericPatterns)
         {-7, "#,0;(#,0);zero", "(7)"},
         {0, "#,0;(#,0);\"zero\"", "zero"},
         {2.5, "", "2,5"},
+        {5, "#,000", "005"},                          // leading zeros, grouped with the rest
+        {12345, "000,000.0", "012.345,0"},
+        {1234567.125, "#,0.00", "1.234.567,12"},      // an exact half rounds to even, as printf does
+        {0.375, "0.00", "0,38"},
+        {1.0005, "0.000", "1,000"},                   // 1.0005 is a hair below the half
+        {2.0005, "0.000", "2,001"},                   // and 2.0005 a hair above it
+        {2.675, "#,0.00", "2,67"},
+        {1e20, "#,0", "100.000.000.000.000.000.000"},
+        {0.5, "#,0.##", "0,5"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(report::formatNumber(c.value, c.pattern, br()), c.expected)
             << c.value << " with " << c.pattern;
+}
+
+// Patterns are taken apart once and kept; many different ones (more than
+// are kept) still print each by its own pattern, and the separators are
+// those of each call.
+TEST(ReportFormat, ManyPatternsEachPrintsByItsOwn)
+{
+    report::FormatSettings us;
+    us.decimalSeparator = ".";
+    us.thousandSeparator = ",";
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 600; ++i) {
+            const std::string pattern = "\"k" + std::to_string(i) + "\" #,0." + std::string(std::size_t(i % 4), '0');
+            const std::string decimals = i % 4 ? "," + std::string(std::size_t(i % 4), '0') : "";
+            char grouped[16];
+            std::snprintf(grouped, sizeof grouped, "1.%03d", i);
+            ASSERT_EQ(report::formatNumber(1000 + i, pattern, br()), "k" + std::to_string(i) + " " + grouped + decimals)
+                << pattern;
+            ASSERT_EQ(report::formatNumber(-2.5, pattern + ";(#,0.0)", us), "(2.5)") << pattern;
+        }
 }
 
 TEST(ReportFormat, OtherSeparators)
