@@ -307,48 +307,46 @@ struct Report::Engine {
                                           : cur[static_cast<std::size_t>(it->second)];
     }
 
-    std::string valueText(const Element& e, const Value& v)
+    QString valueText(const Element& e, const Value& v)
     {
         if (v.isNull())
             return {};
         if (e.blankWhenZero && v.isNumber() && v.toNumber() == 0)
             return {};
         if (v.isNumber())
-            return formatNumber(v.toNumber(), e.displayFormat, r.format);
-        return v.toText();
+            return qs(formatNumber(v.toNumber(), e.displayFormat, r.format));
+        return qs(v.text());
     }
 
-    std::string elementText(const Element& e)
+    QString elementText(const Element& e)
     {
         switch (e.kind) {
         case ElementKind::Label:
-            return e.text;
+            return qs(e.text);
         case ElementKind::DataText:
             return valueText(e, fieldFor(e));
         case ElementKind::Memo:
-            return e.field.empty() ? e.text : valueText(e, fieldFor(e));
+            return e.field.empty() ? qs(e.text) : valueText(e, fieldFor(e));
         case ElementKind::Calc: {
             double v = c.sums[static_cast<std::size_t>(calcOf[&e])];
             if (e.blankWhenZero && v == 0)
                 return {};
-            return formatNumber(v, e.displayFormat, r.format);
+            return qs(formatNumber(v, e.displayFormat, r.format));
         }
         case ElementKind::SystemVariable:
             switch (e.variable) {
             case SystemVariable::PrintDateTime:
-                return formatDateTime(printTime, e.text.empty() ? r.format.dateTimeFormat : e.text);
+                return qs(formatDateTime(printTime, e.text.empty() ? r.format.dateTimeFormat : e.text));
             case SystemVariable::PrintDate:
-                return formatDateTime(printTime, e.text.empty() ? r.format.dateFormat : e.text);
+                return qs(formatDateTime(printTime, e.text.empty() ? r.format.dateFormat : e.text));
             case SystemVariable::PrintTime:
-                return formatDateTime(printTime, e.text.empty() ? r.format.timeFormat : e.text);
+                return qs(formatDateTime(printTime, e.text.empty() ? r.format.timeFormat : e.text));
             case SystemVariable::PageNumber:
-                return std::to_string(pageNo);
+                return QString::number(pageNo);
             case SystemVariable::PageCount:
-                return std::to_string(pages.size());
-            case SystemVariable::PageNofM: {
-                QString t = qs(r.format.pageNofM).arg(pageNo).arg(static_cast<qsizetype>(pages.size()));
-                return t.toStdString();
-            }
+                return QString::number(pages.size());
+            case SystemVariable::PageNofM:
+                return qs(r.format.pageNofM).arg(pageNo).arg(static_cast<qsizetype>(pages.size()));
             }
             return {};
         default:
@@ -436,13 +434,15 @@ struct Report::Engine {
             return out;
         }
         const double fullW = r.page.printableWidth();
+        if (draw)
+            out.ops.reserve(b.elements().size());
         for (const Element& e : b.elements()) {
             if (!e.visible)
                 continue;
             switch (e.kind) {
             case ElementKind::Memo: {
                 const FontInfo& fi = fontInfo(e.font);
-                std::vector<QString> lines = wrap(qs(elementText(e)), fi, e.width);
+                std::vector<QString> lines = wrap(elementText(e), fi, e.width);
                 double textH = static_cast<double>(lines.size()) * fi.lineHeight;
                 if (e.stretch) {
                     double below = std::max(0.0, b.height - (e.top + e.height));
@@ -464,7 +464,7 @@ struct Report::Engine {
             case ElementKind::SystemVariable:
                 if (draw) {
                     const FontInfo& fi = fontInfo(e.font);
-                    textOp(out, e, fi, qs(elementText(e)), e.top);
+                    textOp(out, e, fi, elementText(e), e.top);
                 }
                 break;
             case ElementKind::Line:
@@ -605,10 +605,13 @@ struct Report::Engine {
                 c.phase = Phase::Detail;
             break;
         case Phase::Detail:
-            prev = cur;
+            // The row just printed becomes the previous one; every slot of
+            // the new row that is read in this pass is loaded again.
+            std::swap(prev, cur);
             pipe->next();
             ++c.row;
             if (pipe->eof()) {
+                cur = prev;
                 c.breakLevel = 0;
             } else {
                 load(cur);

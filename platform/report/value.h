@@ -30,6 +30,8 @@ public:
     // Text of a text; a number as its shortest exact decimal ('.' point);
     // "" for null.
     std::string toText() const;
+    // The text of a text value, without a copy; "" for the others.
+    const std::string& text() const { return text_; }
 
     bool operator==(const Value& o) const;
     bool operator!=(const Value& o) const { return !(*this == o); }
