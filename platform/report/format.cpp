@@ -102,9 +102,10 @@ Section parse(const std::string& s)
     return r;
 }
 
-// Digits of a non-negative value in a section.  The decimals are exactly
-// rounded (what "%.*f" prints), without the cost of printf.
-std::string digits(double a, const Section& sec, const FormatSettings& s)
+// Appends the digits of a non-negative value in a section to `out`.  The
+// decimals are exactly rounded (what "%.*f" prints), without the cost of
+// printf.
+void appendDigits(std::string& out, double a, const Section& sec, const FormatSettings& s)
 {
     char buf[400];
     std::string_view t;
@@ -127,8 +128,7 @@ std::string digits(double a, const Section& sec, const FormatSettings& s)
     const std::size_t minInt = static_cast<std::size_t>(std::max(sec.minInt, 0));
     const std::size_t pad = ip.size() < minInt ? minInt - ip.size() : 0;
     const std::size_t n = ip.size() + pad;
-    std::string out;
-    out.reserve(n + n / 3 * s.thousandSeparator.size() + s.decimalSeparator.size() + fp.size());
+    out.reserve(out.size() + n + n / 3 * s.thousandSeparator.size() + s.decimalSeparator.size() + fp.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (sec.grouping && i > 0 && (n - i) % 3 == 0)
             out += s.thousandSeparator;
@@ -138,6 +138,17 @@ std::string digits(double a, const Section& sec, const FormatSettings& s)
         out += s.decimalSeparator;
         out += fp;
     }
+}
+
+// A section's text for `a`: prefix, digits, suffix.
+std::string sectionText(const std::string& sign, double a, const Section& sec, const FormatSettings& s)
+{
+    std::string out;
+    out.reserve(sign.size() + sec.prefix.size() + 24 + sec.suffix.size());
+    out += sign;
+    out += sec.prefix;
+    appendDigits(out, a, sec, s);
+    out += sec.suffix;
     return out;
 }
 
@@ -196,18 +207,19 @@ std::string formatNumber(double v, const std::string& pattern, const FormatSetti
     bool zero = std::round(std::fabs(v) * p.scale) == 0;
     if (zero && p.zero) {
         const Section& z = *p.zero;
-        return z.hasDigits ? z.prefix + digits(0, z, s) + z.suffix : z.prefix + z.suffix;
+        return z.hasDigits ? sectionText({}, 0, z, s) : z.prefix + z.suffix;
     }
     if (v < 0 && !zero) {
         if (p.neg) {
             const Section& n = *p.neg;
             if (!n.hasDigits)
                 return n.prefix + n.suffix;
-            return n.prefix + digits(-v, n, s) + n.suffix;
+            return sectionText({}, -v, n, s);
         }
-        return "-" + pos.prefix + digits(-v, pos, s) + pos.suffix;
+        static const std::string minus = "-";
+        return sectionText(minus, -v, pos, s);
     }
-    return pos.prefix + digits(std::fabs(v), pos, s) + pos.suffix;
+    return sectionText({}, std::fabs(v), pos, s);
 }
 
 std::string formatDateTime(const DateTime& t, const std::string& f)
