@@ -1,7 +1,10 @@
 // One size, one mode per process, so each run has its own peak memory:
 //   report_bench engine ROWS OUT.pdf   lay out and write with the engine
 //   report_bench raw ROWS OUT.pdf      draw already laid-out pages' text
-//                                      straight onto a QPdfWriter (the floor)
+//                                      straight onto a QPdfWriter (the floor),
+//                                      with the engine's own drawing code
+//                                      (Report::drawOps), so the floor is
+//                                      as fast as Qt drawing gets here
 // Prints one line: "mode=... rows=... pages=... seconds=... first_page_ms=... peak_kb=...".
 #include "report/page.h"
 #include "report/report.h"
