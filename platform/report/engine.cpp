@@ -1065,6 +1065,7 @@ void Report::drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
             if (clipped) {
                 runs.flush();
                 p.restore();
+                haveShapedFont = false;   // a font set inside went with the restore
             }
             break;
         }

@@ -152,11 +152,12 @@ std::string sectionText(const std::string& sign, double a, const Section& sec, c
     return out;
 }
 
+// Fifteen significant digits, no trailing zeros: "%.15g", without printf.
 std::string shortest(double v, const FormatSettings& s)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    std::string t(buf);
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    std::string t = res.ec == std::errc() ? std::string(buf, res.ptr) : std::to_string(v);
     if (auto dot = t.find('.'); dot != std::string::npos)
         t.replace(dot, 1, s.decimalSeparator);
     return t;

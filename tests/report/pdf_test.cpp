@@ -470,3 +470,38 @@ TEST(ReportPdf, TextsReadBackWholeAtTheirElementsEdges)
         EXPECT_EQ(seen, 2) << t << "\n" << html.toStdString();
     }
 }
+
+// A text cut at its column's edges and drawn through Qt's text layout (it
+// has a euro sign) leaves the next such text in its own font and size: each
+// word read back from the PDF is as wide as the layout measured it.
+TEST(ReportPdf, TextAfterACutTextKeepsItsFont)
+{
+    report::ColumnPipeline p;
+    p.addColumn("A", {Value("€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€")});
+    p.addColumn("B", {Value("€12,50")});
+    Report r;
+    rt::fixFormats(r);
+    r.setPipeline(&p);
+    r.detail.height = 6;
+    r.detail.add(Element::dataText("a", "A", 10, 0, 20, Font{"Arial", 9}));
+    r.detail.add(Element::dataText("b", "B", 100, 0, 40, Font{"Arial", 9}));
+    r.detail.add(Element::dataText("c", "B", 150, 2, 40, Font{"Arial", 9}));
+    ASSERT_TRUE(r.prepare());
+    double laidOut = 0;
+    for (const auto& op : r.pageOps(1))
+        if (op.text == QStringLiteral("€12,50"))
+            laidOut = op.box.width();
+    ASSERT_GT(laidOut, 5);
+    r.deviceType = report::DeviceType::PDFFile;
+    r.outputFileName = rt::tempPath("after-cut.pdf").toStdString();
+    ASSERT_TRUE(r.printToDevices());
+    const QString html = rt::run("pdftotext", {"-bbox", "-enc", "UTF-8", QString::fromStdString(r.outputFileName), "-"});
+    QRegularExpression re(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">€12,50</word>)re");
+    int seen = 0;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        auto m = it.next();
+        ++seen;
+        EXPECT_NEAR(m.captured(2).toDouble() - m.captured(1).toDouble(), laidOut * 72 / 25.4, 0.3) << html.toStdString();
+    }
+    EXPECT_EQ(seen, 2) << html.toStdString();
+}
