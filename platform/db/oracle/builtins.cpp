@@ -3,6 +3,7 @@
 #include "db/oracle/translate.h"
 
 #include "db/sqlite_server.h"
+#include "db/variant.h"
 
 #include <sqlite3.h>
 
@@ -199,31 +200,8 @@ char32_t toLowerCp(char32_t c)
 }
 
 // ---------------------------------------------------------------- dates
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = (unsigned)(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + (int64_t)doe - 719468;
-}
-void civilFromDays(int64_t z, int& y, int& m, int& d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = (unsigned)(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t yy = (int64_t)yoe + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = (int)(doy - (153 * mp + 2) / 5 + 1);
-    m = (int)(mp < 10 ? mp + 3 : mp - 9);
-    y = (int)(yy + (m <= 2));
-}
-const int64_t kEpoch = daysFromCivil(1899, 12, 30);
-
-double makeDay(int y, int m, int d) { return (double)(daysFromCivil(y, (unsigned)m, (unsigned)d) - kEpoch); }
+// Calendar arithmetic is the layer's (db::makeDate / db::decodeDateTime).
+double makeDay(int y, int m, int d) { return db::makeDate(y, m, d); }
 
 struct Parts {
     int y, mo, d, h, mi, s;
@@ -234,7 +212,8 @@ Parts splitDate(double v)
     double day = std::floor(v);
     long long secs = std::llround((v - day) * 86400.0);
     if (secs >= 86400) { day += 1; secs -= 86400; }
-    civilFromDays((int64_t)day + kEpoch, p.y, p.mo, p.d);
+    int hh = 0, mm = 0, ss = 0;
+    db::decodeDateTime(day, p.y, p.mo, p.d, hh, mm, ss);   // a whole day: no time part
     p.h = (int)(secs / 3600);
     p.mi = (int)(secs / 60 % 60);
     p.s = (int)(secs % 60);
