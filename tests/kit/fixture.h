@@ -1,21 +1,14 @@
-// A demo ERP database file, opened once per test program and attached to
-// the database "Data_Base".  Credentials are made up at run time.
+// The demo ERP database of the kit tests (the shared one of tests/support),
+// opened once per test program and attached to the database "Data_Base".
 #pragma once
 
-#include "db/db.h"
+#include "demo_database.h"
 
 #include <string>
 
 namespace kittest {
 
-struct Demo {
-    std::string path;
-    std::string user;
-    std::string password;
-    std::string rolePassword;
-    db::ConnectionHandle handle = db::kNoHandle;
-    db::Database* database = nullptr;   // "Data_Base", attached to handle
-};
+using Demo = testsupport::SharedDemo;
 
 // Creates the file and the connection on first use.
 Demo& demo();

@@ -1,4 +1,5 @@
-// GoogleTest runner with a real (offscreen) QApplication.
+// GoogleTest runner with a real QApplication, on the offscreen platform
+// unless the environment names another one.
 #include <QApplication>
 
 #include <gtest/gtest.h>
