@@ -1,29 +1,15 @@
 #include "fixture.h"
 
-#include "erp/erp_server.h"
-
 #include <QDir>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace irtest {
 
 namespace {
-
-std::string randomSecret(int length)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += alphabet[QRandomGenerator::global()->bounded(36)];
-    return s;
-}
 
 QTemporaryDir& tempDir()
 {
@@ -35,45 +21,22 @@ QTemporaryDir& tempDir()
 
 void demo()
 {
-    static bool ready = false;
-    if (ready)
-        return;
-    const std::string path = QDir(tempDir().path()).filePath("erp.db").toStdString();
-    const std::string user = "NORVA";
-    const std::string password = "Pw" + randomSecret(14);
-    erp::installServer();
-    erp::DemoOptions o;
-    o.boxes = 100;
-    o.userName = user;
-    o.password = password;
-    o.rolePassword = randomSecret(29);
-    erp::createDemoDatabase(path, o);
-    db::ParamList p;
-    p.setValue("SERVER NAME", path);
-    p.setValue("USER NAME", user);
-    p.setValue("PASSWORD", password);
-    const db::ConnectionHandle h = db::Session::defaultSession().openConnection(p);
-    auto* database = new db::Database("Data_Base");   // lives for the program
-    database->setHandle(h);
-    ready = true;
-    exec("BEGIN NORVA.PKG_NORVA.SET_EMPRESA(1); END;");
+    testsupport::DemoSetup setup;
+    setup.folderPrefix = INCONSISTENCY_REPORT_TMP;
+    setup.boxes = 100;
+    testsupport::sharedDemo(setup);
 }
 
 void exec(const std::string& sql)
 {
     demo();
-    db::Query q("Data_Base");
-    q.setSqlText(sql);
-    q.execSql();
+    testsupport::exec(sql);
 }
 
 std::string scalar(const std::string& sql)
 {
     demo();
-    db::Query q("Data_Base");
-    q.setSqlText(sql);
-    q.open();
-    return q.eof() ? std::string() : q.field(0).asString();
+    return testsupport::scalar(sql);
 }
 
 void clearInconsistencies()

@@ -1,8 +1,9 @@
-// A demo ERP database file made by the erp code, attached once per test
-// program to "Data_Base", and readers of the PDF files the tests print.
+// The demo ERP database of these tests (the shared one of tests/support),
+// attached once per test program to "Data_Base", and readers of the PDF
+// files the tests print.
 #pragma once
 
-#include "db/db.h"
+#include "demo_database.h"
 
 #include <QString>
 #include <QStringList>
