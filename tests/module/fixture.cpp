@@ -13,49 +13,38 @@
 #include <QWidget>
 
 #include <cstdlib>
-#include <filesystem>
-#include <random>
-
-namespace fs = std::filesystem;
 
 namespace moduletest {
 
-std::string randomSecret(size_t length)
+namespace {
+
+// The ERP server in the session before the first test, as the module's host
+// has it before it loads the module.
+class ErpServerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { erp::installServer(); }
+};
+[[maybe_unused]] ::testing::Environment* const erpServerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ErpServerEnvironment);
+
+testsupport::DemoSetup moduleDemoSetup()
 {
-    static std::mt19937_64 rng{std::random_device{}()};
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string s;
-    for (size_t i = 0; i < length; ++i)
-        s += alphabet[rng() % 36];
+    testsupport::DemoSetup s;
+    s.folderPrefix = "est026-module";
+    s.boxes = 200;
+    s.user = "EST026_" + randomSecret(6);
+    s.password = randomSecret(20);
+    // Upper-case letters and digits like the shipped configuration; a
+    // letter first, as an unquoted password must start.
+    s.rolePassword = "R" + randomSecret(28);
     return s;
 }
 
-namespace {
 struct DemoHolder {
-    DemoDb db;
-    DemoHolder()
-    {
-        char tmpl[] = "/tmp/est026-module-XXXXXX";
-        db.dir = mkdtemp(tmpl);
-        db.path = db.dir + "/erp.db";
-        db.user = "EST026_" + randomSecret(6);
-        db.password = randomSecret(20);
-        // Upper-case letters and digits like the shipped configuration; a
-        // letter first, as an unquoted password must start.
-        db.rolePassword = "R" + randomSecret(28);
-        erp::DemoOptions o;
-        o.boxes = 200;
-        o.userName = db.user;
-        o.password = db.password;
-        o.rolePassword = db.rolePassword;
-        erp::createDemoDatabase(db.path, o);
-    }
-    ~DemoHolder()
-    {
-        std::error_code ec;
-        fs::remove_all(db.dir, ec);
-    }
+    testsupport::DemoDatabase file{moduleDemoSetup()};
+    DemoDb db{file.folder(), file.path(), file.user(), file.password(), file.rolePassword()};
 };
+
 } // namespace
 
 const DemoDb& demo()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "db/db.h"
+#include "demo_database.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,12 @@ struct DemoDb {
     std::string password;
     std::string rolePassword;
 };
-// Created on first use in a fresh temporary folder.
+// Created on first use in a fresh temporary folder (tests/support), with
+// credentials of the module's deployment form made up at run time.
 const DemoDb& demo();
 
 // Random text of upper-case letters and digits.
-std::string randomSecret(size_t length);
+using testsupport::randomSecret;
 
 struct SessionRow {
     std::string name;
