@@ -3,7 +3,7 @@
 #include "data/helpers.h"
 #include "db/db.h"
 #include "db/sqlite_server.h"
-#include "erp/erp_server.h"
+#include "demo_database.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -15,28 +15,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string randomSecret()
-{
-    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device rd;
-    std::uniform_int_distribution<int> pick(0, sizeof chars - 2);
-    std::string s;
-    for (int i = 0; i < 24; ++i)
-        s += chars[pick(rd)];
-    return s;
-}
 
 // Direct access to the database file, for fixture rows the ERP generator does
 // not make (a logo, an accented name).  Not the module's path.
@@ -75,12 +58,7 @@ int countClausulaIn(int chave)
     return static_cast<int>(clausulaIn(chave).size());
 }
 
-void exec(const std::string& sql)
-{
-    db::Query q("Data_Base");
-    q.setSqlText(sql);
-    q.execSql();
-}
+using testsupport::exec;
 
 void setEmpresa(double codigo)
 {
@@ -105,38 +83,26 @@ class Helpers : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        erp::installServer();
-        dir_ = fs::temp_directory_path() / ("est026-helpers-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        path_ = (dir_ / "erp.db").string();
-        erp::DemoOptions o;
-        o.boxes = 300;
-        o.seed = 7;
-        o.userName = "EST026_TESTE";
-        o.password = randomSecret();
-        o.rolePassword = randomSecret();
-        erp::createDemoDatabase(path_, o);
-
-        database_ = std::make_unique<db::Database>("Data_Base");
-        db::ParamList p;
-        p.setValue("SERVER NAME", path_);
-        p.setValue("USER NAME", o.userName);
-        p.setValue("PASSWORD", o.password);
-        database_->setParams(p);
-        database_->open();
+        testsupport::DemoSetup setup;
+        setup.folderPrefix = "est026-helpers";
+        setup.boxes = 300;
+        setup.seed = 7;
+        setup.user = "EST026_TESTE";
+        demo_ = std::make_unique<testsupport::DemoDatabase>(setup);
+        path_ = demo_->path();
+        database_ = demo_->openDatabase("Data_Base");
     }
 
     static void TearDownTestSuite()
     {
         database_.reset();
         db::sqlite::setServerClock(nullptr);
-        fs::remove_all(dir_);
+        demo_.reset();
     }
 
     void SetUp() override { setEmpresa(1); }
 
-    static inline fs::path dir_;
+    static inline std::unique_ptr<testsupport::DemoDatabase> demo_;
     static inline std::string path_;
     static inline std::unique_ptr<db::Database> database_;
 };

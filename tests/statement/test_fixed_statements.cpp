@@ -5,36 +5,15 @@
 // Each must be accepted by the server and give the columns the module reads.
 #include "db/db.h"
 #include "db/settings.h"
-#include "erp/erp_server.h"
+#include "demo_database.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-
 namespace {
-
-// Upper-case letters and digits, as the deployment's role password.  It
-// starts with a letter: written unquoted after IDENTIFIED BY, a password
-// that starts with a digit is not a valid identifier (see "role, quoted").
-std::string randomSecret()
-{
-    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device rd;
-    std::uniform_int_distribution<int> pick(0, sizeof chars - 2);
-    std::uniform_int_distribution<int> letter(0, 25);
-    std::string s(1, chars[letter(rd)]);
-    for (int i = 1; i < 29; ++i)
-        s += chars[pick(rd)];
-    return s;
-}
 
 struct P {
     std::string name;
@@ -64,13 +43,7 @@ void bind(db::Query& q, const std::vector<P>& params)
     }
 }
 
-std::string firstValue(const std::string& sql)
-{
-    db::Query q("Data_Base");
-    q.setSqlText(sql);
-    q.open();
-    return q.eof() ? std::string() : q.field(0).asString();
-}
+using testsupport::scalar;
 
 } // namespace
 
@@ -78,33 +51,25 @@ class FixedStatements : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        erp::installServer();
-        dir_ = fs::temp_directory_path() / ("est026-fixed-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        path_ = (dir_ / "erp.db").string();
-        erp::DemoOptions o;
-        o.boxes = 500;
-        o.seed = 3;
-        o.userName = "EST026_TESTE";
-        o.password = randomSecret();
-        o.rolePassword = randomSecret();
-        rolePassword_ = o.rolePassword;
-        erp::createDemoDatabase(path_, o);
-        database_ = std::make_unique<db::Database>("Data_Base");
-        db::ParamList p;
-        p.setValue("SERVER NAME", path_);
-        p.setValue("USER NAME", o.userName);
-        p.setValue("PASSWORD", o.password);
-        database_->setParams(p);
-        database_->open();
+        // The role password is a letter and 28 letters or digits, as the
+        // deployment's: written unquoted after IDENTIFIED BY, a password that
+        // starts with a digit is not a valid identifier (see "role, quoted").
+        testsupport::DemoSetup setup;
+        setup.folderPrefix = "est026-fixed";
+        setup.boxes = 500;
+        setup.seed = 3;
+        setup.user = "EST026_TESTE";
+        demo_ = std::make_unique<testsupport::DemoDatabase>(setup);
+        path_ = demo_->path();
+        rolePassword_ = demo_->rolePassword();
+        database_ = demo_->openDatabase("Data_Base");
     }
     static void TearDownTestSuite()
     {
         database_.reset();
-        fs::remove_all(dir_);
+        demo_.reset();
     }
-    static inline fs::path dir_;
+    static inline std::unique_ptr<testsupport::DemoDatabase> demo_;
     static inline std::string path_;
     static inline std::string rolePassword_;
     static inline std::unique_ptr<db::Database> database_;
@@ -112,13 +77,13 @@ protected:
 
 TEST_F(FixedStatements, RunThroughTheLayer)
 {
-    const std::string linha = firstValue("SELECT MIN(CODIGO_LINHA) FROM NORVA_VEN.LINHA");
-    const std::string camara = firstValue("SELECT MIN(CODIGO_CAMARA) FROM NORVA_MAT.CAMARA");
-    const std::string ordem = firstValue("SELECT MIN(ID_ORDEM_VENDA) FROM NORVA_VEN.ORDEM_VENDA");
-    const std::string conservacao = firstValue("SELECT MIN(ID_TIPO_CONSERVACAO) FROM NORVA_VEN.TIPO_CONSERVACAO");
-    const std::string mix = firstValue("SELECT MIN(ID_PRODUTO_MIX) FROM NORVA_VEN.PRODUTO_MIX_ITEM");
-    const std::string produto = firstValue("SELECT MIN(P.CODIGO_PRODUTO) FROM NORVA_VEN.PRODUTO P");
-    const std::string almox = firstValue("SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT.ALMOXARIFADO WHERE CODIGO_EMPRESA = 1");
+    const std::string linha = scalar("SELECT MIN(CODIGO_LINHA) FROM NORVA_VEN.LINHA");
+    const std::string camara = scalar("SELECT MIN(CODIGO_CAMARA) FROM NORVA_MAT.CAMARA");
+    const std::string ordem = scalar("SELECT MIN(ID_ORDEM_VENDA) FROM NORVA_VEN.ORDEM_VENDA");
+    const std::string conservacao = scalar("SELECT MIN(ID_TIPO_CONSERVACAO) FROM NORVA_VEN.TIPO_CONSERVACAO");
+    const std::string mix = scalar("SELECT MIN(ID_PRODUTO_MIX) FROM NORVA_VEN.PRODUTO_MIX_ITEM");
+    const std::string produto = scalar("SELECT MIN(P.CODIGO_PRODUTO) FROM NORVA_VEN.PRODUTO P");
+    const std::string almox = scalar("SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT.ALMOXARIFADO WHERE CODIGO_EMPRESA = 1");
     ASSERT_FALSE(linha.empty());
     ASSERT_FALSE(camara.empty());
     ASSERT_FALSE(ordem.empty());
