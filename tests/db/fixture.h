@@ -2,12 +2,18 @@
 // sqlite3 in a private temporary folder.
 #pragma once
 
+#include "db/db.h"
+#include "db/sqlite_server.h"
+
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace dbtest {
 
@@ -78,5 +84,40 @@ INSERT INTO ITEM VALUES (2, 'Alcatra', 0.1, 45356.5451967593, NULL, '20');
 INSERT INTO ITEM VALUES (3, 'Cupim', NULL, NULL, NULL, NULL);
 INSERT INTO ITEM VALUES (4, 'Fraldinha', 1234567.125, 2.0, NULL, '40');
 )";
+
+// A database file made by a script for each test, attached to a database of
+// the given name with only its SERVER NAME set.  The server's initializer and
+// clock are put back afterwards.
+class ScriptedDatabaseTest : public ::testing::Test {
+protected:
+    ScriptedDatabaseTest(const char* script, std::string name) : script_(script), name_(std::move(name)) {}
+
+    void SetUp() override
+    {
+        path = dir.file("erp.db");
+        runScript(path, script_);
+        prepareServer();
+        db::ParamList p;
+        p.setValue("SERVER NAME", path);
+        database = std::make_unique<db::Database>(name_);
+        database->setParams(p);
+    }
+    void TearDown() override
+    {
+        database.reset();
+        db::sqlite::setServerInitializer(nullptr);
+        db::sqlite::setServerClock(nullptr);
+    }
+    // Runs after the script, before the database is made (server routines).
+    virtual void prepareServer() {}
+
+    TempDir dir;
+    std::string path;
+    std::unique_ptr<db::Database> database;
+
+private:
+    const char* script_;
+    std::string name_;
+};
 
 } // namespace dbtest

@@ -31,31 +31,17 @@ void mensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_text(ctx, s.c_str(), -1, SQLITE_TRANSIENT);
 }
 
-class OracleFormsTest : public ::testing::Test {
+class OracleFormsTest : public dbtest::ScriptedDatabaseTest {
 protected:
-    void SetUp() override
+    OracleFormsTest() : ScriptedDatabaseTest(kErpScript, "Data_Base") {}
+
+    void prepareServer() override
     {
-        path = dir.file("erp.db");
-        dbtest::runScript(path, kErpScript);
         sqlite::setServerInitializer([](sqlite3* db, const sqlite::ConnectionContext&) {
             sqlite3_create_function_v2(db, "NORVA__PKG_ERRO__MENSAGEM_ERRO", 1, SQLITE_UTF8, nullptr, mensagemErro,
                                        nullptr, nullptr, nullptr);
         });
-        ParamList p;
-        p.setValue("SERVER NAME", path);
-        database = std::make_unique<Database>("Data_Base");
-        database->setParams(p);
     }
-    void TearDown() override
-    {
-        database.reset();
-        sqlite::setServerInitializer(nullptr);
-        sqlite::setServerClock(nullptr);
-    }
-
-    dbtest::TempDir dir;
-    std::string path;
-    std::unique_ptr<Database> database;
 };
 
 } // namespace

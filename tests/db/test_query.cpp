@@ -13,27 +13,9 @@ using namespace db;
 
 namespace {
 
-class QueryTest : public ::testing::Test {
+class QueryTest : public dbtest::ScriptedDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        path = dir.file("erp.db");
-        dbtest::runScript(path, dbtest::kItemsScript);
-        ParamList p;
-        p.setValue("SERVER NAME", path);
-        database = std::make_unique<Database>("Data_Base_Q");
-        database->setParams(p);
-    }
-    void TearDown() override
-    {
-        database.reset();
-        sqlite::setServerInitializer(nullptr);
-        sqlite::setServerClock(nullptr);
-    }
-
-    dbtest::TempDir dir;
-    std::string path;
-    std::unique_ptr<Database> database;
+    QueryTest() : ScriptedDatabaseTest(dbtest::kItemsScript, "Data_Base_Q") {}
 };
 
 } // namespace
