@@ -14,13 +14,28 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include <random>
+#include <string>
+
 using namespace db;
 
 namespace {
 
 const char* kUser = "EST026_TESTE";
-const char* kPassword = "pw-Teste-Q7r2";
-const char* kRolePassword = "ROLETESTE9K3";
+// Credentials of the throwaway database, made afresh for every run (a role
+// password is an identifier: it begins with a letter).
+std::string freshSecret(size_t n)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device rd;
+    std::string s(1, alphabet[rd() % 26]);
+    while (s.size() < n) s += alphabet[rd() % alphabet.size()];
+    return s;
+}
+const std::string kPasswordText = "pw-" + freshSecret(12);
+const std::string kRolePasswordText = freshSecret(12);
+const char* kPassword = kPasswordText.c_str();
+const char* kRolePassword = kRolePasswordText.c_str();
 
 class ErpDatabaseTest : public ::testing::Test {
 protected:

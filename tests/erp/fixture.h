@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -20,9 +21,23 @@ namespace erptest {
 namespace fs = std::filesystem;
 
 inline const char* kUser = "norva_teste";
-inline const char* kPassword = "Senha-de-Teste-7x!";
-inline const char* kRolePassword = "R0LEPASSWORDFORTESTS123456789";
-inline const char* kRestrictedPassword = "outra senha 42";
+// Credentials of the throwaway databases are made afresh for every run.
+// A role password is an identifier: it begins with a letter.
+inline std::string freshSecret(size_t n, bool upperOnly) {
+    static const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const std::string mixed = upper + "abcdefghijklmnopqrstuvwxyz-!";
+    const std::string& alphabet = upperOnly ? upper : mixed;
+    std::random_device rd;
+    std::string s(1, upper[rd() % 26]);
+    while (s.size() < n) s += alphabet[rd() % alphabet.size()];
+    return s;
+}
+inline const std::string kPasswordText = freshSecret(18, false);
+inline const std::string kRolePasswordText = freshSecret(29, true);
+inline const std::string kRestrictedPasswordText = freshSecret(14, false) + " 42";
+inline const char* kPassword = kPasswordText.c_str();
+inline const char* kRolePassword = kRolePasswordText.c_str();
+inline const char* kRestrictedPassword = kRestrictedPasswordText.c_str();
 
 // 2025-06-30 as a day number.
 inline double anchor() { return 45838.0; }
