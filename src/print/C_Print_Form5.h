@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QFrame;
 class QKeyEvent;
@@ -150,5 +151,6 @@ private:
     std::unique_ptr<ui::FormTranslator> siLang_;
     bool centred_ = false;
     bool capturingExit_ = false;
+    std::vector<QObject*> exitFilters_;   // removed before the members go
     std::exception_ptr exitFailure_;
 };
