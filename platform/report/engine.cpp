@@ -1107,10 +1107,11 @@ void Report::drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
                             *op.image);
             break;
         case DrawOp::CheckBox: {
-            // a square box, about the size of a capital of the element's
-            // height in points, centred in it; a tick when checked
+            // a square box, smaller than the element so that a text next to
+            // it keeps its distance: at the element's left edge, centred in
+            // its height; a tick when checked
             double side = std::min(op.box.width(), op.box.height()) * k * 0.72;
-            QRectF sq(op.box.left() * k + (op.box.width() * k - side) / 2,
+            QRectF sq(op.box.left() * k,
                       op.box.top() * k + (op.box.height() * k - side) / 2, side, side);
             QPen pen(QColor::fromRgb(op.color));
             pen.setWidthF(std::max(0.75 * ptToPx, 0.5));

@@ -116,3 +116,172 @@ TEST(StockReportLayout, HeaderElementsWhereTheLayoutPutsThem)
         EXPECT_NEAR(found.front().yMin, kMargin + p.top, kTolerance);
     }
 }
+
+namespace {
+
+// Runs the plain-SQL checker over a printed file.
+void conferirSomas(const QString& pdf)
+{
+    int code = -1;
+    const QString out = run(QStringLiteral(STOCK_REPORT_PYTHON),
+                            {QStringLiteral(STOCK_REPORT_CHECKER), "--db", QString::fromStdString(demoPath()),
+                             "--pdf", pdf, "--company", "1"},
+                            &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("agree")) << out.toStdString();
+}
+
+} // namespace
+
+TEST(StockReportLayout, LineSumsAndGrandTotalsEqualPlainSql)
+{
+    for (bool analitico : {false, true}) {
+        SCOPED_TRACE(analitico ? "analytic" : "synthetic");
+        db::Query q;
+        Filtro f;
+        f.analitico = analitico;
+        abre(q, f);
+        CabecalhoEstoque c = semFiltro();
+        if (analitico)
+            c.titulo = "Estoque Físico Valorizado Analítico (por Fornecedor)";
+        conferirSomas(imprime(q, c, analitico ? "analitico.pdf" : "sintetico.pdf"));
+    }
+}
+
+TEST(StockReportLayout, EveryPageHasItsHeaderAndFooter)
+{
+    db::Query q;
+    Filtro f;
+    f.analitico = true;
+    abre(q, f);
+    CabecalhoEstoque c = semFiltro();
+    c.titulo = "Estoque Físico Valorizado Analítico (por Fornecedor)";
+    const QString pdf = imprime(q, c, "paginas.pdf");
+    const int pages = pdfPages(pdf);
+    ASSERT_GE(pages, 2) << "the fixture should fill more than one page";
+    const QString user = QString::fromStdString(scalar("SELECT USER FROM DUAL"));
+    for (int p = 1; p <= pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString text = pdfText(pdf, p).simplified();
+        for (const QString& want :
+             {QStringLiteral("Estoque Físico Valorizado Analítico (por Fornecedor)"), QStringLiteral("EST026"),
+              QStringLiteral("Empresa: ( 01) -"), QStringLiteral("Produto Descrição Caixas Peso Valor Unit. Valor Total"),
+              QStringLiteral("QUILTERA Software"), QStringLiteral("Usuário: ") + user,
+              QStringLiteral("Emissão 15/12/2026 09:41"),
+              QStringLiteral("Página %1 de %2").arg(p).arg(pages)})
+            EXPECT_TRUE(text.contains(want)) << want.toStdString();
+        // Header at the top, footer at the bottom of the page.
+        const auto words = pdfWords(pdf, p);
+        const auto title = find(words, QStringLiteral("EST026"));
+        const auto footer = find(words, QStringLiteral("QUILTERA Software"));
+        ASSERT_FALSE(title.empty());
+        ASSERT_FALSE(footer.empty());
+        EXPECT_LT(title.front().yMin, 70.0);
+        EXPECT_GT(footer.front().yMin, 280.0);
+    }
+}
+
+TEST(StockReportLayout, ZeroWeightIsBlankAndZeroValuesPrintThreeDecimals)
+{
+    // Every box in stock of one product weighs nothing.
+    const std::string produto = scalar(
+        "SELECT MIN(V.CODIGO_PRODUTO) FROM NORVA.V_POSICAO_ETIQUETA V, NORVA_MAT.ALMOXARIFADO A"
+        " WHERE V.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = 1"
+        " AND V.EXPEDIDO = 0 AND V.CANCELADO = 0 AND V.BLOQUEADO = 0");
+    ASSERT_FALSE(produto.empty());
+    exec("UPDATE NORVA_PCP.LOTE_ENTRADA SET PESO = 0 WHERE SEQUENCIAL_PRODUTO IN"
+         " (SELECT SEQUENCIAL_PRODUTO FROM NORVA_VEN.PRODUTO WHERE TO_NUMBER(CODIGO_PRODUTO) = "
+         + produto + ")");
+    db::Query q;
+    abre(q, {});
+    const QString pdf = imprime(q, semFiltro(), "zero.pdf");
+    const auto words = pdfWords(pdf, 1);
+    const auto code = find(words, QString::fromStdString(produto));
+    ASSERT_FALSE(code.empty());
+    const double y = code.front().yMin;
+    QStringList peso, total, caixas;
+    for (const Word& w : words) {
+        if (std::abs(w.yMin - y) > 0.6)
+            continue;
+        const double mid = (w.xMin + w.xMax) / 2 - kMargin;
+        if (mid > 128.0 && mid < 137.6)
+            caixas << w.text;
+        if (mid > 140.0 && mid < 155.9)
+            peso << w.text;
+        if (mid > 175.0 && mid < 196.5)
+            total << w.text;
+    }
+    EXPECT_EQ(caixas.size(), 1) << "the boxes are counted";
+    EXPECT_TRUE(peso.isEmpty()) << peso.join(' ').toStdString();
+    EXPECT_EQ(total, QStringList{"0,000"});
+    conferirSomas(pdf);
+}
+
+TEST(StockReportLayout, HiddenHeaderElementsAndPrintTime)
+{
+    db::Query q;
+    abre(q, {});
+    CabecalhoEstoque c = semFiltro();
+    QString text = pdfText(imprime(q, c, "sem-filtro.pdf"), 1).simplified();
+    EXPECT_TRUE(text.contains("Estoque em: 15/12/2026 09:41:07"));
+    for (const char* hidden : {"Mix de Produto:", "Data Base:", "Período:"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden;
+    for (const char* shown : {"Linha: 0 - <Todas>", "Câmara: 0 - <Todas>", "Contrato: 0 - <Todos>",
+                              "Tipo Conservação: 0 - <Todos>", "Produto: 0 - <Todos>", "SIF: <Todos>",
+                              "Espécie Movimento: <Todos>", "Almoxarifado 1 - ALMOXARIFADO CENTRAL",
+                              "Dias Estoque 0 à 9999"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+
+    c.periodo = "01/12/2026 a 15/12/2026";
+    c.periodoVisivel = true;
+    c.estoqueEmVisivel = false;
+    text = pdfText(imprime(q, c, "periodo.pdf"), 1).simplified();
+    EXPECT_TRUE(text.contains("Período: 01/12/2026 a 15/12/2026"));
+    EXPECT_FALSE(text.contains("Estoque em:"));
+    EXPECT_FALSE(text.contains("09:41:07"));
+}
+
+TEST(StockReportLayout, LongSifListGrowsTheHeaderAndPushesWhatIsUnderIt)
+{
+    db::Query q;
+    abre(q, {});
+    CabecalhoEstoque c = semFiltro();
+    QStringList sif;
+    for (int i = 0; i < 60; ++i)
+        sif << QString::number(1000 + i * 7);
+    c.sif = sif.join(", ").toStdString();
+    c.especieMovimento = "PRD, TRF, DEV, AJU, INV, REP, PRD, TRF, DEV, AJU, INV, REP, PRD, TRF, DEV, AJU, INV, REP, "
+                         "PRD, TRF, DEV, AJU, INV, REP";
+    const QString pdf = imprime(q, c, "sif-longo.pdf");
+    const auto words = pdfWords(pdf, 1);
+
+    // The last SIF number is printed, lines are not broken inside numbers.
+    const auto last = find(words, sif.last());
+    ASSERT_FALSE(last.empty());
+    for (const QString& n : sif)
+        EXPECT_FALSE(find(words, n + ",").empty() && find(words, n).empty()) << n.toStdString();
+    const auto especie = find(words, QStringLiteral("Espécie Movimento:"));
+    ASSERT_FALSE(especie.empty());
+    EXPECT_GT(especie.front().yMin, last.front().yMax - 0.1) << "the movement kinds start under the SIF list";
+
+    // Everything of the right-hand block and the column titles moved down
+    // under the movement kinds; the first detail line is under the titles.
+    double lowestMemo = 0;
+    for (const Word& w : words)
+        if (w.text == "REP" || w.text == "REP,")
+            lowestMemo = std::max(lowestMemo, w.yMax);
+    ASSERT_GT(lowestMemo, 0);
+    for (const char* below : {"Listar Somente Caixas", "EST026", "Valor Total"}) {
+        const auto f = find(words, QString::fromUtf8(below));
+        ASSERT_FALSE(f.empty()) << below;
+        EXPECT_GT(f.front().yMin, lowestMemo - 0.1) << below;
+    }
+    const auto titles = find(words, QStringLiteral("Valor Total"));
+    const auto firstLine = find(words, QStringLiteral("Linha"), titles.front().yMax + 3);
+    ASSERT_FALSE(firstLine.empty());
+    EXPECT_GT(firstLine.front().yMin, titles.front().yMax);
+    // The left-hand filter echoes stay where they are.
+    const auto dias = find(words, QStringLiteral("Dias Estoque"));
+    ASSERT_FALSE(dias.empty());
+    EXPECT_NEAR(dias.front().yMin, kMargin + 51.4, kTolerance);
+}
