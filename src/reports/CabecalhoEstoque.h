@@ -1,6 +1,8 @@
-// Texts and visibilities of the stock report's page header, as the report
-// window computes them from its filter panel before each page header is
-// printed.  The layout copies them into its header elements.
+// Final texts and visibilities of the stock report's page header, as the
+// report window's header handler works them out from its filter panel before
+// each page header is printed.  The layout copies them into its header
+// elements.  The defaults are the layout's design texts, so a report printed
+// without a handler shows what the designer drew.
 #pragma once
 
 #include <memory>
@@ -14,28 +16,28 @@ struct CabecalhoEstoque {
     // Company logo; null when the company has none (the box stays empty).
     std::shared_ptr<const QImage> logo;
     // "Estoque Físico Valorizado Sintético" or "... Analítico (por Fornecedor)".
-    std::string titulo;
+    std::string titulo = "Estoque Físico Valorizado";
 
     // Filter echoes: code, " - ", name shown beside the field.
-    std::string linha;
-    std::string camara;
-    std::string contrato;
-    std::string conservacao;
-    std::string produto;
-    std::string almoxarifado;
+    std::string linha = "<Todas>";
+    std::string camara = "<Todas>";
+    std::string contrato = "<Todas>";
+    std::string conservacao = "<Todos>";
+    std::string produto = "<Todas>";
+    std::string almoxarifado = "<Todas>";
     // "<initial> à <final>".
-    std::string dias;
+    std::string dias = "0 à 9999";
 
     // Memo texts (grow the header downwards when long).
-    std::string sif;
-    std::string especieMovimento;
+    std::string sif = "<Todos>";
+    std::string especieMovimento = "<Todos>";
 
     // "Mix de Produto:" and its value.
     std::string mix;
-    bool mixVisivel = false;
+    bool mixVisivel = true;
     // "Data Base:" and its value (the text shown in the base-date field).
     std::string dataBase;
-    bool dataBaseVisivel = false;
+    bool dataBaseVisivel = true;
 
     // The two check marks: available for sale only, blocked production.
     bool somenteDisponivelVenda = false;
@@ -43,7 +45,7 @@ struct CabecalhoEstoque {
 
     // "Período:" and "<initial> a <final>".
     std::string periodo;
-    bool periodoVisivel = false;
+    bool periodoVisivel = true;
     // "Estoque em:" with the print date and time.
     bool estoqueEmVisivel = true;
 };
