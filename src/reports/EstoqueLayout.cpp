@@ -139,7 +139,7 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
         band[el::Mix].visible = band[el::MixRotulo].visible = c.mixVisivel;
         band[el::DataBase].text = c.dataBase;
         band[el::DataBase].visible = band[el::DataBaseRotulo].visible = c.dataBaseVisivel;
-        band[el::DisponivelVenda].checked = c.disponivelVenda;
+        band[el::DisponivelVenda].checked = c.somenteDisponivelVenda;
         band[el::ProducaoBloqueada].checked = c.producaoBloqueada;
         band[el::Periodo].text = c.periodo;
         band[el::Periodo].visible = band[el::PeriodoRotulo].visible = c.periodoVisivel;

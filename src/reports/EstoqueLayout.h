@@ -27,6 +27,8 @@ class Report;
 
 namespace estoque {
 
+using est026::CabecalhoEstoque;
+
 // Called before each printing of the page header (so once per page, and
 // also while pages are counted); fills the header's texts.
 using AntesDoCabecalho = std::function<void(CabecalhoEstoque&)>;

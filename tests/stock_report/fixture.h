@@ -17,6 +17,8 @@ class Query;
 
 namespace srtest {
 
+using est026::CabecalhoEstoque;
+
 // Shared demo database of the program (Data_Base, company 1).
 const std::string& demoPath();
 void exec(const std::string& sql);
