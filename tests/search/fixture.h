@@ -24,7 +24,8 @@ std::vector<std::string> rows(const std::string& sql);
 // Runs `fn` inside the modal loop of `dialog` once it is shown; when `fn`
 // leaves the dialog open it is cancelled, so a failed check never hangs.
 void quandoAberto(QDialog* dialog, std::function<void()> fn);
-// Key press on a widget as the user gives it.
+// Key press as the user gives it: it reaches the focused control of the
+// active window, so focus `w` first where that matters.
 void tecla(QWidget* w, int key, int modifiers = 0);
 // Types a text into a line edit, replacing what it held.
 void digita(QWidget* edit, const std::string& text);

@@ -408,8 +408,14 @@ TEST_F(Pesquisa5, FailuresOfOpenItself)
         EXPECT_TRUE(roteiro.shown().empty());
     }
     // ResultField outside the columns: raised once accepted.
-    quandoAberto(f.get(), [&] { tecla(f->DBGrid1, Qt::Key_Return); });
+    bool aberto = false;
+    quandoAberto(f.get(), [&] {
+        aberto = true;
+        f->DBGrid1->setFocus();
+        tecla(f->DBGrid1, Qt::Key_Return);
+    });
     EXPECT_THROW(f->Open(kEmpresas, 3, 2, 1, pgWordSearch, ""), db::Error);
+    EXPECT_TRUE(aberto);
     EXPECT_FALSE(f->consulta().active());
 }
 
