@@ -135,10 +135,9 @@ public:
     {
         if (!i.isValid())
             return Qt::NoItemFlags;
-        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (i.column() == TF_PesquisaGlobal5Report::kColunaSel)
-            f |= Qt::ItemIsUserCheckable;
-        return f;
+        // The check column toggles on a click anywhere in its cell (the
+        // dialog's handler), not only on the box itself.
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     }
 
 private:
