@@ -1,6 +1,6 @@
 #include "search/C_PesquisaGlobal.h"
 
-#include "search/ModeloConsulta.h"
+#include "data/QueryTableModel.h"
 #include "search/PesquisaComum.h"
 #include "ui/bind.h"
 #include "ui/connect.h"
@@ -75,7 +75,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_Global_Form5(parent)
     DBGrid1->horizontalHeader()->setFont(titulos);
     DBGrid1->verticalHeader()->setFixedWidth(12);
     DBGrid1->setTabKeyNavigation(true);
-    modelo_ = new ModeloConsulta(&Query, this);
+    modelo_ = new data::QueryTableModel(this);
+    modelo_->setQuery(&Query);
     DBGrid1->setModel(modelo_);
     ClientLayout->addWidget(DBGrid1, 1);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -188,10 +189,10 @@ void TF_PesquisaGlobal::reabre()
     try {
         Query.open();
     } catch (...) {
-        modelo_->recarrega();
+        modelo_->reload();
         throw;
     }
-    modelo_->recarrega();
+    modelo_->reload();
     if (Query.recordCount() > 0)
         DBGrid1->setCurrentIndex(modelo_->index(0, 0));
 }
@@ -210,7 +211,7 @@ db::Variant TF_PesquisaGlobal::Open()
         ~Fecha()
         {
             f->Query.close();
-            f->modelo_->recarrega();
+            f->modelo_->reload();
         }
     } fecha{this};
     // What the window does as it shows.

@@ -17,7 +17,9 @@ class QLineEdit;
 class QMenu;
 class QRadioButton;
 class QToolButton;
-class ModeloConsulta;
+namespace data {
+class QueryTableModel;
+}
 
 namespace ui {
 class DataGrid;
@@ -75,7 +77,7 @@ private:
     bool tecla(QWidget* alvo, QKeyEvent* k);
     void defineParametro();
     void reabre();
-    ModeloConsulta* modelo_ = nullptr;
+    data::QueryTableModel* modelo_ = nullptr;
     std::vector<db::Variant> Results;
 };
 

@@ -1,6 +1,6 @@
 #include "search/C_PesquisaGlobal5Report.h"
 
-#include "search/ModeloConsulta.h"
+#include "data/QueryTableModel.h"
 #include "ui/bind.h"
 #include "ui/connect.h"
 #include "ui/data_grid.h"
@@ -26,7 +26,7 @@ TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 // the rows, the data read in place.
 class ModeloSelecao : public QAbstractTableModel {
 public:
-    ModeloSelecao(ModeloConsulta* fonte, QObject* parent) : QAbstractTableModel(parent), fonte_(fonte) {}
+    ModeloSelecao(data::QueryTableModel* fonte, QObject* parent) : QAbstractTableModel(parent), fonte_(fonte) {}
 
     // Result column shown by each grid column (-1: none).
     std::vector<int> mapa = std::vector<int>(TF_PesquisaGlobal5Report::kColunasGrade, -1);
@@ -36,7 +36,7 @@ public:
     void recarrega(int colunaSel)
     {
         beginResetModel();
-        db::Query* q = fonte_->query();
+        db::Query* q = fonte_->rows().query();
         const int n = (q && q->active()) ? q->recordCount() : 0;
         marcas.assign(n, 0);
         if (colunaSel >= 0)
@@ -56,7 +56,7 @@ public:
     {
         if (col == TF_PesquisaGlobal5Report::kColunaSel)
             return QString::number(row >= 0 && row < int(marcas.size()) ? marcas[row] : 0);
-        return fonte_->texto(row, mapa[col]);
+        return QString::fromStdString(fonte_->rows().displayText(row, mapa[col]));
     }
     bool vermelha(int row) const
     {
@@ -86,7 +86,7 @@ public:
         case Qt::ForegroundRole:
             return vermelha(i.row()) ? QColor(Qt::red) : QColor(Qt::black);
         case Qt::UserRole: {   // in-memory sorting: numbers as numbers
-            db::Query* q = fonte_->query();
+            db::Query* q = fonte_->rows().query();
             if (mapa[c] < 0 || !q->active())
                 return {};
             const db::Variant& v = q->cell(i.row(), mapa[c]);
@@ -95,7 +95,7 @@ public:
             return texto(i.row(), c);
         }
         case Qt::TextAlignmentRole: {
-            db::Query* q = fonte_->query();
+            db::Query* q = fonte_->rows().query();
             if (mapa[c] < 0 || !q->active())
                 return {};
             const db::FieldType t = q->field(mapa[c]).type();
@@ -120,7 +120,7 @@ public:
             if (role == Qt::DisplayRole) {
                 if (s == TF_PesquisaGlobal5Report::kColunaSel)
                     return QString();
-                db::Query* q = fonte_->query();
+                db::Query* q = fonte_->rows().query();
                 return (mapa[s] >= 0 && q->active()) ? QString::fromStdString(q->field(mapa[s]).displayName())
                                                      : QString();
             }
@@ -141,7 +141,7 @@ public:
     }
 
 private:
-    ModeloConsulta* fonte_;
+    data::QueryTableModel* fonte_;
 };
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : TF_PesquisaDialogo(parent, Opcoes{})
@@ -280,7 +280,7 @@ int TF_PesquisaGlobal5Report::gradeDaLinha(int row) const
 
 void TF_PesquisaGlobal5Report::atualizaGrade()
 {
-    modelo_->recarrega();
+    modelo_->reload();
     const int sel = multipla_ && query_.active() ? [&] {
         for (int i = 0; i < query_.fieldCount(); ++i)
             if (QString::fromStdString(query_.field(i).name()).toUpper() == QStringLiteral("SEL"))
@@ -468,7 +468,7 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open()
             return lista;
         auto linhaToda = [&] {
             for (int i = 0; i < query_.fieldCount(); ++i)
-                lista.push_back(pesquisa::TextoValor(query_.field(i).value(), query_.field(i).type()));
+                lista.push_back(textoAtual(i));
         };
         if (!multipla_) {
             if (query_.recordCount() > 0)
@@ -484,7 +484,7 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open()
         for (int r = 0; r < query_.recordCount(); ++r)
             if (selecao_->marcas[r]) {
                 query_.moveTo(r);
-                lista.push_back(pesquisa::TextoValor(campo.value(), campo.type()));
+                lista.push_back(textoAtual(campo.index()));
             }
         return lista;
     } catch (...) {

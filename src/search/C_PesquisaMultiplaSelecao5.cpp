@@ -1,6 +1,6 @@
 #include "search/C_PesquisaMultiplaSelecao5.h"
 
-#include "search/ModeloConsulta.h"
+#include "data/QueryTableModel.h"
 #include "ui/bind.h"
 #include "ui/connect.h"
 #include "ui/data_grid.h"
@@ -148,7 +148,7 @@ std::optional<std::vector<std::string>> TF_PesquisaMultiplaSelecao5::Open(
     if (!query_.active())
         return lista;
     const db::Field& campo = query_.field(ResultField - 1);   // raises when out of range
-    auto texto = [&] { return pesquisa::TextoValor(campo.value(), campo.type()); };
+    auto texto = [&] { return textoAtual(campo.index()); };
     const std::vector<int> linhas = linhasSelecionadas();
     if (umaLinha_ || linhas.size() == 1) {
         if (query_.recordCount() > 0)

@@ -188,14 +188,4 @@ int ContaAteDois(db::Query& query)
 CursorEspera::CursorEspera() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
 CursorEspera::~CursorEspera() { QApplication::restoreOverrideCursor(); }
 
-std::string TextoValor(const db::Variant& v, db::FieldType type)
-{
-    if (v.isEmptyOrNull())
-        return {};
-    if (type == db::FieldType::Date || type == db::FieldType::DateTime || v.type() == db::VarType::Date)
-        if (v.isNumeric() || v.type() == db::VarType::Date)
-            return db::formatShortDateTime(v.toDouble());
-    return v.toString();
-}
-
 } // namespace pesquisa

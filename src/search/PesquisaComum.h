@@ -62,8 +62,4 @@ public:
     CursorEspera& operator=(const CursorEspera&) = delete;
 };
 
-// Text of a field value as the dialogs return it (dates dd/mm/yyyy, numbers
-// plain, "" for null).
-std::string TextoValor(const db::Variant& v, db::FieldType type);
-
 } // namespace pesquisa

@@ -1,7 +1,7 @@
 #include "search/PesquisaDialogo.h"
 
 #include "kit/C_Consult_Form5.h"
-#include "search/ModeloConsulta.h"
+#include "data/QueryTableModel.h"
 #include "ui/bind.h"
 #include "ui/connect.h"
 #include "ui/data_grid.h"
@@ -85,7 +85,8 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
     DBGrid1->horizontalHeader()->setFont(titulos);
     DBGrid1->verticalHeader()->setFixedWidth(12);
     DBGrid1->setTabKeyNavigation(true);
-    modelo_ = new ModeloConsulta(&query_, this);
+    modelo_ = new data::QueryTableModel(this);
+    modelo_->setQuery(&query_);
     DBGrid1->setModel(modelo_);
     ClientLayout->addWidget(DBGrid1, 1);
     // The grid's current row is the query's current row.
@@ -152,6 +153,11 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
 TF_PesquisaDialogo::~TF_PesquisaDialogo()
 {
     DBGrid1->setModel(nullptr);
+}
+
+std::string TF_PesquisaDialogo::textoAtual(int col) const
+{
+    return modelo_->rows().displayText(query_.recNo(), col);
 }
 
 pesquisa::Caixa TF_PesquisaDialogo::caixa() const
@@ -247,7 +253,7 @@ void TF_PesquisaDialogo::estilo(bool palavra)
 
 void TF_PesquisaDialogo::atualizaGrade()
 {
-    modelo_->recarrega();
+    modelo_->reload();
     if (query_.active()) {
         for (int i = 0; i < query_.fieldCount(); ++i)
             DBGrid1->setColumnHidden(i, opcoes_.escondeRowid &&

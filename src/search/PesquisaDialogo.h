@@ -18,7 +18,9 @@ class QLineEdit;
 class QMenu;
 class QRadioButton;
 class QToolButton;
-class ModeloConsulta;
+namespace data {
+class QueryTableModel;
+}
 class QAbstractItemModel;
 
 namespace ui {
@@ -103,8 +105,10 @@ protected:
     void showEvent(QShowEvent* e) override;
     void reject() override;
 
-    ModeloConsulta* modelo_ = nullptr;
+    data::QueryTableModel* modelo_ = nullptr;
     db::Query query_{"Data_Base"};
+    // Text of column `col` of the query's current row, as the grid shows it.
+    std::string textoAtual(int col) const;
     Opcoes opcoes_;
     bool pesquisaAtiva_ = false;
 
