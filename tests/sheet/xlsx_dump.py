@@ -29,7 +29,10 @@ def value_of(cell):
 
 
 def main(path):
-    wb = openpyxl.load_workbook(path)
+    # Opened as a stream: openpyxl judges a file name by its extension, and
+    # a workbook may be saved under any name.
+    with open(path, "rb") as f:
+        wb = openpyxl.load_workbook(f)
     out = {"sheets": []}
     for ws in wb.worksheets:
         cells = []
