@@ -107,7 +107,15 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent, Deferred)
     });
 }
 
-TF_Print_Form5::~TF_Print_Form5() = default;
+TF_Print_Form5::~TF_Print_Form5()
+{
+    // The children outlive this object's members: no leave handling may run
+    // while they are destroyed.
+    const std::vector<QObject*> filters = std::move(exitFilters_);
+    exitFilters_.clear();
+    for (QObject* f : filters)
+        delete f;
+}
 
 void TF_Print_Form5::BuildLayout()
 {
@@ -132,6 +140,13 @@ void TF_Print_Form5::BuildLayout()
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setStyleSheet(QStringLiteral("QToolBar { background: white; border: none; spacing: 0px; }"));
+    ToolBar1->setAutoFillBackground(true);
+    {
+        QPalette white = ToolBar1->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        white.setColor(QPalette::Button, Qt::white);
+        ToolBar1->setPalette(white);
+    }
     tb->addWidget(ToolBar1);
 
     auto button = [this](const char* name, const char* caption, const char* hint) {
@@ -154,6 +169,7 @@ void TF_Print_Form5::BuildLayout()
     B_Sair = button("B_Sair", "&Sair", "Fechar a janela").first;
     ToolButton1 = whitePanel(ToolBar1, QStringLiteral("ToolButton1"));
     ToolButton1->setFixedWidth(8);
+    ToolButton1->setStyleSheet(QStringLiteral("background: white;"));
     ToolBar1->addWidget(ToolButton1);
 
     Bevel_Panel = new QFrame(Panel_ToolBar);
@@ -219,7 +235,7 @@ void TF_Print_Form5::ChamaImprimeFilho(QObject* Sender) { Guarded(EventoImprimeF
 
 void TF_Print_Form5::bindExit(QWidget* control, std::function<void()> handler)
 {
-    ui::onEvent(control, QEvent::FocusOut, [this, handler = std::move(handler)](QEvent* e) {
+    QObject* filter = ui::onEvent(control, QEvent::FocusOut, [this, handler = std::move(handler)](QEvent* e) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
         // Losing the window's activation (a message box, another window) or
         // a pop-up is no leaving of the field.
@@ -236,6 +252,11 @@ void TF_Print_Form5::bindExit(QWidget* control, std::function<void()> handler)
             handler();
         }
         return false;
+    });
+    exitFilters_.push_back(filter);
+    // A field destroyed before the form takes its filter with it.
+    QObject::connect(filter, &QObject::destroyed, this, [this, filter] {
+        std::erase(exitFilters_, filter);
     });
 }
 

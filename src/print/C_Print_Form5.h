@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QFrame;
 class QKeyEvent;
@@ -201,5 +202,6 @@ private:
     std::unique_ptr<ui::FormTranslator> siLang_;
     bool centred_ = false;
     bool capturingExit_ = false;
+    std::vector<QObject*> exitFilters_;   // removed before the members go
     std::exception_ptr exitFailure_;
 };
