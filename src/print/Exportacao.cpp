@@ -1,11 +1,13 @@
 #include "print/Exportacao.h"
 
+#include "data/QueryRows.h"
 #include "db/db.h"
 #include "sheet/sheet.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <vector>
 
 namespace exportacao {
 
@@ -32,22 +34,30 @@ bool digits(const std::string& s, std::size_t& pos, std::size_t maxDigits, int& 
     return count > 0;
 }
 
-void writeTyped(sheet::Worksheet& ws, int col, int row, const db::Field& field, const db::Variant& v)
+// One cell of exportar_excel2, typed by the field's data type.
+void writeTyped(sheet::Worksheet& ws, int col, int row, db::FieldType type, const data::QueryRows& rows,
+                int record, int field)
 {
-    switch (field.type()) {
+    const data::CellValue v = rows.value(record, field);
+    switch (type) {
     case db::FieldType::Float:
-        ws.setFloat(col, row, v.isEmptyOrNull() ? 0.0 : v.toDouble());
+        if (v.isText()) ws.setText(col, row, v.asText());
+        else ws.setFloat(col, row, v.asNumber());
         break;
     case db::FieldType::Integer:
-        ws.setInteger(col, row, v.isEmptyOrNull() ? 0 : v.toInt64());
+        if (v.kind() == data::CellValue::Kind::Real) ws.setFloat(col, row, v.asNumber());
+        else if (v.isText()) ws.setText(col, row, v.asText());
+        else ws.setInteger(col, row, v.asInteger());
         break;
     case db::FieldType::Date:
     case db::FieldType::DateTime:
-        ws.setDateTime(col, row, v.isEmptyOrNull() ? 0.0 : v.toDateTime());
+        // A date column may hold a text that reads as no date: the text.
+        if (v.isText()) ws.setText(col, row, v.asText());
+        else ws.setDateTime(col, row, v.asNumber());
         break;
     default:
-        if (v.isString()) ws.setText(col, row, v.toString());
-        else ws.setText(col, row, field.displayText());
+        if (v.isText()) ws.setText(col, row, v.asText());
+        else ws.setText(col, row, rows.displayText(v, field));
         break;
     }
 }
@@ -96,21 +106,23 @@ void gravaPlanilha(sheet::Workbook& XLS, db::Query& Q_Registro, const std::strin
     sheet::Worksheet& ws = XLS.sheet(0);
     ws.setName("Relatório");
 
+    const data::QueryRows rows(&Q_Registro);
     Q_Registro.first();
     const int fields = Q_Registro.fieldCount();
+    std::vector<db::FieldType> types;
+    std::vector<int> columns;
     for (int i = 0; i < fields; ++i) {
         db::Field& f = Q_Registro.field(i);
-        ws.setText(f.index(), 0, f.displayName());
+        ws.setText(f.index(), 0, rows.columnLabel(i));
+        types.push_back(f.type());
+        columns.push_back(f.index());
     }
 
     int row = 0;
     while (!Q_Registro.eof()) {
         ++row;
-        const int cur = Q_Registro.currentRow();
-        for (int i = 0; i < fields; ++i) {
-            db::Field& f = Q_Registro.field(i);
-            writeTyped(ws, f.index(), row, f, Q_Registro.cell(cur, i));
-        }
+        const int record = Q_Registro.currentRow();
+        for (int i = 0; i < fields; ++i) writeTyped(ws, columns[i], row, types[i], rows, record, i);
         Q_Registro.next();
     }
 
@@ -122,6 +134,7 @@ void preenchePlanilhaPorTexto(sheet::Worksheet& ws, db::Query& Q_Registro, int32
     int n = NumeroTotalColunas;
     if (n == 0) n = Q_Registro.fieldCount();
 
+    const data::QueryRows rows(&Q_Registro);
     Q_Registro.first();
     int r = 1;
     auto grow = [&](int col, std::size_t length, double extra) {
@@ -133,15 +146,16 @@ void preenchePlanilhaPorTexto(sheet::Worksheet& ws, db::Query& Q_Registro, int32
         if (n > Q_Registro.fieldCount())
             throw std::out_of_range("O número de colunas (" + std::to_string(n) + ") é maior que o número de campos ("
                                     + std::to_string(Q_Registro.fieldCount()) + ")");
+        const int record = Q_Registro.currentRow();
         for (int c = 1; c <= n; ++c) {
-            db::Field& f = Q_Registro.field(c - 1);
             if (r == 1) {
-                const std::string t = f.displayName();
+                const std::string t = rows.columnLabel(c - 1);
                 grow(c - 1, characters(t), 3);
                 ws.setText(c - 1, 0, t);
             }
-            const std::string v = f.displayText();
-            if (!f.isNull()) grow(c - 1, characters(v), 10);
+            const data::CellValue value = rows.value(record, c - 1);
+            const std::string v = rows.displayText(value, c - 1);
+            if (!value.isNull()) grow(c - 1, characters(v), 10);
             double number = 0;
             if (lerNumero(v, number)) ws.setFloat(c - 1, r, number);
             else if (lerData(v, number)) ws.setDateTime(c - 1, r, number);
