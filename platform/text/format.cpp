@@ -409,7 +409,13 @@ std::string formatDateTime(const DateTimeParts& t, std::string_view f)
         switch (c) {
         case 'y':
             n = run('y');
-            out += n >= 3 ? std::to_string(t.year) : two(t.year % 100);
+            if (n >= 3) {
+                char b[16];
+                std::snprintf(b, sizeof b, "%04d", t.year);
+                out += b;
+            } else {
+                out += two(t.year % 100);
+            }
             break;
         case 'm':
             n = run('m');

@@ -11,6 +11,7 @@
 #include "search/C_PesquisaGlobal5Report.h"
 #include "ui/application.h"
 #include "ui/guard.h"
+#include "text/format.h"
 #include "ui/messages.h"
 
 #include <QApplication>
@@ -157,43 +158,11 @@ void SetShortDateFormat(const std::string& format) { shortDateFormat = format; }
 
 std::string FormatShortDate(db::DateTime value)
 {
-    int y, m, d, hh, nn, ss;
-    db::decodeDateTime(value, y, m, d, hh, nn, ss);
-    const std::string& f = shortDateFormat.empty() ? std::string("dd/mm/yyyy") : shortDateFormat;
-    std::string out;
-    char buf[16];
-    for (size_t i = 0; i < f.size();) {
-        auto run = [&](char c) {
-            size_t n = 0;
-            while (i + n < f.size() && (f[i + n] == c || f[i + n] == (c - 'a' + 'A')))
-                ++n;
-            return n;
-        };
-        const char c = f[i];
-        if (c == 'd' || c == 'D') {
-            const size_t n = run('d');
-            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d);
-            out += buf;
-            i += n;
-        } else if (c == 'm' || c == 'M') {
-            const size_t n = run('m');
-            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", m);
-            out += buf;
-            i += n;
-        } else if (c == 'y' || c == 'Y') {
-            const size_t n = run('y');
-            if (n <= 2)
-                std::snprintf(buf, sizeof buf, "%02d", y % 100);
-            else
-                std::snprintf(buf, sizeof buf, "%04d", y);
-            out += buf;
-            i += n;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
+    text::DateTimeParts t;
+    int hh, nn, ss;
+    db::decodeDateTime(value, t.year, t.month, t.day, hh, nn, ss);   // the date only
+    return text::formatDateTime(t, shortDateFormat.empty() ? text::kShortDateFormat
+                                                           : std::string_view(shortDateFormat));
 }
 
 bool RelogiosConferem(db::DateTime servidor, db::DateTime local)

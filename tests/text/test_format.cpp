@@ -78,28 +78,18 @@ struct PatternCase {
     const char* expected;
 };
 
+// (The report's own pattern table, which forwards here, covers the common
+// patterns; these are the sections and rounding edges it leaves out.)
 TEST(TextFormat, PatternSectionsLiteralsAndSeparators)
 {
     const PatternCase cases[] = {
-        {1234567, "#,0;-#,0", "1.234.567"},
-        {-1234567, "#,0;-#,0", "-1.234.567"},
-        {-0.0001, "#,0.000;-#,0.000", "0,000"},   // prints as zero: no minus
-        {7, "#,0;(#,0);zero", "7"},
-        {-7, "#,0;(#,0);zero", "(7)"},
-        {0, "#,0;(#,0);\"zero\"", "zero"},
         {0.004, "#,0.00;(#,0.00);-", "-"},          // rounds to zero: the zero section
         {0.005, "#,0.00;(#,0.00);-", "0,01"},
         {-0.005, "#,0.00;(#,0.00);-", "(0,01)"},
         {-2.675, "#,0.00;(#,0.0)", "(2,7)"},        // the negative section's own decimals
         {-3, "0.00", "-3,00"},                      // no negative section: a minus before
-        {0.25, "#.##", ",25"},
-        {0.5, "#,0.##", "0,5"},
-        {5, "#,000", "005"},
-        {12345, "000,000.0", "012.345,0"},
-        {5, "Total:,0", "Total:5"},
         {1234, "\"R$ \"#,0.00", "R$ 1.234,00"},
         {1e20, "#,0", "100.000.000.000.000.000.000"},
-        {2.5, "", "2,5"},
         {1.0 / 3, "", "0,333333333333333"},
     };
     for (const auto& c : cases)
@@ -124,6 +114,7 @@ TEST(TextFormat, DatesInTheModulesFormats)
     EXPECT_EQ(text::formatDateTime(moment, "DD/MM/YYYY"), "14/07/2031");
     EXPECT_EQ(text::formatDateTime(moment, "'Emitido em' dd"), "Emitido em 14");
     EXPECT_EQ(text::formatShortDateTime({987, 1, 2, 0, 0, 0}), "02/01/0987");
+    EXPECT_EQ(text::formatDateTime({987, 1, 2, 0, 0, 0}, "yyyy-mm-dd"), "0987-01-02");
 }
 
 } // namespace

@@ -26,13 +26,7 @@ void oraError(sqlite3_context* ctx, const char* msg) { sqlite3_result_error(ctx,
 const char* kInvalidNumber = "ORA-01722: invalid number";
 
 // ---------------------------------------------------------------- text helpers
-std::string trimBlanks(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace((unsigned char)s[b])) ++b;
-    while (e > b && std::isspace((unsigned char)s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
+std::string trimBlanks(const std::string& s) { return text::trimmed(s); }
 
 // Oracle's default text of a number: no trailing zeros, no leading zero before the point.
 std::string numberText(double v)
@@ -170,11 +164,7 @@ const char* kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "
 
 bool startsWithCI(const std::string& s, size_t i, const char* w)
 {
-    size_t n = std::strlen(w);
-    if (i + n > s.size()) return false;
-    for (size_t k = 0; k < n; ++k)
-        if (std::toupper((unsigned char)s[i + k]) != w[k]) return false;
-    return true;
+    return i <= s.size() && text::startsWithIgnoreCase(std::string_view(s).substr(i), w);
 }
 
 std::string two(int v)
@@ -315,8 +305,7 @@ bool parseDate(const std::string& text, const std::string& maskIn, double& out, 
 // ---------------------------------------------------------------- number masks
 bool isNumberMask(const std::string& m)
 {
-    std::string u;
-    for (char c : m) u += (char)std::toupper((unsigned char)c);
+    std::string u = text::toUpperAscii(m);
     if (u.rfind("FM", 0) == 0) u.erase(0, 2);
     if (u.empty()) return false;
     for (char c : u)
@@ -506,8 +495,7 @@ void fnTruncDate(ARGS)
     }
     double day = std::floor(v + 1e-9);
     if (argc > 1 && !isNullOrEmpty(argv[1])) {
-        std::string f;
-        for (char c : valueText(argv[1])) f += (char)std::toupper((unsigned char)c);
+        const std::string f = text::toUpperAscii(valueText(argv[1]));
         Parts p = splitDate(v);
         if (f == "MM" || f == "MON" || f == "MONTH") day = makeDay(p.y, p.mo, 1);
         else if (f == "YYYY" || f == "YY" || f == "YEAR" || f == "Y" || f == "RRRR") day = makeDay(p.y, 1, 1);
