@@ -49,6 +49,7 @@ protected:
         o.userName = kUser;
         o.password = kPassword;
         o.rolePassword = kRolePassword;
+        o.hashIterations = 1000;   // throw-away database: cheap logins
         erp::createDemoDatabase(path, o);
     }
     static void TearDownTestSuite()

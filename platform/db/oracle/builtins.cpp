@@ -910,6 +910,61 @@ void fnDecodeEq(ARGS)
     sqlite3_result_int(ctx, valueText(argv[0]) == valueText(argv[1]));
 }
 
+// DECODE's comparison key.  ORA_DECODE_KEY(v): v itself, or for NULL and
+// the empty text a value no real one equals (a blob), so that NULL matches
+// NULL in a CASE.  ORA_DECODE_KEY(v, first): v converted as the first search
+// value's kind dictates (a number: as a number, otherwise as text), as
+// ORA_DECODE_EQ compares.
+const unsigned char kDecodeNullKey[] = {0x00, 0xDE, 0xC0, 0xDE, 0x00};
+
+void fnDecodeKey(ARGS)
+{
+    sqlite3_value* v = argv[0];
+    if (isNullOrEmpty(v)) {
+        sqlite3_result_blob(ctx, kDecodeNullKey, sizeof kDecodeNullKey, SQLITE_STATIC);
+        return;
+    }
+    if (argc < 2) { sqlite3_result_value(ctx, v); return; }
+    int ft = sqlite3_value_type(argv[1]);
+    if (ft == SQLITE_INTEGER || ft == SQLITE_FLOAT) {
+        double d;
+        if (!numberArg(ctx, v, d)) return;
+        sqlite3_result_double(ctx, d);
+        return;
+    }
+    resultText(ctx, valueText(v));
+}
+
+// ORA_DECODE_INDEX(value, search1, search2, ...): the position of the first
+// search value equal to the value, compared as ORA_DECODE_EQ does with
+// search1 deciding the kind; 0 when none is.
+void fnDecodeIndex(ARGS)
+{
+    if (argc < 2) { oraError(ctx, "ORA-00909: invalid number of arguments"); return; }
+    sqlite3_value* x = argv[0];
+    bool xn = isNullOrEmpty(x);
+    int ft = sqlite3_value_type(argv[1]);
+    bool asNumbers = ft == SQLITE_INTEGER || ft == SQLITE_FLOAT;
+    double xd = 0;
+    if (asNumbers && !xn && !numberArg(ctx, x, xd)) return;
+    for (int i = 1; i < argc; ++i) {
+        sqlite3_value* s = argv[i];
+        bool sn = isNullOrEmpty(s);
+        bool eq;
+        if (xn || sn) {
+            eq = xn && sn;
+        } else if (asNumbers) {
+            double sd;
+            if (!numberArg(ctx, s, sd)) return;
+            eq = xd == sd;
+        } else {
+            eq = valueText(x) == valueText(s);
+        }
+        if (eq) { sqlite3_result_int(ctx, i); return; }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
 // A bound value as Oracle would compare it: a whole number bound as a double
 // becomes an integer, so a text column holding "6" still equals 6.
 void fnParam(ARGS)
@@ -1005,6 +1060,9 @@ void registerBuiltins(sqlite3* db, const std::string& userName)
     add(db, "ORA_LAST_DAY", 1, fnLastDay);
     add(db, "ORA_CHR", 1, fnChr);
     add(db, "ORA_DECODE_EQ", 3, fnDecodeEq);
+    add(db, "ORA_DECODE_KEY", 1, fnDecodeKey);
+    add(db, "ORA_DECODE_KEY", 2, fnDecodeKey);
+    add(db, "ORA_DECODE_INDEX", -1, fnDecodeIndex);
     add(db, "ORA_PARAM", 1, fnParam);
     add(db, "ORA_SYSDATE", 0, fnSysdate, false);
 
