@@ -2,6 +2,7 @@
 #include "report/report.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <string_view>
@@ -175,6 +177,16 @@ void tagFontSubsets(const QString& fileName)
 
 } // namespace
 
+std::string Report::defaultPrintFileName() const
+{
+    if (!printFileName.empty())
+        return printFileName;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("Report.pdf")).toStdString();
+}
+
 bool Report::printToDevices()
 {
     return printTo(deviceType);
@@ -227,7 +239,11 @@ bool Report::writeTo(DeviceType device)
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(QString::fromStdString(outputFileName));
         } else if (QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty()) {
-            throw DeviceError("Nenhuma impressora disponível");
+            if (!(allowPrintToFile && showPrintDialog && hasDisplay()))
+                throw DeviceError("Nenhuma impressora disponível");
+            // Nothing to print on but a file: the dialog opens on it.
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(defaultPrintFileName()));
         }
         printer->setDocName(QString::fromStdString(documentTitle));
         printer->setFullPage(true);
@@ -235,6 +251,7 @@ bool Report::writeTo(DeviceType device)
         if (showPrintDialog && hasDisplay()) {
             printer->setFromTo(1, count);
             QPrintDialog dialog(printer.get());
+            dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile);
             dialog.setMinMax(1, count);
             if (dialog.exec() != QDialog::Accepted)
                 return false;

@@ -436,18 +436,33 @@ struct Report::Engine {
         const double fullW = r.page.printableWidth();
         if (draw)
             out.ops.reserve(b.elements().size());
+        // Elements that moved down or grew, by how much (for shiftRelativeTo).
+        std::vector<std::pair<const std::string*, double>> moved;
         for (const Element& e : b.elements()) {
             if (!e.visible)
                 continue;
+            double shift = 0;
+            if (!e.shiftRelativeTo.empty()) {
+                for (const auto& m : moved)
+                    if (*m.first == e.shiftRelativeTo)
+                        shift = m.second;
+                if (shift > 0) {
+                    moved.emplace_back(&e.name, shift);
+                    out.height = std::max(out.height, b.height + shift);
+                }
+            }
+            const double top = e.top + shift;
             switch (e.kind) {
             case ElementKind::Memo: {
                 const FontInfo& fi = fontInfo(e.font);
                 std::vector<QString> lines = wrap(elementText(e), fi, e.width);
                 double textH = static_cast<double>(lines.size()) * fi.lineHeight;
                 if (e.stretch) {
-                    double below = std::max(0.0, b.height - (e.top + e.height));
-                    out.height = std::max(out.height, e.top + std::max(e.height, textH) + below);
-                    out.memos.push_back({e.top, fi.lineHeight, static_cast<int>(lines.size())});
+                    const double grown = shift + std::max(0.0, textH - e.height);
+                    out.height = std::max(out.height, b.height + grown);
+                    out.memos.push_back({top, fi.lineHeight, static_cast<int>(lines.size())});
+                    if (grown > shift)
+                        moved.emplace_back(&e.name, grown);
                 } else {
                     std::size_t fit = static_cast<std::size_t>(std::max(1.0, std::floor(e.height / fi.lineHeight + 1e-6)));
                     if (lines.size() > fit)
@@ -455,7 +470,7 @@ struct Report::Engine {
                 }
                 if (draw)
                     for (std::size_t i = 0; i < lines.size(); ++i)
-                        textOp(out, e, fi, lines[i], e.top + static_cast<double>(i) * fi.lineHeight);
+                        textOp(out, e, fi, lines[i], top + static_cast<double>(i) * fi.lineHeight);
                 break;
             }
             case ElementKind::Label:
@@ -464,7 +479,7 @@ struct Report::Engine {
             case ElementKind::SystemVariable:
                 if (draw) {
                     const FontInfo& fi = fontInfo(e.font);
-                    textOp(out, e, fi, elementText(e), e.top);
+                    textOp(out, e, fi, elementText(e), top);
                 }
                 break;
             case ElementKind::Line:
@@ -473,7 +488,7 @@ struct Report::Engine {
                     op.kind = DrawOp::Line;
                     double left = e.fullWidth ? 0 : e.left;
                     double width = e.fullWidth ? fullW : e.width;
-                    op.box = QRectF(left, e.top, width, e.width == 0 && !e.fullWidth ? e.height : 0);
+                    op.box = QRectF(left, top, width, e.width == 0 && !e.fullWidth ? e.height : 0);
                     op.weight = e.lineWeight;
                     op.color = e.color;
                     out.ops.push_back(op);
@@ -487,7 +502,7 @@ struct Report::Engine {
                     op.kind = e.kind == ElementKind::Shape ? DrawOp::Rect
                               : e.kind == ElementKind::Image ? DrawOp::Image
                                                              : DrawOp::CheckBox;
-                    op.box = QRectF(e.left, e.top, e.width, e.height);
+                    op.box = QRectF(e.left, top, e.width, e.height);
                     op.color = e.color;
                     op.checked = e.checked;
                     op.weight = e.lineWeight;
@@ -684,7 +699,7 @@ struct Report::Engine {
             load(cur);
     }
 
-    void addOutline(const Band* band)
+    void addOutline(const Band* band, double y)
     {
         if (draw || c.phase != Phase::GroupHeader || c.offset > 0)
             return;
@@ -695,7 +710,7 @@ struct Report::Engine {
         for (std::size_t i = 0; i < fieldNames.size(); ++i)
             if (fieldNames[i] == f)
                 text = cur[i].toText();
-        OutlineNode node{text, pageNo, {}};
+        OutlineNode node{text, pageNo, {}, y};
         if (outline.empty() || outline.back().page != pageNo)
             outline.push_back({"Página " + std::to_string(pageNo), pageNo, {}});
         outline.back().children.push_back(std::move(node));
@@ -742,7 +757,7 @@ struct Report::Engine {
                 && c.offset == 0 && r.detail.visible)
                 need += r.detail.height;
             if (need <= avail + 1e-6 || (rest <= avail + 1e-6 && bodyEmpty)) {
-                addOutline(band);
+                addOutline(band, y);
                 put(l, y, c.offset, l.height + 1);
                 y += rest;
                 bodyEmpty = false;
@@ -753,13 +768,13 @@ struct Report::Engine {
             double cut = l.memos.empty() ? c.offset : cutAt(l, c.offset + avail);
             bool wouldFitEmpty = rest <= (limit - (top + header.height)) + 1e-6;
             if (cut > c.offset + 1e-6 && (!wouldFitEmpty || bodyEmpty)) {
-                addOutline(band);
+                addOutline(band, y);
                 put(l, y, c.offset, cut);
                 c.offset = cut;
                 break;
             }
             if (bodyEmpty) {   // nothing fits even on an empty page: print what fits
-                addOutline(band);
+                addOutline(band, y);
                 double to = c.offset + std::max(avail, 1.0);
                 put(l, y, c.offset, to);
                 if (to >= l.height - 1e-6)
@@ -1092,9 +1107,11 @@ void Report::drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
                             *op.image);
             break;
         case DrawOp::CheckBox: {
-            // a square box, as high as the element, centred in it; a tick when checked
-            double side = std::min(op.box.width(), op.box.height()) * k;
-            QRectF sq(op.box.left() * k + (op.box.width() * k - side) / 2,
+            // a square box, smaller than the element so that a text next to
+            // it keeps its distance: at the element's left edge, centred in
+            // its height; a tick when checked
+            double side = std::min(op.box.width(), op.box.height()) * k * 0.72;
+            QRectF sq(op.box.left() * k,
                       op.box.top() * k + (op.box.height() * k - side) / 2, side, side);
             QPen pen(QColor::fromRgb(op.color));
             pen.setWidthF(std::max(0.75 * ptToPx, 0.5));

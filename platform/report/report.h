@@ -77,6 +77,9 @@ struct Element {
     double lineWeight = 0.75;       // points
     bool fullWidth = false;         // line spans the printable width
     bool checked = false;           // check box state
+    // Moves the element down by as much as the named element above it (a
+    // stretching memo, or an element moved itself) has moved or grown.
+    std::string shiftRelativeTo;
     std::shared_ptr<const QImage> image;  // picture; none when empty
 
     // Short constructors for the common elements.
@@ -156,6 +159,7 @@ struct OutlineNode {
     std::string text;
     int page = 0;   // 1-based
     std::vector<OutlineNode> children;
+    double top = 0; // mm from the page's top edge where the node's place starts
 };
 
 enum class DeviceType { Screen, Printer, PDFFile };
@@ -200,6 +204,11 @@ public:
     DeviceType deviceType = DeviceType::Screen;
     std::string outputFileName;     // PDFFile target; Printer prints to this PDF file when set
     bool showPrintDialog = true;    // only when a display exists
+    // The print dialog offers printing to a PDF file; with no printer
+    // installed it opens on that choice, with printFileName.
+    bool allowPrintToFile = false;
+    std::string printFileName;      // empty: Report.pdf in the user's documents folder
+    std::string defaultPrintFileName() const;
 
     // Print time shown by the system variables; by default the moment
     // generation starts.
