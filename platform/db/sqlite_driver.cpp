@@ -131,8 +131,11 @@ std::string upperText(std::string s)
 
 class TranslationCache {
 public:
+    // A translation that carries a password is never kept: it is handed back
+    // through `secret` too, for the caller to clear after use.
     std::shared_ptr<const oracle::Translation> get(const std::string& sql, const oracle::Options& options,
-                                                   const std::string& schemaKey)
+                                                   const std::string& schemaKey,
+                                                   std::shared_ptr<oracle::Translation>& secret)
     {
         std::string key;
         key.reserve(schemaKey.size() + 1 + sql.size());
@@ -148,7 +151,12 @@ public:
             }
         }
         // Translate outside the lock; a failure is not cached.
-        auto tr = std::make_shared<const oracle::Translation>(oracle::translate(sql, options));
+        auto made = std::make_shared<oracle::Translation>(oracle::translate(sql, options));
+        if (made->holdsSecret()) {
+            secret = made;
+            return made;
+        }
+        std::shared_ptr<const oracle::Translation> tr = made;
         std::lock_guard<std::mutex> lock(m_);
         auto it = map_.find(key);
         if (it != map_.end()) return it->second->second;
@@ -381,8 +389,10 @@ public:
 
 private:
     [[noreturn]] void fail() const { throw Error(sqlite3_errmsg(db_)); }
-    sqlite3_stmt* acquire(const std::string& sql);
-    void release(const std::string& sql, sqlite3_stmt* st);
+    // A statement that carries a password is prepared for one run and
+    // finalized after it, never kept.
+    sqlite3_stmt* acquire(const std::string& sql, bool secret = false);
+    void release(const std::string& sql, sqlite3_stmt* st, bool secret = false);
     void exec(const char* sql);
     int run(const oracle::SqlStatement& s, const std::vector<BoundParam>& params, ResultSet* out);
     void closeDb();
@@ -494,9 +504,9 @@ void SqliteConnection::exec(const char* sql)
     }
 }
 
-sqlite3_stmt* SqliteConnection::acquire(const std::string& sql)
+sqlite3_stmt* SqliteConnection::acquire(const std::string& sql, bool secret)
 {
-    auto it = cache_.find(sql);
+    auto it = secret ? cache_.end() : cache_.find(sql);
     if (it != cache_.end()) {
         // Taken out while in use, so that a nested run of the same text
         // (a server routine calling back) prepares its own.
@@ -506,21 +516,29 @@ sqlite3_stmt* SqliteConnection::acquire(const std::string& sql)
         return st;
     }
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr)
-        != SQLITE_OK) {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), secret ? 0 : SQLITE_PREPARE_PERSISTENT,
+                           &st, &tail) != SQLITE_OK) {
         std::string msg = sqlite3_errmsg(db_);
         sqlite3_finalize(st);
         throw Error(msg);
     }
     if (!st) throw Error("ORA-00900: invalid SQL statement");   // nothing but blanks or comments
+    // One text is one statement: anything after the first is refused, never
+    // silently dropped.
+    for (const char* p = tail; p && p < sql.c_str() + sql.size(); ++p) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ';') continue;
+        sqlite3_finalize(st);
+        throw Error("ORA-00933: SQL command not properly ended");
+    }
     return st;
 }
 
-void SqliteConnection::release(const std::string& sql, sqlite3_stmt* st)
+void SqliteConnection::release(const std::string& sql, sqlite3_stmt* st, bool secret)
 {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    if (cache_.count(sql)) {
+    if (secret || cache_.count(sql)) {
         sqlite3_finalize(st);
         return;
     }
@@ -535,13 +553,14 @@ void SqliteConnection::release(const std::string& sql, sqlite3_stmt* st)
 
 int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<BoundParam>& params, ResultSet* out)
 {
-    sqlite3_stmt* st = acquire(s.sql);
+    sqlite3_stmt* st = acquire(s.sql, s.holdsSecret);
     struct Releaser {
         SqliteConnection* c;
         const std::string& sql;
         sqlite3_stmt* st;
-        ~Releaser() { c->release(sql, st); }
-    } releaser{this, s.sql, st};
+        bool secret;
+        ~Releaser() { c->release(sql, st, secret); }
+    } releaser{this, s.sql, st, s.holdsSecret};
 
     const int nParams = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= nParams; ++i) {
@@ -599,7 +618,15 @@ int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<Bound
 ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<BoundParam>& params)
 {
     if (!db_) throw Error("Connection is closed");
-    std::shared_ptr<const oracle::Translation> tr = translationCache().get(sql, options_, schemaKey_);
+    std::shared_ptr<oracle::Translation> secret;
+    std::shared_ptr<const oracle::Translation> tr = translationCache().get(sql, options_, schemaKey_, secret);
+    struct Wipe {
+        std::shared_ptr<oracle::Translation>& t;
+        ~Wipe()
+        {
+            if (t) t->wipe();
+        }
+    } wipe{secret};
     sqlite::StatementClock clock;
     ResultSet rs;
     if (tr->statements.empty()) return rs;

@@ -252,3 +252,70 @@ TEST(Hostile, RolePasswordKeepsItsCase)
         EXPECT_NE(t.statements[0].sql.find("'" + expected + "'"), std::string::npos) << t.statements[0].sql;
     }
 }
+
+// Built-ins given empty texts, huge or non-finite numbers, or the wrong
+// number of arguments: each answers at once, with a value or an error, and
+// never loops, divides by zero or tries to allocate gigabytes.
+TEST(Hostile, BuiltInsCheckTheirArguments)
+{
+    Db db;
+    struct Case {
+        std::string expr;
+        const char* expected;   // value, or "ORA-nnnnn" for an error with that code
+    };
+    const Case cases[] = {
+        {"REPLACE('abc', ZEROBLOB(0))", "abc"},
+        {"REPLACE('abc', ZEROBLOB(0), 'x')", "abc"},
+        {"REPLACE('abc', 'b')", "ac"},
+        {"LPAD('a', 5, ZEROBLOB(0))", "NULL"},
+        {"RPAD('a', 5, ZEROBLOB(0))", "NULL"},
+        {"LPAD('a', 3, '*')", "**a"},
+        {"LPAD('a', 2e9)", "ORA-01428"},
+        {"RPAD('a', 40000)", "ORA-01428"},
+        {"LPAD('a', 1e300)", "ORA-01428"},
+        {"LPAD('a', -1e300)", "NULL"},
+        {"LENGTH(RPAD('a', 32767, 'b'))", "32767"},
+        {"SUBSTR('abc', 1e300)", "NULL"},
+        {"SUBSTR('abc', -1e300)", "NULL"},
+        {"SUBSTR('abc', 2, 1e300)", "bc"},
+        {"SUBSTR('abc', 1, -1e300)", "NULL"},
+        {"INSTR('abcb', 'b', 1e300)", "0"},
+        {"INSTR('abcb', 'b', -1e300)", "0"},
+        {"INSTR('abcb', 'b', 1, 1e300)", "0"},
+        {"INSTR('abcb', 'b', 1, 2)", "4"},
+        {"CHR(1e300)", "ORA-01428"},
+        {"CHR(-1)", "ORA-01428"},
+        {"CHR(65)", "A"},
+        {"ROUND(1.5, 2147483647)", "1.5"},
+        {"ROUND(1.5, -2147483647)", "0"},
+        {"ROUND(1.25, 1)", "1.3"},
+        {"TRUNC(1.5, 1e300)", "1.5"},
+        {"TRUNC(1.5, -1e300)", "0"},
+        {"TO_CHAR(1e300, 'YYYY')", "ORA-01841"},
+        {"TO_CHAR(-1e300, 'DD/MM/YYYY')", "ORA-01841"},
+        {"TO_CHAR(45356, 'DD/MM/YYYY')", "05/03/2024"},
+        {"TO_CHAR(1e300, '" + std::string(1200, '9') + "')", "ORA-01481"},
+        {"ADD_MONTHS(45356, 1e300)", "ORA-01428"},
+        {"ADD_MONTHS(45356, 120000)", "ORA-01841"},
+        {"LAST_DAY(1e300)", "ORA-01841"},
+        {"TRUNC(TO_DATE('01/01/2024', 'DD/MM/YYYY') + 1e300, 'MM')", "ORA-01841"},
+        {"ORA_LPAD('a')", "ORA-00909"},
+        {"ORA_INSTR('a')", "ORA-00909"},
+        {"ORA_GREATEST()", "ORA-00909"},
+        {"ORA_LTRIM()", "ORA-00909"},
+        {"REPLACE(RPAD('a', 30000, 'a'), 'a', RPAD('b', 30000, 'b'))", "ORA-01489"},
+    };
+    for (const Case& c : cases) {
+        const std::string sql = std::string("SELECT ") + c.expr + " FROM DUAL";
+        std::string got;
+        try {
+            got = db.value(sql);
+        } catch (const std::exception& e) {
+            got = e.what();
+        }
+        if (std::string(c.expected).rfind("ORA-", 0) == 0)
+            EXPECT_NE(got.find(c.expected), std::string::npos) << c.expr << ": " << got.substr(0, 200);
+        else
+            EXPECT_EQ(got, c.expected) << c.expr;
+    }
+}

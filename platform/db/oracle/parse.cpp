@@ -160,6 +160,17 @@ constexpr int kMaxDepth = 200;
 class Parser {
 public:
     explicit Parser(const std::string& sql) : sql_(sql), toks_(tokenize(sql)) {}
+    // The tokens of a password are overwritten before they are freed.
+    ~Parser()
+    {
+        if (!secret_) return;
+        for (auto& t : toks_) {
+            volatile char* p = t.text.data();
+            for (size_t i = 0; i < t.text.size(); ++i) p[i] = 0;
+        }
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     StatementP statement()
     {
@@ -174,6 +185,7 @@ private:
     std::vector<Token> toks_;
     size_t p_ = 0;
     int depth_ = 0;
+    bool secret_ = false;
 
     // One level of nesting for as long as it lives.
     struct Level {
@@ -285,6 +297,7 @@ private:
             st->kind = Statement::SetRole;
             st->role = nameToken("ORA-01919: role does not exist").text;
             if (accept("IDENTIFIED")) {
+                secret_ = true;
                 expectKw("BY", "ORA-00924: missing BY keyword");
                 const Token& t = cur();
                 if (t.kind != Tk::Ident && t.kind != Tk::QIdent && t.kind != Tk::Number)

@@ -102,6 +102,7 @@ public:
         }
         case Statement::SetRole:
             out.sql = "SELECT ORA_SET_ROLE(" + quoteText(st.role) + ", " + quoteText(st.password) + ")";
+            out.holdsSecret = true;
             break;
         default: break;
         }
@@ -1000,9 +1001,36 @@ private:
 
 } // namespace
 
+namespace {
+
+void wipeText(std::string& s)
+{
+    volatile char* p = s.data();
+    for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+    s.clear();
+}
+
+} // namespace
+
+bool Translation::holdsSecret() const
+{
+    return std::any_of(statements.begin(), statements.end(), [](const SqlStatement& s) { return s.holdsSecret; });
+}
+
+void Translation::wipe()
+{
+    for (auto& s : statements) wipeText(s.sql);
+    statements.clear();
+}
+
 Translation translate(const std::string& oracleSql, const Options& options)
 {
     ast::StatementP st = ast::parse(oracleSql);
+    // the parse of a password is cleared as soon as the text is written
+    struct Wipe {
+        ast::Statement& st;
+        ~Wipe() { wipeText(st.password); }
+    } wipe{*st};
     Gen gen(oracleSql, options);
     Translation t;
     if (st->kind == ast::Statement::Block) {
