@@ -12,13 +12,19 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace erp {
 namespace {
@@ -297,17 +303,17 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
         Insert u(db, "INSERT INTO NORVA__USUARIO (NOME_USUARIO, SENHA_HASH, CODIGO_EMPRESA_PADRAO, ATIVO) VALUES (?1, ?2, ?3, 1)");
         Insert ue(db, "INSERT INTO NORVA__USUARIO_EMPRESA (NOME_USUARIO, CODIGO_EMPRESA) VALUES (?1, ?2)");
         const std::string main = upperAscii(o.userName);
-        u.t(1, main).t(2, hashPassword(o.password)).i(3, 1).run();
+        u.t(1, main).t(2, hashPassword(o.password, o.hashIterations)).i(3, 1).run();
         for (const auto& c : kCompanies) ue.t(1, main).i(2, c.code).run();
         if (!o.restrictedPassword.empty() && !o.restrictedUserName.empty()) {
             const std::string r = upperAscii(o.restrictedUserName);
             if (r == main) throw std::runtime_error("demo database: the restricted user must differ from the main user");
-            u.t(1, r).t(2, hashPassword(o.restrictedPassword)).i(3, 1).run();
+            u.t(1, r).t(2, hashPassword(o.restrictedPassword, o.hashIterations)).i(3, 1).run();
             ue.t(1, r).i(2, 1).run();
             ue.t(1, r).i(2, 3).run();
         }
         Insert role(db, "INSERT INTO NORVA__PAPEL (NOME_PAPEL, SENHA_HASH) VALUES ('NORVA_USER', ?1)");
-        role.t(1, hashPassword(o.rolePassword)).run();
+        role.t(1, hashPassword(o.rolePassword, o.hashIterations)).run();
         Insert w(db, "INSERT INTO NORVA__MENSAGEM_ERRO (CODIGO_ERRO, MENSAGEM) VALUES (?1, ?2)");
         for (const auto& x : kWordings) w.t(1, x.code).t(2, x.text).run();
     }
@@ -550,6 +556,12 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
     sqlite3* db = nullptr;
     DemoSummary sum;
     try {
+        // The file holds password hashes: made for its owner only before
+        // SQLite opens it (its journal takes the same rights).
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) throw std::runtime_error("demo database: cannot create " + tmp + ": " + std::strerror(errno));
+        ::fchmod(fd, 0600);
+        ::close(fd);
         if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             throw std::runtime_error("demo database: cannot create " + tmp + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
         exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536;");

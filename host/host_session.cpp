@@ -131,6 +131,10 @@ db::ConnectionHandle connect(const Credentials& c, const std::string& databasePa
         HostBase hb(h);
         db::Query q(kHostDatabase);
         if (!c.rolePassword.empty()) {
+            // written into the statement itself: the module's own check first
+            if (!db::plainRolePassword(c.rolePassword))
+                throw std::runtime_error("The role password in the settings is not valid: use only letters, "
+                                         "digits, _, $ and #");
             q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + c.rolePassword);
             q.execSql();
             q.clearSql();

@@ -9,6 +9,7 @@
 #include "module/exports.h"
 
 #include "erp/erp_server.h"
+#include "db/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -260,6 +261,7 @@ protected:
 
 int main(int argc, char** argv)
 {
+    db::markProcessNotDumpable();   // it holds passwords
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("est026-host"));
 

@@ -113,8 +113,11 @@ namespace {
 
 class TranslationCache {
 public:
+    // A translation that carries a password is never kept: it is handed back
+    // through `secret` too, for the caller to clear after use.
     std::shared_ptr<const oracle::Translation> get(const std::string& sql, const oracle::Options& options,
-                                                   const std::string& schemaKey)
+                                                   const std::string& schemaKey,
+                                                   std::shared_ptr<oracle::Translation>& secret)
     {
         std::string key;
         key.reserve(schemaKey.size() + 1 + sql.size());
@@ -127,7 +130,12 @@ public:
                 return *held;
         }
         // Translate outside the lock; a failure is not cached.
-        auto tr = std::make_shared<const oracle::Translation>(oracle::translate(sql, options));
+        auto made = std::make_shared<oracle::Translation>(oracle::translate(sql, options));
+        if (made->holdsSecret()) {
+            secret = made;
+            return made;
+        }
+        std::shared_ptr<const oracle::Translation> tr = made;
         std::lock_guard<std::mutex> lock(m_);
         return cache_.put(std::move(key), std::move(tr));
     }
@@ -349,8 +357,10 @@ public:
 
 private:
     [[noreturn]] void fail() const { throw Error(sqlite3_errmsg(db_)); }
-    sqlite::Statement acquire(const std::string& sql);
-    void release(const std::string& sql, sqlite::Statement st);
+    // A statement that carries a password is prepared for one run and
+    // finalized after it, never kept.
+    sqlite::Statement acquire(const std::string& sql, bool secret = false);
+    void release(const std::string& sql, sqlite::Statement st, bool secret = false);
     void exec(const char* sql);
     int run(const oracle::SqlStatement& s, const std::vector<BoundParam>& params, ResultSet* out);
     void closeDb();
@@ -451,31 +461,40 @@ void SqliteConnection::exec(const char* sql)
     }
 }
 
-sqlite::Statement SqliteConnection::acquire(const std::string& sql)
+sqlite::Statement SqliteConnection::acquire(const std::string& sql, bool secret)
 {
     // Taken out while in use, so that a nested run of the same text (a
     // server routine calling back) prepares its own.
-    if (auto held = statements_.take(sql)) return std::move(*held);
-    sqlite::Statement st(db_, sql, SQLITE_PREPARE_PERSISTENT);
+    if (!secret)
+        if (auto held = statements_.take(sql)) return std::move(*held);
+    const char* tail = nullptr;
+    sqlite::Statement st(db_, sql, secret ? 0 : SQLITE_PREPARE_PERSISTENT, &tail);
     if (!st) throw Error("ORA-00900: invalid SQL statement");   // nothing but blanks or comments
+    // One text is one statement: anything after the first is refused, never
+    // silently dropped.
+    for (const char* p = tail; p && p < sql.c_str() + sql.size(); ++p) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ';') continue;
+        throw Error("ORA-00933: SQL command not properly ended");
+    }
     return st;
 }
 
-void SqliteConnection::release(const std::string& sql, sqlite::Statement st)
+void SqliteConnection::release(const std::string& sql, sqlite::Statement st, bool secret)
 {
     st.rewind();
-    if (!statements_.contains(sql)) statements_.put(sql, std::move(st));
+    if (!secret && !statements_.contains(sql)) statements_.put(sql, std::move(st));
 }
 
 int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<BoundParam>& params, ResultSet* out)
 {
-    sqlite::Statement held = acquire(s.sql);
+    sqlite::Statement held = acquire(s.sql, s.holdsSecret);
     struct Releaser {
         SqliteConnection* c;
         const std::string& sql;
         sqlite::Statement& st;
-        ~Releaser() { c->release(sql, std::move(st)); }
-    } releaser{this, s.sql, held};
+        bool secret;
+        ~Releaser() { c->release(sql, std::move(st), secret); }
+    } releaser{this, s.sql, held, s.holdsSecret};
     sqlite3_stmt* st = held.get();
 
     const int nParams = sqlite3_bind_parameter_count(st);
@@ -534,7 +553,15 @@ int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<Bound
 ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<BoundParam>& params)
 {
     if (!db_) throw Error("Connection is closed");
-    std::shared_ptr<const oracle::Translation> tr = translationCache().get(sql, options_, schemaKey_);
+    std::shared_ptr<oracle::Translation> secret;
+    std::shared_ptr<const oracle::Translation> tr = translationCache().get(sql, options_, schemaKey_, secret);
+    struct Wipe {
+        std::shared_ptr<oracle::Translation>& t;
+        ~Wipe()
+        {
+            if (t) t->wipe();
+        }
+    } wipe{secret};
     sqlite::StatementClock clock;
     ResultSet rs;
     if (tr->statements.empty()) return rs;

@@ -19,10 +19,11 @@ public:
     explicit Statement(sqlite3_stmt* adopted) noexcept : s_(adopted) {}
     // Prepares `sql` on `db` (flags of sqlite3_prepare_v3, e.g.
     // SQLITE_PREPARE_PERSISTENT).  A text of nothing but blanks or comments
-    // gives an empty handle.
-    Statement(sqlite3* db, std::string_view sql, unsigned flags = 0)
+    // gives an empty handle.  `tail`, when given, receives where the text
+    // after the first statement begins.
+    Statement(sqlite3* db, std::string_view sql, unsigned flags = 0, const char** tail = nullptr)
     {
-        if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &s_, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &s_, tail) != SQLITE_OK) {
             std::string msg = sqlite3_errmsg(db);
             sqlite3_finalize(s_);
             s_ = nullptr;

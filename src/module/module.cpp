@@ -85,10 +85,27 @@ void release(Slot& slot)
 
 enum SlotIndex { kPesquisa, kPesquisa2, kPesquisa5, kPesquisa5Report, kErro, kDataModule };
 
+// The load-time start runs before this unit's globals are constructed: what it
+// touches is made on first use (a plain bool is ready before any code runs).
 bool started = false;
-std::string shortDateFormat;
-std::function<db::DateTime()> localClock;
-QPointer<TF_REstoqueFisicoValorizadoQuelmar> ultimoRelatorio;
+
+std::string& shortDateFormat()
+{
+    static std::string format;
+    return format;
+}
+
+std::function<db::DateTime()>& localClock()
+{
+    static std::function<db::DateTime()> clock;
+    return clock;
+}
+
+QPointer<TF_REstoqueFisicoValorizadoQuelmar>& ultimoRelatorio()
+{
+    static QPointer<TF_REstoqueFisicoValorizadoQuelmar> form;
+    return form;
+}
 
 } // namespace
 
@@ -145,24 +162,24 @@ std::vector<SharedObjectState> SharedObjects()
 
 TF_REstoqueFisicoValorizadoQuelmar* UltimoRelatorio()
 {
-    return ultimoRelatorio.data();
+    return ultimoRelatorio().data();
 }
 
 void SetUltimoRelatorio(TF_REstoqueFisicoValorizadoQuelmar* form)
 {
-    ultimoRelatorio = form;
+    ultimoRelatorio() = form;
 }
 
-const std::string& ShortDateFormat() { return shortDateFormat; }
-void SetShortDateFormat(const std::string& format) { shortDateFormat = format; }
+const std::string& ShortDateFormat() { return shortDateFormat(); }
+void SetShortDateFormat(const std::string& format) { shortDateFormat() = format; }
 
 std::string FormatShortDate(db::DateTime value)
 {
     text::DateTimeParts t;
     int hh, nn, ss;
     db::decodeDateTime(value, t.year, t.month, t.day, hh, nn, ss);   // the date only
-    return text::formatDateTime(t, shortDateFormat.empty() ? text::kShortDateFormat
-                                                           : std::string_view(shortDateFormat));
+    return text::formatDateTime(t, shortDateFormat().empty() ? text::kShortDateFormat
+                                                             : std::string_view(shortDateFormat()));
 }
 
 bool RelogiosConferem(db::DateTime servidor, db::DateTime local)
@@ -201,8 +218,12 @@ QWidget* OwnerWindow()
     return qobject_cast<QWidget*>(ui::Application::instance().owner());
 }
 
-db::DateTime LocalNow() { return localClock ? localClock() : db::localNow(); }
-void SetLocalClock(std::function<db::DateTime()> clock) { localClock = std::move(clock); }
+db::DateTime LocalNow()
+{
+    const auto& clock = localClock();
+    return clock ? clock() : db::localNow();
+}
+void SetLocalClock(std::function<db::DateTime()> clock) { localClock() = std::move(clock); }
 
 } // namespace est026
 

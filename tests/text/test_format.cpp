@@ -118,3 +118,24 @@ TEST(TextFormat, DatesInTheModulesFormats)
 }
 
 } // namespace
+
+// Long output is never cut, and a zero section is used whatever the number of
+// decimals of the pattern.
+TEST(FormatLimits, LongOutputAndManyDecimals)
+{
+    const text::Separators s{",", "."};
+    // 1e300 with grouping: 301 digits and 100 separators, all of them
+    const std::string big = text::formatNumber(1e300, "#,##0", s);
+    EXPECT_EQ(big.size(), 401u);
+    EXPECT_EQ(big.substr(0, 5), "1.000");
+    EXPECT_EQ(big.find_first_not_of("0.", 1), std::string::npos);
+    // 500 forced decimals
+    const std::string many = text::formatNumber(0.5, "0." + std::string(500, '0'), s);
+    EXPECT_EQ(many.size(), 502u);
+    EXPECT_EQ(many.substr(0, 3), "0,5");
+    // the zero section of a pattern with 320 decimals
+    const std::string pattern = "0." + std::string(320, '0') + ";-0;zero";
+    EXPECT_EQ(text::formatNumber(0.0, pattern, s), "zero");
+    EXPECT_EQ(text::formatNumber(1e-322, pattern, s), "zero");
+    EXPECT_NE(text::formatNumber(1e-310, pattern, s), "zero");
+}

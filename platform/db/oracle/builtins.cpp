@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,65 @@ void resultNumber(sqlite3_context* ctx, double v)
 // ---------------------------------------------------------------- UTF-8
 std::u32string decodeUtf8(const std::string& s) { return text::toUtf32(s); }
 std::string encodeUtf8(const std::u32string& s) { return text::toUtf8(s); }
+
+// ---------------------------------------------------------------- limits
+// Longest text a function makes (characters of a pad, bytes of a
+// replacement or a concatenation): PL/SQL's largest VARCHAR2 for pads, a
+// mebibyte for the rest.  Longer ones are an error, not gigabytes of memory.
+constexpr long long kMaxPadLength = 32767;
+constexpr size_t kMaxResultBytes = 1 << 20;
+const char* kOutOfRange = "ORA-01428: argument is out of range";
+const char* kTooLong = "ORA-01489: result of string concatenation is too long";
+
+// A whole-number argument within [lo, hi] (cut towards zero); NaN, infinity
+// and values outside the range are the error ORA-01428.
+bool intArg(sqlite3_context* ctx, sqlite3_value* v, long long lo, long long hi, long long& out)
+{
+    double d;
+    if (!numberArg(ctx, v, d)) return false;
+    d = std::trunc(d);
+    if (!std::isfinite(d) || d < (double)lo || d > (double)hi) {
+        oraError(ctx, kOutOfRange);
+        return false;
+    }
+    out = (long long)d;
+    return true;
+}
+
+// A position or length into a text: any value past the ends means the same
+// as the end itself, so it is clamped rather than refused (NaN is refused).
+bool positionArg(sqlite3_context* ctx, sqlite3_value* v, long long& out)
+{
+    double d;
+    if (!numberArg(ctx, v, d)) return false;
+    if (std::isnan(d)) { oraError(ctx, kOutOfRange); return false; }
+    constexpr double kLimit = 4e18;
+    d = std::trunc(d);
+    out = d > kLimit ? (long long)kLimit : d < -kLimit ? -(long long)kLimit : (long long)d;
+    return true;
+}
+
+// Decimal places of ROUND and TRUNC: beyond 400 either way a double's value
+// is already whole (or zero), so larger counts mean the same as 400.
+bool placesArg(sqlite3_context* ctx, sqlite3_value* v, int& out)
+{
+    double d;
+    if (!numberArg(ctx, v, d)) return false;
+    if (std::isnan(d)) { oraError(ctx, kOutOfRange); return false; }
+    d = std::trunc(d);
+    out = d > 400 ? 400 : d < -400 ? -400 : (int)d;
+    return true;
+}
+
+// A day number Oracle can hold: years -4712 to 9999.
+bool dateInRange(sqlite3_context* ctx, double d)
+{
+    if (!std::isfinite(d) || d < -2415020.0 - 1721424.0 || d > 2958466.0) {
+        oraError(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+        return false;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------- dates
 // Calendar arithmetic is the layer's (db::makeDate / db::decodeDateTime).
@@ -431,10 +492,11 @@ void fnToChar(ARGS)
     std::string mask = valueText(argv[1]);
     if (!isNumberMask(mask)) {
         double d;
-        if (!numberArg(ctx, v, d)) return;
+        if (!numberArg(ctx, v, d) || !dateInRange(ctx, d)) return;
         resultText(ctx, formatDate(d, mask));
         return;
     }
+    if (mask.size() > 1000) { oraError(ctx, "ORA-01481: invalid number format model"); return; }
     if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
         double d;
         if (!numberArg(ctx, v, d)) return;
@@ -457,6 +519,7 @@ void fnToCharDate(ARGS)
     } else {
         d = sqlite3_value_double(v);
     }
+    if (!dateInRange(ctx, d)) return;
     if (argc < 2 || isNullOrEmpty(argv[1])) resultText(ctx, defaultDateText(d));
     else resultText(ctx, formatDate(d, valueText(argv[1])));
 }
@@ -477,10 +540,11 @@ void fnToDate(ARGS)
 void fnTrunc(ARGS)
 {
     if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) { sqlite3_result_null(ctx); return; }
-    double v, n = 0;
+    double v;
+    int n = 0;
     if (!numberArg(ctx, argv[0], v)) return;
-    if (argc > 1 && !numberArg(ctx, argv[1], n)) return;
-    resultNumber(ctx, truncTo(v, (int)n));
+    if (argc > 1 && !placesArg(ctx, argv[1], n)) return;
+    resultNumber(ctx, truncTo(v, n));
 }
 
 void fnTruncDate(ARGS)
@@ -493,6 +557,7 @@ void fnTruncDate(ARGS)
     } else {
         v = sqlite3_value_double(argv[0]);
     }
+    if (!dateInRange(ctx, v)) return;
     double day = std::floor(v + 1e-9);
     if (argc > 1 && !isNullOrEmpty(argv[1])) {
         const std::string f = text::toUpperAscii(valueText(argv[1]));
@@ -509,10 +574,11 @@ void fnTruncDate(ARGS)
 void fnRound(ARGS)
 {
     if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) { sqlite3_result_null(ctx); return; }
-    double v, n = 0;
+    double v;
+    int n = 0;
     if (!numberArg(ctx, argv[0], v)) return;
-    if (argc > 1 && !numberArg(ctx, argv[1], n)) return;
-    resultNumber(ctx, roundDecimal(v, (int)n));
+    if (argc > 1 && !placesArg(ctx, argv[1], n)) return;
+    resultNumber(ctx, roundDecimal(v, n));
 }
 
 void fnDiv(ARGS)
@@ -528,7 +594,10 @@ void fnDiv(ARGS)
 void fnConcat(ARGS)
 {
     std::string s;
-    for (int i = 0; i < argc; ++i) s += valueText(argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        s += valueText(argv[i]);
+        if (s.size() > kMaxResultBytes) { oraError(ctx, kTooLong); return; }
+    }
     resultText(ctx, s);
 }
 
@@ -539,15 +608,14 @@ void fnSubstr(ARGS)
         return;
     }
     std::u32string s = decodeUtf8(valueText(argv[0]));
-    double pd, ld = 0;
-    if (!numberArg(ctx, argv[1], pd)) return;
-    if (argc > 2 && !numberArg(ctx, argv[2], ld)) return;
+    long long p, ld = 0;
+    if (!positionArg(ctx, argv[1], p)) return;
+    if (argc > 2 && !positionArg(ctx, argv[2], ld)) return;
     long long len = (long long)s.size();
-    long long p = (long long)std::trunc(pd);
     if (p == 0) p = 1;
     if (p < 0) p = len + p + 1;
     if (p < 1 || p > len) { sqlite3_result_null(ctx); return; }
-    long long l = argc > 2 ? (long long)std::trunc(ld) : len;
+    long long l = argc > 2 ? ld : len;
     if (l < 1) { sqlite3_result_null(ctx); return; }
     resultText(ctx, encodeUtf8(s.substr((size_t)(p - 1), (size_t)std::min(l, len - p + 1))));
 }
@@ -593,13 +661,13 @@ void fnInstr(ARGS)
     for (int i = 0; i < argc; ++i)
         if (isNullOrEmpty(argv[i])) { sqlite3_result_null(ctx); return; }
     std::u32string s = decodeUtf8(valueText(argv[0])), sub = decodeUtf8(valueText(argv[1]));
-    double pd = 1, od = 1;
-    if (argc > 2 && !numberArg(ctx, argv[2], pd)) return;
-    if (argc > 3 && !numberArg(ctx, argv[3], od)) return;
-    long long pos = (long long)pd, occ = (long long)od;
-    if (occ < 1) { oraError(ctx, "ORA-01428: argument is out of range"); return; }
+    long long pos = 1, occ = 1;
+    if (argc > 2 && !positionArg(ctx, argv[2], pos)) return;
+    if (argc > 3 && !positionArg(ctx, argv[3], occ)) return;
+    if (occ < 1) { oraError(ctx, kOutOfRange); return; }
     if (pos == 0) { sqlite3_result_int64(ctx, 0); return; }
     long long n = (long long)s.size(), m = (long long)sub.size();
+    if (pos > n + 1 || pos < -n) { sqlite3_result_int64(ctx, 0); return; }
     if (pos > 0) {
         for (long long i = pos - 1; i + m <= n; ++i)
             if (s.compare((size_t)i, (size_t)m, sub) == 0 && --occ == 0) { sqlite3_result_int64(ctx, i + 1); return; }
@@ -615,11 +683,13 @@ void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left)
     for (int i = 0; i < argc; ++i)
         if (isNullOrEmpty(argv[i])) { sqlite3_result_null(ctx); return; }
     std::u32string s = decodeUtf8(valueText(argv[0]));
-    double nd;
-    if (!numberArg(ctx, argv[1], nd)) return;
-    long long n = (long long)nd;
+    long long n;
+    if (!positionArg(ctx, argv[1], n)) return;
     if (n < 1) { sqlite3_result_null(ctx); return; }
+    if (n > kMaxPadLength) { oraError(ctx, kOutOfRange); return; }
     std::u32string p = argc > 2 ? decodeUtf8(valueText(argv[2])) : std::u32string(U" ");
+    // an empty pad (an empty blob gets here) is Oracle's NULL
+    if (p.empty()) { sqlite3_result_null(ctx); return; }
     if ((long long)s.size() >= n) { resultText(ctx, encodeUtf8(s.substr(0, (size_t)n))); return; }
     std::u32string fill;
     while ((long long)(fill.size() + s.size()) < n) fill += p[fill.size() % p.size()];
@@ -634,13 +704,17 @@ void fnReplace(ARGS)
     std::string s = valueText(argv[0]);
     if (isNullOrEmpty(argv[1])) { resultText(ctx, s); return; }
     std::string from = valueText(argv[1]);
+    // an empty search text (an empty blob gets here) finds nothing
+    if (from.empty()) { resultText(ctx, s); return; }
     std::string to = argc > 2 ? valueText(argv[2]) : std::string();
     std::string out;
     size_t i = 0;
     while (true) {
         size_t j = s.find(from, i);
         if (j == std::string::npos) break;
-        out += s.substr(i, j - i) + to;
+        out.append(s, i, j - i);
+        out += to;
+        if (out.size() > kMaxResultBytes) { oraError(ctx, kTooLong); return; }
         i = j + from.size();
     }
     resultText(ctx, out + s.substr(i));
@@ -738,13 +812,19 @@ void fnAddMonths(ARGS)
 {
     (void)argc;
     if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) { sqlite3_result_null(ctx); return; }
-    double v, n;
-    if (!numberArg(ctx, argv[0], v) || !numberArg(ctx, argv[1], n)) return;
+    double v;
+    long long n;
+    if (!numberArg(ctx, argv[0], v) || !dateInRange(ctx, v)) return;
+    if (!intArg(ctx, argv[1], -200000, 200000, n)) return;
     Parts p = splitDate(v);
     double day = std::floor(v);
     double tod = v - day;
     bool lastDay = p.d == daysInMonth(p.y, p.mo);
-    long long months = (long long)p.y * 12 + (p.mo - 1) + (long long)std::trunc(n);
+    long long months = (long long)p.y * 12 + (p.mo - 1) + n;
+    if (months < -4712LL * 12 || months > 10000LL * 12) {
+        oraError(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+        return;
+    }
     int y = (int)(months >= 0 ? months / 12 : (months - 11) / 12);
     int m = (int)(months - (long long)y * 12) + 1;
     int d = lastDay ? daysInMonth(y, m) : std::min(p.d, daysInMonth(y, m));
@@ -755,7 +835,7 @@ void fnLastDay(ARGS)
     (void)argc;
     if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
     double v;
-    if (!numberArg(ctx, argv[0], v)) return;
+    if (!numberArg(ctx, argv[0], v) || !dateInRange(ctx, v)) return;
     Parts p = splitDate(v);
     double tod = v - std::floor(v);
     sqlite3_result_double(ctx, makeDay(p.y, p.mo, daysInMonth(p.y, p.mo)) + tod);
@@ -764,9 +844,9 @@ void fnChr(ARGS)
 {
     (void)argc;
     if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
-    double v;
-    if (!numberArg(ctx, argv[0], v)) return;
-    std::string s(1, (char)((long long)v & 0xFF));
+    long long v;
+    if (!intArg(ctx, argv[0], 0, 4294967295LL, v)) return;
+    std::string s(1, (char)(v & 0xFF));
     sqlite3_result_text(ctx, s.data(), 1, SQLITE_TRANSIENT);
 }
 
@@ -786,6 +866,61 @@ void fnDecodeEq(ARGS)
         return;
     }
     sqlite3_result_int(ctx, valueText(argv[0]) == valueText(argv[1]));
+}
+
+// DECODE's comparison key.  ORA_DECODE_KEY(v): v itself, or for NULL and
+// the empty text a value no real one equals (a blob), so that NULL matches
+// NULL in a CASE.  ORA_DECODE_KEY(v, first): v converted as the first search
+// value's kind dictates (a number: as a number, otherwise as text), as
+// ORA_DECODE_EQ compares.
+const unsigned char kDecodeNullKey[] = {0x00, 0xDE, 0xC0, 0xDE, 0x00};
+
+void fnDecodeKey(ARGS)
+{
+    sqlite3_value* v = argv[0];
+    if (isNullOrEmpty(v)) {
+        sqlite3_result_blob(ctx, kDecodeNullKey, sizeof kDecodeNullKey, SQLITE_STATIC);
+        return;
+    }
+    if (argc < 2) { sqlite3_result_value(ctx, v); return; }
+    int ft = sqlite3_value_type(argv[1]);
+    if (ft == SQLITE_INTEGER || ft == SQLITE_FLOAT) {
+        double d;
+        if (!numberArg(ctx, v, d)) return;
+        sqlite3_result_double(ctx, d);
+        return;
+    }
+    resultText(ctx, valueText(v));
+}
+
+// ORA_DECODE_INDEX(value, search1, search2, ...): the position of the first
+// search value equal to the value, compared as ORA_DECODE_EQ does with
+// search1 deciding the kind; 0 when none is.
+void fnDecodeIndex(ARGS)
+{
+    if (argc < 2) { oraError(ctx, "ORA-00909: invalid number of arguments"); return; }
+    sqlite3_value* x = argv[0];
+    bool xn = isNullOrEmpty(x);
+    int ft = sqlite3_value_type(argv[1]);
+    bool asNumbers = ft == SQLITE_INTEGER || ft == SQLITE_FLOAT;
+    double xd = 0;
+    if (asNumbers && !xn && !numberArg(ctx, x, xd)) return;
+    for (int i = 1; i < argc; ++i) {
+        sqlite3_value* s = argv[i];
+        bool sn = isNullOrEmpty(s);
+        bool eq;
+        if (xn || sn) {
+            eq = xn && sn;
+        } else if (asNumbers) {
+            double sd;
+            if (!numberArg(ctx, s, sd)) return;
+            eq = xd == sd;
+        } else {
+            eq = valueText(x) == valueText(s);
+        }
+        if (eq) { sqlite3_result_int(ctx, i); return; }
+    }
+    sqlite3_result_int(ctx, 0);
 }
 
 // A bound value as Oracle would compare it: a whole number bound as a double
@@ -832,6 +967,9 @@ struct Builtin {
     int nArg;
     Fn fn;
     bool deterministic = true;
+    // for nArg -1: the counts a call may have (text may name ORA_* itself)
+    int minArgs = 0;
+    int maxArgs = 1000;
 };
 
 const Builtin kBuiltins[] = {
@@ -857,28 +995,52 @@ const Builtin kBuiltins[] = {
     {"ORA_LOWER", 1, fnLower},
     {"ORA_INITCAP", 1, fnInitcap},
     {"ORA_LENGTH", 1, fnLength},
-    {"ORA_INSTR", -1, fnInstr},
-    {"ORA_LPAD", -1, fnLpad},
-    {"ORA_RPAD", -1, fnRpad},
-    {"ORA_REPLACE", -1, fnReplace},
+    {"ORA_INSTR", -1, fnInstr, true, 2, 4},
+    {"ORA_LPAD", -1, fnLpad, true, 2, 3},
+    {"ORA_RPAD", -1, fnRpad, true, 2, 3},
+    {"ORA_REPLACE", -1, fnReplace, true, 2, 3},
     {"ORA_TRIM", 1, fnTrim},
-    {"ORA_LTRIM", -1, fnLtrim},
-    {"ORA_RTRIM", -1, fnRtrim},
+    {"ORA_LTRIM", -1, fnLtrim, true, 1, 2},
+    {"ORA_RTRIM", -1, fnRtrim, true, 1, 2},
     {"ORA_MOD", 2, fnMod},
     {"ORA_SIGN", 1, unaryMath<signOf>},
     {"ORA_FLOOR", 1, unaryMath<floorOf>},
     {"ORA_CEIL", 1, unaryMath<ceilOf>},
     {"ORA_SQRT", 1, fnSqrt},
     {"ORA_POWER", 2, fnPower},
-    {"ORA_GREATEST", -1, fnGreatest},
-    {"ORA_LEAST", -1, fnLeast},
+    {"ORA_GREATEST", -1, fnGreatest, true, 1, 1000},
+    {"ORA_LEAST", -1, fnLeast, true, 1, 1000},
     {"ORA_ADD_MONTHS", 2, fnAddMonths},
     {"ORA_LAST_DAY", 1, fnLastDay},
     {"ORA_CHR", 1, fnChr},
     {"ORA_DECODE_EQ", 3, fnDecodeEq},
+    {"ORA_DECODE_KEY", 1, fnDecodeKey},
+    {"ORA_DECODE_KEY", 2, fnDecodeKey},
+    {"ORA_DECODE_INDEX", -1, fnDecodeIndex, true, 2, 1000},
     {"ORA_PARAM", 1, fnParam},
     {"ORA_SYSDATE", 0, fnSysdate, false},
 };
+
+// What SQLite calls: the built-in of the row it was registered with, inside a
+// barrier.  No C++ exception may unwind through SQLite's C code: one that
+// escapes a built-in becomes the statement's error.
+void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const auto* b = static_cast<const Builtin*>(sqlite3_user_data(ctx));
+    if (b->nArg < 0 && (argc < b->minArgs || argc > b->maxArgs)) {
+        sqlite3_result_error(ctx, "ORA-00909: invalid number of arguments", -1);
+        return;
+    }
+    try {
+        b->fn(ctx, argc, argv);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, (std::string(b->name) + ": " + e.what()).c_str(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, (std::string(b->name) + ": internal error").c_str(), -1);
+    }
+}
 
 } // namespace
 
@@ -891,8 +1053,8 @@ void registerBuiltins(sqlite3* db, const std::string& userName)
 
     for (const Builtin& b : kBuiltins) {
         const int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
-        if (sqlite3_create_function_v2(db, b.name, b.nArg, flags, nullptr, b.fn, nullptr, nullptr, nullptr)
-            != SQLITE_OK)
+        if (sqlite3_create_function_v2(db, b.name, b.nArg, flags, const_cast<Builtin*>(&b), guarded, nullptr,
+                                       nullptr, nullptr) != SQLITE_OK)
             throw db::Error(std::string("cannot register the function ") + b.name);
     }
 
