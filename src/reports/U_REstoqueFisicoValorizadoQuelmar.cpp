@@ -1050,6 +1050,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
     if (visualiza) {
         rep.deviceType = report::DeviceType::Screen;
         rep.outputFileName.clear();
+        rep.allowPrintToFile = true;
         if (MostraPrevia) {
             MostraPrevia(rep);
             return;
