@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using rwtest::scalar;
@@ -158,4 +159,81 @@ TEST(Header, PrintedPagesEchoTheFilters)
     EXPECT_EQ(text.find("Mix de Produto:"), std::string::npos);
     EXPECT_EQ(text.find("Data Base:"), std::string::npos);
     EXPECT_NE(text.find("Estoque em:"), std::string::npos);
+}
+
+namespace {
+
+// Top of the first word `word` on page 1, in points (pdftotext -bbox).
+double wordTop(const QString& pdf, const std::string& word)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const std::string html = p.readAllStandardOutput().toStdString();
+    const std::string tail = ">" + word + "</word>";
+    const auto at = html.find(tail);
+    if (at == std::string::npos)
+        return -1;
+    const auto open = html.rfind("<word", at);
+    const auto y = html.find("yMin=\"", open);
+    return std::stod(html.substr(y + 6));
+}
+
+void printTo(TF_REstoqueFisicoValorizadoQuelmar& w, const QString& pdf)
+{
+    w.ArquivoImpressao = pdf.toStdString();
+    w.B_Imprime->click();
+}
+
+} // namespace
+
+TEST(Header, PeriodAndBaseDateOnThePrintedPage)
+{
+    rwtest::exec("update norva_pcp.lote_entrada set data_movimentacao_saida = data_producao + 1 "
+                 "where nvl(expedido,0)+nvl(cancelado,0) > 0 and data_movimentacao_saida is null");
+    ui::MessageScript script;
+    auto w = rwtest::shownWindow();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("periodo.pdf"));
+    const double hoje = std::floor(DataHoraServidor());
+    w->Chk_Periodo->setChecked(true);
+    w->DT_Inicial->SetDate(hoje - 400);
+    w->DT_Final->SetDate(hoje);
+    w->ckbDataBase->setChecked(true);
+    w->edtDataBase->SetDate(hoje);
+    printTo(*w, pdf);
+    ASSERT_TRUE(QFile::exists(pdf)) << (script.shown().empty() ? "" : script.shown().back().text);
+    const std::string text = pdfText(pdf);
+    EXPECT_NE(text.find("Período:"), std::string::npos);
+    EXPECT_NE(text.find(w->DT_Inicial->Text() + " a " + w->DT_Final->Text()), std::string::npos);
+    EXPECT_NE(text.find("Data Base:"), std::string::npos);
+    EXPECT_NE(text.find(w->edtDataBase->Text()), std::string::npos);
+    EXPECT_EQ(text.find("Estoque em:"), std::string::npos);
+    EXPECT_EQ(text.find("Mix de Produto:"), std::string::npos);
+}
+
+TEST(Header, LongSifListGrowsTheHeaderDownwards)
+{
+    ui::MessageScript script;
+    auto w = rwtest::shownWindow();
+    QTemporaryDir dir;
+    const QString curta = dir.filePath(QStringLiteral("curta.pdf"));
+    const QString longa = dir.filePath(QStringLiteral("longa.pdf"));
+    const std::string sif = scalar("select min(codigo_sif) from norva_pcp.lote_entrada");
+    w->MemoSIF->setPlainText(QString::fromStdString(sif));
+    printTo(*w, curta);
+    QString lista = QString::fromStdString(sif);
+    for (int i = 0; i < 60; ++i)
+        lista += QStringLiteral("\n%1").arg(90000 + i);
+    w->MemoSIF->setPlainText(lista);
+    printTo(*w, longa);
+    ASSERT_TRUE(QFile::exists(curta));
+    ASSERT_TRUE(QFile::exists(longa));
+    const std::string text = pdfText(longa);
+    EXPECT_NE(text.find("90059"), std::string::npos);   // the whole list is printed
+    const double antes = wordTop(curta, "Caixas");
+    const double depois = wordTop(longa, "Caixas");
+    ASSERT_GT(antes, 0);
+    EXPECT_GT(depois, antes + 20);   // the column titles moved down with the list
 }
