@@ -1,5 +1,7 @@
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 
+#include "reports/EstoqueLayout.h"
+
 #include "data/helpers.h"
 #include "db/db.h"
 #include "kit/DateEdit.h"
@@ -1092,147 +1094,14 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
 
 // ---- report -------------------------------------------------------------------
 
-namespace {
-
-// Interim layout of the stock report (product lines, products, totals and
-// the header that echoes the filters) until the report's own layout unit
-// takes its place.
-void interimLayout(report::Report& r)
-{
-    using report::Align;
-    using report::Element;
-    using report::Font;
-    const Font label{"Arial", 8, false, true};
-    const Font value{"Arial", 8};
-    const Font bold8{"Arial", 8, true};
-    const Font det{"Arial", 7};
-    const Font tot{"Arial", 7, true};
-    r.documentTitle = "EST026";
-    auto& h = r.pageHeader;
-    h.height = 62.2;
-    h.add(Element::picture("logo", 0.8, 2.1, 46.6, 14.6));
-    h.add(Element::label("titulo", "Estoque Físico Valorizado", 59.8, 13.0, 136.0, Font{"Arial", 14, true},
-                         Align::Right));
-    h.add(Element::line("linha1", 19.6));
-    h.add(Element::label("lEmpresa", "Empresa:", 12.4, 21.4, 12.2, label, Align::Right));
-    h.add(Element::dataText("empresa", "P_EMPRESA", 25.4, 21.4, 125.7, value));
-    h.add(Element::label("lEstoqueEm", "Estoque em:", 153.2, 21.4, 15.9, label, Align::Right));
-    h.add(Element::variableText("estoqueEm", report::SystemVariable::PrintDateTime, 170.4, 21.4, 25.9, label));
-    struct Echo { const char* name; const char* caption; double lleft, top, lwidth, width; };
-    const Echo echoes[] = {
-        {"linha", "Linha:", 16.9, 25.1, 7.7, 87.3},
-        {"camara", "Câmara:", 13.8, 28.8, 10.8, 74.1},
-        {"contrato", "Contrato:", 13.0, 32.5, 11.6, 80.4},
-        {"conservacao", "Tipo Conservação:", 0.8, 36.2, 23.7, 79.4},
-        {"produto", "Produto:", 13.8, 40.0, 10.6, 69.3},
-        {"periodo", "Período:", 13.8, 43.7, 10.7, 63.0},
-        {"almoxarifado", "Almoxarifado", 5.8, 47.4, 18.5, 63.0},
-        {"dias", "Dias Estoque", 7.7, 51.4, 16.7, 10.6},
-    };
-    for (const Echo& e : echoes) {
-        h.add(Element::label(std::string("l_") + e.name, e.caption, e.lleft, e.top, e.lwidth, label, Align::Right));
-        h.add(Element::label(e.name, "<Todas>", 25.4, e.top, e.width, value));
-    }
-    h.add(Element::label("l_mix", "Mix de Produto:", 100.8, 28.8, 19.8, label, Align::Right));
-    h.add(Element::label("mix", "", 121.7, 28.8, 63.0, value));
-    h.add(Element::label("l_dataBase", "Data Base:", 107.2, 32.5, 14.0, label, Align::Right));
-    h.add(Element::label("dataBase", "", 122.0, 32.5, 63.0, value));
-    h.add(Element::label("l_sif", "SIF:", 115.9, 36.2, 5.3, label, Align::Right));
-    h.add(Element::memo("sif", "", "", 122.0, 36.2, 72.8, 3.5, value));
-    h.add(Element::label("l_especie", "Espécie Movimento:", 95.6, 41.3, 25.6, label, Align::Right));
-    h.add(Element::memo("especie", "", "", 122.0, 41.3, 72.8, 3.5, value));
-    h.add(Element::checkBox("chkDisponivel", 114.0, 45.2, 5.6, 5.0));
-    h.add(Element::label("tDisponivel", "Listar Somente Caixas em Câmaras Disponíveis para Venda", 118.3, 45.8,
-                         76.2, value));
-    h.add(Element::checkBox("chkBloqueada", 114.0, 49.2, 5.6, 5.0));
-    h.add(Element::label("tBloqueada", "Listar Caixas com produção \"Bloqueada\"", 118.3, 49.7, 51.5, value));
-    h.add(Element::shape("codigoFundo", 182.8, 51.7, 14.6, 5.0, 0xD7D7D7));
-    h.add(Element::label("codigo", "EST026", 184.5, 52.5, 12.2, Font{"Arial", 10, true}));
-    h.add(Element::line("linha2", 56.6));
-    h.add(Element::label("cProduto", "Produto", 1.6, 57.5, 11.6, bold8));
-    h.add(Element::label("cDescricao", "Descrição", 13.5, 57.5, 14.3, bold8));
-    h.add(Element::label("cCaixas", "Caixas", 127.9, 57.4, 9.5, bold8, Align::Right));
-    h.add(Element::label("cPeso", "Peso", 148.4, 57.4, 7.4, bold8));
-    h.add(Element::label("cUnit", "Valor Unit.", 158.7, 57.4, 14.8, bold8, Align::Right));
-    h.add(Element::label("cTotal", "Valor Total", 174.9, 57.4, 21.5, bold8, Align::Right));
-
-    auto& g = r.addGroup("SEQUENCIAL_LINHA");
-    g.outlineField = "DESCRICAO_LINHA";
-    g.header.height = 5.8;
-    g.header.add(Element::label("gLinha", "Linha", 4.8, 0, 11, Font{"Arial", 9, true}));
-    g.header.add(Element::dataText("gDescricao", "DESCRICAO_LINHA", 16.4, 0, 180.4, Font{"Arial", 9, true}));
-    g.header.add(Element::line("gLinhaSep", 4.8));
-    g.footer.height = 5.3;
-    g.footer.add(Element::calcSum("gCaixas", "CAIXAS", 0, 128.0, 0.5, 9.6, tot, Align::Right, "#,0;-#,0", true));
-    g.footer.add(Element::calcSum("gPeso", "PESO", 0, 140.0, 0.5, 15.9, tot, Align::Right, "#,0.000;-#,0.000", true));
-    g.footer.add(Element::calcSum("gValor", "VALOR_TOTAL", 0, 175.0, 0.5, 21.5, tot, Align::Right, "#,0.000;-#,0.000"));
-
-    auto& d = r.detail;
-    d.height = 4.0;
-    d.add(Element::dataText("dCodigo", "CODIGO_PRODUTO", 0.0, 0, 12.4, Font{"Arial", 6}, Align::Right));
-    d.add(Element::dataText("dDescricao", "DESCRICAO_PRODUTO", 13.5, 0, 58.7, Font{"Arial", 6}));
-    d.add(Element::dataText("dFornecedor", "RAZAO_SOCIAL", 74.3, 0, 46.0, Font{"Arial", 6}));
-    d.add(Element::dataText("dCaixas", "CAIXAS", 128.0, 0, 9.6, det, Align::Right, "#,0;-#,0", true));
-    d.add(Element::dataText("dPeso", "PESO", 140.0, 0, 15.9, det, Align::Right, "#,0.000;-#,0.000", true));
-    d.add(Element::dataText("dUnit", "VALOR_UNITARIO", 158.8, 0, 14.8, det, Align::Right, "#,0.000;-#,0.000"));
-    d.add(Element::dataText("dTotal", "VALOR_TOTAL", 175.0, 0, 21.5, det, Align::Right, "#,0.000;-#,0.000"));
-
-    auto& s = r.summary;
-    s.height = 4.8;
-    s.add(Element::line("sAcima", 0));
-    s.add(Element::calcSum("sCaixas", "CAIXAS", -1, 128.0, 0.6, 9.6, tot, Align::Right, "#,0;-#,0", true));
-    s.add(Element::calcSum("sPeso", "PESO", -1, 140.0, 0.6, 15.9, tot, Align::Right, "#,0.000;-#,0.000", true));
-    s.add(Element::calcSum("sValor", "VALOR_TOTAL", -1, 175.0, 0.6, 21.5, tot, Align::Right, "#,0.000;-#,0.000"));
-    s.add(Element::line("sAbaixo", 4.5));
-
-    auto& f = r.pageFooter;
-    f.height = 4.8;
-    f.add(Element::line("fLinha", 0));
-    f.add(Element::label("fQuiltera", "QUILTERA Software", 2.4, 0.8, 40, value));
-    f.add(Element::label("fUsuario", "Usuário:", 59.8, 0.8, 11, value));
-    f.add(Element::dataText("fUsuarioNome", "USUARIO", 71.2, 0.8, 50, value));
-    f.add(Element::label("fEmissao", "Emissão", 133.6, 0.8, 11, value));
-    f.add(Element::variableText("fData", report::SystemVariable::PrintDateTime, 145.5, 0.8, 30, value,
-                                Align::Left, "dd/mm/yyyy hh:nn"));
-    f.add(Element::variableText("fPagina", report::SystemVariable::PageNofM, 181.8, 0.8, 14.8, value,
-                                Align::Right));
-}
-
-void applyHeader(report::Band& h, const est026::CabecalhoEstoque& c)
-{
-    h["logo"].image = c.logo;
-    h["titulo"].text = c.titulo;
-    h["linha"].text = c.linha;
-    h["camara"].text = c.camara;
-    h["contrato"].text = c.contrato;
-    h["conservacao"].text = c.conservacao;
-    h["produto"].text = c.produto;
-    h["almoxarifado"].text = c.almoxarifado;
-    h["dias"].text = c.dias;
-    h["sif"].text = c.sif;
-    h["especie"].text = c.especieMovimento;
-    h["l_mix"].visible = h["mix"].visible = c.mixVisivel;
-    h["mix"].text = c.mix;
-    h["l_dataBase"].visible = h["dataBase"].visible = c.dataBaseVisivel;
-    h["dataBase"].text = c.dataBase;
-    h["chkDisponivel"].checked = c.somenteDisponivelVenda;
-    h["chkBloqueada"].checked = c.producaoBloqueada;
-    h["l_periodo"].visible = h["periodo"].visible = c.periodoVisivel;
-    h["periodo"].text = c.periodo;
-    h["lEstoqueEm"].visible = h["estoqueEm"].visible = c.estoqueEmVisivel;
-}
-
-} // namespace
 
 void TF_REstoqueFisicoValorizadoQuelmar::MontaRelatorio()
 {
     if (ppReport_Linha_)
         return;
-    auto r = std::make_unique<report::Report>();
-    interimLayout(*r);
-    r->setPipeline(ppDBPipeline_Linha.get());
-    r->pageHeader.beforePrint = [this](report::Band& band) { applyHeader(band, ppHeaderBand2BeforePrint()); };
-    ppReport_Linha_ = std::move(r);
+    ppReport_Linha_ = estoque::CriaRelatorio(ppDBPipeline_Linha.get(), [this](est026::CabecalhoEstoque& c) {
+        c = ppHeaderBand2BeforePrint();
+    });
 }
 
 // ---- page header ------------------------------------------------------------
