@@ -8,6 +8,7 @@
 #include "schema.h"
 
 #include "db/settings.h"
+#include "db/sqlite_statement.h"
 
 #include <sqlite3.h>
 
@@ -57,27 +58,26 @@ void exec(sqlite3* db, const char* sql) {
 class Insert {
 public:
     Insert(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("demo database: ") + sqlite3_errmsg(db));
+        try {
+            s_ = db::sqlite::Statement(db, sql);
+        } catch (const db::Error& e) {
+            throw std::runtime_error(std::string("demo database: ") + e.what());
+        }
     }
-    ~Insert() { sqlite3_finalize(s_); }
-    Insert(const Insert&) = delete;
-    Insert& operator=(const Insert&) = delete;
 
-    Insert& i(int idx, int64_t v) { sqlite3_bind_int64(s_, idx, v); return *this; }
-    Insert& d(int idx, double v) { sqlite3_bind_double(s_, idx, v); return *this; }
-    Insert& t(int idx, const std::string& v) { sqlite3_bind_text(s_, idx, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
-    Insert& n(int idx) { sqlite3_bind_null(s_, idx); return *this; }
-    Insert& b(int idx, const std::vector<uint8_t>& v) { sqlite3_bind_blob(s_, idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
+    Insert& i(int idx, int64_t v) { sqlite3_bind_int64(s_.get(), idx, v); return *this; }
+    Insert& d(int idx, double v) { sqlite3_bind_double(s_.get(), idx, v); return *this; }
+    Insert& t(int idx, const std::string& v) { sqlite3_bind_text(s_.get(), idx, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
+    Insert& n(int idx) { sqlite3_bind_null(s_.get(), idx); return *this; }
+    Insert& b(int idx, const std::vector<uint8_t>& v) { sqlite3_bind_blob(s_.get(), idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
     void run() {
-        if (sqlite3_step(s_) != SQLITE_DONE)
+        if (sqlite3_step(s_.get()) != SQLITE_DONE)
             throw std::runtime_error(std::string("demo database: ") + sqlite3_errmsg(db_));
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
+        s_.rewind();
     }
 private:
     sqlite3* db_;
-    sqlite3_stmt* s_ = nullptr;
+    db::sqlite::Statement s_;
 };
 
 // --- fixed plant ----------------------------------------------------------
@@ -561,11 +561,9 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
         exec(db, "PRAGMA journal_mode = DELETE");
         std::string fkErrors;
         {
-            sqlite3_stmt* q = nullptr;
-            sqlite3_prepare_v2(db, "PRAGMA foreign_key_check", -1, &q, nullptr);
-            if (q && sqlite3_step(q) == SQLITE_ROW)
-                fkErrors = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-            sqlite3_finalize(q);
+            db::sqlite::Statement q(db, "PRAGMA foreign_key_check");
+            if (q.step())
+                fkErrors = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
         }
         if (!fkErrors.empty()) throw std::runtime_error("demo database: inconsistent references in " + fkErrors);
         if (sqlite3_close(db) != SQLITE_OK) { db = nullptr; throw std::runtime_error("demo database: cannot close " + tmp); }

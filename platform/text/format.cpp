@@ -30,7 +30,13 @@ void readScientific(Digits& g, const char* b, const char* e)
     for (; p < e && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9' && g.n < static_cast<int>(sizeof g.d))
             g.d[g.n++] = *p;
-    g.exp = p < e ? std::atoi(p + 1) : 0;
+    g.exp = 0;
+    if (p < e) {
+        const char* x = p + 1;
+        if (x < e && *x == '+')
+            ++x;   // from_chars takes a '-' only
+        std::from_chars(x, e, g.exp);
+    }
     while (g.n > 1 && g.d[g.n - 1] == '0')
         --g.n;
 }
@@ -403,7 +409,13 @@ std::string formatDateTime(const DateTimeParts& t, std::string_view f)
         switch (c) {
         case 'y':
             n = run('y');
-            out += n >= 3 ? std::to_string(t.year) : two(t.year % 100);
+            if (n >= 3) {
+                char b[16];
+                std::snprintf(b, sizeof b, "%04d", t.year);
+                out += b;
+            } else {
+                out += two(t.year % 100);
+            }
             break;
         case 'm':
             n = run('m');

@@ -16,6 +16,8 @@
 // the guard can tell a refusing leave handling from a passing one.
 #pragma once
 
+#include "sheet/opener.h"
+
 #include <QToolButton>
 #include <QWidget>
 
@@ -39,6 +41,9 @@ class Report;
 }
 namespace ui {
 class FormTranslator;
+}
+namespace sheet {
+class Workbook;
 }
 class TF_Preview;
 
@@ -116,10 +121,56 @@ public:
     // ---------------------------------------------------------------------
     // Export services of the base (spreadsheet and PDF exports, the export
     // window's entry and the spreadsheet opener) and their private state
-    // (the spreadsheet writer, the automation references of the opener) go
-    // here: exportar_excel, exportar_excel2, exportar_pdf,
-    // exportar_relatorio, AbrePlanilha, AbrePlanilhaExcel,
-    // AbrePlanilhaOpenOffice, XLS.
+    // (the spreadsheet writer, the automation references of the opener).
+
+    // Writes the query's rows to an .xlsx workbook at `caminho` through XLS
+    // (sheet "Relatório", cells typed by the fields' data types), then asks
+    // whether to show it.  Every failure is shown as a message; the method
+    // returns normally.  A second export by the same form adds one more
+    // empty sheet to the workbook.
+    void exportar_excel2(db::Query* Q_Registro, const std::string& caminho);
+    // Writes the first `NumeroTotalColunas` fields (0: all) of the query's
+    // rows to a new workbook at `caminho`, cells typed from the fields'
+    // texts and columns widened to fit; asks before replacing a file.
+    // Failures reach the application's exception handler.
+    void exportar_excel(db::Query* Q_Registro, const std::string& caminho, int32_t NumeroTotalColunas);
+    // Writes the report's pages to a PDF file at `caminho`; asks before
+    // replacing a file.  The report keeps the device "PDFFile", the file
+    // name and the print dialog switched off afterwards.  Failures reach the
+    // application's exception handler.
+    void exportar_pdf(report::Report* ppRelatorio, const std::string& caminho);
+    // Opens the export window for the query and the report; returns when
+    // the user has closed it.
+    void exportar_relatorio(db::Query* Q_Registro, report::Report* ppRelatorio, int32_t NumeroTotalColunas);
+
+    // The spreadsheet writer; it lives as long as the form.
+    sheet::Workbook& XLS();
+
+    // The opener's attempts in order, for the tests and the export window:
+    // shows `arquivo` in a spreadsheet program, else warns; never raises.
+    void AbrePlanilha(const std::string& arquivo);
+
+private:
+    // The desktop's default application for the file; raises on failure.
+    void AbrePlanilhaExcel(const std::string& arquivo);
+    // LibreOffice Calc; raises on failure.
+    void AbrePlanilhaOpenOffice(const std::string& arquivo);
+
+    struct XlsDeleter {
+        void operator()(sheet::Workbook* w) const;
+    };
+    std::unique_ptr<sheet::Workbook, XlsDeleter> XLS_;
+    // Programs last started by the opener (they keep running on their own).
+    sheet::Launch ExcelApp;        // the default application's start
+    std::string OpenOffice;        // the LibreOffice program found
+    sheet::Launch OpenDesktop;     // LibreOffice Calc's start
+    std::string DocOpenOffice;     // URL of the file given to it
+
+public:
+    // Read access to the opener's state (tests).
+    const sheet::Launch& ultimaAberturaPadrao() const { return ExcelApp; }
+    const sheet::Launch& ultimaAberturaCalc() const { return OpenDesktop; }
+    const std::string& ultimoDocumentoCalc() const { return DocOpenOffice; }
     // ---------------------------------------------------------------------
 
 protected:

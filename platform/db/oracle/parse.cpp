@@ -2,6 +2,7 @@
 #include "db/oracle/ast.h"
 
 #include "db/db.h"
+#include "text/strings.h"
 
 #include <cctype>
 #include <set>
@@ -25,11 +26,7 @@ struct Token {
 bool identStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
 bool identChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 
-std::string upper(std::string s)
-{
-    for (auto& c : s) c = (char)std::toupper((unsigned char)c);
-    return s;
-}
+std::string upper(const std::string& s) { return text::toUpperAscii(s); }
 
 std::vector<Token> tokenize(const std::string& s)
 {

@@ -5,6 +5,7 @@
 #include "db/oracle/translate.h"
 
 #include "db/oracle/ast.h"
+#include "text/strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -104,12 +105,7 @@ private:
     std::vector<std::string> params_;
     bool inConstant_ = false;
 
-    static std::string upperText(const std::string& s)
-    {
-        std::string r = s;
-        for (auto& c : r) c = (char)std::toupper((unsigned char)c);
-        return r;
-    }
+    static std::string upperText(const std::string& s) { return text::toUpperAscii(s); }
     bool isSchema(const Name& n) const { return !n.quoted && schemas_.count(n.text) > 0; }
 
     std::string flatName(const std::vector<Name>& names) const
@@ -643,7 +639,7 @@ private:
                 q = c;
                 r += c;
             } else if (!std::isspace((unsigned char)c)) {
-                r += (char)std::toupper((unsigned char)c);
+                r += text::upperAscii(c);
             }
         }
         return r;
