@@ -3,6 +3,10 @@
 #include "db/settings.h"
 #include "erp/erp_server.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -182,6 +186,19 @@ void publish(db::ConnectionHandle handle, const std::vector<std::pair<std::strin
         q.paramByName("n_value").setAsInteger(++order);
         q.execSql();
     }
+}
+
+std::string defaultDatabasePath()
+{
+    // The host's folder, whichever program asks (the command-line report
+    // uses the same database as the host).
+    const QString app = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("est026-host"));
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QCoreApplication::setApplicationName(app);
+    if (dir.isEmpty())
+        dir = QDir::current().absoluteFilePath(QStringLiteral("out"));
+    return QDir(dir).absoluteFilePath(QStringLiteral("demo-erp.db")).toStdString();
 }
 
 } // namespace host

@@ -145,14 +145,6 @@ std::string defaultModulePath()
         .toStdString();
 }
 
-std::string defaultDatabasePath()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (dir.isEmpty())
-        dir = QDir::current().absoluteFilePath(QStringLiteral("out"));
-    return QDir(dir).absoluteFilePath(QStringLiteral("demo-erp.db")).toStdString();
-}
-
 bool load(const std::string& path, Module& m)
 {
     trace("dlopen " + path + " ...");
@@ -275,7 +267,7 @@ int main(int argc, char** argv)
     host::Prepared prepared;
     db::ConnectionHandle handle = db::kNoHandle;
     try {
-        prepared = host::prepare(o.database, defaultDatabasePath());
+        prepared = host::prepare(o.database, host::defaultDatabasePath());
         if (prepared.createdSettings)
             trace("created demo settings " + prepared.settingsPath);
         if (prepared.createdDatabase)

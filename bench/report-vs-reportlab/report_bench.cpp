@@ -8,6 +8,7 @@
 // Prints one line: "mode=... rows=... pages=... seconds=... first_page_ms=... peak_kb=...".
 #include "report/page.h"
 #include "report/report.h"
+#include "reports/EstoqueLayout.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -24,9 +25,6 @@
 #include <cstdlib>
 #include <string>
 
-using report::Align;
-using report::Element;
-using report::Font;
 
 namespace {
 
@@ -52,8 +50,8 @@ public:
     int fieldIndex(std::string_view name) const override
     {
         static const char* names[] = {"SEQUENCIAL_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
-                                      "CAIXAS", "PESO", "VALOR_UNITARIO", "VALOR_TOTAL"};
-        for (int i = 0; i < 8; ++i)
+                                      "CAIXAS", "PESO", "VALOR_UNITARIO", "VALOR_TOTAL", "P_EMPRESA", "USUARIO"};
+        for (int i = 0; i < 10; ++i)
             if (name == names[i])
                 return i;
         return -1;
@@ -76,6 +74,8 @@ public:
         case 5: return report::Value(weight);
         case 6: return report::Value(unit);
         case 7: return report::Value(weight * unit);
+        case 8: return report::Value(std::string("( 01) - FRIGORIFICO DEMONSTRACAO LTDA"));
+        case 9: return report::Value(std::string("NORVA"));
         }
         return {};
     }
@@ -86,46 +86,19 @@ private:
     std::size_t n_, row_ = 0;
 };
 
+// The stock report's own layout, its header filled as a run with no filter
+// fills it.
 void layout(report::Report& r)
 {
     r.format.decimalSeparator = ",";
     r.format.thousandSeparator = ".";
-    const Font f8b{"Arial", 8, true}, f7{"Arial", 7}, f7b{"Arial", 7, true};
-    const std::string boxes = "#,0;-#,0", num = "#,0.000;-#,0.000";
-    r.pageHeader.height = 16;
-    r.pageHeader.add(Element::label("title", "Estoque Físico Valorizado Sintético", 59.8, 2, 136, Font{"Arial", 14, true}, Align::Right));
-    r.pageHeader.add(Element::line("l1", 9.5));
-    struct Col { const char* t; double l, w; Align a; };
-    const Col cols[] = {{"Produto", 0, 12.4, Align::Right}, {"Descrição", 13.5, 80, Align::Left},
-                        {"Caixas", 120, 17.6, Align::Right}, {"Peso", 140, 15.9, Align::Right},
-                        {"Valor Unit.", 158.8, 14.8, Align::Right}, {"Valor Total", 175, 21.5, Align::Right}};
-    for (const auto& c : cols)
-        r.pageHeader.add(Element::label(c.t, c.t, c.l, 11, c.w, f8b, c.a));
-    r.pageHeader.add(Element::line("l2", 15));
-    auto& g = r.addGroup("SEQUENCIAL_LINHA");
-    g.header.height = 5.8;
-    g.header.add(Element::label("linha", "Linha", 0, 0.8, 12, Font{"Arial", 9, true}));
-    g.header.add(Element::dataText("d", "DESCRICAO_LINHA", 13.5, 0.8, 180, Font{"Arial", 9, true}));
-    g.footer.height = 5.3;
-    g.footer.add(Element::label("t", "Total Linha", 13.5, 0.5, 40, f7b));
-    g.footer.add(Element::calcSum("sc", "CAIXAS", 0, 120, 0.5, 17.6, f7b, Align::Right, boxes));
-    g.footer.add(Element::calcSum("sp", "PESO", 0, 140, 0.5, 15.9, f7b, Align::Right, num));
-    g.footer.add(Element::calcSum("sv", "VALOR_TOTAL", 0, 175, 0.5, 21.5, f7b, Align::Right, num));
-    r.detail.height = 4;
-    r.detail.add(Element::dataText("c", "CODIGO_PRODUTO", 0, 0, 12.4, f7, Align::Right));
-    r.detail.add(Element::dataText("p", "DESCRICAO_PRODUTO", 13.5, 0, 80, f7));
-    r.detail.add(Element::dataText("b", "CAIXAS", 120, 0, 17.6, f7, Align::Right, boxes, true));
-    r.detail.add(Element::dataText("w", "PESO", 140, 0, 15.9, f7, Align::Right, num, true));
-    r.detail.add(Element::dataText("u", "VALOR_UNITARIO", 158.8, 0, 14.8, f7, Align::Right, num));
-    r.detail.add(Element::dataText("v", "VALOR_TOTAL", 175, 0, 21.5, f7, Align::Right, num));
-    r.summary.height = 5;
-    r.summary.add(Element::label("tg", "Total Geral", 13.5, 0.5, 40, f7b));
-    r.summary.add(Element::calcSum("gc", "CAIXAS", -1, 120, 0.5, 17.6, f7b, Align::Right, boxes));
-    r.summary.add(Element::calcSum("gp", "PESO", -1, 140, 0.5, 15.9, f7b, Align::Right, num));
-    r.summary.add(Element::calcSum("gv", "VALOR_TOTAL", -1, 175, 0.5, 21.5, f7b, Align::Right, num));
-    r.pageFooter.height = 5;
-    r.pageFooter.add(Element::line("f", 0));
-    r.pageFooter.add(Element::variableText("pg", report::SystemVariable::PageNofM, 150, 1, 46.6, Font{"Arial", 8}, Align::Right));
+    estoque::MontaLayout(r, nullptr, [](est026::CabecalhoEstoque& c) {
+        c.titulo = "Estoque Físico Valorizado Sintético";
+        c.linha = c.camara = "0 - <Todas>";
+        c.contrato = c.conservacao = c.produto = "0 - <Todos>";
+        c.almoxarifado = "1 - ALMOXARIFADO CENTRAL";
+        c.mixVisivel = c.dataBaseVisivel = c.periodoVisivel = false;
+    });
 }
 
 long peakKb()

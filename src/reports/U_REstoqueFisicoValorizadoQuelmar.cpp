@@ -1,5 +1,7 @@
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 
+#include "reports/EstoqueLayout.h"
+
 #include "data/helpers.h"
 #include "db/db.h"
 #include "kit/DateEdit.h"
