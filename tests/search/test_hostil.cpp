@@ -199,23 +199,28 @@ TEST_F(Hostil, EveryDialogRunsTheHostileTextsAsOneLiteral)
         g2.Open(sql(), 1, 2, 2, pgWordSearch);
         rep.parametrosPesquisa.Sql = sql();
         rep.parametrosPesquisa.DefaultField = db::Variant::fromInteger(2);
+        // The first search at show uses the kept text: start from none, so
+        // that the dialog waits for the user.
+        rep.Word_Search->clear();
         quandoAberto(&rep, [&] { procura(rep, rep.cxGrid1, 0, 1, aRep); });
         rep.Open();
         quandoAberto(&mult, [&] { procura(mult, mult.DBGrid1, 0, 0, aMult); });
         mult.Open(sql(), 1, 2, 1, pgWordSearchMultiplaSelecao, "");
         std::vector<std::string> esperado;
         int id = 1;
-        for (const std::string& h : hostis()) {
-            if (("<" + h + ">").rfind(pesquisa::Apara(valor), 0) == 0)
+        std::vector<std::string> todos;
+        for (const std::string& h : hostis())
+            todos.push_back("<" + h + ">");
+        todos.insert(todos.end(), {"<nada>", "<outra coisa>"});
+        for (const std::string& v : todos) {
+            if (v.rfind(pesquisa::Apara(valor), 0) == 0)
                 esperado.push_back(std::to_string(id));
             ++id;
         }
-        // Texts found once close the single-hit dialogs at once (empty grid read).
         EXPECT_EQ(a2, esperado) << t;
-        if (esperado.size() != 1) {
-            EXPECT_EQ(aRep, esperado) << t;
-            EXPECT_EQ(aMult, esperado) << t;
-        }
+        // A single hit closes these two, the found row still in the grid.
+        EXPECT_EQ(aRep, esperado) << t;
+        EXPECT_EQ(aMult, esperado) << t;
         EXPECT_TRUE(erros.mensagens.empty()) << t << ": " << (erros.mensagens.empty() ? "" : erros.mensagens[0]);
         erros.mensagens.clear();
     }
