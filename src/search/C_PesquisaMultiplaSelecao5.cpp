@@ -23,7 +23,7 @@ namespace {
 
 // The grid's multiple row selection: a click selects the clicked row alone,
 // Ctrl+click adds or removes one, Shift extends; moving with the keys alone
-// moves the current row without selecting.
+// drops the selection (the current row moves unselected).
 class GradeMultipla final : public ui::DataGrid {
 public:
     using ui::DataGrid::DataGrid;
@@ -33,8 +33,15 @@ protected:
     {
         if (event && event->type() == QEvent::KeyPress) {
             const auto* k = static_cast<const QKeyEvent*>(event);
-            if (!(k->modifiers() & Qt::ShiftModifier))
-                return QItemSelectionModel::NoUpdate;
+            if (!(k->modifiers() & Qt::ShiftModifier)) {
+                switch (k->key()) {
+                case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
+                case Qt::Key_Home: case Qt::Key_End:
+                    return QItemSelectionModel::Clear;
+                default:
+                    return QItemSelectionModel::NoUpdate;
+                }
+            }
         }
         return ui::DataGrid::selectionCommand(index, event);
     }
@@ -149,12 +156,14 @@ std::optional<std::vector<std::string>> TF_PesquisaMultiplaSelecao5::Open(
         return lista;
     const db::Field& campo = query_.field(ResultField - 1);   // raises when out of range
     auto texto = [&] { return textoAtual(campo.index()); };
-    const std::vector<int> linhas = linhasSelecionadas();
-    if (umaLinha_ || linhas.size() == 1) {
+    if (umaLinha_) {
         if (query_.recordCount() > 0)
             lista.push_back(texto());
         return lista;
     }
+    // One entry per selected row, in row order.  With a single selected row
+    // this is that row, also when Ctrl+click left the current row unselected.
+    const std::vector<int> linhas = linhasSelecionadas();
     for (int r : linhas) {
         query_.moveTo(r);
         lista.push_back(texto());
