@@ -1,5 +1,7 @@
 #include "db/variant.h"
+
 #include "db/db.h"
+#include "text/format.h"
 
 #include <cerrno>
 #include <cmath>
@@ -361,14 +363,9 @@ void decodeDateTime(DateTime v, int& year, int& month, int& day, int& hour, int&
 
 std::string formatShortDateTime(DateTime v)
 {
-    int y, mo, d, h, mi, s;
-    decodeDateTime(v, y, mo, d, h, mi, s);
-    char buf[48];
-    if (h || mi || s)
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d, mo, y, h, mi, s);
-    else
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, mo, y);
-    return buf;
+    text::DateTimeParts t;
+    decodeDateTime(v, t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return text::formatShortDateTime(t);
 }
 
 std::string formatIsoDate(DateTime v)

@@ -30,7 +30,13 @@ void readScientific(Digits& g, const char* b, const char* e)
     for (; p < e && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9' && g.n < static_cast<int>(sizeof g.d))
             g.d[g.n++] = *p;
-    g.exp = p < e ? std::atoi(p + 1) : 0;
+    g.exp = 0;
+    if (p < e) {
+        const char* x = p + 1;
+        if (x < e && *x == '+')
+            ++x;   // from_chars takes a '-' only
+        std::from_chars(x, e, g.exp);
+    }
     while (g.n > 1 && g.d[g.n - 1] == '0')
         --g.n;
 }

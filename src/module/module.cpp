@@ -5,6 +5,10 @@
 #include "data/helpers.h"
 #include "kit/U_Erro.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
+#include "search/C_PesquisaGlobal.h"
+#include "search/C_PesquisaGlobal2.h"
+#include "search/C_PesquisaGlobal5.h"
+#include "search/C_PesquisaGlobal5Report.h"
 #include "ui/application.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
@@ -22,16 +26,28 @@ namespace est026 {
 
 namespace {
 
-// One slot per shared object, in creation order.  `create` is empty for the
-// search dialogs until those windows are part of the module: their slots
-// keep the order and stay null.  `publish` sets (or, with null, clears) the
-// object's global instance where it has one.
+// One slot per shared object, in creation order.  `publish` sets (or, with
+// null, clears) the object's global instance where it has one.
 struct Slot {
     const char* name;
     QPointer<QObject> ref;
     QObject* (*create)(QObject* owner);
     void (*publish)(QObject* object);
 };
+
+// The search dialogs: plain windows of the application object, none shown.
+template <class Form>
+QObject* createForm(QObject* owner)
+{
+    return new Form(qobject_cast<QWidget*>(owner));
+}
+void publishPesquisa(QObject* o) { ::F_PesquisaGlobal = static_cast<TF_PesquisaGlobal*>(o); }
+void publishPesquisa2(QObject* o) { ::F_PesquisaGlobal2 = static_cast<TF_PesquisaGlobal2*>(o); }
+void publishPesquisa5(QObject* o) { ::F_PesquisaGlobal5 = static_cast<TF_PesquisaGlobal5*>(o); }
+void publishPesquisa5Report(QObject* o)
+{
+    ::F_PesquisaGlobal5Report = static_cast<TF_PesquisaGlobal5Report*>(o);
+}
 
 QObject* createErro(QObject* owner)
 {
@@ -46,13 +62,10 @@ void publishDataModule(QObject* o) { ::DataModule_Library = static_cast<TDataMod
 std::vector<Slot>& sharedSlots()
 {
     static std::vector<Slot> s = {
-        // SEAM(search dialogs): TF_PesquisaGlobal, TF_PesquisaGlobal2,
-        // TF_PesquisaGlobal5 and TF_PesquisaGlobal5Report are created here,
-        // in this order, once src/search has them.
-        {"TF_PesquisaGlobal", nullptr, nullptr, nullptr},
-        {"TF_PesquisaGlobal2", nullptr, nullptr, nullptr},
-        {"TF_PesquisaGlobal5", nullptr, nullptr, nullptr},
-        {"TF_PesquisaGlobal5Report", nullptr, nullptr, nullptr},
+        {"TF_PesquisaGlobal", nullptr, &createForm<TF_PesquisaGlobal>, &publishPesquisa},
+        {"TF_PesquisaGlobal2", nullptr, &createForm<TF_PesquisaGlobal2>, &publishPesquisa2},
+        {"TF_PesquisaGlobal5", nullptr, &createForm<TF_PesquisaGlobal5>, &publishPesquisa5},
+        {"TF_PesquisaGlobal5Report", nullptr, &createForm<TF_PesquisaGlobal5Report>, &publishPesquisa5Report},
         {"TF_Erro", nullptr, &createErro, &publishErro},
         {"TDataModule_Library", nullptr, &createDataModule, &publishDataModule},
     };

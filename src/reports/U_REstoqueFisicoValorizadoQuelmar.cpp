@@ -8,6 +8,9 @@
 #include "print/U_Preview.h"
 #include "report/report.h"
 #include "reports/q_linha_sql.h"
+#include "search/C_PesquisaGlobal5.h"
+#include "search/C_PesquisaGlobal5Report.h"
+#include "search/C_PesquisaMultiplaSelecao5.h"
 #include "ui/bind.h"
 #include "ui/guard.h"
 #include "ui/keys.h"
@@ -587,18 +590,135 @@ void TF_REstoqueFisicoValorizadoQuelmar::rdgOpcoesAnaliticoSinteticoClick()
 }
 
 // ---- searches -------------------------------------------------------------
-// The search dialogs behind these buttons belong to the search windows;
-// each handler opens its dialog and copies the chosen code back.
+// Each button opens a search dialog with a statement of its own; a chosen
+// code goes into the field and the field's leave handling runs at once.
 
-void TF_REstoqueFisicoValorizadoQuelmar::btn_empresaClick() {}
-void TF_REstoqueFisicoValorizadoQuelmar::b_almoxarifadoClick() {}
-void TF_REstoqueFisicoValorizadoQuelmar::b_LinhaClick() {}
-void TF_REstoqueFisicoValorizadoQuelmar::b_CamaraClick() {}
-void TF_REstoqueFisicoValorizadoQuelmar::b_ContratoClick() {}
-void TF_REstoqueFisicoValorizadoQuelmar::btnConservacaoClick() {}
-void TF_REstoqueFisicoValorizadoQuelmar::SpeedButton1Click() {}
-void TF_REstoqueFisicoValorizadoQuelmar::btnMixProdutoClick() {}
-void TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick() {}
+namespace {
+
+TF_PesquisaGlobal5& pesquisaGlobal5()
+{
+    if (!::F_PesquisaGlobal5)
+        throw std::runtime_error("The search dialog TF_PesquisaGlobal5 does not exist (module not started)");
+    return *::F_PesquisaGlobal5;
+}
+
+} // namespace
+
+bool TF_REstoqueFisicoValorizadoQuelmar::PesquisaCodigo(QLineEdit* campo, const std::string& sql,
+                                                        int operador, void (TF_REstoqueFisicoValorizadoQuelmar::*saida)())
+{
+    const db::Variant v = pesquisaGlobal5().Open(sql, 1, 2, operador, pgWordSearch, "");
+    if (v.isEmptyOrNull())
+        return false;
+    setTextOf(campo, v.toString());
+    (this->*saida)();
+    return true;
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::btn_empresaClick()
+{
+    PesquisaCodigo(edt_empresa,
+                   "select codigo_empresa \"Código Empresa\", razao_social \"Razão Social\" from norva_fis.empresa  "
+                   "where norva.permissao_empresa(empresa.codigo_empresa) = 1",
+                   1, &TF_REstoqueFisicoValorizadoQuelmar::edt_empresaExit);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::b_almoxarifadoClick()
+{
+    LocalizaAlmoxarifado(strToInt(textOf(edt_empresa)), textOf(Edt_Almoxarifado), true);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::b_LinhaClick()
+{
+    edLinha->setFocus();
+    PesquisaCodigo(edLinha,
+                   "SELECT /*PRG# 8303*/ * from( select codigo_linha \"Código\",        descricao  \"Linha\"   "
+                   "from norva_ven.linha  union all select '0' \"Código\",        ' <Todas>' \"Linha\"   from dual ) "
+                   "order by \"Linha\"  ",
+                   1, &TF_REstoqueFisicoValorizadoQuelmar::edLinhaExit);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::b_CamaraClick()
+{
+    edCamara->setFocus();
+    PesquisaCodigo(edCamara,
+                   "SELECT /*PRG# 8303*/ * from( select codigo_camara \"Código\",        descricao||' - '||codigo_camara "
+                   "\"Câmara\" , numero_camara \"Número Câmara\"   from norva_mat.camara  union all select 0 \"Id\",        "
+                   "'  <Todas>' \"Câmara\" ,0 \"Número Câmara\"   from dual  union all select -1 \"Id\",        "
+                   "' <Sem Câmara>' \"Câmara\" ,0 \"Número Câmara\"  from dual ) order by \"Câmara\"  ",
+                   1, &TF_REstoqueFisicoValorizadoQuelmar::edCamaraExit);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::b_ContratoClick()
+{
+    edContrato->setFocus();
+    // The company enters as a whole number read from its field.
+    const std::string empresa = std::to_string(strToInt(textOf(edt_empresa)));
+    PesquisaCodigo(edContrato,
+                   "SELECT /*PRG# 8303*/ * from( select id_ordem_venda \"Id\",        substr(descricao,1,55) "
+                   "\"Ordem venda\" ,        numero_referencia_cliente \"Número ref.\"   from norva_ven.ordem_venda  "
+                   "where codigo_empresa = decode(" + empresa + ",0,codigo_empresa," + empresa + ")  "
+                   "union all select 0 \"Id\",        '  <Todos>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual  "
+                   "union all select -1 \"Id\",        ' <Sem Contrato>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual ) "
+                   "order by \"Ordem venda\"  ",
+                   1, &TF_REstoqueFisicoValorizadoQuelmar::edContratoExit);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::btnConservacaoClick()
+{
+    edtConservacao->setFocus();
+    PesquisaCodigo(edtConservacao,
+                   "select id_tipo_conservacao \"Código\",          descricao           \"Descrição\"  "
+                   "from norva_ven.tipo_conservacao        order by id_tipo_conservacao          ",
+                   3, &TF_REstoqueFisicoValorizadoQuelmar::edtConservacaoExit);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::SpeedButton1Click()
+{
+    // Line and conservation type enter as whole numbers read from their fields.
+    std::string filtro;
+    if (textOf(edLinha) != "0")
+        filtro += "   and l.codigo_linha = " + std::to_string(strToInt(textOf(edLinha)));
+    if (textOf(edtConservacao) != "0")
+        filtro += "   and p.id_tipo_conservacao = " + std::to_string(strToInt(textOf(edtConservacao)));
+    PesquisaCodigo(EdtProduto,
+                   "SELECT * from( select p.codigo_produto \"Código Produto\",        p.descricao \"Descrição\"   "
+                   "from norva_ven.produto p, norva_ven.linha l  where l.sequencial_linha = p.sequencial_linha" + filtro +
+                   "  union all select '0' \"Código Produto\",        '<Todos>' \"Descrição\"   from dual ) "
+                   "order by \"Código Produto\"  ",
+                   1, &TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::btnMixProdutoClick()
+{
+    PesquisaCodigo(edtMixProduto,
+                   "SELECT pm.id_produto_mix \"Código\",        pm.descricao \"Descrição\"    "
+                   "FROM norva_ven.produto_mix pm  ORDER BY pm.id_produto_mix ASC",
+                   1, &TF_REstoqueFisicoValorizadoQuelmar::edtMixProdutoExit);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick()
+{
+    if (!btnEspecieMovimento->isEnabled())
+        return;
+    edtEspecieMovimento->setFocus();
+    // A dialog of its own for this use, released also when the use fails.
+    struct Libera {
+        ~Libera()
+        {
+            delete ::F_PesquisaMultiplaSelecao5;
+            ::F_PesquisaMultiplaSelecao5 = nullptr;
+        }
+    } libera;
+    ::F_PesquisaMultiplaSelecao5 = new TF_PesquisaMultiplaSelecao5(nullptr);
+    const auto lista = ::F_PesquisaMultiplaSelecao5->Open(
+        "SELECT E.CODIGO_ESPECIE \"Espécie\",        E.DESCRICAO \"Descrição\"   FROM NORVA_MAT.ESPECIE E "
+        "ORDER BY E.CODIGO_ESPECIE",
+        1, 2, 3, pgWordSearchMultiplaSelecao, "");
+    if (lista)
+        for (const std::string& codigo : *lista)
+            edtEspecieMovimento->appendPlainText(QString::fromStdString(codigo));
+}
 
 // ---- leave validations ----------------------------------------------------
 
@@ -655,9 +775,16 @@ void TF_REstoqueFisicoValorizadoQuelmar::LocalizaAlmoxarifado(int32_t empresa, c
         "FROM norva_mat.almoxarifado a   WHERE a.codigo_empresa = decode(",
         quoted, ",0,a.codigo_empresa,", quoted, ") ", "  ORDER BY a.codigo_almoxarifado "};
     if (pesquisa) {
-        // The multi-choice search over `lista` (active warehouses first)
-        // goes here; the first string of its answer becomes the code, "0"
-        // when the user cancels.
+        // The report forms' search over `lista`, active warehouses first; the
+        // first string of its answer becomes the code, "0" when cancelled.
+        if (!::F_PesquisaGlobal5Report)
+            throw std::runtime_error("The search dialog TF_PesquisaGlobal5Report does not exist (module not started)");
+        std::string sql;
+        for (const std::string& l : lista)
+            sql += l;
+        ::F_PesquisaGlobal5Report->parametrosPesquisa.Sql = sql;
+        const auto escolha = ::F_PesquisaGlobal5Report->Open();
+        codigo = escolha && !escolha->empty() ? escolha->front() : "0";
     }
     if (codigo == "0") {
         setCaption(lbl_AlmoxarifadoDescricao, "<Todos>");

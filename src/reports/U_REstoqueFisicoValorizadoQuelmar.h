@@ -194,6 +194,12 @@ public:
 
     void CarregaAlmoxarifadoPadrao(const std::string& empresa);
     void LocalizaAlmoxarifado(int32_t empresa, const std::string& codigo, bool pesquisa);
+    // Single-choice search of a code field: opens the module's
+    // TF_PesquisaGlobal5 with `sql` (result column 1, search column 2,
+    // operator `operador`); a chosen code goes into `campo` and `saida` (the
+    // field's leave handling) runs at once.  False when cancelled.
+    bool PesquisaCodigo(QLineEdit* campo, const std::string& sql, int operador,
+                        void (TF_REstoqueFisicoValorizadoQuelmar::*saida)());
 
 protected:
     void closeEvent(QCloseEvent* event) override;

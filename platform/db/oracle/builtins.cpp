@@ -4,6 +4,8 @@
 
 #include "db/sqlite_server.h"
 #include "db/variant.h"
+#include "text/format.h"
+#include "text/strings.h"
 
 #include <sqlite3.h>
 
@@ -132,72 +134,8 @@ void resultNumber(sqlite3_context* ctx, double v)
 }
 
 // ---------------------------------------------------------------- UTF-8
-std::u32string decodeUtf8(const std::string& s)
-{
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = (unsigned char)s[i];
-        char32_t cp;
-        int len;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c >> 5) == 6) { cp = c & 0x1F; len = 2; }
-        else if ((c >> 4) == 14) { cp = c & 0x0F; len = 3; }
-        else if ((c >> 3) == 30) { cp = c & 0x07; len = 4; }
-        else { cp = c; len = 1; }
-        if (i + len > s.size()) { cp = c; len = 1; }
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | ((unsigned char)s[i + k] & 0x3F);
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
-std::string encodeUtf8(const std::u32string& s)
-{
-    std::string out;
-    for (char32_t cp : s) {
-        if (cp < 0x80) out += (char)cp;
-        else if (cp < 0x800) { out += (char)(0xC0 | (cp >> 6)); out += (char)(0x80 | (cp & 0x3F)); }
-        else if (cp < 0x10000) {
-            out += (char)(0xE0 | (cp >> 12));
-            out += (char)(0x80 | ((cp >> 6) & 0x3F));
-            out += (char)(0x80 | (cp & 0x3F));
-        } else {
-            out += (char)(0xF0 | (cp >> 18));
-            out += (char)(0x80 | ((cp >> 12) & 0x3F));
-            out += (char)(0x80 | ((cp >> 6) & 0x3F));
-            out += (char)(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
-char32_t toUpperCp(char32_t c)
-{
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c < 0x80) return c;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    if (c == 0xFF) return 0x178;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c - 1 : c;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
-    if (c == 0x3C2) return 0x3A3;
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    return c;
-}
-char32_t toLowerCp(char32_t c)
-{
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c < 0x80) return c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-    if (c == 0x178) return 0xFF;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c : c + 1;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-    if (c >= 0x391 && c <= 0x3A9) return c + 0x20;
-    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-    return c;
-}
+std::u32string decodeUtf8(const std::string& s) { return text::toUtf32(s); }
+std::string encodeUtf8(const std::u32string& s) { return text::toUtf8(s); }
 
 // ---------------------------------------------------------------- dates
 // Calendar arithmetic is the layer's (db::makeDate / db::decodeDateTime).
@@ -386,55 +324,10 @@ bool isNumberMask(const std::string& m)
     return u.find_first_of("90") != std::string::npos;
 }
 
-// Shortest decimal digits of |v| and the power of ten of the first digit.
-void decimalDigits(double v, std::string& digits, int& exp)
-{
-    char b[64];
-    auto res = std::to_chars(b, b + sizeof b, std::fabs(v), std::chars_format::scientific);
-    std::string s(b, res.ptr);
-    size_t epos = s.find('e');
-    exp = std::atoi(s.c_str() + epos + 1);
-    digits.clear();
-    for (size_t i = 0; i < epos; ++i)
-        if (std::isdigit((unsigned char)s[i])) digits += s[i];
-}
-
-// Rounds half away from zero at `places` decimals, on the decimal form of v
-// (so 0.285 rounds to 0.29 as Oracle's decimal NUMBER does).
-double roundDecimal(double v, int places)
-{
-    if (!std::isfinite(v) || v == 0) return v;
-    std::string digits;
-    int exp;
-    decimalDigits(v, digits, exp);
-    int keep = exp + 1 + places;
-    if (keep >= (int)digits.size()) return v;
-    if (keep < 0) return 0.0;
-    bool up = digits[keep] >= '5';
-    std::string kept = digits.substr(0, keep);
-    if (kept.empty()) kept = "0";
-    if (up) {
-        int i = (int)kept.size() - 1;
-        while (i >= 0 && kept[i] == '9') kept[i--] = '0';
-        if (i < 0) kept.insert(kept.begin(), '1');
-        else kept[i]++;
-    }
-    double r = std::strtod((kept + "e" + std::to_string(-places)).c_str(), nullptr);
-    return v < 0 ? -r : r;
-}
-
-double truncTo(double v, int places)
-{
-    if (!std::isfinite(v) || v == 0) return v;
-    std::string digits;
-    int exp;
-    decimalDigits(v, digits, exp);
-    int keep = exp + 1 + places;
-    if (keep >= (int)digits.size()) return v;
-    if (keep <= 0) return 0.0;
-    double r = std::strtod((digits.substr(0, keep) + "e" + std::to_string(-places)).c_str(), nullptr);
-    return v < 0 ? -r : r;
-}
+// Rounding and cutting work on the decimal value as a user reads it, half
+// away from zero (so 0.285 rounds to 0.29 as Oracle's decimal NUMBER does).
+double roundDecimal(double v, int places) { return text::roundTo(v, places); }
+double truncTo(double v, int places) { return text::truncateTo(v, places); }
 
 std::string formatNumber(double v, const std::string& maskIn, bool& ok)
 {
@@ -461,13 +354,10 @@ std::string formatNumber(double v, const std::string& maskIn, bool& ok)
     for (char c : decMask) if (c == '9' || c == '0') ++decimals;
     int intDigits = 0;
     for (char c : intMask) if (c == '9' || c == '0') ++intDigits;
-    double r = roundDecimal(std::fabs(v), decimals);
-    bool neg = v < 0 && r != 0;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-    std::string num(buf);
-    std::string ip = num.substr(0, num.find('.'));
-    std::string fp = decimals ? num.substr(num.find('.') + 1) : std::string();
+    const text::Decimal r = text::roundDecimal(v, decimals);
+    bool neg = r.negative;
+    std::string ip = r.integer;
+    std::string fp = r.fraction;
     if (ip == "0") ip.clear();
     if ((int)ip.size() > intDigits) {
         ok = false;
@@ -679,7 +569,7 @@ void fnUpper(ARGS)
     (void)argc;
     if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
     std::u32string s = decodeUtf8(valueText(argv[0]));
-    for (auto& c : s) c = toUpperCp(c);
+    for (auto& c : s) c = text::upperCodePoint(c);
     resultText(ctx, encodeUtf8(s));
 }
 void fnLower(ARGS)
@@ -687,7 +577,7 @@ void fnLower(ARGS)
     (void)argc;
     if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
     std::u32string s = decodeUtf8(valueText(argv[0]));
-    for (auto& c : s) c = toLowerCp(c);
+    for (auto& c : s) c = text::lowerCodePoint(c);
     resultText(ctx, encodeUtf8(s));
 }
 void fnInitcap(ARGS)
@@ -698,7 +588,7 @@ void fnInitcap(ARGS)
     bool start = true;
     for (auto& c : s) {
         bool alnum = (c < 0x80 && std::isalnum((int)c)) || c >= 0xC0;
-        c = alnum ? (start ? toUpperCp(c) : toLowerCp(c)) : c;
+        c = alnum ? (start ? text::upperCodePoint(c) : text::lowerCodePoint(c)) : c;
         start = !alnum;
     }
     resultText(ctx, encodeUtf8(s));
@@ -947,12 +837,60 @@ void fnUser(ARGS)
 
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
-void add(sqlite3* db, const char* name, int nArg, Fn fn, bool deterministic = true)
-{
-    int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    if (sqlite3_create_function_v2(db, name, nArg, flags, nullptr, fn, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw db::Error(std::string("cannot register the function ") + name);
-}
+// Every ORA_* function with the argument counts it takes (-1: any).  A
+// function is deterministic unless its row says otherwise.
+struct Builtin {
+    const char* name;
+    int nArg;
+    Fn fn;
+    bool deterministic = true;
+};
+
+const Builtin kBuiltins[] = {
+    {"ORA_TO_NUMBER", 1, fnToNumber},
+    {"ORA_TO_NUMBER", 2, fnToNumber},
+    {"ORA_TO_CHAR", 1, fnToChar},
+    {"ORA_TO_CHAR", 2, fnToChar},
+    {"ORA_TO_CHAR_DATE", 1, fnToCharDate},
+    {"ORA_TO_CHAR_DATE", 2, fnToCharDate},
+    {"ORA_TO_DATE", 1, fnToDate},
+    {"ORA_TO_DATE", 2, fnToDate},
+    {"ORA_TRUNC", 1, fnTrunc},
+    {"ORA_TRUNC", 2, fnTrunc},
+    {"ORA_TRUNC_DATE", 1, fnTruncDate},
+    {"ORA_TRUNC_DATE", 2, fnTruncDate},
+    {"ORA_ROUND", 1, fnRound},
+    {"ORA_ROUND", 2, fnRound},
+    {"ORA_DIV", 2, fnDiv},
+    {"ORA_CONCAT", -1, fnConcat},
+    {"ORA_SUBSTR", 2, fnSubstr},
+    {"ORA_SUBSTR", 3, fnSubstr},
+    {"ORA_UPPER", 1, fnUpper},
+    {"ORA_LOWER", 1, fnLower},
+    {"ORA_INITCAP", 1, fnInitcap},
+    {"ORA_LENGTH", 1, fnLength},
+    {"ORA_INSTR", -1, fnInstr},
+    {"ORA_LPAD", -1, fnLpad},
+    {"ORA_RPAD", -1, fnRpad},
+    {"ORA_REPLACE", -1, fnReplace},
+    {"ORA_TRIM", 1, fnTrim},
+    {"ORA_LTRIM", -1, fnLtrim},
+    {"ORA_RTRIM", -1, fnRtrim},
+    {"ORA_MOD", 2, fnMod},
+    {"ORA_SIGN", 1, unaryMath<signOf>},
+    {"ORA_FLOOR", 1, unaryMath<floorOf>},
+    {"ORA_CEIL", 1, unaryMath<ceilOf>},
+    {"ORA_SQRT", 1, fnSqrt},
+    {"ORA_POWER", 2, fnPower},
+    {"ORA_GREATEST", -1, fnGreatest},
+    {"ORA_LEAST", -1, fnLeast},
+    {"ORA_ADD_MONTHS", 2, fnAddMonths},
+    {"ORA_LAST_DAY", 1, fnLastDay},
+    {"ORA_CHR", 1, fnChr},
+    {"ORA_DECODE_EQ", 3, fnDecodeEq},
+    {"ORA_PARAM", 1, fnParam},
+    {"ORA_SYSDATE", 0, fnSysdate, false},
+};
 
 } // namespace
 
@@ -963,54 +901,14 @@ void registerBuiltins(sqlite3* db, const std::string& userName)
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
 
-    add(db, "ORA_TO_NUMBER", 1, fnToNumber);
-    add(db, "ORA_TO_NUMBER", 2, fnToNumber);
-    add(db, "ORA_TO_CHAR", 1, fnToChar);
-    add(db, "ORA_TO_CHAR", 2, fnToChar);
-    add(db, "ORA_TO_CHAR_DATE", 1, fnToCharDate);
-    add(db, "ORA_TO_CHAR_DATE", 2, fnToCharDate);
-    add(db, "ORA_TO_DATE", 1, fnToDate);
-    add(db, "ORA_TO_DATE", 2, fnToDate);
-    add(db, "ORA_TRUNC", 1, fnTrunc);
-    add(db, "ORA_TRUNC", 2, fnTrunc);
-    add(db, "ORA_TRUNC_DATE", 1, fnTruncDate);
-    add(db, "ORA_TRUNC_DATE", 2, fnTruncDate);
-    add(db, "ORA_ROUND", 1, fnRound);
-    add(db, "ORA_ROUND", 2, fnRound);
-    add(db, "ORA_DIV", 2, fnDiv);
-    add(db, "ORA_CONCAT", -1, fnConcat);
-    add(db, "ORA_SUBSTR", 2, fnSubstr);
-    add(db, "ORA_SUBSTR", 3, fnSubstr);
-    add(db, "ORA_UPPER", 1, fnUpper);
-    add(db, "ORA_LOWER", 1, fnLower);
-    add(db, "ORA_INITCAP", 1, fnInitcap);
-    add(db, "ORA_LENGTH", 1, fnLength);
-    add(db, "ORA_INSTR", -1, fnInstr);
-    add(db, "ORA_LPAD", -1, fnLpad);
-    add(db, "ORA_RPAD", -1, fnRpad);
-    add(db, "ORA_REPLACE", -1, fnReplace);
-    add(db, "ORA_TRIM", 1, fnTrim);
-    add(db, "ORA_LTRIM", -1, fnLtrim);
-    add(db, "ORA_RTRIM", -1, fnRtrim);
-    add(db, "ORA_MOD", 2, fnMod);
-    add(db, "ORA_SIGN", 1, unaryMath<signOf>);
-    add(db, "ORA_FLOOR", 1, unaryMath<floorOf>);
-    add(db, "ORA_CEIL", 1, unaryMath<ceilOf>);
-    add(db, "ORA_SQRT", 1, fnSqrt);
-    add(db, "ORA_POWER", 2, fnPower);
-    add(db, "ORA_GREATEST", -1, fnGreatest);
-    add(db, "ORA_LEAST", -1, fnLeast);
-    add(db, "ORA_CONCAT", 2, fnConcat);
-    add(db, "ORA_ADD_MONTHS", 2, fnAddMonths);
-    add(db, "ORA_LAST_DAY", 1, fnLastDay);
-    add(db, "ORA_CHR", 1, fnChr);
-    add(db, "ORA_DECODE_EQ", 3, fnDecodeEq);
-    add(db, "ORA_PARAM", 1, fnParam);
-    add(db, "ORA_SYSDATE", 0, fnSysdate, false);
+    for (const Builtin& b : kBuiltins) {
+        const int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(db, b.name, b.nArg, flags, nullptr, b.fn, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            throw db::Error(std::string("cannot register the function ") + b.name);
+    }
 
-    std::string upperName;
-    for (char c : userName) upperName += (char)std::toupper((unsigned char)c);
-    auto* held = new std::string(upperName);
+    auto* held = new std::string(text::toUpperAscii(userName));
     if (sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, held, fnUser, nullptr,
                                    nullptr, [](void* p) { delete static_cast<std::string*>(p); }) != SQLITE_OK)
         throw db::Error("cannot register the function ORA_USER");
