@@ -165,6 +165,9 @@ void checkCell(int col, int row)
 // Sorts a row's cells by column; of two writes to one cell the later stays.
 void settleRow(Row& r)
 {
+    bool ordered = true;   // the common case: written left to right, once each
+    for (std::size_t i = 1; ordered && i < r.size(); ++i) ordered = r[i - 1].col < r[i].col;
+    if (ordered) return;
     std::stable_sort(r.begin(), r.end(), [](const Cell& a, const Cell& b) { return a.col < b.col; });
     Row out;
     out.reserve(r.size());

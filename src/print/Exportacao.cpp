@@ -129,6 +129,12 @@ void gravaPlanilha(sheet::Workbook& XLS, db::Query& Q_Registro, const std::strin
     XLS.save();
 }
 
+void gravaPlanilha(db::Query& Q_Registro, const std::string& caminho)
+{
+    sheet::Workbook XLS;
+    gravaPlanilha(XLS, Q_Registro, caminho);
+}
+
 void preenchePlanilhaPorTexto(sheet::Worksheet& ws, db::Query& Q_Registro, int32_t NumeroTotalColunas)
 {
     int n = NumeroTotalColunas;

@@ -27,6 +27,10 @@ namespace exportacao {
 // from its first record and left at its end.  Raises on any failure (the
 // file at `caminho` is then as it was).
 void gravaPlanilha(sheet::Workbook& XLS, db::Query& Q_Registro, const std::string& caminho);
+// The same through a writer of its own, as the first export of a form
+// writes it (the data sheet and one empty sheet); for tools that export
+// without a window, such as est026-report --xlsx.
+void gravaPlanilha(db::Query& Q_Registro, const std::string& caminho);
 
 // The cells of exportar_excel on `ws`: the first `NumeroTotalColunas` fields
 // (0: all); titles in row 0 written with the first record (an empty query

@@ -385,6 +385,20 @@ TEST_F(Exports, TypedWorkbookEdgeCases)
     }
 }
 
+TEST_F(Exports, TypedWorkbookWithoutAWindow)
+{
+    // The writer of exportar_excel2 without the question, as a tool uses it.
+    auto q = reportQuery();
+    const std::string path = dir.file("ferramenta.xlsx");
+    exportacao::gravaPlanilha(*q, path);
+    EXPECT_TRUE(msgs.shown().empty());
+    Book b = readBack(path);
+    ASSERT_EQ(b.sheets.size(), 2u);
+    expectTypedSheet(b.sheets[0], *q);
+    EXPECT_THROW(exportacao::gravaPlanilha(*q, dir.file("nao/existe.xlsx")), sheet::Error);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"ferramenta.xlsx"});
+}
+
 TEST_F(Exports, TypedWorkbookFailuresAreShownAndLeaveNoFile)
 {
     TF_Print_Form5 form;
