@@ -199,6 +199,7 @@ struct Worksheet::Data {
     std::map<int, Row> late;        // cells of rows already spilled
     int lastSpilled = -1;
     int rows = 0;
+    std::size_t widest = 0;         // most cells seen in one row (room made for new rows)
     std::int64_t writes = 0;
     std::map<int, double> widths;
     std::FILE* spill = nullptr;     // anonymous temporary file
@@ -218,7 +219,10 @@ struct Worksheet::Data {
             late[row].push_back(std::move(c));
             return;
         }
-        pending[row].push_back(std::move(c));
+        auto [it, added] = pending.try_emplace(row);
+        if (added) it->second.reserve(widest);
+        it->second.push_back(std::move(c));
+        widest = std::max(widest, it->second.size());
         while (pending.size() > kWindowRows) spillLowest();
     }
 
@@ -272,6 +276,7 @@ struct Worksheet::Data {
         widths.clear();
         lastSpilled = -1;
         rows = 0;
+        widest = 0;
         writes = 0;
         buffer.clear();
         buffer.shrink_to_fit();
