@@ -8,6 +8,7 @@
 #include "search/C_PesquisaMultiplaSelecao5.h"
 #include "ui/data_grid.h"
 #include "ui/guard.h"
+#include "ui/messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -137,6 +138,8 @@ TEST_F(BuscasRelatorio, CancelChangesNothingAndF3OpensTheSearch)
 
 TEST_F(BuscasRelatorio, WarehouseSearch)
 {
+    // Company 3's default warehouse belongs to company 1: its warning box.
+    ui::MessageScript caixas;
     // A company with one active warehouse: accepted at once.
     rwtest::typeAndLeave(w->edt_empresa, "3");
     w->Edt_Almoxarifado->setText("0");
