@@ -25,6 +25,7 @@
 #include "kit/U_Erro.h"
 #include "module/exports.h"
 #include "module/module.h"
+#include "print/Exportacao.h"
 #include "print/QueryPipeline.h"
 #include "report/format.h"
 #include "report/report.h"
@@ -40,6 +41,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <sys/stat.h>
@@ -54,18 +56,20 @@
 namespace {
 
 const char* const kUsage =
-    "usage: est026-report --pdf FILE [--database PATH] [--language N]\n"
+    "usage: est026-report [--pdf FILE] [--xlsx FILE] [--database PATH] [--language N]\n"
     "                     [--company N] [--warehouse N] [--line CODE] [--chamber N] [--contract N]\n"
     "                     [--conservation N] [--product N] [--mix N] [--sif N]... [--movement K]...\n"
     "                     [--classes tendal,desossa,miudos,subproduto] [--base-date YYYY-MM-DD[THH:MM[:SS]]]\n"
     "                     [--period YYYY-MM-DD,YYYY-MM-DD] [--days A,B]\n"
     "                     [--available-only] [--include-blocked] [--analytic]\n"
-    "Writes the valued stock report EST026 to FILE as PDF through the report window.\n"
+    "Writes the valued stock report EST026 to FILE as PDF through the report window;\n"
+    "--xlsx writes the report's rows (every field) to a workbook; one of the two is required.\n"
     "--chamber -1: boxes without chamber; --contract -1: boxes without contract.\n"
     "Exit: 0 written, 2 bad options, 3 stopped at a check, 4 error, 1 database or module not opened.\n";
 
 struct Options {
     std::string pdf, database;
+    std::string xlsx;   // the report's rows as an .xlsx workbook
     int language = 1;
     std::optional<std::string> company, warehouse, line, chamber, contract, conservation, product, mix;
     std::vector<std::string> sif, movement;
@@ -133,6 +137,10 @@ Options parse(int argc, char** argv)
             o.pdf = value();
             if (o.pdf.empty())
                 throw BadOption{"--pdf needs a file name"};
+        } else if (a == "--xlsx") {
+            o.xlsx = value();
+            if (o.xlsx.empty())
+                throw BadOption{"--xlsx needs a file name"};
         } else if (a == "--database") {
             o.database = value();
         } else if (a == "--language") {
@@ -195,8 +203,8 @@ Options parse(int argc, char** argv)
             throw BadOption{"unknown option " + a};
         }
     }
-    if (o.pdf.empty())
-        throw BadOption{"--pdf FILE is required"};
+    if (o.pdf.empty() && o.xlsx.empty())
+        throw BadOption{"--pdf FILE is required (or --xlsx FILE)"};
     return o;
 }
 
@@ -237,9 +245,16 @@ int main(int argc, char** argv)
     }
 
     // The target's folder must exist; the file is written aside in it.
-    const QFileInfo target(QString::fromStdString(o.pdf));
+    // Without --pdf the run still prints, to a file that is thrown away.
+    QTemporaryDir scratch;
+    const QFileInfo target(o.pdf.empty() ? scratch.filePath(QStringLiteral("est026.pdf"))
+                                         : QString::fromStdString(o.pdf));
     if (!target.absoluteDir().exists()) {
         std::fprintf(stderr, "est026-report: the folder of %s does not exist\n", o.pdf.c_str());
+        return 2;
+    }
+    if (!o.xlsx.empty() && !QFileInfo(QString::fromStdString(o.xlsx)).absoluteDir().exists()) {
+        std::fprintf(stderr, "est026-report: the folder of %s does not exist\n", o.xlsx.c_str());
         return 2;
     }
 
@@ -387,7 +402,18 @@ int main(int argc, char** argv)
             umask(mask);
             chmod(aside.fileName().toLocal8Bit().constData(), 0666 & ~mask);
         }
-        if (ok && std::rename(aside.fileName().toLocal8Bit().constData(), target.absoluteFilePath().toLocal8Bit().constData()) != 0) {
+        // The workbook of the report's rows, written aside and renamed into
+        // place by the writer, before the PDF is put in place.
+        if (ok && !o.xlsx.empty()) {
+            try {
+                exportacao::gravaPlanilha(*w.Q_Linha, o.xlsx);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "est026-report: cannot write %s: %s\n", o.xlsx.c_str(), e.what());
+                outcome.error = true;
+                ok = false;
+            }
+        }
+        if (ok && !o.pdf.empty() && std::rename(aside.fileName().toLocal8Bit().constData(), target.absoluteFilePath().toLocal8Bit().constData()) != 0) {
             std::fprintf(stderr, "est026-report: cannot write %s\n", o.pdf.c_str());
             outcome.error = true;
             ok = false;
@@ -408,8 +434,10 @@ int main(int argc, char** argv)
                 valor += rows.fieldValue(iValor).toNumber();
             }
             const report::FormatSettings& f = r->format;
+            if (!o.xlsx.empty())
+                std::printf("workbook: %s\n", QFileInfo(QString::fromStdString(o.xlsx)).absoluteFilePath().toStdString().c_str());
             std::printf("file: %s\npages: %d\ndetail lines: %zu\nboxes: %s\nweight: %s\nvalue: %s\n",
-                        target.absoluteFilePath().toStdString().c_str(), r->pageCount(), linhas,
+                        o.pdf.empty() ? "-" : target.absoluteFilePath().toStdString().c_str(), r->pageCount(), linhas,
                         report::formatNumber(caixas, "#,0;-#,0", f).c_str(),
                         report::formatNumber(peso, "#,0.000;-#,0.000", f).c_str(),
                         report::formatNumber(valor, "#,0.000;-#,0.000", f).c_str());
