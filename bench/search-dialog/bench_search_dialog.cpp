@@ -132,7 +132,7 @@ int main(int argc, char** argv)
             f.DBGrid1->viewport()->repaint();
             t[2] = segundos(t2, Clock::now());
             rowsDialog[2] = f.DBGrid1->model()->rowCount();
-            f.reject();
+            f.CancelaClick();
         };
         QTimer::singleShot(0, etapas);
         f.Open(kSql, 1, 2, 3, pgWordSearch, "");
