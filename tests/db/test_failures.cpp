@@ -82,6 +82,7 @@ TEST_F(FailureTest, RemovedDatabaseIsAnErrorAndIsNotRecreated)
 {
     std::filesystem::remove(path);
     const std::string err = errorOf("SELECT COUNT(*) FROM ITEM", false);
-    EXPECT_NE(err.find("unable to open"), std::string::npos) << err;
+    EXPECT_NE(err.find("not found"), std::string::npos) << err;
+    EXPECT_NE(err.find(path), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(path));
 }

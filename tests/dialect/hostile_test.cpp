@@ -250,7 +250,13 @@ TEST(Hostile, RolePasswordKeepsItsCase)
         auto t = translate(std::string("SET ROLE NORVA_USER IDENTIFIED BY ") + pw, schemas());
         const std::string expected = pw[0] == '"' ? std::string(pw + 1, std::strlen(pw) - 2) : pw;
         EXPECT_NE(t.statements[0].sql.find("'" + expected + "'"), std::string::npos) << t.statements[0].sql;
+        // marked, so that the driver keeps it in no cache, and cleared after use
+        EXPECT_TRUE(t.holdsSecret());
+        t.wipe();
+        EXPECT_TRUE(t.statements.empty());
     }
+    EXPECT_FALSE(translate("SELECT 1 FROM DUAL", schemas()).holdsSecret());
+    EXPECT_FALSE(translate("SET ROLE NORVA_USER", schemas()).holdsSecret());
 }
 
 // Built-ins given empty texts, huge or non-finite numbers, or the wrong

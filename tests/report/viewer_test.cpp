@@ -304,8 +304,10 @@ TEST(PrintToFile, DefaultFileIsReportPdfInTheDocumentsFolder)
     Report r;
     EXPECT_EQ(QFileInfo(QString::fromStdString(r.defaultPrintFileName())).fileName(), QStringLiteral("Report.pdf"));
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!docs.isEmpty())
-        EXPECT_EQ(QFileInfo(QString::fromStdString(r.defaultPrintFileName())).absolutePath(), QDir(docs).absolutePath());
+    if (!docs.isEmpty()) {
+        EXPECT_EQ(QFileInfo(QString::fromStdString(r.defaultPrintFileName())).absolutePath(),
+                  QDir(docs).absolutePath());
+    }
     r.printFileName = "/tmp/other.pdf";
     EXPECT_EQ(r.defaultPrintFileName(), "/tmp/other.pdf");
 }

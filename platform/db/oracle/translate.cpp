@@ -103,7 +103,7 @@ public:
         }
         case Statement::SetRole:
             out.sql = "SELECT ORA_SET_ROLE(" + quoteText(st.role) + ", " + quoteText(st.password) + ")";
-            out.holdsSecret = true;
+            out.holdsSecret = !st.password.empty();
             break;
         default: break;
         }
