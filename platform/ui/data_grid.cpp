@@ -65,3 +65,22 @@ void DataGrid::clickTitle(int column)
 }
 
 } // namespace ui
+
+namespace ui {
+
+void DataGrid::fitColumns(int maxWidth)
+{
+    auto* header = horizontalHeader();
+    header->setStretchLastSection(true);
+    if (!model())
+        return;
+    const int columns = model()->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const int width = std::max(header->sectionSizeHint(c), sizeHintForColumn(c));
+        setColumnWidth(c, std::min(width + 8, maxWidth));
+    }
+}
+
+} // namespace ui

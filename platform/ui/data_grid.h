@@ -27,6 +27,11 @@ public:
     // Clicks a title as the user would (tests and keyboard access).
     void clickTitle(int column);
 
+    // Sizes the shown columns to their titles and to the rows in view (at
+    // most `maxWidth` pixels each); the last column takes what is left of
+    // the grid's width.
+    void fitColumns(int maxWidth = 360);
+
 Q_SIGNALS:
     void selectedColumnChanged(int column);
 

@@ -193,6 +193,7 @@ void TF_PesquisaGlobal::reabre()
         throw;
     }
     modelo_->reload();
+    DBGrid1->fitColumns();
     if (Query.recordCount() > 0)
         DBGrid1->setCurrentIndex(modelo_->index(0, 0));
 }

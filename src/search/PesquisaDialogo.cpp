@@ -259,6 +259,7 @@ void TF_PesquisaDialogo::atualizaGrade()
             DBGrid1->setColumnHidden(i, opcoes_.escondeRowid &&
                                             QString::fromStdString(query_.field(i).name()).toUpper() ==
                                                 QStringLiteral("ROWID"));
+        DBGrid1->fitColumns();
         if (query_.recordCount() > 0) {
             int col = 0;
             while (col < query_.fieldCount() - 1 && DBGrid1->isColumnHidden(col))

@@ -4,6 +4,7 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -202,6 +203,32 @@ TEST(DataGrid, SelectedColumnIsClampedAndTitleClicksAreGuarded)
     ui::resetExceptionHandler();
     EXPECT_EQ(clicked, (std::vector<int>{1, 2}));
     EXPECT_EQ(handled, std::vector<std::string>{"ordem"});
+}
+
+// Columns fit their titles and texts, a very long text is held to the
+// limit, and a hidden column stays hidden.
+TEST(DataGrid, FitColumnsShowsWholeTextsUpToTheLimit)
+{
+    QStandardItemModel model(2, 4);
+    model.setHorizontalHeaderLabels({"Código Empresa", "Razão Social", "Oculta", "Obs"});
+    model.setItem(0, 1, new QStandardItem("Indústria de Carnes Paraná S.A."));
+    model.setItem(1, 1, new QStandardItem("Frigorífico"));
+    model.setItem(0, 3, new QStandardItem(QString(400, QChar('x'))));
+    ui::DataGrid grid;
+    grid.resize(600, 300);
+    grid.setModel(&model);
+    grid.setColumnHidden(2, true);
+    grid.show();
+    grid.fitColumns(300);
+    const QFontMetrics fm(grid.font());
+    const QFontMetrics title(grid.horizontalHeader()->font());
+    EXPECT_GE(grid.columnWidth(0), title.horizontalAdvance("Código Empresa"));
+    EXPECT_GE(grid.columnWidth(1), fm.horizontalAdvance("Indústria de Carnes Paraná S.A."));
+    EXPECT_TRUE(grid.isColumnHidden(2));
+    EXPECT_TRUE(grid.horizontalHeader()->stretchLastSection());
+    grid.horizontalHeader()->setStretchLastSection(false);   // the limit, without the stretch
+    grid.fitColumns(300);
+    EXPECT_EQ(grid.columnWidth(3), 300);
 }
 
 } // namespace
