@@ -1,5 +1,7 @@
 #include "kit/C_Global_Form5.h"
 
+#include "kit/ToolBarPanel.h"
+
 #include <QAction>
 #include <QFrame>
 #include <QGuiApplication>
@@ -8,28 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QFont formFont()
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
-}
-
-QWidget* whitePanel(QWidget* parent, const QString& name)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
-    return w;
-}
-
-} // namespace
+using kit::formFont;
+using kit::whitePanel;
 
 TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent)
 {
@@ -43,24 +25,11 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    Panel_ToolBar = whitePanel(this, QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setFixedHeight(37);
-    auto* tb = new QVBoxLayout(Panel_ToolBar);
-    tb->setContentsMargins(0, 0, 0, 0);
-    tb->setSpacing(0);
-
-    Panel_TopToolBar = whitePanel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->setFixedHeight(5);
-    tb->addWidget(Panel_TopToolBar);
-
-    ToolBar1 = new QToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setFixedHeight(30);
-    ToolBar1->setIconSize(QSize(0, 0));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setStyleSheet(QStringLiteral("QToolBar { background: white; border: none; spacing: 0px; }"));
-    tb->addWidget(ToolBar1);
+    const kit::ToolBarPanel strip = kit::buildToolBarPanel(this);
+    Panel_ToolBar = strip.panel;
+    Panel_TopToolBar = strip.top;
+    ToolBar1 = strip.bar;
+    QVBoxLayout* tb = strip.layout;
 
     Panel_Separator_1 = whitePanel(ToolBar1, QStringLiteral("Panel_Separator_1"));
     Panel_Separator_1->setFixedWidth(1);

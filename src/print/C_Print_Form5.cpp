@@ -1,5 +1,6 @@
 #include "print/C_Print_Form5.h"
 
+#include "kit/ToolBarPanel.h"
 #include "print/U_Preview.h"
 #include "ui/application.h"
 #include "ui/bind.h"
@@ -22,24 +23,8 @@
 
 namespace {
 
-QFont formFont()
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
-}
-
-QWidget* whitePanel(QWidget* parent, const QString& name)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
-    return w;
-}
+using kit::formFont;
+using kit::whitePanel;
 
 ui::Translations tr3(const char* pt, const char* es, const char* en)
 {
@@ -123,31 +108,11 @@ void TF_Print_Form5::BuildLayout()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    Panel_ToolBar = whitePanel(this, QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setFixedHeight(37);
-    auto* tb = new QVBoxLayout(Panel_ToolBar);
-    tb->setContentsMargins(0, 0, 0, 0);
-    tb->setSpacing(0);
-
-    Panel_TopToolBar = whitePanel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->setFixedHeight(5);
-    tb->addWidget(Panel_TopToolBar);
-
-    ToolBar1 = new QToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setFixedHeight(30);
-    ToolBar1->setIconSize(QSize(0, 0));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setStyleSheet(QStringLiteral("QToolBar { background: white; border: none; spacing: 0px; }"));
-    ToolBar1->setAutoFillBackground(true);
-    {
-        QPalette white = ToolBar1->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        white.setColor(QPalette::Button, Qt::white);
-        ToolBar1->setPalette(white);
-    }
-    tb->addWidget(ToolBar1);
+    const kit::ToolBarPanel strip = kit::buildToolBarPanel(this);
+    Panel_ToolBar = strip.panel;
+    Panel_TopToolBar = strip.top;
+    ToolBar1 = strip.bar;
+    QVBoxLayout* tb = strip.layout;
 
     auto button = [this](const char* name, const char* caption, const char* hint) {
         auto* b = new TPrintToolButton(ToolBar1);

@@ -68,22 +68,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_Global_Form5(parent)
     painel->addWidget(B_Pesquisa);
     ClientLayout->addWidget(Panel1);
 
-    DBGrid1 = new ui::DataGrid(ClientArea);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    QFont titulos = DBGrid1->horizontalHeader()->font();
-    titulos.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(titulos);
-    DBGrid1->verticalHeader()->setFixedWidth(12);
-    DBGrid1->setTabKeyNavigation(true);
-    modelo_ = new data::QueryTableModel(this);
-    modelo_->setQuery(&Query);
-    DBGrid1->setModel(modelo_);
+    DBGrid1 = pesquisa::CriaGrade(ClientArea, this, Query, modelo_);
     ClientLayout->addWidget(DBGrid1, 1);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& cur, const QModelIndex&) {
-                if (cur.isValid() && Query.active() && cur.row() < Query.recordCount())
-                    Query.moveTo(cur.row());
-            });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

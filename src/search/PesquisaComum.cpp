@@ -1,5 +1,11 @@
 #include "search/PesquisaComum.h"
 
+#include "data/QueryTableModel.h"
+#include "ui/data_grid.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
 #include <QApplication>
 #include <QCursor>
 
@@ -187,5 +193,25 @@ int ContaAteDois(db::Query& query)
 
 CursorEspera::CursorEspera() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
 CursorEspera::~CursorEspera() { QApplication::restoreOverrideCursor(); }
+
+ui::DataGrid* CriaGrade(QWidget* parent, QObject* owner, db::Query& query, data::QueryTableModel*& modelo)
+{
+    auto* grade = new ui::DataGrid(parent);
+    grade->setObjectName(QStringLiteral("DBGrid1"));
+    QFont titulos = grade->horizontalHeader()->font();
+    titulos.setBold(true);
+    grade->horizontalHeader()->setFont(titulos);
+    grade->verticalHeader()->setFixedWidth(12);
+    grade->setTabKeyNavigation(true);
+    modelo = new data::QueryTableModel(owner);
+    modelo->setQuery(&query);
+    grade->setModel(modelo);
+    QObject::connect(grade->selectionModel(), &QItemSelectionModel::currentChanged, owner,
+                     [&query](const QModelIndex& cur, const QModelIndex&) {
+                         if (cur.isValid() && query.active() && cur.row() < query.recordCount())
+                             query.moveTo(cur.row());
+                     });
+    return grade;
+}
 
 } // namespace pesquisa

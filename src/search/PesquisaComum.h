@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+class QObject;
+class QWidget;
+namespace data {
+class QueryTableModel;
+}
+namespace ui {
+class DataGrid;
+}
+
 namespace pesquisa {
 
 extern const char* const kMarcadorWhere;     // "/* Clausula WHERE */"
@@ -61,5 +70,10 @@ public:
     CursorEspera(const CursorEspera&) = delete;
     CursorEspera& operator=(const CursorEspera&) = delete;
 };
+
+// The grid of a search dialog: bold titles, a narrow row indicator, Tab
+// moving between cells, the rows of `query` read in place through a model
+// owned by `owner`; the grid's current row is the query's current row.
+ui::DataGrid* CriaGrade(QWidget* parent, QObject* owner, db::Query& query, data::QueryTableModel*& modelo);
 
 } // namespace pesquisa

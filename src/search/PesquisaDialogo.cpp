@@ -1,6 +1,7 @@
 #include "search/PesquisaDialogo.h"
 
 #include "kit/C_Consult_Form5.h"
+#include "search/PesquisaComum.h"
 #include "data/QueryTableModel.h"
 #include "ui/bind.h"
 #include "ui/connect.h"
@@ -78,23 +79,8 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
     painel->addLayout(casos);
     ClientLayout->addWidget(Panel1);
 
-    DBGrid1 = new ui::DataGrid(ClientArea);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    QFont titulos = DBGrid1->horizontalHeader()->font();
-    titulos.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(titulos);
-    DBGrid1->verticalHeader()->setFixedWidth(12);
-    DBGrid1->setTabKeyNavigation(true);
-    modelo_ = new data::QueryTableModel(this);
-    modelo_->setQuery(&query_);
-    DBGrid1->setModel(modelo_);
+    DBGrid1 = pesquisa::CriaGrade(ClientArea, this, query_, modelo_);
     ClientLayout->addWidget(DBGrid1, 1);
-    // The grid's current row is the query's current row.
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& cur, const QModelIndex&) {
-                if (cur.isValid() && query_.active() && cur.row() < query_.recordCount())
-                    query_.moveTo(cur.row());
-            });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
