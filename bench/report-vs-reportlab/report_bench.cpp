@@ -93,39 +93,39 @@ void layout(report::Report& r)
     const Font f8b{"Arial", 8, true}, f7{"Arial", 7}, f7b{"Arial", 7, true};
     const std::string boxes = "#,0;-#,0", num = "#,0.000;-#,0.000";
     r.pageHeader.height = 16;
-    r.pageHeader.add(Element::label("title", "Estoque Físico Valorizado Sintético", 59.8, 2, 136, Font{"Arial", 14, true}, Align::Right));
-    r.pageHeader.add(Element::line("l1", 9.5));
+    r.pageHeader.add(Element{.name = "title", .left = 59.8, .top = 2, .width = 136, .font = Font{"Arial", 14, true}, .align = Align::Right, .content = report::Label{"Estoque Físico Valorizado Sintético"}});
+    r.pageHeader.add(Element{.name = "l1", .top = 9.5, .content = report::Line{.fullWidth = true}});
     struct Col { const char* t; double l, w; Align a; };
     const Col cols[] = {{"Produto", 0, 12.4, Align::Right}, {"Descrição", 13.5, 80, Align::Left},
                         {"Caixas", 120, 17.6, Align::Right}, {"Peso", 140, 15.9, Align::Right},
                         {"Valor Unit.", 158.8, 14.8, Align::Right}, {"Valor Total", 175, 21.5, Align::Right}};
     for (const auto& c : cols)
-        r.pageHeader.add(Element::label(c.t, c.t, c.l, 11, c.w, f8b, c.a));
-    r.pageHeader.add(Element::line("l2", 15));
+        r.pageHeader.add(Element{.name = c.t, .left = c.l, .top = 11, .width = c.w, .font = f8b, .align = c.a, .content = report::Label{c.t}});
+    r.pageHeader.add(Element{.name = "l2", .top = 15, .content = report::Line{.fullWidth = true}});
     auto& g = r.addGroup("SEQUENCIAL_LINHA");
     g.header.height = 5.8;
-    g.header.add(Element::label("linha", "Linha", 0, 0.8, 12, Font{"Arial", 9, true}));
-    g.header.add(Element::dataText("d", "DESCRICAO_LINHA", 13.5, 0.8, 180, Font{"Arial", 9, true}));
+    g.header.add(Element{.name = "linha", .top = 0.8, .width = 12, .font = Font{"Arial", 9, true}, .content = report::Label{"Linha"}});
+    g.header.add(Element{.name = "d", .left = 13.5, .top = 0.8, .width = 180, .font = Font{"Arial", 9, true}, .content = report::DataText{.field = "DESCRICAO_LINHA"}});
     g.footer.height = 5.3;
-    g.footer.add(Element::label("t", "Total Linha", 13.5, 0.5, 40, f7b));
-    g.footer.add(Element::calcSum("sc", "CAIXAS", 0, 120, 0.5, 17.6, f7b, Align::Right, boxes));
-    g.footer.add(Element::calcSum("sp", "PESO", 0, 140, 0.5, 15.9, f7b, Align::Right, num));
-    g.footer.add(Element::calcSum("sv", "VALOR_TOTAL", 0, 175, 0.5, 21.5, f7b, Align::Right, num));
+    g.footer.add(Element{.name = "t", .left = 13.5, .top = 0.5, .width = 40, .font = f7b, .content = report::Label{"Total Linha"}});
+    g.footer.add(Element{.name = "sc", .left = 120, .top = 0.5, .width = 17.6, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "CAIXAS", .group = &g, .format = boxes}});
+    g.footer.add(Element{.name = "sp", .left = 140, .top = 0.5, .width = 15.9, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "PESO", .group = &g, .format = num}});
+    g.footer.add(Element{.name = "sv", .left = 175, .top = 0.5, .width = 21.5, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "VALOR_TOTAL", .group = &g, .format = num}});
     r.detail.height = 4;
-    r.detail.add(Element::dataText("c", "CODIGO_PRODUTO", 0, 0, 12.4, f7, Align::Right));
-    r.detail.add(Element::dataText("p", "DESCRICAO_PRODUTO", 13.5, 0, 80, f7));
-    r.detail.add(Element::dataText("b", "CAIXAS", 120, 0, 17.6, f7, Align::Right, boxes, true));
-    r.detail.add(Element::dataText("w", "PESO", 140, 0, 15.9, f7, Align::Right, num, true));
-    r.detail.add(Element::dataText("u", "VALOR_UNITARIO", 158.8, 0, 14.8, f7, Align::Right, num));
-    r.detail.add(Element::dataText("v", "VALOR_TOTAL", 175, 0, 21.5, f7, Align::Right, num));
+    r.detail.add(Element{.name = "c", .width = 12.4, .font = f7, .align = Align::Right, .content = report::DataText{.field = "CODIGO_PRODUTO"}});
+    r.detail.add(Element{.name = "p", .left = 13.5, .width = 80, .font = f7, .content = report::DataText{.field = "DESCRICAO_PRODUTO"}});
+    r.detail.add(Element{.name = "b", .left = 120, .width = 17.6, .font = f7, .align = Align::Right, .content = report::DataText{.field = "CAIXAS", .format = boxes, .blankWhenZero = true}});
+    r.detail.add(Element{.name = "w", .left = 140, .width = 15.9, .font = f7, .align = Align::Right, .content = report::DataText{.field = "PESO", .format = num, .blankWhenZero = true}});
+    r.detail.add(Element{.name = "u", .left = 158.8, .width = 14.8, .font = f7, .align = Align::Right, .content = report::DataText{.field = "VALOR_UNITARIO", .format = num}});
+    r.detail.add(Element{.name = "v", .left = 175, .width = 21.5, .font = f7, .align = Align::Right, .content = report::DataText{.field = "VALOR_TOTAL", .format = num}});
     r.summary.height = 5;
-    r.summary.add(Element::label("tg", "Total Geral", 13.5, 0.5, 40, f7b));
-    r.summary.add(Element::calcSum("gc", "CAIXAS", -1, 120, 0.5, 17.6, f7b, Align::Right, boxes));
-    r.summary.add(Element::calcSum("gp", "PESO", -1, 140, 0.5, 15.9, f7b, Align::Right, num));
-    r.summary.add(Element::calcSum("gv", "VALOR_TOTAL", -1, 175, 0.5, 21.5, f7b, Align::Right, num));
+    r.summary.add(Element{.name = "tg", .left = 13.5, .top = 0.5, .width = 40, .font = f7b, .content = report::Label{"Total Geral"}});
+    r.summary.add(Element{.name = "gc", .left = 120, .top = 0.5, .width = 17.6, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "CAIXAS", .format = boxes}});
+    r.summary.add(Element{.name = "gp", .left = 140, .top = 0.5, .width = 15.9, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "PESO", .format = num}});
+    r.summary.add(Element{.name = "gv", .left = 175, .top = 0.5, .width = 21.5, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "VALOR_TOTAL", .format = num}});
     r.pageFooter.height = 5;
-    r.pageFooter.add(Element::line("f", 0));
-    r.pageFooter.add(Element::variableText("pg", report::SystemVariable::PageNofM, 150, 1, 46.6, Font{"Arial", 8}, Align::Right));
+    r.pageFooter.add(Element{.name = "f", .content = report::Line{.fullWidth = true}});
+    r.pageFooter.add(Element{.name = "pg", .left = 150, .top = 1, .width = 46.6, .font = Font{"Arial", 8}, .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNofM}});
 }
 
 long peakKb()
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
             return 1;
         std::vector<std::vector<report::DrawOp>> pages;
         for (int n = 1; n <= r.pageCount(); ++n)
-            pages.push_back(r.pageOps(n));
+            pages.push_back(report::pageOps(r, n));
         auto t1 = Clock::now();
         const double c1 = cpuNow();
         QPdfWriter w(QString::fromStdString(out));
@@ -212,7 +212,7 @@ int main(int argc, char** argv)
         for (std::size_t n = 0; n < pages.size(); ++n) {
             if (n > 0)
                 w.newPage();
-            report::Report::drawOps(pages[n], p, k);
+            report::drawOps(pages[n], p, k);
         }
         p.end();
         const double seconds = since(t1);
