@@ -8,16 +8,23 @@
 #include "schema.h"
 
 #include "db/settings.h"
+#include "db/sqlite_statement.h"
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace erp {
 namespace {
@@ -57,27 +64,26 @@ void exec(sqlite3* db, const char* sql) {
 class Insert {
 public:
     Insert(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("demo database: ") + sqlite3_errmsg(db));
+        try {
+            s_ = db::sqlite::Statement(db, sql);
+        } catch (const db::Error& e) {
+            throw std::runtime_error(std::string("demo database: ") + e.what());
+        }
     }
-    ~Insert() { sqlite3_finalize(s_); }
-    Insert(const Insert&) = delete;
-    Insert& operator=(const Insert&) = delete;
 
-    Insert& i(int idx, int64_t v) { sqlite3_bind_int64(s_, idx, v); return *this; }
-    Insert& d(int idx, double v) { sqlite3_bind_double(s_, idx, v); return *this; }
-    Insert& t(int idx, const std::string& v) { sqlite3_bind_text(s_, idx, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
-    Insert& n(int idx) { sqlite3_bind_null(s_, idx); return *this; }
-    Insert& b(int idx, const std::vector<uint8_t>& v) { sqlite3_bind_blob(s_, idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
+    Insert& i(int idx, int64_t v) { sqlite3_bind_int64(s_.get(), idx, v); return *this; }
+    Insert& d(int idx, double v) { sqlite3_bind_double(s_.get(), idx, v); return *this; }
+    Insert& t(int idx, const std::string& v) { sqlite3_bind_text(s_.get(), idx, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
+    Insert& n(int idx) { sqlite3_bind_null(s_.get(), idx); return *this; }
+    Insert& b(int idx, const std::vector<uint8_t>& v) { sqlite3_bind_blob(s_.get(), idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
     void run() {
-        if (sqlite3_step(s_) != SQLITE_DONE)
+        if (sqlite3_step(s_.get()) != SQLITE_DONE)
             throw std::runtime_error(std::string("demo database: ") + sqlite3_errmsg(db_));
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
+        s_.rewind();
     }
 private:
     sqlite3* db_;
-    sqlite3_stmt* s_ = nullptr;
+    db::sqlite::Statement s_;
 };
 
 // --- fixed plant ----------------------------------------------------------
@@ -297,17 +303,17 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
         Insert u(db, "INSERT INTO NORVA__USUARIO (NOME_USUARIO, SENHA_HASH, CODIGO_EMPRESA_PADRAO, ATIVO) VALUES (?1, ?2, ?3, 1)");
         Insert ue(db, "INSERT INTO NORVA__USUARIO_EMPRESA (NOME_USUARIO, CODIGO_EMPRESA) VALUES (?1, ?2)");
         const std::string main = upperAscii(o.userName);
-        u.t(1, main).t(2, hashPassword(o.password)).i(3, 1).run();
+        u.t(1, main).t(2, hashPassword(o.password, o.hashIterations)).i(3, 1).run();
         for (const auto& c : kCompanies) ue.t(1, main).i(2, c.code).run();
         if (!o.restrictedPassword.empty() && !o.restrictedUserName.empty()) {
             const std::string r = upperAscii(o.restrictedUserName);
             if (r == main) throw std::runtime_error("demo database: the restricted user must differ from the main user");
-            u.t(1, r).t(2, hashPassword(o.restrictedPassword)).i(3, 1).run();
+            u.t(1, r).t(2, hashPassword(o.restrictedPassword, o.hashIterations)).i(3, 1).run();
             ue.t(1, r).i(2, 1).run();
             ue.t(1, r).i(2, 3).run();
         }
         Insert role(db, "INSERT INTO NORVA__PAPEL (NOME_PAPEL, SENHA_HASH) VALUES ('NORVA_USER', ?1)");
-        role.t(1, hashPassword(o.rolePassword)).run();
+        role.t(1, hashPassword(o.rolePassword, o.hashIterations)).run();
         Insert w(db, "INSERT INTO NORVA__MENSAGEM_ERRO (CODIGO_ERRO, MENSAGEM) VALUES (?1, ?2)");
         for (const auto& x : kWordings) w.t(1, x.code).t(2, x.text).run();
     }
@@ -550,6 +556,12 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
     sqlite3* db = nullptr;
     DemoSummary sum;
     try {
+        // The file holds password hashes: made for its owner only before
+        // SQLite opens it (its journal takes the same rights).
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) throw std::runtime_error("demo database: cannot create " + tmp + ": " + std::strerror(errno));
+        ::fchmod(fd, 0600);
+        ::close(fd);
         if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             throw std::runtime_error("demo database: cannot create " + tmp + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
         exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536;");
@@ -561,11 +573,9 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
         exec(db, "PRAGMA journal_mode = DELETE");
         std::string fkErrors;
         {
-            sqlite3_stmt* q = nullptr;
-            sqlite3_prepare_v2(db, "PRAGMA foreign_key_check", -1, &q, nullptr);
-            if (q && sqlite3_step(q) == SQLITE_ROW)
-                fkErrors = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-            sqlite3_finalize(q);
+            db::sqlite::Statement q(db, "PRAGMA foreign_key_check");
+            if (q.step())
+                fkErrors = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
         }
         if (!fkErrors.empty()) throw std::runtime_error("demo database: inconsistent references in " + fkErrors);
         if (sqlite3_close(db) != SQLITE_OK) { db = nullptr; throw std::runtime_error("demo database: cannot close " + tmp); }

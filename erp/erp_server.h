@@ -26,6 +26,11 @@ namespace erp {
 // left alone (no login check, no routines).
 void installServer();
 
+// Iterations of a new password hash: current OWASP guidance for
+// PBKDF2-HMAC-SHA256.  Stored hashes carry their own count, so hashes made
+// with another count still verify.
+constexpr uint32_t kPasswordIterations = 600000;
+
 // Options of the demo database generator.  Same boxes, seed and anchor date
 // give the same content.
 struct DemoOptions {
@@ -45,6 +50,9 @@ struct DemoOptions {
     // company 1).  Created only when a password is given.
     std::string restrictedUserName = "NORVA_CONSULTA";
     std::string restrictedPassword;
+    // Iterations of the stored password hashes.  Only tests, which make many
+    // throw-away databases, ask for fewer than the default.
+    uint32_t hashIterations = kPasswordIterations;
 };
 
 // What the generator produced (for tools and tests).
@@ -70,7 +78,7 @@ void writeDemoSettings(const std::string& path, const std::string& serverName,
 
 // Salted, iterated SHA-256 (PBKDF2-HMAC-SHA256) password hash in the form
 // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>", and its check.
-std::string hashPassword(const std::string& password);
+std::string hashPassword(const std::string& password, uint32_t iterations = kPasswordIterations);
 bool verifyPassword(const std::string& password, const std::string& stored);
 
 } // namespace erp

@@ -9,17 +9,18 @@
 namespace erp {
 namespace {
 
-constexpr uint32_t kIterations = 20000;
+constexpr uint32_t kIterations = kPasswordIterations;
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
 const char* const kScheme = "pbkdf2-sha256";
 
 } // namespace
 
-std::string hashPassword(const std::string& password) {
+std::string hashPassword(const std::string& password, uint32_t iterations) {
+    if (iterations == 0) throw std::invalid_argument("password hash: zero iterations");
     const std::vector<uint8_t> salt = crypto::randomBytes(kSaltBytes);
-    const std::vector<uint8_t> hash = crypto::pbkdf2Sha256(password, salt, kIterations, kHashBytes);
-    return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" +
+    const std::vector<uint8_t> hash = crypto::pbkdf2Sha256(password, salt, iterations, kHashBytes);
+    return std::string(kScheme) + "$" + std::to_string(iterations) + "$" +
            crypto::toHex(salt.data(), salt.size()) + "$" + crypto::toHex(hash.data(), hash.size());
 }
 

@@ -7,6 +7,9 @@
 #include "erp_server.h"
 #include "schema.h"
 
+#include "db/sqlite_statement.h"
+#include "text/strings.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -27,29 +30,8 @@ namespace {
 // ---------------------------------------------------------------------------
 // Small statement helpers (errors as exceptions carrying SQLite's text)
 
-struct SqlError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-class Stmt {
-public:
-    Stmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK)
-            throw SqlError(sqlite3_errmsg(db));
-    }
-    ~Stmt() { sqlite3_finalize(s_); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    sqlite3_stmt* get() const { return s_; }
-    bool step() {
-        int rc = sqlite3_step(s_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        throw SqlError(sqlite3_errmsg(sqlite3_db_handle(s_)));
-    }
-private:
-    sqlite3_stmt* s_ = nullptr;
-};
+using SqlError = db::Error;
+using Stmt = db::sqlite::Statement;
 
 void execScript(sqlite3* db, const char* sql) {
     char* err = nullptr;
@@ -60,17 +42,8 @@ void execScript(sqlite3* db, const char* sql) {
     }
 }
 
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
+std::string upper(std::string_view s) { return text::toUpperAscii(s); }
+std::string trim(std::string_view s) { return text::trimmed(s); }
 
 // ---------------------------------------------------------------------------
 // Per-connection state
@@ -103,16 +76,24 @@ struct SessionState {
     std::string user;                  // upper case
     bool nlsSet = false;
     std::optional<double> empresa;     // current company
-    sqlite3_stmt* permissionStmt = nullptr;
-    sqlite3_stmt* boxStmt = nullptr;
+    Stmt permissionStmt;
+    Stmt boxStmt;
     CostCache costs;
     BoxValueCache boxes;
-
-    ~SessionState() {
-        sqlite3_finalize(permissionStmt);
-        sqlite3_finalize(boxStmt);
-    }
 };
+
+// Prepares a statement kept for the session on first use; false (with the
+// function's error set) when it cannot be prepared.
+bool prepareOnce(sqlite3_context* ctx, SessionState* st, Stmt& held, const char* sql) {
+    if (held) return true;
+    try {
+        held = Stmt(st->db, sql, SQLITE_PREPARE_PERSISTENT);
+        return true;
+    } catch (const SqlError& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+        return false;
+    }
+}
 
 std::mutex g_mutex;
 std::map<sqlite3*, std::unique_ptr<SessionState>> g_sessions;
@@ -410,15 +391,10 @@ void fnPermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto codigo = numberArg(argv[0], err);
     if (err) { resultError(ctx, "ORA-01722: invalid number"); return; }
     if (!codigo) { sqlite3_result_int(ctx, 0); return; }
-    if (!st->permissionStmt &&
-        sqlite3_prepare_v3(st->db,
-                           "SELECT 1 FROM main.NORVA__USUARIO_EMPRESA WHERE NOME_USUARIO = ?1 AND CODIGO_EMPRESA = ?2",
-                           -1, SQLITE_PREPARE_PERSISTENT, &st->permissionStmt, nullptr) != SQLITE_OK) {
-        resultError(ctx, sqlite3_errmsg(st->db));
-        st->permissionStmt = nullptr;
+    if (!prepareOnce(ctx, st, st->permissionStmt,
+                     "SELECT 1 FROM main.NORVA__USUARIO_EMPRESA WHERE NOME_USUARIO = ?1 AND CODIGO_EMPRESA = ?2"))
         return;
-    }
-    sqlite3_stmt* q = st->permissionStmt;
+    sqlite3_stmt* q = st->permissionStmt.get();
     sqlite3_reset(q);
     sqlite3_bind_text(q, 1, st->user.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_double(q, 2, *codigo);
@@ -567,15 +543,10 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 
     // Point lookup of the box.
-    if (!st->boxStmt &&
-        sqlite3_prepare_v3(st->db,
-                           "SELECT SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM main.NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = ?1",
-                           -1, SQLITE_PREPARE_PERSISTENT, &st->boxStmt, nullptr) != SQLITE_OK) {
-        st->boxStmt = nullptr;
-        resultError(ctx, sqlite3_errmsg(st->db));
+    if (!prepareOnce(ctx, st, st->boxStmt,
+                     "SELECT SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM main.NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = ?1"))
         return;
-    }
-    sqlite3_stmt* q = st->boxStmt;
+    sqlite3_stmt* q = st->boxStmt.get();
     sqlite3_reset(q);
     if (std::floor(n) == n) sqlite3_bind_int64(q, 1, static_cast<sqlite3_int64>(n));
     else sqlite3_bind_double(q, 1, n);

@@ -3,6 +3,10 @@
 #include "db/settings.h"
 #include "erp/erp_server.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -131,6 +135,10 @@ db::ConnectionHandle connect(const Credentials& c, const std::string& databasePa
         HostBase hb(h);
         db::Query q(kHostDatabase);
         if (!c.rolePassword.empty()) {
+            // written into the statement itself: the module's own check first
+            if (!db::plainRolePassword(c.rolePassword))
+                throw std::runtime_error("The role password in the settings is not valid: use only letters, "
+                                         "digits, _, $ and #");
             q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + c.rolePassword);
             q.execSql();
             q.clearSql();
@@ -178,6 +186,19 @@ void publish(db::ConnectionHandle handle, const std::vector<std::pair<std::strin
         q.paramByName("n_value").setAsInteger(++order);
         q.execSql();
     }
+}
+
+std::string defaultDatabasePath()
+{
+    // The host's folder, whichever program asks (the command-line report
+    // uses the same database as the host).
+    const QString app = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("est026-host"));
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QCoreApplication::setApplicationName(app);
+    if (dir.isEmpty())
+        dir = QDir::current().absoluteFilePath(QStringLiteral("out"));
+    return QDir(dir).absoluteFilePath(QStringLiteral("demo-erp.db")).toStdString();
 }
 
 } // namespace host

@@ -39,6 +39,10 @@ struct Prepared {
 // those credentials.
 Prepared prepare(const std::string& databasePath, const std::string& defaultDatabase);
 
+// The host's default database file: demo-erp.db in est026-host's local data
+// folder (./out when the system names none).  Needs a Q(Core)Application.
+std::string defaultDatabasePath();
+
 // Opens the host's connection through the default session and sets it up
 // as the ERP does (role, language settings, company).  Error texts never
 // carry a password.

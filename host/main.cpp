@@ -9,6 +9,7 @@
 #include "module/exports.h"
 
 #include "erp/erp_server.h"
+#include "db/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -144,14 +145,6 @@ std::string defaultModulePath()
         .toStdString();
 }
 
-std::string defaultDatabasePath()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (dir.isEmpty())
-        dir = QDir::current().absoluteFilePath(QStringLiteral("out"));
-    return QDir(dir).absoluteFilePath(QStringLiteral("demo-erp.db")).toStdString();
-}
-
 bool load(const std::string& path, Module& m)
 {
     trace("dlopen " + path + " ...");
@@ -260,6 +253,7 @@ protected:
 
 int main(int argc, char** argv)
 {
+    db::markProcessNotDumpable();   // it holds passwords
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("est026-host"));
 
@@ -273,7 +267,7 @@ int main(int argc, char** argv)
     host::Prepared prepared;
     db::ConnectionHandle handle = db::kNoHandle;
     try {
-        prepared = host::prepare(o.database, defaultDatabasePath());
+        prepared = host::prepare(o.database, host::defaultDatabasePath());
         if (prepared.createdSettings)
             trace("created demo settings " + prepared.settingsPath);
         if (prepared.createdDatabase)

@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-liberation
   poppler-utils
   python3 python3-openpyxl python3-reportlab
+  libreoffice-calc-nogui
   libgtest-dev libbenchmark-dev
 )
 

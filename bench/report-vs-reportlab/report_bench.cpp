@@ -3,11 +3,12 @@
 //   report_bench raw ROWS OUT.pdf      draw already laid-out pages' text
 //                                      straight onto a QPdfWriter (the floor),
 //                                      with the engine's own drawing code
-//                                      (Report::drawOps), so the floor is
+//                                      (report::drawOps), so the floor is
 //                                      as fast as Qt drawing gets here
 // Prints one line: "mode=... rows=... pages=... seconds=... first_page_ms=... peak_kb=...".
 #include "report/page.h"
 #include "report/report.h"
+#include "reports/EstoqueLayout.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -24,9 +25,6 @@
 #include <cstdlib>
 #include <string>
 
-using report::Align;
-using report::Element;
-using report::Font;
 
 namespace {
 
@@ -52,8 +50,8 @@ public:
     int fieldIndex(std::string_view name) const override
     {
         static const char* names[] = {"SEQUENCIAL_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
-                                      "CAIXAS", "PESO", "VALOR_UNITARIO", "VALOR_TOTAL"};
-        for (int i = 0; i < 8; ++i)
+                                      "CAIXAS", "PESO", "VALOR_UNITARIO", "VALOR_TOTAL", "P_EMPRESA", "USUARIO"};
+        for (int i = 0; i < 10; ++i)
             if (name == names[i])
                 return i;
         return -1;
@@ -76,6 +74,8 @@ public:
         case 5: return report::Value(weight);
         case 6: return report::Value(unit);
         case 7: return report::Value(weight * unit);
+        case 8: return report::Value(std::string("( 01) - FRIGORIFICO DEMONSTRACAO LTDA"));
+        case 9: return report::Value(std::string("NORVA"));
         }
         return {};
     }
@@ -86,46 +86,19 @@ private:
     std::size_t n_, row_ = 0;
 };
 
+// The stock report's own layout, its header filled as a run with no filter
+// fills it.
 void layout(report::Report& r)
 {
     r.format.decimalSeparator = ",";
     r.format.thousandSeparator = ".";
-    const Font f8b{"Arial", 8, true}, f7{"Arial", 7}, f7b{"Arial", 7, true};
-    const std::string boxes = "#,0;-#,0", num = "#,0.000;-#,0.000";
-    r.pageHeader.height = 16;
-    r.pageHeader.add(Element{.name = "title", .left = 59.8, .top = 2, .width = 136, .font = Font{"Arial", 14, true}, .align = Align::Right, .content = report::Label{"Estoque Físico Valorizado Sintético"}});
-    r.pageHeader.add(Element{.name = "l1", .top = 9.5, .content = report::Line{.fullWidth = true}});
-    struct Col { const char* t; double l, w; Align a; };
-    const Col cols[] = {{"Produto", 0, 12.4, Align::Right}, {"Descrição", 13.5, 80, Align::Left},
-                        {"Caixas", 120, 17.6, Align::Right}, {"Peso", 140, 15.9, Align::Right},
-                        {"Valor Unit.", 158.8, 14.8, Align::Right}, {"Valor Total", 175, 21.5, Align::Right}};
-    for (const auto& c : cols)
-        r.pageHeader.add(Element{.name = c.t, .left = c.l, .top = 11, .width = c.w, .font = f8b, .align = c.a, .content = report::Label{c.t}});
-    r.pageHeader.add(Element{.name = "l2", .top = 15, .content = report::Line{.fullWidth = true}});
-    auto& g = r.addGroup("SEQUENCIAL_LINHA");
-    g.header.height = 5.8;
-    g.header.add(Element{.name = "linha", .top = 0.8, .width = 12, .font = Font{"Arial", 9, true}, .content = report::Label{"Linha"}});
-    g.header.add(Element{.name = "d", .left = 13.5, .top = 0.8, .width = 180, .font = Font{"Arial", 9, true}, .content = report::DataText{.field = "DESCRICAO_LINHA"}});
-    g.footer.height = 5.3;
-    g.footer.add(Element{.name = "t", .left = 13.5, .top = 0.5, .width = 40, .font = f7b, .content = report::Label{"Total Linha"}});
-    g.footer.add(Element{.name = "sc", .left = 120, .top = 0.5, .width = 17.6, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "CAIXAS", .group = &g, .format = boxes}});
-    g.footer.add(Element{.name = "sp", .left = 140, .top = 0.5, .width = 15.9, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "PESO", .group = &g, .format = num}});
-    g.footer.add(Element{.name = "sv", .left = 175, .top = 0.5, .width = 21.5, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "VALOR_TOTAL", .group = &g, .format = num}});
-    r.detail.height = 4;
-    r.detail.add(Element{.name = "c", .width = 12.4, .font = f7, .align = Align::Right, .content = report::DataText{.field = "CODIGO_PRODUTO"}});
-    r.detail.add(Element{.name = "p", .left = 13.5, .width = 80, .font = f7, .content = report::DataText{.field = "DESCRICAO_PRODUTO"}});
-    r.detail.add(Element{.name = "b", .left = 120, .width = 17.6, .font = f7, .align = Align::Right, .content = report::DataText{.field = "CAIXAS", .format = boxes, .blankWhenZero = true}});
-    r.detail.add(Element{.name = "w", .left = 140, .width = 15.9, .font = f7, .align = Align::Right, .content = report::DataText{.field = "PESO", .format = num, .blankWhenZero = true}});
-    r.detail.add(Element{.name = "u", .left = 158.8, .width = 14.8, .font = f7, .align = Align::Right, .content = report::DataText{.field = "VALOR_UNITARIO", .format = num}});
-    r.detail.add(Element{.name = "v", .left = 175, .width = 21.5, .font = f7, .align = Align::Right, .content = report::DataText{.field = "VALOR_TOTAL", .format = num}});
-    r.summary.height = 5;
-    r.summary.add(Element{.name = "tg", .left = 13.5, .top = 0.5, .width = 40, .font = f7b, .content = report::Label{"Total Geral"}});
-    r.summary.add(Element{.name = "gc", .left = 120, .top = 0.5, .width = 17.6, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "CAIXAS", .format = boxes}});
-    r.summary.add(Element{.name = "gp", .left = 140, .top = 0.5, .width = 15.9, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "PESO", .format = num}});
-    r.summary.add(Element{.name = "gv", .left = 175, .top = 0.5, .width = 21.5, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "VALOR_TOTAL", .format = num}});
-    r.pageFooter.height = 5;
-    r.pageFooter.add(Element{.name = "f", .content = report::Line{.fullWidth = true}});
-    r.pageFooter.add(Element{.name = "pg", .left = 150, .top = 1, .width = 46.6, .font = Font{"Arial", 8}, .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNofM}});
+    estoque::MontaLayout(r, nullptr, [](est026::CabecalhoEstoque& c) {
+        c.titulo = "Estoque Físico Valorizado Sintético";
+        c.linha = c.camara = "0 - <Todas>";
+        c.contrato = c.conservacao = c.produto = "0 - <Todos>";
+        c.almoxarifado = "1 - ALMOXARIFADO CENTRAL";
+        c.mixVisivel = c.dataBaseVisivel = c.periodoVisivel = false;
+    });
 }
 
 long peakKb()

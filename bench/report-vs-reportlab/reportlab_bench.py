@@ -1,8 +1,9 @@
 """The engine's benchmark report built with ReportLab's platypus.
 
-Same A4 page and margins, same columns, group header and footer rows with
-their sums, grand total, a column-title row repeated on every page, and the
-same embedded TrueType font (Liberation Sans).  Usage: ROWS OUT.pdf
+Same A4 page and margins, the stock report's page header (title, filter
+echoes, check marks, code box, column titles) and footer on every page, the
+same columns, group header and footer rows with their sums, grand total, and
+the same embedded TrueType fonts (Liberation Sans).  Usage: ROWS OUT.pdf
 Prints "mode=reportlab rows=... pages=... seconds=... peak_kb=...".
 """
 import resource
@@ -44,6 +45,7 @@ def main():
     c0 = time.process_time()
     pdfmetrics.registerFont(TTFont("LiberationSans", FONTS + "LiberationSans-Regular.ttf"))
     pdfmetrics.registerFont(TTFont("LiberationSans-Bold", FONTS + "LiberationSans-Bold.ttf"))
+    pdfmetrics.registerFont(TTFont("LiberationSans-Oblique", FONTS + "LiberationSans-Italic.ttf"))
     title = ["Produto", "Descrição", "Caixas", "Peso", "Valor Unit.", "Valor Total"]
     widths = [13.5 * mm, 106.5 * mm, 20 * mm, 18.8 * mm, 16.2 * mm, 22.3 * mm]
     base = [
@@ -89,16 +91,66 @@ def main():
 
     pages = [0]
 
-    def footer(canvas, doc):
-        pages[0] = doc.page
-        canvas.setFont("LiberationSans", 8)
-        canvas.drawRightString(A4[0] - 6.35 * mm, 8 * mm, "Página %d" % doc.page)
-        canvas.setFont("LiberationSans-Bold", 14)
-        canvas.drawRightString(A4[0] - 6.35 * mm, A4[1] - 14 * mm, "Estoque Físico Valorizado Sintético")
+    # The stock report's page header and footer (same texts and places as
+    # the engine's layout, mm from the top left of the printable area).
+    M = 6.35
+    italic_labels = [("Empresa:", 24.6, 21.4), ("Estoque em:", 169.1, 21.4), ("Linha:", 24.6, 25.1),
+                     ("Câmara:", 24.6, 28.8), ("Contrato:", 24.6, 32.5), ("Tipo Conservação:", 24.5, 36.2),
+                     ("SIF:", 121.2, 36.2), ("Produto:", 24.4, 40.0), ("Espécie Movimento:", 121.2, 41.3),
+                     ("Almoxarifado", 24.3, 47.4), ("Dias Estoque", 24.4, 51.4)]
+    values = [("( 01) - FRIGORIFICO DEMONSTRACAO LTDA", 25.4, 21.4), ("0 - <Todas>", 25.4, 25.1),
+              ("0 - <Todas>", 25.4, 28.8), ("0 - <Todos>", 25.4, 32.5), ("0 - <Todos>", 25.4, 36.2),
+              ("<Todos>", 122.0, 36.2), ("0 - <Todos>", 25.4, 40.0), ("<Todos>", 122.0, 41.3),
+              ("Listar Somente Caixas em Câmaras Disponíveis para Venda", 118.3, 45.8),
+              ("1 - ALMOXARIFADO CENTRAL", 25.4, 47.4), ("Listar Caixas com produção \"Bloqueada\"", 118.3, 49.7),
+              ("0 à 9999", 25.4, 51.4)]
+    pages = [0]
 
-    doc = SimpleDocTemplate(out, pagesize=A4, leftMargin=6.35 * mm, rightMargin=6.35 * mm,
-                            topMargin=22 * mm, bottomMargin=12 * mm)
-    doc.build(story, onFirstPage=footer, onLaterPages=footer)
+    def y(top, size):
+        return A4[1] - (M + top) * mm - size * 0.905
+
+    def page(canvas, doc):
+        pages[0] = doc.page
+        canvas.setFont("LiberationSans-Bold", 14)
+        canvas.drawRightString((M + 195.8) * mm, y(13.0, 14), "Estoque Físico Valorizado Sintético")
+        canvas.setLineWidth(0.75)
+        for top in (19.6, 56.6):
+            canvas.line(M * mm, A4[1] - (M + top) * mm, A4[0] - M * mm, A4[1] - (M + top) * mm)
+        canvas.setFont("LiberationSans-Oblique", 8)
+        for text, right, top in italic_labels:
+            canvas.drawRightString((M + right) * mm, y(top, 8), text)
+        canvas.drawString((M + 170.4) * mm, y(21.4, 8), "07/03/2024 14:05:09")
+        canvas.setFont("LiberationSans", 8)
+        for text, left, top in values:
+            canvas.drawString((M + left) * mm, y(top, 8), text)
+        for top in (45.2, 49.2):
+            canvas.rect((M + 114.4) * mm, A4[1] - (M + top + 4.3) * mm, 2.8 * mm, 2.8 * mm)
+        canvas.setFillColor(colors.HexColor("#D7D7D7"))
+        canvas.rect((M + 182.8) * mm, A4[1] - (M + 56.7) * mm, 14.6 * mm, 5 * mm, stroke=0, fill=1)
+        canvas.setFillColor(colors.black)
+        canvas.setFont("LiberationSans-Bold", 10)
+        canvas.drawString((M + 184.5) * mm, y(52.5, 10), "EST026")
+        canvas.setFont("LiberationSans-Bold", 8)
+        for text, left, right in (("Produto", 1.6, None), ("Descrição", 13.5, None), ("Caixas", None, 137.4),
+                                  ("Peso", 148.4, None), ("Valor Unit.", None, 173.5), ("Valor Total", None, 196.4)):
+            if right is None:
+                canvas.drawString((M + left) * mm, y(57.5, 8), text)
+            else:
+                canvas.drawRightString((M + right) * mm, y(57.5, 8), text)
+        bottom = A4[1] - (297 - M - 4.8) * mm
+        canvas.line(M * mm, A4[1] - (297 - M - 4.8) * mm, A4[0] - M * mm, A4[1] - (297 - M - 4.8) * mm)
+        canvas.setFont("LiberationSans", 8)
+        base = bottom - 1.0 * mm - 8 * 0.905
+        canvas.drawString((M + 2.4) * mm, base, "QUILTERA Software")
+        canvas.drawString((M + 59.8) * mm, base, "Usuário:")
+        canvas.drawString((M + 71.2) * mm, base, "NORVA")
+        canvas.drawString((M + 133.6) * mm, base, "Emissão")
+        canvas.drawString((M + 145.5) * mm, base, "07/03/2024 14:05")
+        canvas.drawRightString((M + 196.6) * mm, base, "Página %d" % doc.page)
+
+    doc = SimpleDocTemplate(out, pagesize=A4, leftMargin=M * mm, rightMargin=M * mm,
+                            topMargin=(M + 62.2) * mm, bottomMargin=(M + 4.8) * mm)
+    doc.build(story, onFirstPage=page, onLaterPages=page)
     seconds = time.perf_counter() - t0
     cpu = time.process_time() - c0
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss

@@ -1,5 +1,6 @@
 #include "db/db.h"
 #include "db/driver.h"
+#include "text/strings.h"
 
 #include <algorithm>
 #include <map>
@@ -9,22 +10,8 @@ namespace db {
 
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameText(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
-
-std::string lowerText(const std::string& s)
-{
-    std::string r(s);
-    for (char& c : r) c = lowerAscii(c);
-    return r;
-}
+bool sameText(const std::string& a, const std::string& b) { return text::equalsIgnoreCase(a, b); }
+std::string lowerText(const std::string& s) { return text::toLowerAscii(s); }
 
 bool isNameChar(char c)
 {

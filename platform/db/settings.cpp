@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +35,42 @@ void overrideFromEnv(std::string& field, const char* var)
     if (v && *v) field = v;
 }
 
+// The text of a file that holds passwords.  Like SSH with its keys and libpq
+// with its password file, a file that another user owns, or that anyone but
+// its owner may read or change, is refused: its passwords may be known.
+std::string readPrivateFile(const std::string& path)
+{
+    const std::string named = "Settings file '" + path + "'";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw Error(named + " cannot be read: " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw Error(named + " cannot be read: " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw Error(named + " is not a regular file");
+    if (st.st_uid != ::geteuid())
+        throw Error(named + " belongs to another user; its passwords may be known to others. "
+                            "Make a copy of your own with 'install -m 600 SOURCE TARGET'");
+    if ((st.st_mode & 077) != 0)
+        throw Error(named + " can be read or changed by other users; its passwords may be known to others. "
+                            "Restrict it to its owner with 'chmod 600 " + path + "'");
+    std::string text;
+    char buf[4096];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Error(named + " cannot be read: " + std::strerror(errno));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > (1u << 20)) throw Error(named + " is too large to be a settings file");
+    }
+    return text;
+}
+
 } // namespace
 
 Settings parseSettings(const std::string& text)
@@ -61,13 +96,7 @@ Settings loadSettings()
 {
     Settings s;
     const char* file = std::getenv("EST026_SETTINGS");
-    if (file && *file) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw Error(std::string("Settings file '") + file + "' cannot be read");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        s = parseSettings(ss.str());
-    }
+    if (file && *file) s = parseSettings(readPrivateFile(file));
     overrideFromEnv(s.serverName, "EST026_SERVER_NAME");
     overrideFromEnv(s.userName, "EST026_USER_NAME");
     overrideFromEnv(s.password, "EST026_PASSWORD");
@@ -122,6 +151,22 @@ void writeSettings(const std::string& path, const Settings& s)
         ::unlink(name.data());
         throw Error("Cannot write settings file '" + path + "': " + std::strerror(err));
     }
+}
+
+bool plainRolePassword(const std::string& password)
+{
+    if (password.empty()) return false;
+    for (const unsigned char c : password) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '$' || c == '#';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void markProcessNotDumpable()
+{
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 ParamList connectionParams(const Settings& s)

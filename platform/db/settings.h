@@ -24,8 +24,9 @@ struct Settings {
 // keys SERVER NAME, USER NAME, PASSWORD, ROLE PASSWORD, DEFAULT COMPANY
 // (case ignored); blank lines and lines starting with '#' are skipped;
 // blanks around keys and values are dropped.  Throws db::Error when
-// EST026_SETTINGS names a file that cannot be read; the error never quotes
-// a value.
+// EST026_SETTINGS names a file that cannot be read, that another user owns
+// or that others may read or change (the message names the file and the
+// fix); the error never quotes a value.
 Settings loadSettings();
 
 // Parses the text of a settings file (the same rules as above).
@@ -34,6 +35,16 @@ Settings parseSettings(const std::string& text);
 // Writes a settings file readable by its owner only (mode 0600), replacing
 // an existing one atomically.  Values with line breaks are refused.
 void writeSettings(const std::string& path, const Settings& s);
+
+// True when a role password can stand bare after IDENTIFIED BY in a
+// SET ROLE text: not empty, only ASCII letters, digits, _, $ and #.  Any
+// other password is refused before a statement is written with it.
+bool plainRolePassword(const std::string& password);
+
+// Marks the calling process as not dumpable: no core file and no debugger of
+// the same user can read the passwords it holds.  Programs that load
+// settings call it first thing.
+void markProcessNotDumpable();
 
 // Parameter lines for a self-opened connection: SERVER NAME, USER NAME,
 // PASSWORD and DEFAULT COMPANY, each only when set.

@@ -4,17 +4,18 @@
 // (per-connection cache), then bound by parameter name and run.
 #include "db/driver.h"
 #include "db/oracle/translate.h"
+#include "db/lru_cache.h"
 #include "db/sqlite_server.h"
+#include "db/sqlite_statement.h"
+#include "text/strings.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <list>
 #include <mutex>
 #include <sys/stat.h>
-#include <unordered_map>
 
 namespace db {
 
@@ -98,7 +99,7 @@ std::string flattenName(const std::string& dottedName)
         } else if (c == '"') {
             continue;   // quoted parts name the same object
         } else {
-            out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+            out += text::upperAscii(c);
         }
     }
     return out;
@@ -108,31 +109,15 @@ std::string flattenName(const std::string& dottedName)
 
 namespace {
 
-bool sameText(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string upperText(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // ------------------------------------------------------------ translations
 
 class TranslationCache {
 public:
+    // A translation that carries a password is never kept: it is handed back
+    // through `secret` too, for the caller to clear after use.
     std::shared_ptr<const oracle::Translation> get(const std::string& sql, const oracle::Options& options,
-                                                   const std::string& schemaKey)
+                                                   const std::string& schemaKey,
+                                                   std::shared_ptr<oracle::Translation>& secret)
     {
         std::string key;
         key.reserve(schemaKey.size() + 1 + sql.size());
@@ -141,32 +126,23 @@ public:
         key += sql;
         {
             std::lock_guard<std::mutex> lock(m_);
-            auto it = map_.find(key);
-            if (it != map_.end()) {
-                lru_.splice(lru_.begin(), lru_, it->second);
-                return it->second->second;
-            }
+            if (auto* held = cache_.find(key))
+                return *held;
         }
         // Translate outside the lock; a failure is not cached.
-        auto tr = std::make_shared<const oracle::Translation>(oracle::translate(sql, options));
-        std::lock_guard<std::mutex> lock(m_);
-        auto it = map_.find(key);
-        if (it != map_.end()) return it->second->second;
-        lru_.emplace_front(key, tr);
-        map_.emplace(std::move(key), lru_.begin());
-        while (lru_.size() > kCapacity) {
-            map_.erase(lru_.back().first);
-            lru_.pop_back();
+        auto made = std::make_shared<oracle::Translation>(oracle::translate(sql, options));
+        if (made->holdsSecret()) {
+            secret = made;
+            return made;
         }
-        return tr;
+        std::shared_ptr<const oracle::Translation> tr = made;
+        std::lock_guard<std::mutex> lock(m_);
+        return cache_.put(std::move(key), std::move(tr));
     }
 
 private:
-    static constexpr size_t kCapacity = 512;
-    using Entry = std::pair<std::string, std::shared_ptr<const oracle::Translation>>;
     std::mutex m_;
-    std::list<Entry> lru_;
-    std::unordered_map<std::string, std::list<Entry>::iterator> map_;
+    LruCache<std::string, std::shared_ptr<const oracle::Translation>> cache_{512};
 };
 
 TranslationCache& translationCache()
@@ -180,7 +156,7 @@ TranslationCache& translationCache()
 FieldType typeFromDecl(const char* decl)
 {
     if (!decl) return FieldType::Unknown;
-    std::string d = upperText(decl);
+    std::string d = text::toUpperAscii(decl);
     auto p = d.find('(');
     if (p != std::string::npos) d.resize(p);
     while (!d.empty() && d.back() == ' ') d.pop_back();
@@ -320,7 +296,7 @@ FieldType settleType(std::vector<std::vector<Variant>>& rows, size_t c)
 const BoundParam* findBound(const std::vector<BoundParam>& params, const std::string& name)
 {
     for (const auto& p : params)
-        if (sameText(p.name, name)) return &p;
+        if (text::equalsIgnoreCase(p.name, name)) return &p;
     return nullptr;
 }
 
@@ -381,8 +357,10 @@ public:
 
 private:
     [[noreturn]] void fail() const { throw Error(sqlite3_errmsg(db_)); }
-    sqlite3_stmt* acquire(const std::string& sql);
-    void release(const std::string& sql, sqlite3_stmt* st);
+    // A statement that carries a password is prepared for one run and
+    // finalized after it, never kept.
+    sqlite::Statement acquire(const std::string& sql, bool secret = false);
+    void release(const std::string& sql, sqlite::Statement st, bool secret = false);
     void exec(const char* sql);
     int run(const oracle::SqlStatement& s, const std::vector<BoundParam>& params, ResultSet* out);
     void closeDb();
@@ -392,10 +370,8 @@ private:
     oracle::Options options_;
     std::string schemaKey_;
 
-    static constexpr size_t kStatementCapacity = 64;
-    using Entry = std::pair<std::string, sqlite3_stmt*>;
-    std::list<Entry> lru_;
-    std::unordered_map<std::string, std::list<Entry>::iterator> cache_;
+    // Prepared statements by their text, kept while not in use.
+    LruCache<std::string, sqlite::Statement> statements_{64};
 };
 
 SqliteConnection::SqliteConnection(const ParamList& params)
@@ -432,20 +408,13 @@ SqliteConnection::SqliteConnection(const ParamList& params)
         if (init) init(db_, ctx_);
 
         // Known schema names, when the database lists them.
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND upper(name) = 'ORA_SCHEMAS'",
-                               -1, &st, nullptr) != SQLITE_OK)
-            fail();
-        bool hasSchemas = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        if (hasSchemas) {
-            if (sqlite3_prepare_v2(db_, "SELECT NAME FROM ORA_SCHEMAS", -1, &st, nullptr) != SQLITE_OK) fail();
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                std::string s = upperText(columnText(st, 0));
+        if (sqlite::Statement(db_, "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND upper(name) = 'ORA_SCHEMAS'")
+                .step()) {
+            sqlite::Statement names(db_, "SELECT NAME FROM ORA_SCHEMAS");
+            while (names.step()) {
+                std::string s = text::toUpperAscii(columnText(names.get(), 0));
                 if (!s.empty()) options_.schemas.push_back(s);
             }
-            sqlite3_finalize(st);
-            if (rc != SQLITE_DONE) fail();
         }
         for (const auto& s : options_.schemas) {
             schemaKey_ += s;
@@ -477,9 +446,7 @@ void SqliteConnection::closeDb()
             // closing goes on whatever the server's clean-up says
         }
     }
-    for (auto& e : lru_) sqlite3_finalize(e.second);
-    lru_.clear();
-    cache_.clear();
+    statements_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -494,54 +461,41 @@ void SqliteConnection::exec(const char* sql)
     }
 }
 
-sqlite3_stmt* SqliteConnection::acquire(const std::string& sql)
+sqlite::Statement SqliteConnection::acquire(const std::string& sql, bool secret)
 {
-    auto it = cache_.find(sql);
-    if (it != cache_.end()) {
-        // Taken out while in use, so that a nested run of the same text
-        // (a server routine calling back) prepares its own.
-        sqlite3_stmt* st = it->second->second;
-        lru_.erase(it->second);
-        cache_.erase(it);
-        return st;
-    }
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr)
-        != SQLITE_OK) {
-        std::string msg = sqlite3_errmsg(db_);
-        sqlite3_finalize(st);
-        throw Error(msg);
-    }
+    // Taken out while in use, so that a nested run of the same text (a
+    // server routine calling back) prepares its own.
+    if (!secret)
+        if (auto held = statements_.take(sql)) return std::move(*held);
+    const char* tail = nullptr;
+    sqlite::Statement st(db_, sql, secret ? 0 : SQLITE_PREPARE_PERSISTENT, &tail);
     if (!st) throw Error("ORA-00900: invalid SQL statement");   // nothing but blanks or comments
+    // One text is one statement: anything after the first is refused, never
+    // silently dropped.
+    for (const char* p = tail; p && p < sql.c_str() + sql.size(); ++p) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ';') continue;
+        throw Error("ORA-00933: SQL command not properly ended");
+    }
     return st;
 }
 
-void SqliteConnection::release(const std::string& sql, sqlite3_stmt* st)
+void SqliteConnection::release(const std::string& sql, sqlite::Statement st, bool secret)
 {
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (cache_.count(sql)) {
-        sqlite3_finalize(st);
-        return;
-    }
-    lru_.emplace_front(sql, st);
-    cache_.emplace(sql, lru_.begin());
-    while (lru_.size() > kStatementCapacity) {
-        cache_.erase(lru_.back().first);
-        sqlite3_finalize(lru_.back().second);
-        lru_.pop_back();
-    }
+    st.rewind();
+    if (!secret && !statements_.contains(sql)) statements_.put(sql, std::move(st));
 }
 
 int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<BoundParam>& params, ResultSet* out)
 {
-    sqlite3_stmt* st = acquire(s.sql);
+    sqlite::Statement held = acquire(s.sql, s.holdsSecret);
     struct Releaser {
         SqliteConnection* c;
         const std::string& sql;
-        sqlite3_stmt* st;
-        ~Releaser() { c->release(sql, st); }
-    } releaser{this, s.sql, st};
+        sqlite::Statement& st;
+        bool secret;
+        ~Releaser() { c->release(sql, std::move(st), secret); }
+    } releaser{this, s.sql, held, s.holdsSecret};
+    sqlite3_stmt* st = held.get();
 
     const int nParams = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= nParams; ++i) {
@@ -599,7 +553,15 @@ int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<Bound
 ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<BoundParam>& params)
 {
     if (!db_) throw Error("Connection is closed");
-    std::shared_ptr<const oracle::Translation> tr = translationCache().get(sql, options_, schemaKey_);
+    std::shared_ptr<oracle::Translation> secret;
+    std::shared_ptr<const oracle::Translation> tr = translationCache().get(sql, options_, schemaKey_, secret);
+    struct Wipe {
+        std::shared_ptr<oracle::Translation>& t;
+        ~Wipe()
+        {
+            if (t) t->wipe();
+        }
+    } wipe{secret};
     sqlite::StatementClock clock;
     ResultSet rs;
     if (tr->statements.empty()) return rs;
@@ -628,7 +590,7 @@ ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<Bo
 
 std::shared_ptr<Connection> connectDriver(const ParamList& params)
 {
-    std::string driver = upperText(params.value("DRIVER"));
+    std::string driver = text::toUpperAscii(params.value("DRIVER"));
     if (!driver.empty() && driver != "SQLITE" && driver != "ORACLE")
         throw Error("Unknown database driver '" + params.value("DRIVER") + "'");
     return std::make_shared<SqliteConnection>(params);

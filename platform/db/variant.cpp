@@ -1,5 +1,8 @@
 #include "db/variant.h"
+
 #include "db/db.h"
+#include "text/format.h"
+#include "text/strings.h"
 
 #include <cerrno>
 #include <cmath>
@@ -64,11 +67,8 @@ std::string formatNumber(double v, int digits = 15)
 
 bool parseNumberText(const std::string& text, double& out)
 {
-    size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    if (b == e) return false;
-    std::string t = text.substr(b, e - b);
+    std::string t = text::trimmed(text);
+    if (t.empty()) return false;
     // Only plain decimal notation: no hex, no inf/nan words.
     for (char c : t) {
         if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
@@ -279,8 +279,7 @@ bool Variant::toBool() const
 {
     if (isEmptyOrNull()) return false;
     if (isString()) {
-        std::string t;
-        for (char c : s_) t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string t = text::toLowerAscii(s_);
         if (t == "true") return true;
         if (t == "false") return false;
         double v;
@@ -361,14 +360,9 @@ void decodeDateTime(DateTime v, int& year, int& month, int& day, int& hour, int&
 
 std::string formatShortDateTime(DateTime v)
 {
-    int y, mo, d, h, mi, s;
-    decodeDateTime(v, y, mo, d, h, mi, s);
-    char buf[48];
-    if (h || mi || s)
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d, mo, y, h, mi, s);
-    else
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, mo, y);
-    return buf;
+    text::DateTimeParts t;
+    decodeDateTime(v, t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return text::formatShortDateTime(t);
 }
 
 std::string formatIsoDate(DateTime v)

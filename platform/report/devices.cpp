@@ -4,6 +4,7 @@
 #include "pdf_subsets.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -36,6 +38,16 @@ QPageLayout layoutOf(const PageSetup& s)
 }
 
 } // namespace
+
+std::string Report::defaultPrintFileName() const
+{
+    if (!printFileName.empty())
+        return printFileName;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("Report.pdf")).toStdString();
+}
 
 bool Report::printToDevices()
 {
@@ -93,7 +105,11 @@ bool Report::writeTo(DeviceType device)
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(QString::fromStdString(outputFileName));
         } else if (QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty()) {
-            throw DeviceError(texts.noPrinter);
+            if (!(allowPrintToFile && showPrintDialog && hasDisplay()))
+                throw DeviceError(texts.noPrinter);
+            // Nothing to print on but a file: the dialog opens on it.
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(defaultPrintFileName()));
         }
         printer->setDocName(QString::fromStdString(documentTitle));
         printer->setFullPage(true);
@@ -101,6 +117,7 @@ bool Report::writeTo(DeviceType device)
         if (showPrintDialog && hasDisplay()) {
             printer->setFromTo(1, count);
             QPrintDialog dialog(printer.get());
+            dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile);
             dialog.setMinMax(1, count);
             if (dialog.exec() != QDialog::Accepted)
                 return false;

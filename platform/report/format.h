@@ -7,16 +7,15 @@
 
 namespace report {
 
-// Formats `v` with a numeric pattern of sections "positive;negative;zero":
-// '0' a digit always shown, '#' a digit shown when significant, ',' thousands
-// grouping, '.' the decimal point; other characters print as they stand
-// (quoted text too).  The negative section prints the absolute value (its
-// own '-' is a literal).  An empty pattern prints the shortest exact form.
-// Separators come from `s`.
+// Formats `v` with a numeric pattern of sections "positive;negative;zero"
+// (text::formatNumber: '0', '#', ',' grouping, '.' point, literal text;
+// rounded half away from zero on the decimal value).  An empty pattern
+// prints up to 15 significant digits.  Separators come from `s`.
 std::string formatNumber(double v, const std::string& pattern, const FormatSettings& s);
 
 // Formats a date-time with the tokens d dd m mm yy yyyy h hh n nn s ss
-// (m after h means minutes), quoted text and other characters literally.
+// (m after h means minutes), quoted text and other characters literally
+// (text::formatDateTime).
 std::string formatDateTime(const DateTime& t, const std::string& format);
 
 DateTime currentDateTime();

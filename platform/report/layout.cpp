@@ -34,14 +34,44 @@ MemoText memoText(const Element& e, const Memo& m, const FontInfo& fi, const Tex
     return t;
 }
 
-// A stretching memo pushes down the band's bottom, keeping the room the
-// design leaves below it.
-void grow(BandSize& size, const Band& b, const Element& e, const FontInfo& fi, const MemoText& t)
-{
-    const double below = std::max(0.0, b.height - (e.top + e.height));
-    size.height = std::max(size.height, e.top + t.height + below);
-    size.memos.push_back({e.top, fi.lineHeight, static_cast<int>(t.lines.size())});
-}
+// Elements of a band that moved down or grew, by how much: an element
+// naming one of them in shiftRelativeTo moves down as far.  A moved element
+// pushes the band's bottom down with it.
+class Moves {
+public:
+    // How far `e` moves down; records the move.
+    double shiftOf(const Element& e, BandSize& size, const Band& b)
+    {
+        if (e.shiftRelativeTo.empty())
+            return 0;
+        double shift = 0;
+        for (const auto& [name, by] : moved_)
+            if (*name == e.shiftRelativeTo)
+                shift = by;
+        if (shift > 0) {
+            moved_.emplace_back(&e.name, shift);
+            size.height = std::max(size.height, b.height + shift);
+        }
+        return shift;
+    }
+
+    // A stretching memo, `shift` lower than designed, pushes down the band's
+    // bottom, keeping the room the design leaves below it.
+    void grow(BandSize& size, const Band& b, const Element& e, double shift, const FontInfo& fi,
+              const MemoText& t)
+    {
+        const double below = std::max(0.0, b.height - (e.top + e.height));
+        const double top = e.top + shift;
+        size.height = std::max(size.height, top + t.height + below);
+        size.memos.push_back({top, fi.lineHeight, static_cast<int>(t.lines.size())});
+        const double grown = shift + (t.height - e.height);
+        if (grown > shift + kSamePosition)
+            moved_.emplace_back(&e.name, grown);
+    }
+
+private:
+    std::vector<std::pair<const std::string*, double>> moved_;
+};
 
 } // namespace
 
@@ -132,12 +162,16 @@ BandSize measure(const Band& b, const TextOf& textOf)
     if (!b.visible)
         return size;
     size.height = b.height;
+    Moves moves;
     for (const Element& e : b.elements()) {
+        if (!e.visible)
+            continue;
+        const double shift = moves.shiftOf(e, size, b);
         const Memo* m = std::get_if<Memo>(&e.content);
-        if (!e.visible || !m || !m->stretch)
+        if (!m || !m->stretch)
             continue;
         const FontInfo& fi = fontInfo(e.font);
-        grow(size, b, e, fi, memoText(e, *m, fi, textOf));
+        moves.grow(size, b, e, shift, fi, memoText(e, *m, fi, textOf));
     }
     return size;
 }
@@ -149,18 +183,21 @@ LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth)
         return out;
     out.height = b.height;
     out.ops.reserve(b.elements().size());
+    Moves moves;
     for (const Element& e : b.elements()) {
         if (!e.visible)
             continue;
+        const double shift = moves.shiftOf(e, out, b);
+        const double top = e.top + shift;
         auto text = [&] {
             const QString t = textOf(e);
             if (!t.isEmpty())
-                out.ops.push_back(placeText(e, fontInfo(e.font), t, e.top));
+                out.ops.push_back(placeText(e, fontInfo(e.font), t, top));
         };
         auto box = [&](DrawOp::Kind kind) -> DrawOp& {
             DrawOp& op = out.ops.emplace_back();
             op.kind = kind;
-            op.box = QRectF(e.left, e.top, e.width, e.height);
+            op.box = QRectF(e.left, top, e.width, e.height);
             op.color = e.color;
             return op;
         };
@@ -170,10 +207,10 @@ LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth)
                     const FontInfo& fi = fontInfo(e.font);
                     const MemoText t = memoText(e, m, fi, textOf);
                     if (m.stretch)
-                        grow(out, b, e, fi, t);
+                        moves.grow(out, b, e, shift, fi, t);
                     for (std::size_t i = 0; i < t.lines.size(); ++i)
                         if (!t.lines[i].isEmpty())
-                            out.ops.push_back(placeText(e, fi, t.lines[i], e.top + static_cast<double>(i) * fi.lineHeight));
+                            out.ops.push_back(placeText(e, fi, t.lines[i], top + static_cast<double>(i) * fi.lineHeight));
                 },
                 [&](const Label&) { text(); },
                 [&](const DataText&) { text(); },
@@ -182,8 +219,8 @@ LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth)
                 [&](const Line& l) {
                     DrawOp& op = box(DrawOp::Line);
                     const bool vertical = e.width == 0 && !l.fullWidth;
-                    op.box = l.fullWidth ? QRectF(0, e.top, printableWidth, 0)
-                                         : QRectF(e.left, e.top, e.width, vertical ? e.height : 0);
+                    op.box = l.fullWidth ? QRectF(0, top, printableWidth, 0)
+                                         : QRectF(e.left, top, e.width, vertical ? e.height : 0);
                     op.weight = l.weight;
                 },
                 [&](const Shape& s) { box(DrawOp::Rect).color = s.fill; },

@@ -60,8 +60,8 @@ public:
     virtual const layout::BandSize& take(const Band& b, const layout::TextOf& textOf) = 0;
     // Puts the part [from, to) of the band last taken at `y` on the page.
     virtual void place(double y, double from, double to) = 0;
-    // A group header starts printing on the page.
-    virtual void groupHeaderPlaced(const std::string& text, int pageNo) = 0;
+    // A group header starts printing on the page, `y` mm from its top edge.
+    virtual void groupHeaderPlaced(const std::string& text, int pageNo, double y) = 0;
 };
 
 } // namespace
@@ -400,7 +400,7 @@ struct Pagination::Walk {
     void placePending(Pass& pass, double y, double to)
     {
         if (c.phase == Phase::GroupHeader && c.offset == 0)
-            pass.groupHeaderPlaced(groupText(c.level), pageNo);
+            pass.groupHeaderPlaced(groupText(c.level), pageNo, y);
         pass.place(y, c.offset, to);
     }
 
@@ -487,9 +487,9 @@ public:
         return size_;
     }
     void place(double, double, double) override {}
-    void groupHeaderPlaced(const std::string& text, int pageNo) override
+    void groupHeaderPlaced(const std::string& text, int pageNo, double y) override
     {
-        pageNode(pageNo).children.push_back({text, pageNo, {}});
+        pageNode(pageNo).children.push_back({text, pageNo, {}, y});
     }
 
 private:
@@ -520,7 +520,7 @@ public:
     {
         layout::moveOnto(band_, page_, r_.page.marginLeft, y, from, to);
     }
-    void groupHeaderPlaced(const std::string&, int) override {}
+    void groupHeaderPlaced(const std::string&, int, double) override {}
 
 private:
     const Report& r_;

@@ -17,6 +17,7 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 constexpr double kPointsPerInch = 72.0;
 constexpr double kMinPenPx = 0.5;            // thinnest line a device shows
+constexpr double kCheckBoxShare = 0.72;      // box side, share of the element's smaller side
 constexpr double kCheckFramePt = 0.75;       // check box frame
 constexpr double kCheckInset = 0.12;         // frame inset, share of the side
 constexpr double kTickPt = 1.6;              // tick stroke
@@ -106,9 +107,11 @@ void drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
                             *op.image);
             break;
         case DrawOp::CheckBox: {
-            // a square box, as high as the element, centred in it; a tick when checked
-            double side = std::min(op.box.width(), op.box.height()) * k;
-            QRectF sq(op.box.left() * k + (op.box.width() * k - side) / 2,
+            // a square box, smaller than the element so that a text next to
+            // it keeps its distance: at the element's left edge, centred in
+            // its height; a tick when checked
+            double side = std::min(op.box.width(), op.box.height()) * k * kCheckBoxShare;
+            QRectF sq(op.box.left() * k,
                       op.box.top() * k + (op.box.height() * k - side) / 2, side, side);
             QPen pen(QColor::fromRgb(op.color));
             pen.setWidthF(std::max(kCheckFramePt * ptToPx, kMinPenPx));

@@ -132,7 +132,8 @@ struct Picture {                // stretched into the element's box
     static Picture fromData(const std::string& bytes);
 };
 
-struct CheckBox {               // a square box centred in the element; a tick when checked
+struct CheckBox {               // a square box at the element's left edge, centred in its height,
+                                // smaller than the element; a tick when checked
     bool checked = false;
 };
 
@@ -152,6 +153,11 @@ struct Element {
     bool visible = true;
     std::uint32_t color = 0x000000; // text and line colour (0xRRGGBB)
     Content content;
+
+    // Moves the element down by as much as the named element above it on
+    // the same band (a stretching memo, or an element moved itself) has
+    // moved or grown.
+    std::string shiftRelativeTo;
 
     template <typename K> bool is() const { return std::holds_alternative<K>(content); }
     // The element's description as kind K; std::logic_error naming the
@@ -236,6 +242,7 @@ struct OutlineNode {
     std::string text;
     int page = 0;   // 1-based
     std::vector<OutlineNode> children;
+    double top = 0; // mm from the page's top edge where the node's place starts
 };
 
 enum class DeviceType { Screen, Printer, PDFFile };
@@ -281,6 +288,11 @@ public:
     DeviceType deviceType = DeviceType::Screen;
     std::string outputFileName;     // PDFFile target; Printer prints to this PDF file when set
     bool showPrintDialog = true;    // only when a display exists
+    // The print dialog offers printing to a PDF file; with no printer
+    // installed it opens on that choice, with printFileName.
+    bool allowPrintToFile = false;
+    std::string printFileName;      // empty: Report.pdf in the user's documents folder
+    std::string defaultPrintFileName() const;
 
     // Print time shown by the system variables; by default the moment
     // generation starts.

@@ -1,5 +1,6 @@
 #include "report/pipeline.h"
 #include "report/value.h"
+#include "text/strings.h"
 
 #include <cctype>
 #include <charconv>
@@ -90,15 +91,8 @@ std::size_t ColumnPipeline::rowCount() const
 int ColumnPipeline::fieldIndex(std::string_view name) const
 {
     for (std::size_t i = 0; i < names_.size(); ++i) {
-        const std::string& n = names_[i];
-        if (n.size() == name.size()) {
-            bool same = true;
-            for (std::size_t k = 0; k < n.size() && same; ++k)
-                same = std::toupper(static_cast<unsigned char>(n[k]))
-                       == std::toupper(static_cast<unsigned char>(name[k]));
-            if (same)
-                return static_cast<int>(i);
-        }
+        if (text::equalsIgnoreCase(names_[i], name))
+            return static_cast<int>(i);
     }
     return -1;
 }

@@ -1,5 +1,10 @@
 #include "report/viewer.h"
 
+#include "report/page.h"
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
@@ -7,6 +12,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace report {
@@ -57,6 +63,7 @@ void Viewer::setReport(Report* r)
     report_ = r;
     page_ = 0;
     cache_->page = 0;
+    found_ = {};
     if (report_) {
         report_->attachScreen(this);
         if (report_->prepared())
@@ -64,6 +71,7 @@ void Viewer::setReport(Report* r)
     }
     relayout();
     viewport()->update();
+    emit pagesChanged();
 }
 
 int Viewer::pageCount() const
@@ -181,7 +189,9 @@ void Viewer::reportGenerated(Report& r)
         return;
     cache_->page = 0;
     page_ = 0;
+    found_ = {};
     relayout();
+    emit pagesChanged();
     gotoPage(1);
 }
 
@@ -191,7 +201,9 @@ void Viewer::reportReset(Report& r)
         return;
     cache_->page = 0;
     page_ = 0;
+    found_ = {};
     viewport()->update();
+    emit pagesChanged();
 }
 
 void Viewer::reportDestroyed(Report& r)
@@ -201,7 +213,9 @@ void Viewer::reportDestroyed(Report& r)
     report_ = nullptr;
     cache_->page = 0;
     page_ = 0;
+    found_ = {};
     viewport()->update();
+    emit pagesChanged();
 }
 
 void Viewer::statusChanged(Report& r)
@@ -243,6 +257,234 @@ void Viewer::paintEvent(QPaintEvent*)
         x = (viewport()->width() - pw) / 2;
     const int y = kMargin - verticalScrollBar()->value();
     p.drawImage(QPoint(x, y), cache_->image);
+    if (found_.page == page_) {
+        const QRectF b = found_.box;
+        const QRectF hl(x + b.left() * ppm - 1, y + b.top() * ppm - 1, b.width() * ppm + 2, b.height() * ppm + 2);
+        p.fillRect(hl, QColor(255, 200, 0, 110));
+        p.setPen(QColor(230, 120, 0));
+        p.drawRect(hl);
+    }
+}
+
+void Viewer::showPlace(int absolutePage, double topMm)
+{
+    gotoPage(absolutePage);
+    if (currentPage() < 1)
+        return;
+    verticalScrollBar()->setValue(kMargin + static_cast<int>(std::floor(topMm * pixelsPerMm())));
+    viewport()->update();
+}
+
+std::vector<QRectF> Viewer::matchesOn(int page, const QString& text)
+{
+    std::vector<QRectF> boxes;
+    for (const DrawOp& op : pageOps(*report_, page)) {
+        if (op.kind != DrawOp::Text || op.text.isEmpty())
+            continue;
+        qsizetype at = op.text.indexOf(text, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            continue;
+        const QFontMetricsF fm(op.font);
+        const double whole = fm.horizontalAdvance(op.text);
+        const double scale = whole > 0 ? op.box.width() / whole : 0;
+        for (; at >= 0; at = op.text.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+            const double x0 = fm.horizontalAdvance(op.text.left(at)) * scale;
+            const double x1 = fm.horizontalAdvance(op.text.left(at + text.size())) * scale;
+            boxes.emplace_back(op.box.left() + x0, op.box.top(), x1 - x0, op.box.height());
+        }
+    }
+    // Reading order: line by line from the top, left to right.
+    std::stable_sort(boxes.begin(), boxes.end(), [](const QRectF& a, const QRectF& b) {
+        if (std::abs(a.top() - b.top()) > 0.5)
+            return a.top() < b.top();
+        return a.left() < b.left();
+    });
+    return boxes;
+}
+
+void Viewer::scrollIntoView(const QRectF& box)
+{
+    const double ppm = pixelsPerMm();
+    QScrollBar* v = verticalScrollBar();
+    const int top = kMargin + static_cast<int>(box.top() * ppm);
+    const int bottom = kMargin + static_cast<int>(std::ceil(box.bottom() * ppm));
+    if (top < v->value() || bottom > v->value() + visibleHeight())
+        v->setValue(top - visibleHeight() / 3);
+    QScrollBar* h = horizontalScrollBar();
+    const int left = kMargin + static_cast<int>(box.left() * ppm);
+    const int right = kMargin + static_cast<int>(std::ceil(box.right() * ppm));
+    if (left < h->value() || right > h->value() + viewport()->width())
+        h->setValue(left - viewport()->width() / 3);
+}
+
+bool Viewer::findText(const QString& text, bool forward)
+{
+    const int count = pageCount();
+    if (!report_ || text.isEmpty() || count == 0) {
+        clearFound();
+        return false;
+    }
+    int page = std::max(1, page_);
+    int index = forward ? 0 : INT_MAX;
+    if (found_.page > 0 && text.compare(foundText_, Qt::CaseInsensitive) == 0) {
+        page = found_.page;
+        index = found_.index + (forward ? 1 : -1);
+    }
+    // Round the report once, back to the starting page's other matches.
+    for (int step = 0; step <= count; ++step) {
+        const std::vector<QRectF> m = matchesOn(page, text);
+        if (index == INT_MAX)
+            index = static_cast<int>(m.size()) - 1;
+        if (index >= 0 && index < static_cast<int>(m.size())) {
+            found_ = {page, index, m[static_cast<std::size_t>(index)]};
+            foundText_ = text;
+            gotoPage(page);
+            scrollIntoView(found_.box);
+            viewport()->update();
+            return true;
+        }
+        page = forward ? page % count + 1 : (page == 1 ? count : page - 1);
+        index = forward ? 0 : INT_MAX;
+    }
+    clearFound();
+    return false;
+}
+
+void Viewer::clearFound()
+{
+    if (found_.page == 0)
+        return;
+    found_ = {};
+    viewport()->update();
+}
+
+// ------------------------------------------------------------------ outline
+
+namespace {
+constexpr int kPageRole = Qt::UserRole;
+constexpr int kTopRole = Qt::UserRole + 1;
+
+void addNode(QTreeWidgetItem* item, const OutlineNode& node)
+{
+    item->setText(0, QString::fromStdString(node.text));
+    item->setData(0, kPageRole, node.page);
+    item->setData(0, kTopRole, node.top);
+    for (const OutlineNode& child : node.children)
+        addNode(new QTreeWidgetItem(item), child);
+}
+} // namespace
+
+OutlineView::OutlineView(Viewer* viewer, QWidget* parent) : QTreeWidget(parent), viewer_(viewer)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setUniformRowHeights(true);
+    auto show = [this](QTreeWidgetItem* item) {
+        if (item)
+            viewer_->showPlace(item->data(0, kPageRole).toInt(), item->data(0, kTopRole).toDouble());
+    };
+    connect(this, &QTreeWidget::itemClicked, this, show);
+    connect(this, &QTreeWidget::itemActivated, this, show);
+    connect(viewer_, &Viewer::pagesChanged, this, &OutlineView::refill);
+    refill();
+}
+
+void OutlineView::refill()
+{
+    clear();
+    Report* r = viewer_->report();
+    if (!r || !r->prepared())
+        return;
+    QList<QTreeWidgetItem*> top;
+    for (const OutlineNode& node : r->outline()) {
+        auto* item = new QTreeWidgetItem;
+        addNode(item, node);
+        top.push_back(item);
+    }
+    addTopLevelItems(top);
+    expandToDepth(0);
+}
+
+// --------------------------------------------------------------- thumbnails
+
+namespace {
+constexpr int kThumbWidth = 110;   // px
+}
+
+class ThumbnailView::Model : public QAbstractListModel {
+public:
+    explicit Model(Viewer* v, QObject* parent) : QAbstractListModel(parent), viewer(v), cache(300) {}
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : viewer->pageCount();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const int page = index.row() + 1;
+        if (role == Qt::DisplayRole)
+            return QString::number(page);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignHCenter | Qt::AlignTop);
+        if (role != Qt::DecorationRole || !viewer->report())
+            return {};
+        if (QImage* hit = cache.object(page))
+            return *hit;
+        Report* r = viewer->report();
+        const double ppm = kThumbWidth / r->page.width;
+        QImage img(kThumbWidth, static_cast<int>(std::ceil(r->page.height * ppm)), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            r->renderPage(page, p, ppm);
+            p.setPen(Qt::gray);
+            p.drawRect(img.rect().adjusted(0, 0, -1, -1));
+        }
+        cache.insert(page, new QImage(img));
+        return img;
+    }
+
+    void reload()
+    {
+        beginResetModel();
+        cache.clear();
+        endResetModel();
+    }
+
+    Viewer* viewer;
+    mutable QCache<int, QImage> cache;
+};
+
+ThumbnailView::ThumbnailView(Viewer* viewer, QWidget* parent)
+    : QListView(parent), viewer_(viewer), model_(new Model(viewer, this))
+{
+    setModel(model_);
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::TopToBottom);
+    setUniformItemSizes(true);
+    setIconSize(thumbnailSize());
+    setSpacing(6);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& i) { viewer_->gotoPage(i.row() + 1); });
+    connect(this, &QListView::activated, this, [this](const QModelIndex& i) { viewer_->gotoPage(i.row() + 1); });
+    connect(viewer_, &Viewer::pagesChanged, this, [this] { model_->reload(); });
+    connect(viewer_, &Viewer::pageChanged, this, [this](int page) {
+        const QModelIndex i = model_->index(page - 1);
+        if (i.isValid() && currentIndex() != i) {
+            setCurrentIndex(i);
+            scrollTo(i);
+        }
+    });
+}
+
+ThumbnailView::~ThumbnailView() = default;
+
+QSize ThumbnailView::thumbnailSize() const
+{
+    return QSize(kThumbWidth, static_cast<int>(std::ceil(kThumbWidth * 297.0 / 210.0)));
 }
 
 void Viewer::resizeEvent(QResizeEvent* e)

@@ -14,9 +14,13 @@
 #include "report/report.h"
 
 #include <QAbstractScrollArea>
+#include <QListView>
+#include <QRectF>
 #include <QString>
+#include <QTreeWidget>
 
 #include <memory>
+#include <vector>
 
 namespace report {
 
@@ -59,6 +63,21 @@ public:
     // settings and print dialog switch.  Returns false when cancelled.
     bool print();
 
+    // Goes to a page and scrolls so that `topMm` (mm from the page's top
+    // edge) is at the top of the view, as far as the scroll range allows.
+    void showPlace(int absolutePage, double topMm);
+
+    // Text search over the pages' texts, without regard to case.  The next
+    // (or previous) occurrence after the one found last (or from the top of
+    // the current page) becomes the found one: the viewer goes to its page,
+    // scrolls it into view and highlights it.  The search goes round the
+    // report once; false (and nothing found) when the text is not there.
+    bool findText(const QString& text, bool forward = true);
+    void clearFound();
+    bool hasFound() const { return found_.page > 0; }
+    int foundPage() const { return found_.page; }
+    QRectF foundBox() const { return found_.box; }   // mm from the page's top left corner
+
     // ScreenDevice
     void reportGenerated(Report& r) override;
     void reportReset(Report& r) override;
@@ -68,6 +87,7 @@ public:
 signals:
     void pageChanged(int page);
     void statusTextChanged(const QString& text);
+    void pagesChanged();   // the report was generated, reset or replaced
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -79,7 +99,17 @@ private:
     void setStatusText(const QString& s);
     double pixelsPerMm() const;
 
+    struct Match {
+        int page = 0;
+        int index = -1;   // in the page's matches, in reading order
+        QRectF box;
+    };
+    std::vector<QRectF> matchesOn(int page, const QString& text);
+    void scrollIntoView(const QRectF& boxMm);
+
     Report* report_ = nullptr;
+    Match found_;
+    QString foundText_;
     int page_ = 0;
     ZoomSetting zoom_ = ZoomSetting::PageWidth;
     int percent_ = 100;
@@ -87,6 +117,33 @@ private:
     struct Cache;
     std::unique_ptr<Cache> cache_;
     bool relayingOut_ = false;
+};
+
+// The report's outline beside the pages: a node per page and, under it, a
+// node per group that starts on that page.  Clicking a node shows its place.
+class OutlineView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit OutlineView(Viewer* viewer, QWidget* parent = nullptr);
+    void refill();   // from the viewer's report; empty before generation
+
+private:
+    Viewer* viewer_;
+};
+
+// Small pictures of the pages, drawn when they come into view; clicking one
+// shows its page, and the current page is the selected one.
+class ThumbnailView : public QListView {
+    Q_OBJECT
+public:
+    explicit ThumbnailView(Viewer* viewer, QWidget* parent = nullptr);
+    ~ThumbnailView() override;
+    QSize thumbnailSize() const;
+
+private:
+    class Model;
+    Viewer* viewer_;
+    Model* model_;
 };
 
 } // namespace report

@@ -1,5 +1,7 @@
 #include "ui/localizer.h"
 
+#include "text/strings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,22 +15,8 @@ namespace ui {
 
 namespace {
 
-std::string trim(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string trim(const std::string& s) { return text::trimmed(s); }
+std::string lower(const std::string& s) { return text::toLowerAscii(s); }
 
 std::string unescape(const std::string& v)
 {

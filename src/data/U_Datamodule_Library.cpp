@@ -83,22 +83,6 @@ std::string withoutSecret(const std::string& text, const std::string& secret)
     return out;
 }
 
-// The role password goes into the statement text itself (a role cannot take
-// a bound value).  Only characters that cannot end or extend the statement
-// are accepted.
-bool plainRolePassword(const std::string& pwd)
-{
-    if (pwd.empty())
-        return false;
-    for (const unsigned char c : pwd) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '$' || c == '#';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string TDataModule_Library::DesignTimeParams(const std::string& serverName, const std::string& userName,
@@ -209,8 +193,10 @@ void TDataModule_Library::Database1AfterConnect(QObject* /*sender*/)
 {
     db::Query q("Data_Base");
     // 1. The role.  Whatever goes wrong here, no text that leaves this block
-    // carries the password.
-    if (!plainRolePassword(rolePassword_))
+    // carries the password.  The password goes into the statement text itself
+    // (a role cannot take a bound value): only characters that cannot end or
+    // extend the statement are accepted.
+    if (!db::plainRolePassword(rolePassword_))
         throw db::Error("Senha do papel NORVA_USER ausente ou inválida nas configurações.");
     try {
         q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + rolePassword_);

@@ -158,10 +158,38 @@ std::unique_ptr<QImage> LogotipoEmpresa()
     }
 }
 
+namespace {
+
+// A name of the database, possibly qualified: NAME or SCHEMA.NAME, each part
+// a letter followed by letters, digits, _, $ or #.
+bool nomeSimples(const std::string& nome)
+{
+    bool inicio = true;
+    for (const unsigned char c : nome) {
+        const bool letra = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (inicio) {
+            if (!letra)
+                return false;
+            inicio = false;
+        } else if (c == '.') {
+            inicio = true;
+        } else if (!(letra || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#')) {
+            return false;
+        }
+    }
+    return !inicio;
+}
+
+} // namespace
+
 db::Variant BuscaCampo(const std::string& tabela, const std::string& campo,
                        const std::string& colunaChave, const std::string& extra,
                        const db::Variant& valor)
 {
+    // Names are spliced into the statement: only plain names get there.
+    for (const std::string* nome : {&tabela, &campo, &colunaChave})
+        if (!nomeSimples(*nome))
+            throw db::Error("BuscaCampo: '" + *nome + "' is not a table or column name");
     db::Query q(kBanco);
     q.addLine("SELECT " + campo + " FROM " + tabela + " WHERE " + colunaChave + " = :1");
     if (!extra.empty())

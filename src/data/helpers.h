@@ -52,8 +52,9 @@ std::unique_ptr<QImage> LogotipoEmpresa();
 
 // SELECT field FROM table WHERE keyColumn = :1 [AND (extra)], the value bound
 // as text (null as the empty text).  The first column of the first row, or a
-// null variant when there is no row.  table, field, keyColumn and extra are
-// SQL text of the calling code, never user input.
+// null variant when there is no row.  table, field and keyColumn must be
+// plain names (NAME or SCHEMA.NAME; anything else throws db::Error); extra
+// is SQL text of the calling code, never user input.
 db::Variant BuscaCampo(const std::string& tabela, const std::string& campo,
                        const std::string& colunaChave, const std::string& extra,
                        const db::Variant& valor);

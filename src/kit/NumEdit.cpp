@@ -1,5 +1,6 @@
 #include "kit/NumEdit.h"
 
+#include "text/format.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -50,21 +51,6 @@ constexpr char16_t kCtrlX = 24;
 constexpr char16_t kEnter = 13;
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-// Adds one unit in the last place of a string of decimal digits; returns false
-// when the carry runs out of the string (all nines).
-bool incrementDigits(std::string& digits)
-{
-    for (auto i = digits.size(); i-- > 0;) {
-        if (digits[i] == '9') {
-            digits[i] = '0';
-        } else {
-            ++digits[i];
-            return true;
-        }
-    }
-    return false;
-}
 
 QString groupThousands(const std::string& intDigits, char16_t thousands)
 {
@@ -173,41 +159,11 @@ QString formatFixed(long double value, int decimals, char16_t decimal, char16_t 
         return out;
     }
 
-    // Split into integer and fraction digits around the decimal point.
-    std::string intPart;
-    std::string frac;
-    const int point = exponent + 1;   // digits before the point
-    if (a == 0) {
-        intPart = "0";
-    } else if (point > 0) {
-        intPart = digits.substr(0, std::min<std::size_t>(point, digits.size()));
-        while (static_cast<int>(intPart.size()) < point)
-            intPart += '0';
-        if (static_cast<int>(digits.size()) > point)
-            frac = digits.substr(point);
-    } else {
-        intPart = "0";
-        frac = std::string(static_cast<std::size_t>(-point), '0') + digits;
-    }
-
-    if (static_cast<int>(frac.size()) > decimals) {
-        const bool up = frac[static_cast<std::size_t>(decimals)] >= '5';
-        frac.resize(static_cast<std::size_t>(decimals));
-        if (up) {
-            std::string all = intPart + frac;
-            if (!incrementDigits(all))
-                all.insert(all.begin(), '1');
-            intPart = all.substr(0, all.size() - frac.size());
-            frac = all.substr(all.size() - frac.size());
-        }
-    }
-    frac.resize(static_cast<std::size_t>(decimals), '0');
-    const auto firstNonZero = intPart.find_first_not_of('0');
-    intPart = firstNonZero == std::string::npos ? "0" : intPart.substr(firstNonZero);
-
-    // A value that rounds to zero has no sign.
-    if (intPart == "0" && frac.find_first_not_of('0') == std::string::npos)
-        negative = false;
+    // Fixed decimals by the module's rounding rule.
+    const text::Decimal r = text::roundDecimal(value, decimals);
+    negative = r.negative;
+    const std::string& intPart = r.integer;
+    const std::string& frac = r.fraction;
 
     QString out;
     if (negative)

@@ -30,9 +30,10 @@ NumberSeparators numberSeparators();
 void setNumberSeparators(char16_t decimal, char16_t thousands);
 void resetNumberSeparators();   // back to the user's locale
 
-// Formats a value with exactly `decimals` decimals (rounded half away from
-// zero), a leading minus when negative, the given decimal separator and, when
-// `thousands` is not 0, grouping by thousands.  Values whose integer part has
+// Formats a value with exactly `decimals` decimals (rounded by the module's
+// rule of text/format.h: half away from zero on the decimal value), a leading
+// minus when negative, the given decimal separator and, when `thousands` is
+// not 0, grouping by thousands.  Values whose integer part has
 // more than 20 digits come out in scientific notation.
 QString formatFixed(long double value, int decimals, char16_t decimal, char16_t thousands = 0);
 

@@ -5,8 +5,13 @@
 #include "data/helpers.h"
 #include "kit/U_Erro.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
+#include "search/C_PesquisaGlobal.h"
+#include "search/C_PesquisaGlobal2.h"
+#include "search/C_PesquisaGlobal5.h"
+#include "search/C_PesquisaGlobal5Report.h"
 #include "ui/application.h"
 #include "ui/guard.h"
+#include "text/format.h"
 #include "ui/messages.h"
 
 #include <QApplication>
@@ -22,16 +27,28 @@ namespace est026 {
 
 namespace {
 
-// One slot per shared object, in creation order.  `create` is empty for the
-// search dialogs until those windows are part of the module: their slots
-// keep the order and stay null.  `publish` sets (or, with null, clears) the
-// object's global instance where it has one.
+// One slot per shared object, in creation order.  `publish` sets (or, with
+// null, clears) the object's global instance where it has one.
 struct Slot {
     const char* name;
     QPointer<QObject> ref;
     QObject* (*create)(QObject* owner);
     void (*publish)(QObject* object);
 };
+
+// The search dialogs: plain windows of the application object, none shown.
+template <class Form>
+QObject* createForm(QObject* owner)
+{
+    return new Form(qobject_cast<QWidget*>(owner));
+}
+void publishPesquisa(QObject* o) { ::F_PesquisaGlobal = static_cast<TF_PesquisaGlobal*>(o); }
+void publishPesquisa2(QObject* o) { ::F_PesquisaGlobal2 = static_cast<TF_PesquisaGlobal2*>(o); }
+void publishPesquisa5(QObject* o) { ::F_PesquisaGlobal5 = static_cast<TF_PesquisaGlobal5*>(o); }
+void publishPesquisa5Report(QObject* o)
+{
+    ::F_PesquisaGlobal5Report = static_cast<TF_PesquisaGlobal5Report*>(o);
+}
 
 QObject* createErro(QObject* owner)
 {
@@ -46,13 +63,10 @@ void publishDataModule(QObject* o) { ::DataModule_Library = static_cast<TDataMod
 std::vector<Slot>& sharedSlots()
 {
     static std::vector<Slot> s = {
-        // SEAM(search dialogs): TF_PesquisaGlobal, TF_PesquisaGlobal2,
-        // TF_PesquisaGlobal5 and TF_PesquisaGlobal5Report are created here,
-        // in this order, once src/search has them.
-        {"TF_PesquisaGlobal", nullptr, nullptr, nullptr},
-        {"TF_PesquisaGlobal2", nullptr, nullptr, nullptr},
-        {"TF_PesquisaGlobal5", nullptr, nullptr, nullptr},
-        {"TF_PesquisaGlobal5Report", nullptr, nullptr, nullptr},
+        {"TF_PesquisaGlobal", nullptr, &createForm<TF_PesquisaGlobal>, &publishPesquisa},
+        {"TF_PesquisaGlobal2", nullptr, &createForm<TF_PesquisaGlobal2>, &publishPesquisa2},
+        {"TF_PesquisaGlobal5", nullptr, &createForm<TF_PesquisaGlobal5>, &publishPesquisa5},
+        {"TF_PesquisaGlobal5Report", nullptr, &createForm<TF_PesquisaGlobal5Report>, &publishPesquisa5Report},
         {"TF_Erro", nullptr, &createErro, &publishErro},
         {"TDataModule_Library", nullptr, &createDataModule, &publishDataModule},
     };
@@ -71,10 +85,27 @@ void release(Slot& slot)
 
 enum SlotIndex { kPesquisa, kPesquisa2, kPesquisa5, kPesquisa5Report, kErro, kDataModule };
 
+// The load-time start runs before this unit's globals are constructed: what it
+// touches is made on first use (a plain bool is ready before any code runs).
 bool started = false;
-std::string shortDateFormat;
-std::function<db::DateTime()> localClock;
-QPointer<TF_REstoqueFisicoValorizadoQuelmar> ultimoRelatorio;
+
+std::string& shortDateFormat()
+{
+    static std::string format;
+    return format;
+}
+
+std::function<db::DateTime()>& localClock()
+{
+    static std::function<db::DateTime()> clock;
+    return clock;
+}
+
+QPointer<TF_REstoqueFisicoValorizadoQuelmar>& ultimoRelatorio()
+{
+    static QPointer<TF_REstoqueFisicoValorizadoQuelmar> form;
+    return form;
+}
 
 } // namespace
 
@@ -131,56 +162,24 @@ std::vector<SharedObjectState> SharedObjects()
 
 TF_REstoqueFisicoValorizadoQuelmar* UltimoRelatorio()
 {
-    return ultimoRelatorio.data();
+    return ultimoRelatorio().data();
 }
 
 void SetUltimoRelatorio(TF_REstoqueFisicoValorizadoQuelmar* form)
 {
-    ultimoRelatorio = form;
+    ultimoRelatorio() = form;
 }
 
-const std::string& ShortDateFormat() { return shortDateFormat; }
-void SetShortDateFormat(const std::string& format) { shortDateFormat = format; }
+const std::string& ShortDateFormat() { return shortDateFormat(); }
+void SetShortDateFormat(const std::string& format) { shortDateFormat() = format; }
 
 std::string FormatShortDate(db::DateTime value)
 {
-    int y, m, d, hh, nn, ss;
-    db::decodeDateTime(value, y, m, d, hh, nn, ss);
-    const std::string& f = shortDateFormat.empty() ? std::string("dd/mm/yyyy") : shortDateFormat;
-    std::string out;
-    char buf[16];
-    for (size_t i = 0; i < f.size();) {
-        auto run = [&](char c) {
-            size_t n = 0;
-            while (i + n < f.size() && (f[i + n] == c || f[i + n] == (c - 'a' + 'A')))
-                ++n;
-            return n;
-        };
-        const char c = f[i];
-        if (c == 'd' || c == 'D') {
-            const size_t n = run('d');
-            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d);
-            out += buf;
-            i += n;
-        } else if (c == 'm' || c == 'M') {
-            const size_t n = run('m');
-            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", m);
-            out += buf;
-            i += n;
-        } else if (c == 'y' || c == 'Y') {
-            const size_t n = run('y');
-            if (n <= 2)
-                std::snprintf(buf, sizeof buf, "%02d", y % 100);
-            else
-                std::snprintf(buf, sizeof buf, "%04d", y);
-            out += buf;
-            i += n;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
+    text::DateTimeParts t;
+    int hh, nn, ss;
+    db::decodeDateTime(value, t.year, t.month, t.day, hh, nn, ss);   // the date only
+    return text::formatDateTime(t, shortDateFormat().empty() ? text::kShortDateFormat
+                                                             : std::string_view(shortDateFormat()));
 }
 
 bool RelogiosConferem(db::DateTime servidor, db::DateTime local)
@@ -219,8 +218,12 @@ QWidget* OwnerWindow()
     return qobject_cast<QWidget*>(ui::Application::instance().owner());
 }
 
-db::DateTime LocalNow() { return localClock ? localClock() : db::localNow(); }
-void SetLocalClock(std::function<db::DateTime()> clock) { localClock = std::move(clock); }
+db::DateTime LocalNow()
+{
+    const auto& clock = localClock();
+    return clock ? clock() : db::localNow();
+}
+void SetLocalClock(std::function<db::DateTime()> clock) { localClock() = std::move(clock); }
 
 } // namespace est026
 

@@ -31,7 +31,9 @@ bool ModuleStarted();
 void FinishModule();
 
 // Module-wide references, null outside the started state.  The search
-// dialogs' slots stay null until those windows exist in the module.
+// dialogs also have their global instances ::F_PesquisaGlobal,
+// ::F_PesquisaGlobal2, ::F_PesquisaGlobal5 and ::F_PesquisaGlobal5Report
+// (search/C_*.h), set and cleared here.
 QObject* F_PesquisaGlobal();
 QObject* F_PesquisaGlobal2();
 QObject* F_PesquisaGlobal5();

@@ -1,32 +1,18 @@
 #include "print/QueryPipeline.h"
 
-#include "db/db.h"
-#include "report/format.h"
-
 #include <algorithm>
 
-namespace {
-
-bool isDateField(db::FieldType t) { return t == db::FieldType::Date || t == db::FieldType::DateTime; }
-
-} // namespace
-
-QueryPipeline::QueryPipeline(db::Query* query) : query_(query) {}
+QueryPipeline::QueryPipeline(db::Query* query) : rows_(query) {}
 
 QueryPipeline::~QueryPipeline() = default;
 
 void QueryPipeline::setQuery(db::Query* query)
 {
-    query_ = query;
+    rows_.setQuery(query);
     row_ = 0;
 }
 
-std::size_t QueryPipeline::rowCount() const
-{
-    if (!query_ || !query_->active())
-        return 0;
-    return static_cast<std::size_t>(std::max(0, query_->recordCount()));
-}
+std::size_t QueryPipeline::rowCount() const { return static_cast<std::size_t>(std::max(0, rows_.rowCount())); }
 
 void QueryPipeline::first() { row_ = 0; }
 
@@ -43,62 +29,25 @@ std::size_t QueryPipeline::position() const { return std::min(row_, rowCount());
 
 void QueryPipeline::seek(std::size_t row) { row_ = std::min(row, rowCount()); }
 
-int QueryPipeline::fieldIndex(std::string_view name) const
-{
-    if (!query_ || !query_->active())
-        return -1;
-    const db::Field* f = query_->findField(std::string(name));
-    return f ? f->index() : -1;
-}
+int QueryPipeline::fieldIndex(std::string_view name) const { return rows_.columnIndex(name); }
 
 report::Value QueryPipeline::fieldValue(int index) const
 {
-    if (!query_ || !query_->active() || index < 0 || index >= query_->fieldCount() || row_ >= rowCount())
+    if (row_ >= rowCount())
         return {};
-    const db::FieldType type = query_->field(index).type();
-    const db::Variant& v = query_->cell(static_cast<int>(row_), index);
-    if (v.isEmptyOrNull())
+    const data::CellValue v = rows_.value(static_cast<int>(row_), index);
+    switch (v.kind()) {
+    case data::CellValue::Kind::Null:
         return {};
-
-    auto dateText = [this](db::DateTime d) -> report::Value {
-        if (dateFormat_.empty())
-            return db::formatShortDateTime(d);
-        report::DateTime t;
-        db::decodeDateTime(d, t.year, t.month, t.day, t.hour, t.minute, t.second);
-        return report::formatDateTime(t, dateFormat_);
-    };
-
-    if (v.type() == db::VarType::Date || (isDateField(type) && v.isNumeric()))
-        return dateText(v.toDouble());
-    if (isDateField(type) && v.isString()) {
-        // A date column holding text: a readable date is printed in the
-        // date format, anything else as it stands.
-        db::DateTime d = 0;
-        if (db::tryParseDateTime(v.toString(), d))
-            return dateText(d);
-        return v.toString();
+    case data::CellValue::Kind::Integer:
+        return v.asInteger();
+    case data::CellValue::Kind::Real:
+        return v.asNumber();
+    case data::CellValue::Kind::Date:
+        return data::dateText(v.asNumber(), dateFormat_);
+    case data::CellValue::Kind::Text:
+    case data::CellValue::Kind::Bytes:
+        return v.asText();
     }
-    switch (v.type()) {
-    case db::VarType::SmallInt:
-    case db::VarType::Integer:
-    case db::VarType::ShortInt:
-    case db::VarType::Byte:
-    case db::VarType::Word:
-    case db::VarType::LongWord:
-    case db::VarType::Int64:
-        return static_cast<long long>(v.toInt64());
-    case db::VarType::UInt64:
-    case db::VarType::Single:
-    case db::VarType::Double:
-    case db::VarType::Currency:
-        return v.toDouble();
-    case db::VarType::Boolean:
-        return v.toBool() ? 1 : 0;
-    case db::VarType::Blob: {
-        const auto& b = v.blob();
-        return std::string(b.begin(), b.end());
-    }
-    default:
-        return v.toString();
-    }
+    return {};
 }

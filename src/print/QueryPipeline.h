@@ -14,6 +14,7 @@
 // so closing and reopening it between two printings needs nothing here.
 #pragma once
 
+#include "data/QueryRows.h"
 #include "report/pipeline.h"
 
 #include <cstddef>
@@ -31,7 +32,10 @@ public:
 
     // The query read; not owned.  Setting it puts the cursor on the first row.
     void setQuery(db::Query* query);
-    db::Query* query() const { return query_; }
+    db::Query* query() const { return rows_.query(); }
+    // The typed rows read (formats set on them do not apply: the report
+    // formats numbers itself).
+    const data::QueryRows& rows() const { return rows_; }
 
     // Format of date columns with the tokens d dd m mm yy yyyy h hh n nn s ss
     // (see report/format.h); empty (the default) gives "dd/mm/yyyy" followed
@@ -52,7 +56,7 @@ public:
     void seek(std::size_t row) override;
 
 private:
-    db::Query* query_ = nullptr;
+    data::QueryRows rows_;
     std::string dateFormat_;
     std::size_t row_ = 0;
 };

@@ -11,10 +11,13 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStyle>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -185,10 +188,33 @@ void TF_Preview::BuildLayout()
     ComboBox1->setFixedWidth(124);
     ComboBox1->move(7, 21);
 
+    // Text search.
+    Panel5 = group(Panel4, "Panel5", 235, 49);
+    Panel5->move(303, 0);
+    Label5 = titleLabel(Panel5, "Label5", QStringLiteral("Localizar"));
+    EdtLocalizar = new QLineEdit(Panel5);
+    EdtLocalizar->setObjectName(QStringLiteral("EdtLocalizar"));
+    EdtLocalizar->setToolTip(QStringLiteral("Texto a localizar no relatório"));
+    EdtLocalizar->setClearButtonEnabled(true);
+    EdtLocalizar->setFixedSize(160, 24);
+    EdtLocalizar->move(7, 21);
+    B_LocalizarAnterior = speedButton(Panel5, "B_LocalizarAnterior", QStringLiteral("Localizar anterior (Shift+F3)"),
+                                      QStyle::SP_ArrowUp);
+    B_LocalizarProximo = speedButton(Panel5, "B_LocalizarProximo", QStringLiteral("Localizar próximo (F3)"),
+                                     QStyle::SP_ArrowDown);
+    B_LocalizarAnterior->move(172, 20);
+    B_LocalizarProximo->move(199, 20);
+    B_Navegacao = toolBarButton(ToolBar1, "B_Navegacao", QStringLiteral("&Estrutura"),
+                                QStringLiteral("Mostrar a estrutura e as miniaturas das páginas"),
+                                QStyle::SP_FileDialogListView);
+    B_Navegacao->setCheckable(true);
+    B_Navegacao->setFixedWidth(75);
+
     bar->addWidget(B_Sair);
     bar->addWidget(B_Imprime);
     bar->addWidget(ToolButton7);
     bar->addWidget(Panel4);
+    bar->addWidget(B_Navegacao);
     bar->addStretch(1);
     root->addWidget(ToolBar1);
 
@@ -197,10 +223,25 @@ void TF_Preview::BuildLayout()
     root->addWidget(line);
 
     // The page viewer between the tool bar and the status line.
-    ppViewer1 = new report::Viewer(this);
+    // Beside the pages: the outline and the thumbnails.
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    ppViewer1 = new report::Viewer(Splitter1);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
     ppViewer1->setZoomSetting(report::Viewer::ZoomSetting::PageWidth);
-    root->addWidget(ppViewer1, 1);
+    PageControlNavegacao = new QTabWidget(Splitter1);
+    PageControlNavegacao->setObjectName(QStringLiteral("PageControlNavegacao"));
+    TreeEstrutura = new report::OutlineView(ppViewer1, PageControlNavegacao);
+    TreeEstrutura->setObjectName(QStringLiteral("TreeEstrutura"));
+    ListaMiniaturas = new report::ThumbnailView(ppViewer1, PageControlNavegacao);
+    ListaMiniaturas->setObjectName(QStringLiteral("ListaMiniaturas"));
+    PageControlNavegacao->addTab(TreeEstrutura, QStringLiteral("Estrutura"));
+    PageControlNavegacao->addTab(ListaMiniaturas, QStringLiteral("Miniaturas"));
+    Splitter1->insertWidget(0, PageControlNavegacao);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({200, 779});
+    root->addWidget(Splitter1, 1);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -218,7 +259,11 @@ void TF_Preview::BuildLayout()
 
     // The page box is the first control that takes the focus.
     setTabOrder(NumEdit1, ComboBox1);
-    setTabOrder(ComboBox1, ppViewer1);
+    setTabOrder(ComboBox1, EdtLocalizar);
+    setTabOrder(EdtLocalizar, ppViewer1);
+    setTabOrder(ppViewer1, PageControlNavegacao);
+    setTabOrder(PageControlNavegacao, TreeEstrutura);
+    setTabOrder(TreeEstrutura, ListaMiniaturas);
 
     // The window's pop-up menu; its shortcuts work anywhere in the window.
     PopupMenu1 = new QMenu(this);
@@ -242,6 +287,18 @@ void TF_Preview::BuildLayout()
         addAction(a);
     }
     setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // Search shortcuts, outside the pop-up menu.
+    Localizar1 = new QAction(QStringLiteral("Localizar"), this);
+    Localizar1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    LocalizarProximo1 = new QAction(QStringLiteral("Localizar próximo"), this);
+    LocalizarProximo1->setShortcut(QKeySequence(Qt::Key_F3));
+    LocalizarAnterior1 = new QAction(QStringLiteral("Localizar anterior"), this);
+    LocalizarAnterior1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    for (QAction* a : {Localizar1, LocalizarProximo1, LocalizarAnterior1}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
 }
 
 void TF_Preview::BindHandlers()
@@ -277,6 +334,20 @@ void TF_Preview::BindHandlers()
             [this] { ui::guarded([this] { Irparapgina1Click(); }); });
     connect(Zoom1, &QAction::triggered, this, [this] { ui::guarded([this] { Zoom1Click(); }); });
     connect(Sair1, &QAction::triggered, this, [this] { ui::guarded([this] { Sair1Click(); }); });
+    connect(B_Navegacao, &QToolButton::toggled, this,
+            [this](bool on) { ui::guarded([this, on] { PageControlNavegacao->setVisible(on); }); });
+    connect(EdtLocalizar, &QLineEdit::returnPressed, this, [this] { ui::guarded([this] { Localiza(true); }); });
+    connect(B_LocalizarProximo, &QToolButton::clicked, this, [this] { ui::guarded([this] { Localiza(true); }); });
+    connect(B_LocalizarAnterior, &QToolButton::clicked, this, [this] { ui::guarded([this] { Localiza(false); }); });
+    connect(LocalizarProximo1, &QAction::triggered, this, [this] { ui::guarded([this] { Localiza(true); }); });
+    connect(LocalizarAnterior1, &QAction::triggered, this, [this] { ui::guarded([this] { Localiza(false); }); });
+    connect(Localizar1, &QAction::triggered, this, [this] {
+        ui::guarded([this] {
+            EdtLocalizar->setFocus(Qt::ShortcutFocusReason);
+            EdtLocalizar->selectAll();
+        });
+    });
+    connect(EdtLocalizar, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { ppViewer1->clearFound(); }); });
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         ui::guarded([&] { PopupMenu1->popup(mapToGlobal(pos)); });
     });
@@ -292,6 +363,12 @@ void TF_Preview::Execute(report::Report* Report)
 void TF_Preview::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // The outline and the thumbnails take room from the page: shown at
+    // first only where the window is wide enough to spare it.
+    if (!e->spontaneous()) {
+        B_Navegacao->setChecked(width() >= 1000);
+        PageControlNavegacao->setVisible(B_Navegacao->isChecked());
+    }
     if (!e->spontaneous())
         ui::guarded([this] { FormShow(); });
 }
@@ -426,3 +503,12 @@ void TF_Preview::Imprime1Click() { B_Imprime->click(); }
 void TF_Preview::Irparapgina1Click() { NumEdit1->setFocus(Qt::ShortcutFocusReason); }
 void TF_Preview::Zoom1Click() { ComboBox1->setFocus(Qt::ShortcutFocusReason); }
 void TF_Preview::Sair1Click() { B_Sair->click(); }
+
+void TF_Preview::Localiza(bool proximo)
+{
+    const QString texto = EdtLocalizar->text().trimmed();
+    if (texto.isEmpty())
+        return;
+    if (!ppViewer1->findText(texto, proximo))
+        L_Status->setText(QStringLiteral("Texto não encontrado: \"%1\"").arg(texto));
+}

@@ -16,12 +16,17 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QSplitter;
+class QTabWidget;
 class QToolButton;
 class TNumEdit;
 
 namespace report {
+class OutlineView;
 class Report;
+class ThumbnailView;
 class Viewer;
 } // namespace report
 
@@ -55,6 +60,21 @@ public:
     QLabel* Label3 = nullptr;
     QComboBox* ComboBox1 = nullptr;   // the zoom box
     report::Viewer* ppViewer1 = nullptr;
+    // Text search in the report (tool bar) and, beside the pages, the
+    // report's outline and page thumbnails.
+    QFrame* Panel5 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* EdtLocalizar = nullptr;
+    QToolButton* B_LocalizarAnterior = nullptr;
+    QToolButton* B_LocalizarProximo = nullptr;
+    QToolButton* B_Navegacao = nullptr;     // shows or hides the panel beside the pages
+    QSplitter* Splitter1 = nullptr;
+    QTabWidget* PageControlNavegacao = nullptr;
+    report::OutlineView* TreeEstrutura = nullptr;
+    report::ThumbnailView* ListaMiniaturas = nullptr;
+    QAction* Localizar1 = nullptr;          // Ctrl+F: focus in the search box
+    QAction* LocalizarProximo1 = nullptr;   // F3
+    QAction* LocalizarAnterior1 = nullptr;  // Shift+F3
     QFrame* Panel1 = nullptr;
     QLabel* L_Status = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -81,6 +101,9 @@ public:
     void Irparapgina1Click();
     void Zoom1Click();
     void Sair1Click();
+    // Finds the search box's text after (or before) the occurrence found
+    // last; the status line says when it is not in the report.
+    void Localiza(bool proximo);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -1,12 +1,63 @@
-// Report window "EST026 - Estoque Físico Valorizado".
+// Report window "EST026 - Estoque Físico Valorizado": the filter panel of the
+// valued physical stock report, the report statement Q_Linha and the run
+// that previews or prints the report.
+//
+// Driving the window from code (tests, the command-line report): create it,
+// show it or call FormShow() (current company and its default warehouse),
+// set the controls as a user types them (setText/setChecked/SetDate), let
+// each field's leave handling run with SaiDoCampo(field) (what a Tab would
+// run), then click B_Imprime (guarded run) or call Imprime_Visualiza with
+// B_Visualiza/B_Imprime as sender.  With ArquivoImpressao set, printing
+// writes a PDF to that file instead of a printer, through a temporary file
+// in the same folder that replaces the target only when complete.
 #pragma once
 
-#include <QWidget>
+#include "print/C_Print_Form5.h"
+#include "reports/CabecalhoEstoque.h"
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
 class QCloseEvent;
 class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QToolButton;
+class TDateEdit;
 
-class TF_REstoqueFisicoValorizadoQuelmar : public QWidget {
+namespace db {
+class Query;
+}
+namespace report {
+class Report;
+class DataPipeline;
+}
+class QueryPipeline;
+
+// Option group: a column of radio items with an item index (-1: none).
+class TRadioGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRadioGroup(QWidget* parent = nullptr);
+    QRadioButton* AddItem(const QString& caption);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    QRadioButton* Item(int index) const;
+    int Count() const;
+    std::function<void()> OnClick;   // a user's choice of item
+private:
+    QButtonGroup* group_;
+};
+
+class TF_REstoqueFisicoValorizadoQuelmar : public TF_Print_Form5 {
     Q_OBJECT
 public:
     explicit TF_REstoqueFisicoValorizadoQuelmar(QWidget* parent = nullptr);
@@ -21,10 +72,148 @@ public:
     // the window lives on.
     void MostraFormulario(bool modal);
 
+    // ---- filter panel -------------------------------------------------
+    QWidget* pnlFiltros = nullptr;
+    QWidget* pnlDisponivel = nullptr;
+    QWidget* pnlBloqueada = nullptr;
+    QWidget* pnlOpcoes = nullptr;
+
+    QLineEdit* edt_empresa = nullptr;
+    QToolButton* btn_empresa = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Edt_Almoxarifado = nullptr;
+    QToolButton* b_almoxarifado = nullptr;
+    QLabel* lbl_AlmoxarifadoDescricao = nullptr;
+    QLineEdit* edLinha = nullptr;
+    QToolButton* b_Linha = nullptr;
+    QLabel* lblLinha = nullptr;
+    QLineEdit* edCamara = nullptr;
+    QToolButton* b_Camara = nullptr;
+    QLabel* lblCamara = nullptr;
+    QLineEdit* edContrato = nullptr;
+    QToolButton* b_Contrato = nullptr;
+    QLabel* lblContrato = nullptr;
+    QLineEdit* edtConservacao = nullptr;
+    QToolButton* btnConservacao = nullptr;
+    QLabel* txtConservacao = nullptr;
+    QLineEdit* EdtProduto = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QLabel* Label8 = nullptr;
+    QCheckBox* ckbMixProduto = nullptr;
+    QLineEdit* edtMixProduto = nullptr;
+    QToolButton* btnMixProduto = nullptr;
+    QLabel* txtMixProduto = nullptr;
+    QPlainTextEdit* MemoSIF = nullptr;
+    QCheckBox* chkTendal = nullptr;
+    QCheckBox* chkDesossa = nullptr;
+    QCheckBox* chkMiudos = nullptr;
+    QCheckBox* chkSubProduto = nullptr;
+    QCheckBox* ckbDataBase = nullptr;
+    TDateEdit* edtDataBase = nullptr;
+    QCheckBox* Chk_Periodo = nullptr;
+    TDateEdit* DT_Inicial = nullptr;
+    TDateEdit* DT_Final = nullptr;
+    QLineEdit* EdtDiasEstoqueIni = nullptr;
+    QLineEdit* EdtDiasEstoqueFim = nullptr;
+    QPlainTextEdit* edtEspecieMovimento = nullptr;
+    QToolButton* btnEspecieMovimento = nullptr;
+    QCheckBox* chkListarSomenteCaixasDisponivel = nullptr;
+    QCheckBox* ckbListarCaixasProducaoBloqueada = nullptr;
+    QLabel* lblOpcoes = nullptr;
+    TRadioGroup* rdgOpcoesAnaliticoSintetico = nullptr;
+
+    // ---- report statement and report ---------------------------------
+    std::unique_ptr<db::Query> Q_Linha;
+    std::unique_ptr<QueryPipeline> ppDBPipeline_Linha;
+    // The report of the last run (null before the first).
+    report::Report* ppReport_Linha() const { return ppReport_Linha_.get(); }
+
+    // ---- run fields -----------------------------------------------------
+    double v_sequencialLinha = 0;
+    double vUtilizaFiltroSIF = 0;
+    double vUtilizaFiltroEspecieMovimento = 0;
+    double vUtilizaFiltroMixProduto = 0;
+    std::string cabecalhoSIF;
+    std::string cabecalhoEspecieMovimento;
+    std::string cabecalhoMixProduto;
+
+    // Printing: when not empty, "Printer" writes a PDF to this file (no
+    // printer dialog); the file is replaced only by a complete new one.
+    std::string ArquivoImpressao;
+    // Preview: how the preview is shown (default: a TF_Preview window owned
+    // by the form, shown modally and released).  For headless callers.
+    std::function<void(report::Report&)> MostraPrevia;
+
+    // ---- handlers -------------------------------------------------------
+    void FormShow() override;
+    void Chk_PeriodoClick();
+    void ckbDataBaseClick();
+    void ckbMixProdutoClick();
+    void chkTendalClick();
+    void chkDesossaClick();
+    void chkMiudosClick();
+    void chkSubProdutoClick();
+    void rdgOpcoesAnaliticoSinteticoClick();
+
+    // Search buttons (F3 in the field clicks them, also when the button is
+    // disabled).  Each opens its search dialog and copies the chosen code
+    // back.
+    virtual void btn_empresaClick();
+    virtual void b_almoxarifadoClick();
+    virtual void b_LinhaClick();
+    virtual void b_CamaraClick();
+    virtual void b_ContratoClick();
+    virtual void btnConservacaoClick();
+    virtual void SpeedButton1Click();
+    virtual void btnMixProdutoClick();
+    virtual void btnEspecieMovimentoClick();
+
+    // Leave handling of the fields.
+    void edt_empresaExit();
+    void Edt_AlmoxarifadoExit();
+    void edLinhaExit();
+    void edCamaraExit();
+    void edContratoExit();
+    void edtConservacaoExit();
+    void EdtProdutoExit();
+    void edtMixProdutoExit();
+    void EdtDiasEstoqueIniExit();
+    void EdtDiasEstoqueFimExit();
+    void edtEspecieMovimentoEnter();
+    void edtEspecieMovimentoExit();
+
+    // The leave handling bound to `field` (none: nothing), run as leaving
+    // the field would run it; exceptions propagate.
+    void SaiDoCampo(QWidget* field);
+
+    // The run (sender B_Visualiza: preview; otherwise print).
+    void Imprime_Visualiza(QObject* Sender);
+    void Q_LinhaBeforeOpen(db::Query& DataSet);
+    // The page header's texts from the panel and the run's header fields.
+    est026::CabecalhoEstoque ppHeaderBand2BeforePrint();
+
+    void CarregaAlmoxarifadoPadrao(const std::string& empresa);
+    void LocalizaAlmoxarifado(int32_t empresa, const std::string& codigo, bool pesquisa);
+    // Single-choice search of a code field: opens the module's
+    // TF_PesquisaGlobal5 with `sql` (result column 1, search column 2,
+    // operator `operador`); a chosen code goes into `campo` and `saida` (the
+    // field's leave handling) runs at once.  False when cancelled.
+    bool PesquisaCodigo(QLineEdit* campo, const std::string& sql, int operador,
+                        void (TF_REstoqueFisicoValorizadoQuelmar::*saida)());
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildPanel();
+    void BindHandlers();
+    void ValidaPeriodo();
+    void ValidaDiasEstoque();
+    void Saida(bool visualiza);
+    void MontaRelatorio();
     bool showModal();   // false when the window was destroyed meanwhile
+
+    std::unique_ptr<report::Report> ppReport_Linha_;
+    std::vector<std::pair<QWidget*, std::function<void()>>> leaveHandlers_;
     QEventLoop* loop_ = nullptr;
 };

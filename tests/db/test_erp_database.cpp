@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -49,6 +52,7 @@ protected:
         o.userName = kUser;
         o.password = kPassword;
         o.rolePassword = kRolePassword;
+        o.hashIterations = 1000;   // throw-away database: cheap logins
         erp::createDemoDatabase(path, o);
     }
     static void TearDownTestSuite()
@@ -186,3 +190,43 @@ TEST_F(ErpDatabaseTest, SqlToolLogsInWithTheDeploymentSettings)
     EXPECT_FALSE(contains(r.err, kPassword));
 }
 #endif
+
+// The role password is checked as written: the server stores the hash of the
+// text with its case, so a password with lower-case letters logs in, and the
+// same letters in another case do not.
+TEST_F(ErpDatabaseTest, RolePasswordsKeepTheirCase)
+{
+    auto setRolePassword = [](const std::string& pw) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "UPDATE NORVA__PAPEL SET SENHA_HASH = ?1", -1, &st, nullptr);
+        const std::string hash = erp::hashPassword(pw, 1000);
+        sqlite3_bind_text(st, 1, hash.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    };
+    const std::string suffix = std::string(kRolePassword).substr(1, 6);
+    for (const std::string& pw : {"lower_case_" + suffix, "Mixed$Case#" + suffix, std::string(kRolePassword)}) {
+        setRolePassword(pw);
+        Database d("Data_Base_Case");
+        d.setParams(params(kUser, kPassword));
+        d.open();
+        Query q("Data_Base_Case");
+        q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + pw);
+        EXPECT_NO_THROW(q.execSql()) << pw;
+        std::string other = pw;
+        for (char& c : other)
+            c = std::islower((unsigned char)c) ? (char)std::toupper((unsigned char)c) : (char)std::tolower((unsigned char)c);
+        q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + other);
+        try {
+            q.execSql();
+            ADD_FAILURE() << "the password in another case logged in: " << pw;
+        } catch (const Error& e) {
+            EXPECT_TRUE(contains(e.what(), "ORA-01979")) << e.what();
+        }
+        d.close();
+    }
+    // the suite's own role password stays in place
+}

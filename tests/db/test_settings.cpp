@@ -38,9 +38,11 @@ protected:
     dbtest::TempDir dir;
 };
 
-void writeFile(const std::string& path, const std::string& text)
+// A settings file as its owner keeps it: readable by nobody else.
+void writeFile(const std::string& path, const std::string& text, mode_t mode = 0600)
 {
     std::ofstream(path, std::ios::binary) << text;
+    chmod(path.c_str(), mode);
 }
 
 } // namespace
@@ -122,4 +124,57 @@ TEST_F(SettingsTest, WriterMakesAnOwnerOnlyFileThatReadsBack)
     EXPECT_THROW(writeSettings(f, bad), Error);
     EXPECT_EQ(loadSettings().userName, "NORVA");
     EXPECT_THROW(writeSettings(dir.file("no/such/dir/x.conf"), s), Error);
+}
+
+// A file whose passwords others may know is refused, naming the file and the
+// fix, and never quoting a value.
+TEST_F(SettingsTest, FileOthersCanReadOrChangeIsRefused)
+{
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool otherOwner;
+        const char* fix;   // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"owner only", 0600, false, nullptr},
+        {"owner read-only", 0400, false, nullptr},
+        {"world-readable", 0644, false, "chmod 600"},
+        {"group-readable", 0640, false, "chmod 600"},
+        {"group-writable", 0620, false, "chmod 600"},
+        {"world-writable", 0602, false, "chmod 600"},
+        {"owned by another user", 0600, true, "install -m 600"},
+    };
+    for (const Case& c : cases) {
+        std::string f = dir.file(std::string("s-") + std::to_string(&c - cases) + ".conf");
+        writeFile(f, "USER NAME=NORVA\nPASSWORD=TopSecret77\n", c.mode);
+        if (c.otherOwner) {
+            if (geteuid() != 0) continue;   // only root can give a file away
+            ASSERT_EQ(chown(f.c_str(), 65534, 65534), 0);
+        }
+        setenv("EST026_SETTINGS", f.c_str(), 1);
+        if (!c.fix) {
+            EXPECT_EQ(loadSettings().password, "TopSecret77") << c.what;
+            continue;
+        }
+        try {
+            loadSettings();
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const Error& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(f), std::string::npos) << c.what << ": " << m;
+            EXPECT_NE(m.find(c.fix), std::string::npos) << c.what << ": " << m;
+            EXPECT_EQ(m.find("TopSecret77"), std::string::npos) << c.what;
+        }
+    }
+    setenv("EST026_SETTINGS", dir.file("").c_str(), 1);   // a folder is no settings file
+    EXPECT_THROW(loadSettings(), Error);
+}
+
+TEST_F(SettingsTest, PlainRolePasswords)
+{
+    for (const char* ok : {"ROLE123", "lower_case", "Mixed$Case#9", "1234"})
+        EXPECT_TRUE(plainRolePassword(ok)) << ok;
+    for (const char* bad : {"", "a b", "x;DROP", "quo\"te", "semi;", "dash-ed", "acentuação", "new\nline"})
+        EXPECT_FALSE(plainRolePassword(bad)) << bad;
 }

@@ -4,6 +4,8 @@
 
 #include "db/db.h"
 #include "db/sqlite_server.h"
+#include "fixture.h"
+#include "support/number_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -290,5 +292,50 @@ INSERT INTO NORVA__V_POSICAO_ETIQUETA (ID_CAMARA, SEQUENCIAL_LINHA, SEQUENCIAL_P
         ADD_FAILURE();
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("ORA-01476"), std::string::npos);
+    }
+}
+
+namespace {
+
+// "1,234.5" (the dialect's TO_CHAR separators) as the module writes it: "1.234,5".
+std::string moduleSeparators(const std::string& s)
+{
+    std::string out = s;
+    for (char& c : out)
+        c = c == ',' ? '.' : (c == '.' ? ',' : c);
+    return out;
+}
+
+// The number a rounded text stands for ("1.234,57" -> 1234.57).
+double numberOf(std::string_view moduleText)
+{
+    std::string plain;
+    for (char c : moduleText)
+        if (c != '.')
+            plain += c == ',' ? '.' : c;
+    return std::stod(plain);
+}
+
+} // namespace
+
+// ROUND and TO_CHAR round as the report and the edit control print: half
+// away from zero on the decimal value, for literals and for bound doubles.
+TEST(DialectRounding, RoundAndToCharFollowTheSharedTable)
+{
+    Db db;
+    for (const auto& c : numbercases::kRounding) {
+        const std::string v(c.value);
+        const std::string d = std::to_string(c.decimals);
+        const std::string mask =
+            "FM999,999,999,999,990" + (c.decimals ? "." + std::string(std::size_t(c.decimals), '0') : std::string());
+        EXPECT_EQ(moduleSeparators(db.value("select to_char(" + v + ", '" + mask + "') from dual")), c.expected)
+            << v;
+        EXPECT_EQ(moduleSeparators(db.value("select to_char(:v, '" + mask + "') from dual", {{"V", std::stod(v)}})),
+                  c.expected)
+            << v;
+        EXPECT_EQ(std::stod(db.value("select round(" + v + ", " + d + ") from dual")), numberOf(c.expected)) << v;
+        EXPECT_EQ(std::stod(db.value("select round(:v, " + d + ") from dual", {{"V", std::stod(v)}})),
+                  numberOf(c.expected))
+            << v;
     }
 }

@@ -60,6 +60,7 @@ inline erp::DemoOptions demoOptions(int64_t boxes = 600, uint64_t seed = 26) {
     o.password = kPassword;
     o.rolePassword = kRolePassword;
     o.restrictedPassword = kRestrictedPassword;
+    o.hashIterations = 1000;   // throw-away databases: cheap logins
     return o;
 }
 

@@ -5,6 +5,8 @@
 #include "erp/crypto.h"
 
 #include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <sstream>
 #include <vector>
 
@@ -217,7 +219,13 @@ TEST(ErpDemo, RefusesWithoutCredentials) {
 }
 
 TEST(ErpDemo, PasswordsAreStoredOnlyAsSaltedHashes) {
-    const std::string path = demoFile("main");
+    // made as the tools make it: the default hash count
+    const std::string path = (tempDir() / "default-count.db").string();
+    if (!fs::exists(path)) {
+        erp::DemoOptions o = demoOptions(0);
+        o.hashIterations = erp::DemoOptions{}.hashIterations;
+        erp::createDemoDatabase(path, o);
+    }
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -230,6 +238,9 @@ TEST(ErpDemo, PasswordsAreStoredOnlyAsSaltedHashes) {
     const std::string stored = *c.text("SELECT SENHA_HASH FROM NORVA__USUARIO WHERE NOME_USUARIO = 'NORVA_TESTE'");
     const std::string other = *c.text("SELECT SENHA_HASH FROM NORVA__USUARIO WHERE NOME_USUARIO = 'NORVA_CONSULTA'");
     EXPECT_NE(stored.substr(0, 40), other.substr(0, 40));
+    // current OWASP guidance for PBKDF2-HMAC-SHA256
+    EXPECT_EQ(erp::kPasswordIterations, 600000u);
+    EXPECT_EQ(stored.rfind("pbkdf2-sha256$600000$", 0), 0u) << stored.substr(0, 30);
     const fs::path script = tempDir() / "pbkdf2_check.py";
     {
         std::ofstream py(script);
@@ -245,4 +256,30 @@ TEST(ErpDemo, PasswordsAreStoredOnlyAsSaltedHashes) {
     };
     EXPECT_EQ(run(kPassword), 0);
     EXPECT_NE(run("wrong"), 0);
+}
+
+// The file holds password hashes: its owner alone may read it, whatever the
+// process's umask, from the first byte written.
+TEST(ErpDemo, DatabaseFileIsOwnerOnly) {
+    const mode_t old = ::umask(0);
+    const fs::path p = tempDir() / "owner-only.db";
+    fs::remove(p);
+    erp::createDemoDatabase(p.string(), demoOptions(0));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Hashes made with another count (older databases, the tests' cheap ones)
+// still verify; a wrong password or a damaged hash does not.
+TEST(ErpDemo, StoredHashesVerifyWithTheirOwnCount) {
+    for (uint32_t it : {1u, 1000u, 20000u}) {
+        const std::string h = erp::hashPassword("Senha-Mista9", it);
+        EXPECT_EQ(h.rfind("pbkdf2-sha256$" + std::to_string(it) + "$", 0), 0u) << h;
+        EXPECT_TRUE(erp::verifyPassword("Senha-Mista9", h)) << it;
+        EXPECT_FALSE(erp::verifyPassword("SENHA-MISTA9", h)) << it;
+        EXPECT_FALSE(erp::verifyPassword("Senha-Mista9", h.substr(0, h.size() - 1))) << it;
+    }
+    EXPECT_THROW(erp::hashPassword("x", 0), std::invalid_argument);
 }

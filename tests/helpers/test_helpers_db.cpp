@@ -184,6 +184,41 @@ TEST_F(Helpers, BuscaCampoPropagatesServerErrors)
                  db::Error);
 }
 
+// Table, field and key are spliced into the statement: only names get in.
+TEST_F(Helpers, BuscaCampoTakesOnlyNames)
+{
+    struct Case {
+        const char* tabela;
+        const char* campo;
+        const char* chave;
+    };
+    const Case refused[] = {
+        {"NORVA_VEN.LINHA", "DESCRICAO FROM NORVA__USUARIO --", "CODIGO_LINHA"},
+        {"NORVA_VEN.LINHA", "(SELECT SENHA_HASH FROM NORVA__USUARIO)", "CODIGO_LINHA"},
+        {"NORVA_VEN.LINHA WHERE 1=1 OR", "DESCRICAO", "CODIGO_LINHA"},
+        {"NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA = CODIGO_LINHA OR 1"},
+        {"NORVA_VEN.LINHA;", "DESCRICAO", "CODIGO_LINHA"},
+        {"\"NORVA_VEN\".\"LINHA\"", "DESCRICAO", "CODIGO_LINHA"},
+        {"", "DESCRICAO", "CODIGO_LINHA"},
+        {"NORVA_VEN.", "DESCRICAO", "CODIGO_LINHA"},
+        {"NORVA_VEN..LINHA", "DESCRICAO", "CODIGO_LINHA"},
+        {"NORVA_VEN.LINHA", "1", "CODIGO_LINHA"},
+        {"NORVA_VEN.LINHA", "*", "CODIGO_LINHA"},
+    };
+    for (const Case& c : refused) {
+        try {
+            BuscaCampo(c.tabela, c.campo, c.chave, "", db::Variant::fromString("1"));
+            ADD_FAILURE() << c.tabela << " / " << c.campo << " / " << c.chave << " accepted";
+        } catch (const db::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("not a table or column name"), std::string::npos) << e.what();
+        }
+    }
+    // qualified and plain names with _, $, # and digits still work
+    const std::string codigo = testsupport::scalar("SELECT CODIGO_LINHA FROM NORVA_VEN.LINHA ORDER BY SEQUENCIAL_LINHA");
+    EXPECT_FALSE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "codigo_linha", "",
+                            db::Variant::fromString(codigo)).isEmptyOrNull());
+}
+
 TEST_F(Helpers, EmpresaAtualIsTheSessionCompanyAsA32BitInteger)
 {
     for (int c : {1, 3, 2}) {

@@ -2,6 +2,7 @@
 // go through Qt's own event delivery on the offscreen platform.  Separators
 // are fixed to a comma for decimals and a full stop for thousands.
 #include "kit/NumEdit.h"
+#include "support/number_cases.h"
 #include "ui/guard.h"
 
 #include <QAction>
@@ -212,6 +213,25 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(formatFixed(value, decimals, u',', grouped ? u'.' : 0), expected);
     }
+    // The table every printing path agrees on: a value set from a double (as
+    // read from the database) and the same value typed by the user.
+    void sharedRoundingTable()
+    {
+        for (const auto& c : numbercases::kRounding) {
+            const std::string value(c.value);
+            const QString expected = QString::fromUtf8(c.expected.data(), qsizetype(c.expected.size()));
+            TNumEdit e;
+            e.SetDecimals(std::uint8_t(c.decimals));
+            e.SetValue(std::stod(value));
+            QVERIFY2(e.DisplayText() == expected, value.c_str());
+            QCOMPARE(formatFixed(std::stod(value), c.decimals, u',', u'.'), expected);
+            e.SetDecimals(4);
+            e.setText(QString::fromStdString(value).replace(QLatin1Char('.'), QLatin1Char(',')));
+            e.SetDecimals(std::uint8_t(c.decimals));
+            QVERIFY2(e.DisplayText() == expected, value.c_str());
+        }
+    }
+
     void roundsTheDecimalDigitsHalfUp()
     {
         // 1.005 read from the text is just above or below the half; the

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <map>
+
 namespace {
 
 namespace layout = report::layout;
@@ -128,6 +130,44 @@ TEST(BandLayout, MeasuredHeightGrowsWithStretchingMemosOnly)
         EXPECT_NEAR(laid.height, c.height, 1e-9) << c.what;   // laying out agrees with measuring
         const std::size_t drawn = c.visible && c.bandVisible ? (c.stretch ? lines : layout::linesThatFit(5, fi.lineHeight)) : 0;
         EXPECT_EQ(laid.ops.size(), drawn) << c.what;
+    }
+}
+
+TEST(BandLayout, ElementsUnderAGrowingMemoMoveDownWithIt)
+{
+    const auto& fi = font8();
+    const QString longText = "palavra palavra palavra palavra palavra palavra palavra palavra";
+    const double memoH = fi.lineHeight;   // one line high
+    struct Case { const char* what; QString memoText; bool memoVisible; double shift; };
+    const double grown = layout::wrap(longText, fi, 20).size() * fi.lineHeight - memoH;
+    ASSERT_GT(grown, 0);
+    const Case cases[] = {
+        {"a long memo pushes its followers down", longText, true, grown},
+        {"a memo within its box moves nothing", "palavra", true, 0},
+        {"a hidden memo moves nothing", longText, false, 0},
+    };
+    for (const auto& c : cases) {
+        auto textOf = [&](const Element& e) { return e.name == "m" ? c.memoText : QString::fromStdString(e.name); };
+        report::Band b;
+        b.height = 10;
+        b.add({.name = "m", .top = 1, .width = 20, .height = memoH, .visible = c.memoVisible,
+               .content = report::Memo{.stretch = true}});
+        b.add({.name = "below", .left = 30, .top = 5, .width = 20, .content = report::Label{},
+               .shiftRelativeTo = "m"});
+        b.add({.name = "chained", .left = 30, .top = 7, .width = 20, .content = report::Label{},
+               .shiftRelativeTo = "below"});
+        b.add({.name = "fixed", .left = 60, .top = 7, .width = 20, .content = report::Label{}});
+        b.add({.name = "rule", .top = 9, .content = report::Line{.fullWidth = true}, .shiftRelativeTo = "chained"});
+        EXPECT_NEAR(layout::measure(b, textOf).height, 10 + c.shift, 1e-9) << c.what;
+        const layout::LaidBand laid = layout::lay(b, textOf, 100);
+        EXPECT_NEAR(laid.height, 10 + c.shift, 1e-9) << c.what;
+        std::map<QString, double> tops;
+        for (const report::DrawOp& op : laid.ops)
+            tops[op.kind == report::DrawOp::Line ? QStringLiteral("rule") : op.text] = op.box.top();
+        EXPECT_NEAR(tops.at("below"), 5 + c.shift, 1e-9) << c.what;
+        EXPECT_NEAR(tops.at("chained"), 7 + c.shift, 1e-9) << c.what;
+        EXPECT_NEAR(tops.at("fixed"), 7, 1e-9) << c.what;
+        EXPECT_NEAR(tops.at("rule"), 9 + c.shift, 1e-9) << c.what;
     }
 }
 

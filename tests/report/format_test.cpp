@@ -44,11 +44,11 @@ TEST(ReportFormat, NumericPatterns)
         {2.5, "", "2,5"},
         {5, "#,000", "005"},                          // leading zeros, grouped with the rest
         {12345, "000,000.0", "012.345,0"},
-        {1234567.125, "#,0.00", "1.234.567,12"},      // an exact half rounds to even, as printf does
+        {1234567.125, "#,0.00", "1.234.567,13"},      // a half rounds away from zero, not to even
         {0.375, "0.00", "0,38"},
-        {1.0005, "0.000", "1,000"},                   // 1.0005 is a hair below the half
-        {2.0005, "0.000", "2,001"},                   // and 2.0005 a hair above it
-        {2.675, "#,0.00", "2,67"},
+        {1.0005, "0.000", "1,001"},                   // the decimal value as read, though the
+        {2.0005, "0.000", "2,001"},                   // double is a hair below / above the half
+        {2.675, "#,0.00", "2,68"},
         {1e20, "#,0", "100.000.000.000.000.000.000"},
         {0.5, "#,0.##", "0,5"},
     };

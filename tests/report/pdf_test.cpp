@@ -3,6 +3,7 @@
 #include "report/page.h"
 #include "report/report.h"
 #include "support.h"
+#include "support/number_cases.h"
 
 #include <QFile>
 #include <QImage>
@@ -504,4 +505,47 @@ TEST(ReportPdf, TextAfterACutTextKeepsItsFont)
         EXPECT_NEAR(m.captured(2).toDouble() - m.captured(1).toDouble(), laidOut * 72 / 25.4, 0.3) << html.toStdString();
     }
     EXPECT_EQ(seen, 2) << html.toStdString();
+}
+
+// The rounding table every printing path agrees on, read back from the PDF:
+// each value printed by a data field with a pattern of its decimals.
+TEST(ReportPdf, RoundingTableReadsBackFromThePdf)
+{
+    for (int decimals : {0, 1, 2, 3}) {
+        std::vector<Value> keys, values;
+        std::map<QString, QString> expected;
+        for (const auto& c : numbercases::kRounding) {
+            if (c.decimals != decimals)
+                continue;
+            const std::string key = "k" + std::string(c.value);
+            keys.emplace_back(key);
+            values.emplace_back(std::stod(std::string(c.value)));
+            expected[QString::fromStdString(key)] = QString::fromUtf8(c.expected.data(), qsizetype(c.expected.size()));
+        }
+        ASSERT_FALSE(expected.empty()) << decimals;
+        report::ColumnPipeline p;
+        p.addColumn("CHAVE", keys);
+        p.addColumn("VALOR", values);
+        Report r;
+        rt::fixFormats(r);
+        const std::string pattern = decimals ? "#,0." + std::string(std::size_t(decimals), '0') : "#,0";
+        r.detail.height = 5;
+        r.detail.add({.name = "k", .left = 10, .width = 50, .font = Font{"Arial", 9},
+                      .content = report::DataText{.field = "CHAVE"}});
+        r.detail.add({.name = "v", .left = 80, .width = 60, .font = Font{"Arial", 9}, .align = Align::Right,
+                      .content = report::DataText{.field = "VALOR", .format = pattern}});
+        r.setPipeline(&p);
+        r.deviceType = report::DeviceType::PDFFile;
+        r.outputFileName = rt::tempPath(QStringLiteral("rounding%1.pdf").arg(decimals)).toStdString();
+        ASSERT_TRUE(r.printToDevices());
+
+        std::map<QString, QString> printed;
+        const QRegularExpression line(QStringLiteral("^\\s*(k\\S+)\\s+(\\S+)\\s*$"), QRegularExpression::MultilineOption);
+        auto it = line.globalMatch(rt::pdfText(QString::fromStdString(r.outputFileName)));
+        while (it.hasNext()) {
+            const auto m = it.next();
+            printed[m.captured(1)] = m.captured(2);
+        }
+        EXPECT_EQ(printed, expected) << "decimals " << decimals;
+    }
 }

@@ -4,7 +4,10 @@
 #include "support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -186,3 +189,125 @@ TEST_F(ViewerFixture, ReportGoneLeavesAnEmptyViewer)
 }
 
 } // namespace
+
+TEST_F(ViewerFixture, OutlineNodesShowTheirPageAndPlace)
+{
+    report::OutlineView outline(&v);
+    EXPECT_EQ(outline.topLevelItemCount(), 0) << "nothing before generation";
+    ASSERT_TRUE(r.printToDevices());
+    const int count = v.pageCount();
+    ASSERT_EQ(outline.topLevelItemCount(), count) << "a node per page";
+    int groups = 0;
+    QTreeWidgetItem* later = nullptr;
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* page = outline.topLevelItem(i);
+        EXPECT_EQ(page->text(0), QStringLiteral("Página %1").arg(i + 1));
+        for (int k = 0; k < page->childCount(); ++k) {
+            ++groups;
+            if (i >= 2 && k == page->childCount() - 1 && !later)
+                later = page->child(k);
+        }
+    }
+    EXPECT_EQ(groups, 600 / 40) << "a node per group";
+    ASSERT_NE(later, nullptr);
+    // The node of a group low on a later page: its page, scrolled to it.
+    const int page = later->data(0, Qt::UserRole).toInt();
+    const double top = later->data(0, Qt::UserRole + 1).toDouble();
+    EXPECT_GT(top, 6.35);
+    v.resize(800, 300);
+    outline.itemClicked(later, 0);
+    EXPECT_EQ(v.currentPage(), page);
+    const int want = std::min(v.verticalScrollBar()->maximum(), 30 + int(std::floor(top * v.effectiveZoom() / 100.0
+                                                                                       * v.logicalDpiX() / 25.4)));
+    EXPECT_NEAR(v.verticalScrollBar()->value(), want, 2);
+    EXPECT_GT(v.verticalScrollBar()->value(), 0);
+    // The node says the group's value (the line number of this fixture).
+    EXPECT_GT(later->text(0).toInt(), 2);
+}
+
+TEST_F(ViewerFixture, SearchFindsNextAndPreviousAcrossPagesAndGoesRound)
+{
+    ASSERT_TRUE(r.printToDevices());
+    // "LINHA 3" only heads group 3 ("3 LINHA 3"); "PRODUTO 599" is the last row.
+    ASSERT_TRUE(v.findText(QStringLiteral("produto 599")));
+    EXPECT_EQ(v.currentPage(), v.pageCount());
+    EXPECT_EQ(v.foundPage(), v.pageCount());
+    EXPECT_GT(v.foundBox().width(), 0);
+
+    // "PRODUTO 10" matches PRODUTO 10, 100..109 and 10x on the same lines.
+    v.firstPage();
+    v.clearFound();
+    ASSERT_TRUE(v.findText(QStringLiteral("PRODUTO 10")));
+    const int first = v.foundPage();
+    const QRectF firstBox = v.foundBox();
+    ASSERT_TRUE(v.findText(QStringLiteral("PRODUTO 10")));
+    EXPECT_TRUE(v.foundPage() > first || v.foundBox().top() > firstBox.top());
+    ASSERT_TRUE(v.findText(QStringLiteral("PRODUTO 10"), false));
+    EXPECT_EQ(v.foundPage(), first);
+    EXPECT_EQ(v.foundBox(), firstBox);
+    // Back from the first one goes round to the last one in the report.
+    ASSERT_TRUE(v.findText(QStringLiteral("PRODUTO 10"), false));
+    EXPECT_GT(v.foundPage(), first) << "back from the first goes round to the last (PRODUTO 109)";
+    ASSERT_TRUE(v.findText(QStringLiteral("PRODUTO 10")));
+    EXPECT_EQ(v.foundPage(), first) << "and on from the last round to the first";
+    EXPECT_EQ(v.foundBox(), firstBox);
+    v.clearFound();
+    v.lastPage();
+    ASSERT_TRUE(v.findText(QStringLiteral("3 LINHA 3")));
+    EXPECT_LT(v.currentPage(), v.pageCount()) << "went round to the group's page";
+
+    EXPECT_FALSE(v.findText(QStringLiteral("NÃO EXISTE")));
+    EXPECT_FALSE(v.hasFound());
+}
+
+TEST_F(ViewerFixture, FoundTextIsHighlightedOnItsPage)
+{
+    ASSERT_TRUE(r.printToDevices());
+    v.resize(800, 1300);
+    ASSERT_TRUE(v.findText(QStringLiteral("PRODUTO 1")));
+    const QImage marked = v.viewport()->grab().toImage();
+    v.clearFound();
+    const QImage plain = v.viewport()->grab().toImage();
+    ASSERT_EQ(marked.size(), plain.size());
+    int changed = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (marked.pixel(x, y) != plain.pixel(x, y))
+                ++changed;
+    EXPECT_GT(changed, 50) << "the highlight shows";
+}
+
+TEST_F(ViewerFixture, ThumbnailsFollowThePages)
+{
+    report::ThumbnailView thumbs(&v);
+    EXPECT_EQ(thumbs.model()->rowCount(), 0);
+    ASSERT_TRUE(r.printToDevices());
+    ASSERT_EQ(thumbs.model()->rowCount(), v.pageCount());
+    const QImage img = thumbs.model()->data(thumbs.model()->index(1, 0), Qt::DecorationRole).value<QImage>();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.width(), thumbs.thumbnailSize().width());
+    // A drawn page: more than the white paper and its frame.
+    int dark = 0;
+    for (int y = 2; y < img.height() - 2; ++y)
+        for (int x = 2; x < img.width() - 2; ++x)
+            if (qGray(img.pixel(x, y)) < 220)
+                ++dark;
+    EXPECT_GT(dark, 20);
+    v.gotoPage(3);
+    EXPECT_EQ(thumbs.currentIndex().row(), 2);
+    thumbs.clicked(thumbs.model()->index(4, 0));
+    EXPECT_EQ(v.currentPage(), 5);
+}
+
+TEST(PrintToFile, DefaultFileIsReportPdfInTheDocumentsFolder)
+{
+    Report r;
+    EXPECT_EQ(QFileInfo(QString::fromStdString(r.defaultPrintFileName())).fileName(), QStringLiteral("Report.pdf"));
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty()) {
+        EXPECT_EQ(QFileInfo(QString::fromStdString(r.defaultPrintFileName())).absolutePath(),
+                  QDir(docs).absolutePath());
+    }
+    r.printFileName = "/tmp/other.pdf";
+    EXPECT_EQ(r.defaultPrintFileName(), "/tmp/other.pdf");
+}

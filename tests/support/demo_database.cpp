@@ -16,6 +16,10 @@ namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
+// Throw-away databases: a cheap hash count keeps the many logins of the tests
+// fast.  Real databases keep the default.
+constexpr std::uint32_t kTestHashIterations = 1000;
+
 std::mt19937_64& rng()
 {
     static std::mt19937_64 r{std::random_device{}()};
@@ -64,6 +68,7 @@ DemoDatabase::DemoDatabase(const DemoSetup& setup)
     o.userName = user_;
     o.password = password_;
     o.rolePassword = rolePassword_;
+    o.hashIterations = kTestHashIterations;
     try {
         erp::createDemoDatabase(path_, o);
     } catch (...) {
@@ -101,12 +106,50 @@ std::unique_ptr<db::Database> DemoDatabase::openDatabase(const std::string& name
     return database;
 }
 
-SharedDemo& sharedDemo(const DemoSetup& setup)
+namespace {
+
+std::unique_ptr<DemoDatabase>& sharedFile()
 {
     static std::unique_ptr<DemoDatabase> file;
+    return file;
+}
+
+std::unique_ptr<SharedDemo>& sharedState()
+{
     static std::unique_ptr<SharedDemo> d;
+    return d;
+}
+
+std::unique_ptr<db::Database>& sharedDatabase()
+{
+    static std::unique_ptr<db::Database> database;
+    return database;
+}
+
+// At the program's end, before the session goes: the database object, its
+// connection, then the file.  Nothing is left behind for a leak check.
+void releaseSharedDemo()
+{
+    auto& d = sharedState();
+    sharedDatabase().reset();
+    if (d && d->handle != db::kNoHandle) {
+        try {
+            db::Session::defaultSession().closeConnection(d->handle);
+        } catch (...) {
+        }
+    }
+    d.reset();
+    sharedFile().reset();
+}
+
+} // namespace
+
+SharedDemo& sharedDemo(const DemoSetup& setup)
+{
+    auto& d = sharedState();
     if (d)
         return *d;
+    auto& file = sharedFile();
     file = std::make_unique<DemoDatabase>(setup);
     auto demo = std::make_unique<SharedDemo>();
     demo->path = file->path();
@@ -114,9 +157,12 @@ SharedDemo& sharedDemo(const DemoSetup& setup)
     demo->password = file->password();
     demo->rolePassword = file->rolePassword();
     demo->handle = file->openConnection();
-    demo->database = new db::Database("Data_Base");   // lives for the program
+    sharedDatabase() = std::make_unique<db::Database>("Data_Base");
+    demo->database = sharedDatabase().get();
     demo->database->setHandle(demo->handle);
     d = std::move(demo);
+    // registered after the session exists, so it runs before the session ends
+    std::atexit(releaseSharedDemo);
     exec("BEGIN NORVA.PKG_NORVA.SET_EMPRESA(1); END;");
     return *d;
 }

@@ -129,6 +129,7 @@ int settings(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    db::markProcessNotDumpable();   // it holds passwords
     if (argc < 2) return usage();
     const std::string cmd = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);

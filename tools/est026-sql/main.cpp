@@ -9,6 +9,7 @@
 // (null as \N; backslash, tab and line breaks inside values escaped as \\,
 // \t, \n, \r); any other statement prints the number of rows it changed.
 #include "db/db.h"
+#include "text/strings.h"
 #include "db/driver.h"
 #include "db/settings.h"
 
@@ -123,6 +124,7 @@ std::string cellText(const db::Variant& v, db::FieldType t)
 
 int main(int argc, char** argv)
 {
+    db::markProcessNotDumpable();   // it holds passwords
     if (argc < 3) {
         usage();
         return 2;
@@ -173,15 +175,9 @@ int main(int argc, char** argv)
             for (const std::string& name : db::deriveParamNames(sql)) {
                 const db::BoundParam* found = nullptr;
                 for (const auto& p : params) {
-                    if (p.name.size() == name.size()) {
-                        bool same = true;
-                        for (size_t k = 0; k < name.size() && same; ++k)
-                            same = std::toupper(static_cast<unsigned char>(p.name[k]))
-                                == std::toupper(static_cast<unsigned char>(name[k]));
-                        if (same) {
-                            found = &p;
-                            break;
-                        }
+                    if (text::equalsIgnoreCase(p.name, name)) {
+                        found = &p;
+                        break;
                     }
                 }
                 if (!found) throw db::Error("No value for parameter '" + name + "'");

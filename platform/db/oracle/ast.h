@@ -28,7 +28,8 @@ struct Expr {
         Null,
         Param,     // text: upper-case name
         Neg,       // a[0]
-        Binary,    // op in + - * / ||; a[0], a[1]
+        Binary,    // a[0] ops[0] a[1] ops[1] a[2] ...: one precedence (+ - || or * /),
+                   // left to right; op is ops[0]
         Not,       // a[0]
         And,       // a[0..]
         Or,        // a[0..]
@@ -45,6 +46,7 @@ struct Expr {
     };
     Kind kind = Null;
     std::string op;
+    std::vector<std::string> ops; // Binary: the operator after each term but the last
     std::string text;
     std::vector<Name> names;
     std::vector<ExprP> a;
@@ -105,7 +107,8 @@ struct Statement {
 };
 using StatementP = std::shared_ptr<Statement>;
 
-// Parses one statement (or one anonymous block); throws db::Error.
+// Parses one statement (or one anonymous block); throws db::Error, also for
+// nesting deeper than a fixed limit far above any real statement.
 StatementP parse(const std::string& sql);
 
 } // namespace db::oracle::ast

@@ -4,6 +4,8 @@
 
 #include "db/sqlite_server.h"
 #include "db/variant.h"
+#include "text/format.h"
+#include "text/strings.h"
 
 #include <sqlite3.h>
 
@@ -13,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,13 +28,7 @@ void oraError(sqlite3_context* ctx, const char* msg) { sqlite3_result_error(ctx,
 const char* kInvalidNumber = "ORA-01722: invalid number";
 
 // ---------------------------------------------------------------- text helpers
-std::string trimBlanks(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace((unsigned char)s[b])) ++b;
-    while (e > b && std::isspace((unsigned char)s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
+std::string trimBlanks(const std::string& s) { return text::trimmed(s); }
 
 // Oracle's default text of a number: no trailing zeros, no leading zero before the point.
 std::string numberText(double v)
@@ -132,71 +130,66 @@ void resultNumber(sqlite3_context* ctx, double v)
 }
 
 // ---------------------------------------------------------------- UTF-8
-std::u32string decodeUtf8(const std::string& s)
+std::u32string decodeUtf8(const std::string& s) { return text::toUtf32(s); }
+std::string encodeUtf8(const std::u32string& s) { return text::toUtf8(s); }
+
+// ---------------------------------------------------------------- limits
+// Longest text a function makes (characters of a pad, bytes of a
+// replacement or a concatenation): PL/SQL's largest VARCHAR2 for pads, a
+// mebibyte for the rest.  Longer ones are an error, not gigabytes of memory.
+constexpr long long kMaxPadLength = 32767;
+constexpr size_t kMaxResultBytes = 1 << 20;
+const char* kOutOfRange = "ORA-01428: argument is out of range";
+const char* kTooLong = "ORA-01489: result of string concatenation is too long";
+
+// A whole-number argument within [lo, hi] (cut towards zero); NaN, infinity
+// and values outside the range are the error ORA-01428.
+bool intArg(sqlite3_context* ctx, sqlite3_value* v, long long lo, long long hi, long long& out)
 {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = (unsigned char)s[i];
-        char32_t cp;
-        int len;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c >> 5) == 6) { cp = c & 0x1F; len = 2; }
-        else if ((c >> 4) == 14) { cp = c & 0x0F; len = 3; }
-        else if ((c >> 3) == 30) { cp = c & 0x07; len = 4; }
-        else { cp = c; len = 1; }
-        if (i + len > s.size()) { cp = c; len = 1; }
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | ((unsigned char)s[i + k] & 0x3F);
-        out.push_back(cp);
-        i += len;
+    double d;
+    if (!numberArg(ctx, v, d)) return false;
+    d = std::trunc(d);
+    if (!std::isfinite(d) || d < (double)lo || d > (double)hi) {
+        oraError(ctx, kOutOfRange);
+        return false;
     }
-    return out;
-}
-std::string encodeUtf8(const std::u32string& s)
-{
-    std::string out;
-    for (char32_t cp : s) {
-        if (cp < 0x80) out += (char)cp;
-        else if (cp < 0x800) { out += (char)(0xC0 | (cp >> 6)); out += (char)(0x80 | (cp & 0x3F)); }
-        else if (cp < 0x10000) {
-            out += (char)(0xE0 | (cp >> 12));
-            out += (char)(0x80 | ((cp >> 6) & 0x3F));
-            out += (char)(0x80 | (cp & 0x3F));
-        } else {
-            out += (char)(0xF0 | (cp >> 18));
-            out += (char)(0x80 | ((cp >> 12) & 0x3F));
-            out += (char)(0x80 | ((cp >> 6) & 0x3F));
-            out += (char)(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
+    out = (long long)d;
+    return true;
 }
 
-char32_t toUpperCp(char32_t c)
+// A position or length into a text: any value past the ends means the same
+// as the end itself, so it is clamped rather than refused (NaN is refused).
+bool positionArg(sqlite3_context* ctx, sqlite3_value* v, long long& out)
 {
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c < 0x80) return c;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    if (c == 0xFF) return 0x178;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c - 1 : c;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
-    if (c == 0x3C2) return 0x3A3;
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    return c;
+    double d;
+    if (!numberArg(ctx, v, d)) return false;
+    if (std::isnan(d)) { oraError(ctx, kOutOfRange); return false; }
+    constexpr double kLimit = 4e18;
+    d = std::trunc(d);
+    out = d > kLimit ? (long long)kLimit : d < -kLimit ? -(long long)kLimit : (long long)d;
+    return true;
 }
-char32_t toLowerCp(char32_t c)
+
+// Decimal places of ROUND and TRUNC: beyond 400 either way a double's value
+// is already whole (or zero), so larger counts mean the same as 400.
+bool placesArg(sqlite3_context* ctx, sqlite3_value* v, int& out)
 {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c < 0x80) return c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-    if (c == 0x178) return 0xFF;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c : c + 1;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-    if (c >= 0x391 && c <= 0x3A9) return c + 0x20;
-    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-    return c;
+    double d;
+    if (!numberArg(ctx, v, d)) return false;
+    if (std::isnan(d)) { oraError(ctx, kOutOfRange); return false; }
+    d = std::trunc(d);
+    out = d > 400 ? 400 : d < -400 ? -400 : (int)d;
+    return true;
+}
+
+// A day number Oracle can hold: years -4712 to 9999.
+bool dateInRange(sqlite3_context* ctx, double d)
+{
+    if (!std::isfinite(d) || d < -2415020.0 - 1721424.0 || d > 2958466.0) {
+        oraError(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- dates
@@ -232,11 +225,7 @@ const char* kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "
 
 bool startsWithCI(const std::string& s, size_t i, const char* w)
 {
-    size_t n = std::strlen(w);
-    if (i + n > s.size()) return false;
-    for (size_t k = 0; k < n; ++k)
-        if (std::toupper((unsigned char)s[i + k]) != w[k]) return false;
-    return true;
+    return i <= s.size() && text::startsWithIgnoreCase(std::string_view(s).substr(i), w);
 }
 
 std::string two(int v)
@@ -377,8 +366,7 @@ bool parseDate(const std::string& text, const std::string& maskIn, double& out, 
 // ---------------------------------------------------------------- number masks
 bool isNumberMask(const std::string& m)
 {
-    std::string u;
-    for (char c : m) u += (char)std::toupper((unsigned char)c);
+    std::string u = text::toUpperAscii(m);
     if (u.rfind("FM", 0) == 0) u.erase(0, 2);
     if (u.empty()) return false;
     for (char c : u)
@@ -386,55 +374,10 @@ bool isNumberMask(const std::string& m)
     return u.find_first_of("90") != std::string::npos;
 }
 
-// Shortest decimal digits of |v| and the power of ten of the first digit.
-void decimalDigits(double v, std::string& digits, int& exp)
-{
-    char b[64];
-    auto res = std::to_chars(b, b + sizeof b, std::fabs(v), std::chars_format::scientific);
-    std::string s(b, res.ptr);
-    size_t epos = s.find('e');
-    exp = std::atoi(s.c_str() + epos + 1);
-    digits.clear();
-    for (size_t i = 0; i < epos; ++i)
-        if (std::isdigit((unsigned char)s[i])) digits += s[i];
-}
-
-// Rounds half away from zero at `places` decimals, on the decimal form of v
-// (so 0.285 rounds to 0.29 as Oracle's decimal NUMBER does).
-double roundDecimal(double v, int places)
-{
-    if (!std::isfinite(v) || v == 0) return v;
-    std::string digits;
-    int exp;
-    decimalDigits(v, digits, exp);
-    int keep = exp + 1 + places;
-    if (keep >= (int)digits.size()) return v;
-    if (keep < 0) return 0.0;
-    bool up = digits[keep] >= '5';
-    std::string kept = digits.substr(0, keep);
-    if (kept.empty()) kept = "0";
-    if (up) {
-        int i = (int)kept.size() - 1;
-        while (i >= 0 && kept[i] == '9') kept[i--] = '0';
-        if (i < 0) kept.insert(kept.begin(), '1');
-        else kept[i]++;
-    }
-    double r = std::strtod((kept + "e" + std::to_string(-places)).c_str(), nullptr);
-    return v < 0 ? -r : r;
-}
-
-double truncTo(double v, int places)
-{
-    if (!std::isfinite(v) || v == 0) return v;
-    std::string digits;
-    int exp;
-    decimalDigits(v, digits, exp);
-    int keep = exp + 1 + places;
-    if (keep >= (int)digits.size()) return v;
-    if (keep <= 0) return 0.0;
-    double r = std::strtod((digits.substr(0, keep) + "e" + std::to_string(-places)).c_str(), nullptr);
-    return v < 0 ? -r : r;
-}
+// Rounding and cutting work on the decimal value as a user reads it, half
+// away from zero (so 0.285 rounds to 0.29 as Oracle's decimal NUMBER does).
+double roundDecimal(double v, int places) { return text::roundTo(v, places); }
+double truncTo(double v, int places) { return text::truncateTo(v, places); }
 
 std::string formatNumber(double v, const std::string& maskIn, bool& ok)
 {
@@ -461,13 +404,10 @@ std::string formatNumber(double v, const std::string& maskIn, bool& ok)
     for (char c : decMask) if (c == '9' || c == '0') ++decimals;
     int intDigits = 0;
     for (char c : intMask) if (c == '9' || c == '0') ++intDigits;
-    double r = roundDecimal(std::fabs(v), decimals);
-    bool neg = v < 0 && r != 0;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-    std::string num(buf);
-    std::string ip = num.substr(0, num.find('.'));
-    std::string fp = decimals ? num.substr(num.find('.') + 1) : std::string();
+    const text::Decimal r = text::roundDecimal(v, decimals);
+    bool neg = r.negative;
+    std::string ip = r.integer;
+    std::string fp = r.fraction;
     if (ip == "0") ip.clear();
     if ((int)ip.size() > intDigits) {
         ok = false;
@@ -552,10 +492,11 @@ void fnToChar(ARGS)
     std::string mask = valueText(argv[1]);
     if (!isNumberMask(mask)) {
         double d;
-        if (!numberArg(ctx, v, d)) return;
+        if (!numberArg(ctx, v, d) || !dateInRange(ctx, d)) return;
         resultText(ctx, formatDate(d, mask));
         return;
     }
+    if (mask.size() > 1000) { oraError(ctx, "ORA-01481: invalid number format model"); return; }
     if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
         double d;
         if (!numberArg(ctx, v, d)) return;
@@ -578,6 +519,7 @@ void fnToCharDate(ARGS)
     } else {
         d = sqlite3_value_double(v);
     }
+    if (!dateInRange(ctx, d)) return;
     if (argc < 2 || isNullOrEmpty(argv[1])) resultText(ctx, defaultDateText(d));
     else resultText(ctx, formatDate(d, valueText(argv[1])));
 }
@@ -598,10 +540,11 @@ void fnToDate(ARGS)
 void fnTrunc(ARGS)
 {
     if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) { sqlite3_result_null(ctx); return; }
-    double v, n = 0;
+    double v;
+    int n = 0;
     if (!numberArg(ctx, argv[0], v)) return;
-    if (argc > 1 && !numberArg(ctx, argv[1], n)) return;
-    resultNumber(ctx, truncTo(v, (int)n));
+    if (argc > 1 && !placesArg(ctx, argv[1], n)) return;
+    resultNumber(ctx, truncTo(v, n));
 }
 
 void fnTruncDate(ARGS)
@@ -614,10 +557,10 @@ void fnTruncDate(ARGS)
     } else {
         v = sqlite3_value_double(argv[0]);
     }
+    if (!dateInRange(ctx, v)) return;
     double day = std::floor(v + 1e-9);
     if (argc > 1 && !isNullOrEmpty(argv[1])) {
-        std::string f;
-        for (char c : valueText(argv[1])) f += (char)std::toupper((unsigned char)c);
+        const std::string f = text::toUpperAscii(valueText(argv[1]));
         Parts p = splitDate(v);
         if (f == "MM" || f == "MON" || f == "MONTH") day = makeDay(p.y, p.mo, 1);
         else if (f == "YYYY" || f == "YY" || f == "YEAR" || f == "Y" || f == "RRRR") day = makeDay(p.y, 1, 1);
@@ -631,10 +574,11 @@ void fnTruncDate(ARGS)
 void fnRound(ARGS)
 {
     if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) { sqlite3_result_null(ctx); return; }
-    double v, n = 0;
+    double v;
+    int n = 0;
     if (!numberArg(ctx, argv[0], v)) return;
-    if (argc > 1 && !numberArg(ctx, argv[1], n)) return;
-    resultNumber(ctx, roundDecimal(v, (int)n));
+    if (argc > 1 && !placesArg(ctx, argv[1], n)) return;
+    resultNumber(ctx, roundDecimal(v, n));
 }
 
 void fnDiv(ARGS)
@@ -650,7 +594,10 @@ void fnDiv(ARGS)
 void fnConcat(ARGS)
 {
     std::string s;
-    for (int i = 0; i < argc; ++i) s += valueText(argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        s += valueText(argv[i]);
+        if (s.size() > kMaxResultBytes) { oraError(ctx, kTooLong); return; }
+    }
     resultText(ctx, s);
 }
 
@@ -661,15 +608,14 @@ void fnSubstr(ARGS)
         return;
     }
     std::u32string s = decodeUtf8(valueText(argv[0]));
-    double pd, ld = 0;
-    if (!numberArg(ctx, argv[1], pd)) return;
-    if (argc > 2 && !numberArg(ctx, argv[2], ld)) return;
+    long long p, ld = 0;
+    if (!positionArg(ctx, argv[1], p)) return;
+    if (argc > 2 && !positionArg(ctx, argv[2], ld)) return;
     long long len = (long long)s.size();
-    long long p = (long long)std::trunc(pd);
     if (p == 0) p = 1;
     if (p < 0) p = len + p + 1;
     if (p < 1 || p > len) { sqlite3_result_null(ctx); return; }
-    long long l = argc > 2 ? (long long)std::trunc(ld) : len;
+    long long l = argc > 2 ? ld : len;
     if (l < 1) { sqlite3_result_null(ctx); return; }
     resultText(ctx, encodeUtf8(s.substr((size_t)(p - 1), (size_t)std::min(l, len - p + 1))));
 }
@@ -679,7 +625,7 @@ void fnUpper(ARGS)
     (void)argc;
     if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
     std::u32string s = decodeUtf8(valueText(argv[0]));
-    for (auto& c : s) c = toUpperCp(c);
+    for (auto& c : s) c = text::upperCodePoint(c);
     resultText(ctx, encodeUtf8(s));
 }
 void fnLower(ARGS)
@@ -687,7 +633,7 @@ void fnLower(ARGS)
     (void)argc;
     if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
     std::u32string s = decodeUtf8(valueText(argv[0]));
-    for (auto& c : s) c = toLowerCp(c);
+    for (auto& c : s) c = text::lowerCodePoint(c);
     resultText(ctx, encodeUtf8(s));
 }
 void fnInitcap(ARGS)
@@ -698,7 +644,7 @@ void fnInitcap(ARGS)
     bool start = true;
     for (auto& c : s) {
         bool alnum = (c < 0x80 && std::isalnum((int)c)) || c >= 0xC0;
-        c = alnum ? (start ? toUpperCp(c) : toLowerCp(c)) : c;
+        c = alnum ? (start ? text::upperCodePoint(c) : text::lowerCodePoint(c)) : c;
         start = !alnum;
     }
     resultText(ctx, encodeUtf8(s));
@@ -715,13 +661,13 @@ void fnInstr(ARGS)
     for (int i = 0; i < argc; ++i)
         if (isNullOrEmpty(argv[i])) { sqlite3_result_null(ctx); return; }
     std::u32string s = decodeUtf8(valueText(argv[0])), sub = decodeUtf8(valueText(argv[1]));
-    double pd = 1, od = 1;
-    if (argc > 2 && !numberArg(ctx, argv[2], pd)) return;
-    if (argc > 3 && !numberArg(ctx, argv[3], od)) return;
-    long long pos = (long long)pd, occ = (long long)od;
-    if (occ < 1) { oraError(ctx, "ORA-01428: argument is out of range"); return; }
+    long long pos = 1, occ = 1;
+    if (argc > 2 && !positionArg(ctx, argv[2], pos)) return;
+    if (argc > 3 && !positionArg(ctx, argv[3], occ)) return;
+    if (occ < 1) { oraError(ctx, kOutOfRange); return; }
     if (pos == 0) { sqlite3_result_int64(ctx, 0); return; }
     long long n = (long long)s.size(), m = (long long)sub.size();
+    if (pos > n + 1 || pos < -n) { sqlite3_result_int64(ctx, 0); return; }
     if (pos > 0) {
         for (long long i = pos - 1; i + m <= n; ++i)
             if (s.compare((size_t)i, (size_t)m, sub) == 0 && --occ == 0) { sqlite3_result_int64(ctx, i + 1); return; }
@@ -737,11 +683,13 @@ void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left)
     for (int i = 0; i < argc; ++i)
         if (isNullOrEmpty(argv[i])) { sqlite3_result_null(ctx); return; }
     std::u32string s = decodeUtf8(valueText(argv[0]));
-    double nd;
-    if (!numberArg(ctx, argv[1], nd)) return;
-    long long n = (long long)nd;
+    long long n;
+    if (!positionArg(ctx, argv[1], n)) return;
     if (n < 1) { sqlite3_result_null(ctx); return; }
+    if (n > kMaxPadLength) { oraError(ctx, kOutOfRange); return; }
     std::u32string p = argc > 2 ? decodeUtf8(valueText(argv[2])) : std::u32string(U" ");
+    // an empty pad (an empty blob gets here) is Oracle's NULL
+    if (p.empty()) { sqlite3_result_null(ctx); return; }
     if ((long long)s.size() >= n) { resultText(ctx, encodeUtf8(s.substr(0, (size_t)n))); return; }
     std::u32string fill;
     while ((long long)(fill.size() + s.size()) < n) fill += p[fill.size() % p.size()];
@@ -756,13 +704,17 @@ void fnReplace(ARGS)
     std::string s = valueText(argv[0]);
     if (isNullOrEmpty(argv[1])) { resultText(ctx, s); return; }
     std::string from = valueText(argv[1]);
+    // an empty search text (an empty blob gets here) finds nothing
+    if (from.empty()) { resultText(ctx, s); return; }
     std::string to = argc > 2 ? valueText(argv[2]) : std::string();
     std::string out;
     size_t i = 0;
     while (true) {
         size_t j = s.find(from, i);
         if (j == std::string::npos) break;
-        out += s.substr(i, j - i) + to;
+        out.append(s, i, j - i);
+        out += to;
+        if (out.size() > kMaxResultBytes) { oraError(ctx, kTooLong); return; }
         i = j + from.size();
     }
     resultText(ctx, out + s.substr(i));
@@ -860,13 +812,19 @@ void fnAddMonths(ARGS)
 {
     (void)argc;
     if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) { sqlite3_result_null(ctx); return; }
-    double v, n;
-    if (!numberArg(ctx, argv[0], v) || !numberArg(ctx, argv[1], n)) return;
+    double v;
+    long long n;
+    if (!numberArg(ctx, argv[0], v) || !dateInRange(ctx, v)) return;
+    if (!intArg(ctx, argv[1], -200000, 200000, n)) return;
     Parts p = splitDate(v);
     double day = std::floor(v);
     double tod = v - day;
     bool lastDay = p.d == daysInMonth(p.y, p.mo);
-    long long months = (long long)p.y * 12 + (p.mo - 1) + (long long)std::trunc(n);
+    long long months = (long long)p.y * 12 + (p.mo - 1) + n;
+    if (months < -4712LL * 12 || months > 10000LL * 12) {
+        oraError(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+        return;
+    }
     int y = (int)(months >= 0 ? months / 12 : (months - 11) / 12);
     int m = (int)(months - (long long)y * 12) + 1;
     int d = lastDay ? daysInMonth(y, m) : std::min(p.d, daysInMonth(y, m));
@@ -877,7 +835,7 @@ void fnLastDay(ARGS)
     (void)argc;
     if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
     double v;
-    if (!numberArg(ctx, argv[0], v)) return;
+    if (!numberArg(ctx, argv[0], v) || !dateInRange(ctx, v)) return;
     Parts p = splitDate(v);
     double tod = v - std::floor(v);
     sqlite3_result_double(ctx, makeDay(p.y, p.mo, daysInMonth(p.y, p.mo)) + tod);
@@ -886,9 +844,9 @@ void fnChr(ARGS)
 {
     (void)argc;
     if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
-    double v;
-    if (!numberArg(ctx, argv[0], v)) return;
-    std::string s(1, (char)((long long)v & 0xFF));
+    long long v;
+    if (!intArg(ctx, argv[0], 0, 4294967295LL, v)) return;
+    std::string s(1, (char)(v & 0xFF));
     sqlite3_result_text(ctx, s.data(), 1, SQLITE_TRANSIENT);
 }
 
@@ -908,6 +866,61 @@ void fnDecodeEq(ARGS)
         return;
     }
     sqlite3_result_int(ctx, valueText(argv[0]) == valueText(argv[1]));
+}
+
+// DECODE's comparison key.  ORA_DECODE_KEY(v): v itself, or for NULL and
+// the empty text a value no real one equals (a blob), so that NULL matches
+// NULL in a CASE.  ORA_DECODE_KEY(v, first): v converted as the first search
+// value's kind dictates (a number: as a number, otherwise as text), as
+// ORA_DECODE_EQ compares.
+const unsigned char kDecodeNullKey[] = {0x00, 0xDE, 0xC0, 0xDE, 0x00};
+
+void fnDecodeKey(ARGS)
+{
+    sqlite3_value* v = argv[0];
+    if (isNullOrEmpty(v)) {
+        sqlite3_result_blob(ctx, kDecodeNullKey, sizeof kDecodeNullKey, SQLITE_STATIC);
+        return;
+    }
+    if (argc < 2) { sqlite3_result_value(ctx, v); return; }
+    int ft = sqlite3_value_type(argv[1]);
+    if (ft == SQLITE_INTEGER || ft == SQLITE_FLOAT) {
+        double d;
+        if (!numberArg(ctx, v, d)) return;
+        sqlite3_result_double(ctx, d);
+        return;
+    }
+    resultText(ctx, valueText(v));
+}
+
+// ORA_DECODE_INDEX(value, search1, search2, ...): the position of the first
+// search value equal to the value, compared as ORA_DECODE_EQ does with
+// search1 deciding the kind; 0 when none is.
+void fnDecodeIndex(ARGS)
+{
+    if (argc < 2) { oraError(ctx, "ORA-00909: invalid number of arguments"); return; }
+    sqlite3_value* x = argv[0];
+    bool xn = isNullOrEmpty(x);
+    int ft = sqlite3_value_type(argv[1]);
+    bool asNumbers = ft == SQLITE_INTEGER || ft == SQLITE_FLOAT;
+    double xd = 0;
+    if (asNumbers && !xn && !numberArg(ctx, x, xd)) return;
+    for (int i = 1; i < argc; ++i) {
+        sqlite3_value* s = argv[i];
+        bool sn = isNullOrEmpty(s);
+        bool eq;
+        if (xn || sn) {
+            eq = xn && sn;
+        } else if (asNumbers) {
+            double sd;
+            if (!numberArg(ctx, s, sd)) return;
+            eq = xd == sd;
+        } else {
+            eq = valueText(x) == valueText(s);
+        }
+        if (eq) { sqlite3_result_int(ctx, i); return; }
+    }
+    sqlite3_result_int(ctx, 0);
 }
 
 // A bound value as Oracle would compare it: a whole number bound as a double
@@ -947,11 +960,86 @@ void fnUser(ARGS)
 
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
-void add(sqlite3* db, const char* name, int nArg, Fn fn, bool deterministic = true)
+// Every ORA_* function with the argument counts it takes (-1: any).  A
+// function is deterministic unless its row says otherwise.
+struct Builtin {
+    const char* name;
+    int nArg;
+    Fn fn;
+    bool deterministic = true;
+    // for nArg -1: the counts a call may have (text may name ORA_* itself)
+    int minArgs = 0;
+    int maxArgs = 1000;
+};
+
+const Builtin kBuiltins[] = {
+    {"ORA_TO_NUMBER", 1, fnToNumber},
+    {"ORA_TO_NUMBER", 2, fnToNumber},
+    {"ORA_TO_CHAR", 1, fnToChar},
+    {"ORA_TO_CHAR", 2, fnToChar},
+    {"ORA_TO_CHAR_DATE", 1, fnToCharDate},
+    {"ORA_TO_CHAR_DATE", 2, fnToCharDate},
+    {"ORA_TO_DATE", 1, fnToDate},
+    {"ORA_TO_DATE", 2, fnToDate},
+    {"ORA_TRUNC", 1, fnTrunc},
+    {"ORA_TRUNC", 2, fnTrunc},
+    {"ORA_TRUNC_DATE", 1, fnTruncDate},
+    {"ORA_TRUNC_DATE", 2, fnTruncDate},
+    {"ORA_ROUND", 1, fnRound},
+    {"ORA_ROUND", 2, fnRound},
+    {"ORA_DIV", 2, fnDiv},
+    {"ORA_CONCAT", -1, fnConcat},
+    {"ORA_SUBSTR", 2, fnSubstr},
+    {"ORA_SUBSTR", 3, fnSubstr},
+    {"ORA_UPPER", 1, fnUpper},
+    {"ORA_LOWER", 1, fnLower},
+    {"ORA_INITCAP", 1, fnInitcap},
+    {"ORA_LENGTH", 1, fnLength},
+    {"ORA_INSTR", -1, fnInstr, true, 2, 4},
+    {"ORA_LPAD", -1, fnLpad, true, 2, 3},
+    {"ORA_RPAD", -1, fnRpad, true, 2, 3},
+    {"ORA_REPLACE", -1, fnReplace, true, 2, 3},
+    {"ORA_TRIM", 1, fnTrim},
+    {"ORA_LTRIM", -1, fnLtrim, true, 1, 2},
+    {"ORA_RTRIM", -1, fnRtrim, true, 1, 2},
+    {"ORA_MOD", 2, fnMod},
+    {"ORA_SIGN", 1, unaryMath<signOf>},
+    {"ORA_FLOOR", 1, unaryMath<floorOf>},
+    {"ORA_CEIL", 1, unaryMath<ceilOf>},
+    {"ORA_SQRT", 1, fnSqrt},
+    {"ORA_POWER", 2, fnPower},
+    {"ORA_GREATEST", -1, fnGreatest, true, 1, 1000},
+    {"ORA_LEAST", -1, fnLeast, true, 1, 1000},
+    {"ORA_ADD_MONTHS", 2, fnAddMonths},
+    {"ORA_LAST_DAY", 1, fnLastDay},
+    {"ORA_CHR", 1, fnChr},
+    {"ORA_DECODE_EQ", 3, fnDecodeEq},
+    {"ORA_DECODE_KEY", 1, fnDecodeKey},
+    {"ORA_DECODE_KEY", 2, fnDecodeKey},
+    {"ORA_DECODE_INDEX", -1, fnDecodeIndex, true, 2, 1000},
+    {"ORA_PARAM", 1, fnParam},
+    {"ORA_SYSDATE", 0, fnSysdate, false},
+};
+
+// What SQLite calls: the built-in of the row it was registered with, inside a
+// barrier.  No C++ exception may unwind through SQLite's C code: one that
+// escapes a built-in becomes the statement's error.
+void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    if (sqlite3_create_function_v2(db, name, nArg, flags, nullptr, fn, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw db::Error(std::string("cannot register the function ") + name);
+    const auto* b = static_cast<const Builtin*>(sqlite3_user_data(ctx));
+    if (b->nArg < 0 && (argc < b->minArgs || argc > b->maxArgs)) {
+        sqlite3_result_error(ctx, "ORA-00909: invalid number of arguments", -1);
+        return;
+    }
+    try {
+        b->fn(ctx, argc, argv);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, (std::string(b->name) + ": " + e.what()).c_str(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, (std::string(b->name) + ": internal error").c_str(), -1);
+    }
 }
 
 } // namespace
@@ -963,54 +1051,14 @@ void registerBuiltins(sqlite3* db, const std::string& userName)
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
 
-    add(db, "ORA_TO_NUMBER", 1, fnToNumber);
-    add(db, "ORA_TO_NUMBER", 2, fnToNumber);
-    add(db, "ORA_TO_CHAR", 1, fnToChar);
-    add(db, "ORA_TO_CHAR", 2, fnToChar);
-    add(db, "ORA_TO_CHAR_DATE", 1, fnToCharDate);
-    add(db, "ORA_TO_CHAR_DATE", 2, fnToCharDate);
-    add(db, "ORA_TO_DATE", 1, fnToDate);
-    add(db, "ORA_TO_DATE", 2, fnToDate);
-    add(db, "ORA_TRUNC", 1, fnTrunc);
-    add(db, "ORA_TRUNC", 2, fnTrunc);
-    add(db, "ORA_TRUNC_DATE", 1, fnTruncDate);
-    add(db, "ORA_TRUNC_DATE", 2, fnTruncDate);
-    add(db, "ORA_ROUND", 1, fnRound);
-    add(db, "ORA_ROUND", 2, fnRound);
-    add(db, "ORA_DIV", 2, fnDiv);
-    add(db, "ORA_CONCAT", -1, fnConcat);
-    add(db, "ORA_SUBSTR", 2, fnSubstr);
-    add(db, "ORA_SUBSTR", 3, fnSubstr);
-    add(db, "ORA_UPPER", 1, fnUpper);
-    add(db, "ORA_LOWER", 1, fnLower);
-    add(db, "ORA_INITCAP", 1, fnInitcap);
-    add(db, "ORA_LENGTH", 1, fnLength);
-    add(db, "ORA_INSTR", -1, fnInstr);
-    add(db, "ORA_LPAD", -1, fnLpad);
-    add(db, "ORA_RPAD", -1, fnRpad);
-    add(db, "ORA_REPLACE", -1, fnReplace);
-    add(db, "ORA_TRIM", 1, fnTrim);
-    add(db, "ORA_LTRIM", -1, fnLtrim);
-    add(db, "ORA_RTRIM", -1, fnRtrim);
-    add(db, "ORA_MOD", 2, fnMod);
-    add(db, "ORA_SIGN", 1, unaryMath<signOf>);
-    add(db, "ORA_FLOOR", 1, unaryMath<floorOf>);
-    add(db, "ORA_CEIL", 1, unaryMath<ceilOf>);
-    add(db, "ORA_SQRT", 1, fnSqrt);
-    add(db, "ORA_POWER", 2, fnPower);
-    add(db, "ORA_GREATEST", -1, fnGreatest);
-    add(db, "ORA_LEAST", -1, fnLeast);
-    add(db, "ORA_CONCAT", 2, fnConcat);
-    add(db, "ORA_ADD_MONTHS", 2, fnAddMonths);
-    add(db, "ORA_LAST_DAY", 1, fnLastDay);
-    add(db, "ORA_CHR", 1, fnChr);
-    add(db, "ORA_DECODE_EQ", 3, fnDecodeEq);
-    add(db, "ORA_PARAM", 1, fnParam);
-    add(db, "ORA_SYSDATE", 0, fnSysdate, false);
+    for (const Builtin& b : kBuiltins) {
+        const int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(db, b.name, b.nArg, flags, const_cast<Builtin*>(&b), guarded, nullptr,
+                                       nullptr, nullptr) != SQLITE_OK)
+            throw db::Error(std::string("cannot register the function ") + b.name);
+    }
 
-    std::string upperName;
-    for (char c : userName) upperName += (char)std::toupper((unsigned char)c);
-    auto* held = new std::string(upperName);
+    auto* held = new std::string(text::toUpperAscii(userName));
     if (sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, held, fnUser, nullptr,
                                    nullptr, [](void* p) { delete static_cast<std::string*>(p); }) != SQLITE_OK)
         throw db::Error("cannot register the function ORA_USER");

@@ -2,6 +2,7 @@
 #include "db/oracle/ast.h"
 
 #include "db/db.h"
+#include "text/strings.h"
 
 #include <cctype>
 #include <set>
@@ -25,11 +26,7 @@ struct Token {
 bool identStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
 bool identChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 
-std::string upper(std::string s)
-{
-    for (auto& c : s) c = (char)std::toupper((unsigned char)c);
-    return s;
-}
+std::string upper(const std::string& s) { return text::toUpperAscii(s); }
 
 std::vector<Token> tokenize(const std::string& s)
 {
@@ -152,9 +149,25 @@ const std::set<std::string>& reserved()
     return r;
 }
 
+// Nesting (parentheses, subqueries, function arguments, NOT and sign
+// chains) deeper than this is refused: real statements stay far below it, and
+// the parser and the translator recurse once per level.
+constexpr int kMaxDepth = 200;
+
 class Parser {
 public:
-    explicit Parser(const std::string& sql) : toks_(tokenize(sql)) {}
+    explicit Parser(const std::string& sql) : sql_(sql), toks_(tokenize(sql)) {}
+    // The tokens of a password are overwritten before they are freed.
+    ~Parser()
+    {
+        if (!secret_) return;
+        for (auto& t : toks_) {
+            volatile char* p = t.text.data();
+            for (size_t i = 0; i < t.text.size(); ++i) p[i] = 0;
+        }
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     StatementP statement()
     {
@@ -165,8 +178,27 @@ public:
     }
 
 private:
+    const std::string& sql_;
     std::vector<Token> toks_;
     size_t p_ = 0;
+    int depth_ = 0;
+    bool secret_ = false;
+
+    // One level of nesting for as long as it lives.
+    struct Level {
+        Parser& p;
+        explicit Level(Parser& parser) : p(parser)
+        {
+            if (++p.depth_ > kMaxDepth) {
+                --p.depth_;
+                fail("ORA-03001: unimplemented feature: nesting deeper than " + std::to_string(kMaxDepth) + " levels",
+                     p.cur().pos);
+            }
+        }
+        ~Level() { --p.depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    };
 
     const Token& cur() const { return toks_[p_]; }
     const Token& peek(size_t k = 1) const { return toks_[std::min(p_ + k, toks_.size() - 1)]; }
@@ -262,11 +294,13 @@ private:
             st->kind = Statement::SetRole;
             st->role = nameToken("ORA-01919: role does not exist").text;
             if (accept("IDENTIFIED")) {
+                secret_ = true;
                 expectKw("BY", "ORA-00924: missing BY keyword");
                 const Token& t = cur();
                 if (t.kind != Tk::Ident && t.kind != Tk::QIdent && t.kind != Tk::Number)
                     fail("ORA-00988: missing or invalid password(s)", t.pos);
-                st->password = t.text;
+                // a password keeps its case, as the server stores it
+                st->password = t.kind == Tk::Ident ? sql_.substr(t.pos, t.end - t.pos) : t.text;
                 ++p_;
             }
         } else if (!inBlock && (isKw("BEGIN") || isKw("DECLARE"))) {
@@ -302,6 +336,7 @@ private:
     // query: compound of cores with an optional ORDER BY
     SelectP query()
     {
+        Level level(*this);
         SelectP first = selectTerm();
         while (true) {
             std::string op;
@@ -476,7 +511,11 @@ private:
         return e;
     }
 
-    ExprP expr() { return orExpr(); }
+    ExprP expr()
+    {
+        Level level(*this);
+        return orExpr();
+    }
 
     ExprP orExpr()
     {
@@ -502,6 +541,7 @@ private:
     {
         size_t b = cur().pos;
         if (accept("NOT")) {
+            Level level(*this);
             auto e = make(Expr::Not, b);
             e->a.push_back(notExpr());
             return finish(e);
@@ -577,41 +617,51 @@ private:
         if (neg) fail("ORA-00905: missing keyword", cur().pos);
         return l;
     }
+    // A run of operators of one precedence is one node with all its terms,
+    // evaluated left to right: a long chain costs no stack per term.
     ExprP additive()
     {
         size_t b = cur().pos;
         ExprP l = multiplicative();
+        if (!(isOp("+") || isOp("-") || isOp("||"))) return l;
+        auto e = make(Expr::Binary, b);
+        e->a.push_back(l);
         while (isOp("+") || isOp("-") || isOp("||")) {
-            auto e = make(Expr::Binary, b);
-            e->op = cur().text;
+            e->ops.push_back(cur().text);
             ++p_;
-            e->a = {l, multiplicative()};
-            l = finish(e);
+            e->a.push_back(multiplicative());
         }
-        return l;
+        e->op = e->ops.front();
+        return finish(e);
     }
     ExprP multiplicative()
     {
         size_t b = cur().pos;
         ExprP l = unary();
+        if (!(isOp("*") || isOp("/"))) return l;
+        auto e = make(Expr::Binary, b);
+        e->a.push_back(l);
         while (isOp("*") || isOp("/")) {
-            auto e = make(Expr::Binary, b);
-            e->op = cur().text;
+            e->ops.push_back(cur().text);
             ++p_;
-            e->a = {l, unary()};
-            l = finish(e);
+            e->a.push_back(unary());
         }
-        return l;
+        e->op = e->ops.front();
+        return finish(e);
     }
     ExprP unary()
     {
         size_t b = cur().pos;
         if (accept("-")) {
+            Level level(*this);
             auto e = make(Expr::Neg, b);
             e->a.push_back(unary());
             return finish(e);
         }
-        if (accept("+")) return unary();
+        if (accept("+")) {
+            Level level(*this);
+            return unary();
+        }
         return primary();
     }
     ExprP primary()

@@ -5,11 +5,13 @@
 #include "db/oracle/translate.h"
 
 #include "db/oracle/ast.h"
+#include "text/strings.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -53,9 +55,19 @@ struct Source {
     std::map<std::string, T> columnTypes; // of a subquery's select list
 };
 
+// Each scope built gets its own number, so that what was worked out for an
+// expression in one scope can be remembered (copies keep the number: they
+// hold the same sources).
+uint64_t nextScopeId()
+{
+    static thread_local uint64_t n = 0;
+    return ++n;
+}
+
 struct Scope {
     std::vector<Source> sources;
     const Scope* parent = nullptr;
+    uint64_t id = nextScopeId();
 };
 
 class Gen {
@@ -81,7 +93,7 @@ public:
         case Statement::Delete: out.sql = del(st); break;
         case Statement::Call: {
             Scope root;
-            std::string s = "SELECT " + flatName(st.table) + "(";
+            std::string s = "SELECT " + routineName(st.table, 0) + "(";
             // arguments reach the routine with their bound types
             for (size_t i = 0; i < st.values.size(); ++i)
                 s += (i ? ", " : "") + (st.values[i]->kind == Expr::Param ? param(st.values[i]->text)
@@ -91,6 +103,7 @@ public:
         }
         case Statement::SetRole:
             out.sql = "SELECT ORA_SET_ROLE(" + quoteText(st.role) + ", " + quoteText(st.password) + ")";
+            out.holdsSecret = !st.password.empty();
             break;
         default: break;
         }
@@ -103,13 +116,13 @@ private:
     std::set<std::string> schemas_;
     std::vector<std::string> params_;
     bool inConstant_ = false;
+    // Types and SYSDATE constancy already worked out, per expression and
+    // scope: every node is examined once, however often its parents ask.
+    using MemoKey = std::pair<const Expr*, uint64_t>;
+    mutable std::map<MemoKey, T> types_;
+    mutable std::map<MemoKey, std::pair<bool, bool>> constants_;
 
-    static std::string upperText(const std::string& s)
-    {
-        std::string r = s;
-        for (auto& c : r) c = (char)std::toupper((unsigned char)c);
-        return r;
-    }
+    static std::string upperText(const std::string& s) { return text::toUpperAscii(s); }
     bool isSchema(const Name& n) const { return !n.quoted && schemas_.count(n.text) > 0; }
 
     std::string flatName(const std::vector<Name>& names) const
@@ -117,6 +130,19 @@ private:
         std::string r;
         for (size_t i = 0; i < names.size(); ++i) r += (i ? "__" : "") + upperText(names[i].text);
         return r;
+    }
+    // The SQLite function that stands for a routine of the database: written
+    // bare, so a quoted part must be a plain name too (one identifier stays
+    // one identifier).
+    std::string routineName(const std::vector<Name>& names, size_t pos) const
+    {
+        for (auto& n : names) {
+            bool plain = !n.text.empty() && !std::isdigit((unsigned char)n.text[0]);
+            for (unsigned char c : n.text)
+                if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#')) plain = false;
+            if (!plain) throw db::Error("ORA-00904: invalid identifier at position " + std::to_string(pos + 1));
+        }
+        return flatName(names);
     }
     std::string tableRef(const std::vector<Name>& names) const
     {
@@ -236,23 +262,42 @@ private:
 
     T type(const Expr& e, const Scope& sc) const
     {
+        MemoKey key{&e, sc.id};
+        if (auto it = types_.find(key); it != types_.end()) return it->second;
+        T t = typeOf(e, sc);
+        types_[key] = t;
+        return t;
+    }
+
+    static T binaryType(const std::string& op, T l, T r)
+    {
+        if (op == "+") {
+            if (l == T::D || r == T::D) return T::D;
+            return (l == T::U || r == T::U) ? T::U : T::N;
+        }
+        if (l == T::D && r == T::D) return T::N;
+        if (l == T::D && r == T::N) return T::D;
+        if (l == T::D) return T::U;
+        return (l == T::U || r == T::U) ? T::U : T::N;
+    }
+
+    T typeOf(const Expr& e, const Scope& sc) const
+    {
         switch (e.kind) {
         case Expr::String: return T::S;
         case Expr::Number: return T::N;
         case Expr::Column: return columnType(resolve(e, sc), sc);
         case Expr::Neg: return T::N;
         case Expr::Binary: {
-            if (e.op == "||") return T::S;
-            if (e.op == "*" || e.op == "/") return T::N;
-            T l = type(*e.a[0], sc), r = type(*e.a[1], sc);
-            if (e.op == "+") {
-                if (l == T::D || r == T::D) return T::D;
-                return (l == T::U || r == T::U) ? T::U : T::N;
+            // left to right over the terms
+            T cur = T::U;
+            for (size_t j = 0; j < e.ops.size(); ++j) {
+                const std::string& op = e.ops[j];
+                if (op == "||") cur = T::S;
+                else if (op == "*" || op == "/") cur = T::N;
+                else cur = binaryType(op, j == 0 ? type(*e.a[0], sc) : cur, type(*e.a[j + 1], sc));
             }
-            if (l == T::D && r == T::D) return T::N;
-            if (l == T::D && r == T::N) return T::D;
-            if (l == T::D) return T::U;
-            return (l == T::U || r == T::U) ? T::U : T::N;
+            return cur;
         }
         case Expr::Case: {
             size_t first = e.hasOperand ? 2 : 1;
@@ -286,7 +331,10 @@ private:
                     if (T t = arg(i); t != T::U) return t;
                 return T::U;
             }
-            if (f == "NVL2") return arg(1) != T::U ? arg(1) : arg(2);
+            if (f == "NVL2") {
+                T t = arg(1);
+                return t != T::U ? t : arg(2);
+            }
             if (f == "DECODE") return e.a.size() >= 3 ? arg(2) : T::U;
             if (f == "MIN" || f == "MAX" || f == "GREATEST" || f == "LEAST" || f == "NULLIF") return arg(0);
             return T::U;
@@ -313,6 +361,19 @@ private:
 
     // ---- statement constants holding SYSDATE are evaluated once per execution
     bool constantWithSysdate(const Expr& e, const Scope& sc, bool& sys) const
+    {
+        MemoKey key{&e, sc.id};
+        if (auto it = constants_.find(key); it != constants_.end()) {
+            sys = sys || it->second.second;
+            return it->second.first;
+        }
+        bool mine = false;
+        bool constant = constantWithSysdateOf(e, sc, mine);
+        constants_[key] = {constant, mine};
+        sys = sys || mine;
+        return constant;
+    }
+    bool constantWithSysdateOf(const Expr& e, const Scope& sc, bool& sys) const
     {
         switch (e.kind) {
         case Expr::Column: {
@@ -372,14 +433,103 @@ private:
         return expr(e, sc);
     }
 
+    static bool isConcatenation(const Expr& e)
+    {
+        return e.kind == Expr::Binary &&
+               std::all_of(e.ops.begin(), e.ops.end(), [](const std::string& op) { return op == "||"; });
+    }
+    // The terms of a concatenation, those of a concatenation in parentheses included.
     void concatOperands(const Expr& e, std::vector<const Expr*>& out) const
     {
-        if (e.kind == Expr::Binary && e.op == "||") {
-            concatOperands(*e.a[0], out);
-            concatOperands(*e.a[1], out);
+        if (isConcatenation(e)) {
+            for (auto& a : e.a) concatOperands(*a, out);
         } else {
             out.push_back(&e);
         }
+    }
+
+    std::string concatenation(const std::vector<const Expr*>& ops, const Scope& sc)
+    {
+        bool literal = std::all_of(ops.begin(), ops.end(), [](const Expr* x) {
+            return x->kind == Expr::String || x->kind == Expr::Null;
+        });
+        if (literal) {
+            std::string v;
+            for (auto* x : ops) v += x->text;
+            return v.empty() ? "NULL" : quoteText(v);
+        }
+        std::string s = "ORA_CONCAT(";
+        for (size_t i = 0; i < ops.size(); ++i) s += (i ? ", " : "") + expr(*ops[i], sc);
+        return s + ")";
+    }
+
+    // Terms of one precedence, left to right.  A run of + and - (or of * and
+    // division by a number) is written flat in one pair of parentheses, as
+    // SQLite reads it the same way; a concatenation or a checked division
+    // wraps what came before.  The text is built as the openings of every
+    // wrapping step (outermost first), the first term, then the rest of
+    // every step in order: linear in the number of terms.
+    std::string chain(const Expr& e, const Scope& sc)
+    {
+        std::vector<std::string> openings;
+        std::string head, tail;
+        size_t j = 0;
+        const size_t n = e.ops.size();
+        bool inRun = false;
+        auto endRun = [&] {
+            if (inRun) tail += ")";
+            inRun = false;
+        };
+        // the terms after the operators from ops[j] on while they are ||
+        auto concatRun = [&](std::vector<const Expr*>& ops) {
+            while (j < n && e.ops[j] == "||") {
+                concatOperands(*e.a[j + 1], ops);
+                ++j;
+            }
+        };
+        if (e.ops[0] == "||") {
+            std::vector<const Expr*> ops;
+            concatOperands(*e.a[0], ops);
+            concatRun(ops);
+            head = concatenation(ops, sc);
+        } else {
+            head = expr(*e.a[0], sc);
+        }
+        while (j < n) {
+            const std::string& op = e.ops[j];
+            const Expr& rhs = *e.a[j + 1];
+            if (op == "||") {
+                endRun();
+                std::vector<const Expr*> ops;
+                concatRun(ops);
+                openings.push_back("ORA_CONCAT(");
+                for (auto* x : ops) tail += ", " + expr(*x, sc);
+                tail += ")";
+                continue;
+            }
+            std::string plain;
+            if (op != "/") {
+                plain = " " + op + " " + expr(rhs, sc);
+            } else if (rhs.kind == Expr::Number && std::strtod(rhs.text.c_str(), nullptr) != 0.0) {
+                std::string lit = exprInner(rhs, sc);
+                if (lit.find_first_of(".eE") == std::string::npos) lit += ".0";
+                plain = " / " + lit;
+            } else {
+                endRun();
+                openings.push_back("ORA_DIV(");
+                tail += ", " + expr(rhs, sc) + ")";
+                ++j;
+                continue;
+            }
+            if (!inRun) openings.push_back("(");
+            inRun = true;
+            tail += plain;
+            ++j;
+        }
+        endRun();
+        std::string out;
+        for (auto it = openings.rbegin(); it != openings.rend(); ++it) out += *it;
+        return out + head + tail;
     }
 
     std::string exprInner(const Expr& e, const Scope& sc)
@@ -389,7 +539,7 @@ private:
             Resolved r = resolve(e, sc);
             if (r.ref == Ref::Sysdate) return "ORA_SYSDATE()";
             if (r.ref == Ref::User) return "ORA_USER()";
-            if (r.ref == Ref::Call) return flatName(r.call) + "()";
+            if (r.ref == Ref::Call) return routineName(r.call, e.begin) + "()";
             return columnSql(r, e.names);
         }
         case Expr::String: return quoteText(e.text);
@@ -397,33 +547,7 @@ private:
         case Expr::Null: return "NULL";
         case Expr::Param: return "ORA_PARAM(" + param(e.text) + ")";
         case Expr::Neg: return "(-" + expr(*e.a[0], sc) + ")";
-        case Expr::Binary: {
-            if (e.op == "||") {
-                std::vector<const Expr*> ops;
-                concatOperands(e, ops);
-                bool literal = std::all_of(ops.begin(), ops.end(), [](const Expr* x) {
-                    return x->kind == Expr::String || x->kind == Expr::Null;
-                });
-                if (literal) {
-                    std::string v;
-                    for (auto* x : ops) v += x->text;
-                    return v.empty() ? "NULL" : quoteText(v);
-                }
-                std::string s = "ORA_CONCAT(";
-                for (size_t i = 0; i < ops.size(); ++i) s += (i ? ", " : "") + expr(*ops[i], sc);
-                return s + ")";
-            }
-            if (e.op == "/") {
-                const Expr& d = *e.a[1];
-                if (d.kind == Expr::Number && std::strtod(d.text.c_str(), nullptr) != 0.0) {
-                    std::string lit = exprInner(d, sc);
-                    if (lit.find_first_of(".eE") == std::string::npos) lit += ".0";
-                    return "(" + expr(*e.a[0], sc) + " / " + lit + ")";
-                }
-                return "ORA_DIV(" + expr(*e.a[0], sc) + ", " + expr(d, sc) + ")";
-            }
-            return "(" + expr(*e.a[0], sc) + " " + e.op + " " + expr(*e.a[1], sc) + ")";
-        }
+        case Expr::Binary: return chain(e, sc);
         case Expr::Not: return "(NOT " + expr(*e.a[0], sc) + ")";
         case Expr::And:
         case Expr::Or: {
@@ -498,34 +622,40 @@ private:
             if (res == T::S && r.kind == Expr::Param) return "ORA_TO_CHAR(" + expr(r, sc) + ")";
             return expr(r, sc);
         };
-        std::string s = "CASE";
-        for (size_t i = 0; i < pairs; ++i) {
-            const Expr& search = *e.a[1 + 2 * i];
-            const Expr& r = *e.a[2 + 2 * i];
-            std::string cond;
-            if (search.kind == Expr::Null) {
-                cond = expr(x, sc) + " IS NULL";
-            } else {
-                std::string l, rr;
+        // The value is written once, as the operand of a CASE: each search
+        // value is then evaluated only when its turn comes, as in Oracle.
+        // ORA_DECODE_KEY turns NULL (and the empty text) into a value that
+        // only another NULL turns into, so NULL matches NULL.
+        static const std::string kNullKey = "X'00DEC0DE00'";
+        auto leaf = [](const Expr& v) {
+            return v.kind == Expr::Column || v.kind == Expr::Param || v.kind == Expr::String ||
+                   v.kind == Expr::Number || v.kind == Expr::Null;
+        };
+        std::string s;
+        if (cmp == T::U && !leaf(first)) {
+            // converted as the first search value's kind dictates, which is
+            // worked out once: every search value is evaluated up front
+            s = "CASE ORA_DECODE_INDEX(" + expr(x, sc);
+            for (size_t i = 0; i < pairs; ++i) s += ", " + expr(*e.a[1 + 2 * i], sc);
+            s += ")";
+            for (size_t i = 0; i < pairs; ++i) s += " WHEN " + std::to_string(i + 1) + " THEN " + result(*e.a[2 + 2 * i]);
+        } else {
+            const std::string kind = cmp == T::U ? ", " + expr(first, sc) : std::string();
+            auto key = [&](const Expr& v, bool isValue) -> std::string {
+                if (v.kind == Expr::Null) return kNullKey;
                 if (cmp == T::N) {
-                    l = toNumber(x, sc);
-                    rr = toNumber(search, sc);
-                } else if (cmp == T::S) {
-                    l = toText(x, sc);
-                    rr = toText(search, sc);
-                } else if (cmp == T::D) {
-                    l = expr(x, sc);
-                    rr = search.kind == Expr::String ? "ORA_TO_DATE(" + expr(search, sc) + ")" : expr(search, sc);
-                } else {
-                    // type known only at run time: convert as the first search value dictates
-                    cond = "ORA_DECODE_EQ(" + expr(x, sc) + ", " + expr(search, sc) + ", " + expr(first, sc) + ")";
+                    if (v.kind == Expr::Number) return expr(v, sc);
+                    return "ORA_DECODE_KEY(" + toNumber(v, sc) + ")";
                 }
-                if (cond.empty()) {
-                    bool literal = search.kind == Expr::String || search.kind == Expr::Number;
-                    cond = l + (literal ? " = " : " IS ") + rr;
-                }
-            }
-            s += " WHEN " + cond + " THEN " + result(r);
+                if (cmp == T::S) return "ORA_DECODE_KEY(" + toText(v, sc) + ")";
+                if (cmp == T::D)
+                    return "ORA_DECODE_KEY(" +
+                           (!isValue && v.kind == Expr::String ? "ORA_TO_DATE(" + expr(v, sc) + ")" : expr(v, sc)) + ")";
+                return "ORA_DECODE_KEY(" + expr(v, sc) + kind + ")";
+            };
+            s = "CASE " + key(x, true);
+            for (size_t i = 0; i < pairs; ++i)
+                s += " WHEN " + key(*e.a[1 + 2 * i], false) + " THEN " + result(*e.a[2 + 2 * i]);
         }
         if (hasDefault) s += " ELSE " + result(*e.a.back());
         return s + " END";
@@ -533,7 +663,7 @@ private:
 
     std::string function(const Expr& e, const Scope& sc)
     {
-        if (e.names.size() > 1) return flatName(e.names) + "(" + args(e, sc) + ")";
+        if (e.names.size() > 1) return routineName(e.names, e.begin) + "(" + args(e, sc) + ")";
         std::string f = funcName(e);
         if (f.empty()) return quoteIdent(e.names[0].text) + "(" + args(e, sc) + ")";
         if (isAggregate(f)) {
@@ -643,7 +773,7 @@ private:
                 q = c;
                 r += c;
             } else if (!std::isspace((unsigned char)c)) {
-                r += (char)std::toupper((unsigned char)c);
+                r += text::upperAscii(c);
             }
         }
         return r;
@@ -867,9 +997,36 @@ private:
 
 } // namespace
 
+namespace {
+
+void wipeText(std::string& s)
+{
+    volatile char* p = s.data();
+    for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+    s.clear();
+}
+
+} // namespace
+
+bool Translation::holdsSecret() const
+{
+    return std::any_of(statements.begin(), statements.end(), [](const SqlStatement& s) { return s.holdsSecret; });
+}
+
+void Translation::wipe()
+{
+    for (auto& s : statements) wipeText(s.sql);
+    statements.clear();
+}
+
 Translation translate(const std::string& oracleSql, const Options& options)
 {
     ast::StatementP st = ast::parse(oracleSql);
+    // the parse of a password is cleared as soon as the text is written
+    struct Wipe {
+        ast::Statement& st;
+        ~Wipe() { wipeText(st.password); }
+    } wipe{*st};
     Gen gen(oracleSql, options);
     Translation t;
     if (st->kind == ast::Statement::Block) {

@@ -20,11 +20,15 @@ struct SqlStatement {
                                            // column is a bare parameter (its type is the bound type)
     std::vector<std::string> columnNames;  // per result column: the name Oracle would report
     bool returnsRows = false;
+    bool holdsSecret = false;              // carries a password (SET ROLE ... IDENTIFIED BY):
+                                           // never cached, cleared after use
 };
 
 struct Translation {
     std::vector<SqlStatement> statements; // a PL/SQL block may give several, run in order
     bool returnsRows = false;             // true for a query (one statement)
+    bool holdsSecret() const;             // any statement carries a password
+    void wipe();                          // overwrites and empties every text
 };
 
 struct Options {

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the search-dialog benchmark and runs it: the single-choice dialog
+# on a 100,000-row statement (open until painted, a "Contendo" word search,
+# a title sort) against the same final statements in plain SQLite.
+# Usage: [ROUNDS=n] bash bench/search-dialog/run.sh [BUILD_DIR]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${1:-$root/build}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" >/dev/null
+fi
+cmake --build "$build" --target est026-bench-search-dialog -j2 >/dev/null
+export QT_QPA_PLATFORM=offscreen
+"$build/bin/est026-bench-search-dialog" --rounds "${ROUNDS:-5}" 2>&1 | grep -v propagateSizeHints

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The stock report from the preview click to the first page on screen, for
+# the synthetic and the analytic option, against the report statement alone
+# run by the sqlite3 library on the same 1,000,000-box demo database, in one
+# process; and that process's peak memory.  Builds what it needs; the
+# database is made once under BUILD_DIR/bench-data (it takes a while).
+# Usage: [BOXES=n] [REPEAT=n] bench/stock-report/run.sh [BUILD_DIR]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${1:-$root/build}"
+boxes="${BOXES:-1000000}"
+repeat="${REPEAT:-3}"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" --target est026-bench-stock-report -j2 >/dev/null
+bin="$build/bin/est026-bench-stock-report"
+data="$build/bench-data"
+db="$data/stock-report-$boxes.db"
+ini="$data/stock-report-$boxes.ini"
+export QT_QPA_PLATFORM=offscreen
+
+"$bin" create "$db" "$ini" "$boxes"
+out="$("$bin" measure "$db" "$ini" "$repeat")"
+echo "$out"
+field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$2"; }
+worst=$(while read -r line; do
+  case "$line" in
+    mode=*) awk -v a="$(field report_s " $line")" -v b="$(field plain_s " $line")" 'BEGIN { printf "%.6f\n", a / b }' ;;
+  esac
+done <<<"$out" | sort -g | tail -1)
+peak=$(sed -n 's/^peak_kb=//p' <<<"$out")
+[ -n "$worst" ] && [ -n "$peak" ] || { echo "the benchmark printed no figures" >&2; exit 1; }
+printf 'stock report: first page %.2fx the statement alone (%s boxes, max of synthetic and analytic); peak memory %d MB\n' \
+  "$worst" "$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$boxes")" "$(( (peak + 1023) / 1024 ))"

@@ -1,0 +1,651 @@
+#include "sheet/sheet.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sheet {
+
+namespace {
+
+enum class Kind : std::uint8_t { Text = 1, Number = 2, DateTime = 3 };
+
+struct Cell {
+    std::int32_t col = 0;
+    Kind kind = Kind::Text;
+    double number = 0;
+    std::string text;
+};
+
+using Row = std::vector<Cell>;
+
+// Rows kept in memory before the lowest goes to the spill file.
+constexpr std::size_t kWindowRows = 32;
+// Spill buffer flushed to the file when it grows past this.
+constexpr std::size_t kSpillBuffer = 1 << 20;
+
+std::string systemError(int err)
+{
+    return std::strerror(err);
+}
+
+// Valid UTF-8 passes unchanged; a byte that does not start a valid sequence
+// is taken as a Latin-1 character.  The result is cut after kMaxTextLength
+// characters.
+std::string cleanText(std::string_view s)
+{
+    std::string out;
+    std::size_t chars = 0;
+    std::size_t i = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    bool copyOnly = true;
+    while (i < n && chars < kMaxTextLength) {
+        unsigned char c = p[i];
+        std::size_t len = 0;
+        if (c < 0x80) len = 1;
+        else if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) len = 3;
+        else if (c >= 0xF0 && c <= 0xF4) len = 4;
+        bool ok = len > 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
+        if (ok && len == 3) {
+            if (c == 0xE0 && p[i + 1] < 0xA0) ok = false;          // overlong
+            if (c == 0xED && p[i + 1] >= 0xA0) ok = false;         // surrogates
+        }
+        if (ok && len == 4) {
+            if (c == 0xF0 && p[i + 1] < 0x90) ok = false;
+            if (c == 0xF4 && p[i + 1] >= 0x90) ok = false;
+        }
+        if (ok) {
+            if (!copyOnly) out.append(s.substr(i, len));
+            i += len;
+        } else {
+            if (copyOnly) {
+                out.assign(s.substr(0, i));
+                copyOnly = false;
+            }
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            ++i;
+        }
+        ++chars;
+    }
+    if (copyOnly) return std::string(s.substr(0, i));
+    return out;
+}
+
+std::string numberText(double v)
+{
+    if (std::isnan(v)) return "NaN";
+    return v > 0 ? "Infinity" : "-Infinity";
+}
+
+void civilFromDays(std::int64_t z, int& y, int& m, int& d)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t yy = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yy + (m <= 2));
+}
+
+// Whole seconds of a day-based value, rounded.
+std::int64_t totalSeconds(double v)
+{
+    return static_cast<std::int64_t>(std::llround(v * 86400.0));
+}
+
+bool hasTimeOfDay(double v)
+{
+    std::int64_t s = totalSeconds(v);
+    return s % 86400 != 0;
+}
+
+std::string dateText(double v)
+{
+    std::int64_t secs = totalSeconds(v);
+    std::int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    std::int64_t sod = secs - days * 86400;
+    int y, m, d;
+    // 1899-12-30 is 693 594 days before... counted from 1970-01-01 it is -25569.
+    civilFromDays(days - 25569, y, m, d);
+    char buf[64];
+    if (sod == 0)
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
+    else
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d, m, y, static_cast<int>(sod / 3600),
+                      static_cast<int>(sod / 60 % 60), static_cast<int>(sod % 60));
+    return buf;
+}
+
+
+bool sameNameIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x < 0x80) x = static_cast<unsigned char>(std::tolower(x));
+        if (y < 0x80) y = static_cast<unsigned char>(std::tolower(y));
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::size_t utf8Length(const std::string& s)
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void checkCell(int col, int row)
+{
+    if (col < 0 || col >= kMaxColumns || row < 0 || row >= kMaxRows)
+        throw Error("Célula fora dos limites da planilha (coluna " + std::to_string(col) + ", linha "
+                    + std::to_string(row) + ")");
+}
+
+// Sorts a row's cells by column; of two writes to one cell the later stays.
+void settleRow(Row& r)
+{
+    bool ordered = true;   // the common case: written left to right, once each
+    for (std::size_t i = 1; ordered && i < r.size(); ++i) ordered = r[i - 1].col < r[i].col;
+    if (ordered) return;
+    std::stable_sort(r.begin(), r.end(), [](const Cell& a, const Cell& b) { return a.col < b.col; });
+    Row out;
+    out.reserve(r.size());
+    for (auto& c : r) {
+        if (!out.empty() && out.back().col == c.col) out.back() = std::move(c);
+        else out.push_back(std::move(c));
+    }
+    r.swap(out);
+}
+
+} // namespace
+
+std::string checkSheetName(const std::string& name)
+{
+    if (name.empty()) return "O nome da planilha não pode ser vazio";
+    if (utf8Length(name) > 31) return "O nome da planilha \"" + name + "\" tem mais de 31 caracteres";
+    if (name.find_first_of("[]:*?/\\") != std::string::npos)
+        return "O nome da planilha \"" + name + "\" contém um caractere não permitido ([ ] : * ? / \\)";
+    if (name.front() == '\'' || name.back() == '\'')
+        return "O nome da planilha \"" + name + "\" não pode começar nem terminar com apóstrofo";
+    if (cleanText(name) != name) return "O nome da planilha não é um texto UTF-8 válido";
+    return {};
+}
+
+// ------------------------------------------------------------------ worksheet
+
+struct Worksheet::Data {
+    std::map<int, Row> pending;     // rows above lastSpilled, in memory
+    std::map<int, Row> late;        // cells of rows already spilled
+    int lastSpilled = -1;
+    int rows = 0;
+    std::int64_t writes = 0;
+    std::map<int, double> widths;
+    std::FILE* spill = nullptr;     // anonymous temporary file
+    std::string buffer;             // spill records not yet written
+    std::int64_t spilledBytes = 0;
+
+    ~Data()
+    {
+        if (spill) std::fclose(spill);
+    }
+
+    void put(int row, Cell&& c)
+    {
+        ++writes;
+        rows = std::max(rows, row + 1);
+        if (row <= lastSpilled) {
+            late[row].push_back(std::move(c));
+            return;
+        }
+        pending[row].push_back(std::move(c));
+        while (pending.size() > kWindowRows) spillLowest();
+    }
+
+    template <class T>
+    void append(const T& v)
+    {
+        buffer.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+
+    void spillLowest()
+    {
+        auto it = pending.begin();
+        Row& r = it->second;
+        settleRow(r);
+        append(static_cast<std::int32_t>(it->first));
+        append(static_cast<std::int32_t>(r.size()));
+        for (const Cell& c : r) {
+            append(c.col);
+            append(c.kind);
+            if (c.kind == Kind::Text) {
+                append(static_cast<std::uint32_t>(c.text.size()));
+                buffer.append(c.text);
+            } else {
+                append(c.number);
+            }
+        }
+        lastSpilled = it->first;
+        pending.erase(it);
+        if (buffer.size() >= kSpillBuffer) flushBuffer();
+    }
+
+    void flushBuffer()
+    {
+        if (buffer.empty()) return;
+        if (!spill) {
+            spill = std::tmpfile();
+            if (!spill) throw Error("Não foi possível criar um arquivo temporário: " + systemError(errno));
+        }
+        // A save may have read the file back since the last write.
+        std::fseek(spill, 0, SEEK_END);
+        if (std::fwrite(buffer.data(), 1, buffer.size(), spill) != buffer.size())
+            throw Error("Não foi possível gravar o arquivo temporário da planilha: " + systemError(errno));
+        spilledBytes += static_cast<std::int64_t>(buffer.size());
+        buffer.clear();
+    }
+
+    void clear()
+    {
+        pending.clear();
+        late.clear();
+        widths.clear();
+        lastSpilled = -1;
+        rows = 0;
+        writes = 0;
+        buffer.clear();
+        buffer.shrink_to_fit();
+        spilledBytes = 0;
+        if (spill) {
+            std::fclose(spill);
+            spill = nullptr;
+        }
+    }
+};
+
+Worksheet::Worksheet(Workbook& book, std::string name)
+    : book_(book), name_(std::move(name)), d(std::make_unique<Data>())
+{
+}
+
+Worksheet::~Worksheet() = default;
+
+int Worksheet::index() const { return book_.indexOf(*this); }
+
+void Worksheet::setName(const std::string& name)
+{
+    std::string why = checkSheetName(name);
+    if (!why.empty()) throw Error(why);
+    for (int i = 0; i < book_.count(); ++i) {
+        const Worksheet& other = book_.sheet(i);
+        if (&other != this && sameNameIgnoringCase(other.name(), name))
+            throw Error("Já existe uma planilha com o nome \"" + name + "\"");
+    }
+    name_ = name;
+}
+
+void Worksheet::clear() { d->clear(); }
+
+void Worksheet::setText(int col, int row, std::string_view value)
+{
+    checkCell(col, row);
+    Cell c;
+    c.col = col;
+    c.kind = Kind::Text;
+    c.text = cleanText(value);
+    d->put(row, std::move(c));
+}
+
+void Worksheet::setFloat(int col, int row, double value)
+{
+    if (!std::isfinite(value)) {
+        setText(col, row, numberText(value));
+        return;
+    }
+    checkCell(col, row);
+    Cell c;
+    c.col = col;
+    c.kind = Kind::Number;
+    c.number = value;
+    d->put(row, std::move(c));
+}
+
+void Worksheet::setInteger(int col, int row, std::int64_t value)
+{
+    checkCell(col, row);
+    Cell c;
+    c.col = col;
+    c.kind = Kind::Number;
+    c.number = static_cast<double>(value);
+    d->put(row, std::move(c));
+}
+
+void Worksheet::setDateTime(int col, int row, double value)
+{
+    if (!std::isfinite(value)) {
+        setText(col, row, numberText(value));
+        return;
+    }
+    if (value != 0 && value < 61) {
+        setText(col, row, dateText(value));
+        return;
+    }
+    checkCell(col, row);
+    Cell c;
+    c.col = col;
+    c.kind = Kind::DateTime;
+    c.number = value;
+    d->put(row, std::move(c));
+}
+
+void Worksheet::setColumnWidth(int col, double width)
+{
+    checkCell(col, 0);
+    if (!(width >= 0 && width <= 255))
+        throw Error("Largura de coluna inválida: " + std::to_string(width));
+    d->widths[col] = width;
+}
+
+double Worksheet::columnWidth(int col) const
+{
+    auto it = d->widths.find(col);
+    return it == d->widths.end() ? kDefaultColumnWidth : it->second;
+}
+
+int Worksheet::rowCount() const { return d->rows; }
+std::int64_t Worksheet::cellWrites() const { return d->writes; }
+
+// ------------------------------------------------------------------ workbook
+
+struct Workbook::Data {
+    std::vector<std::unique_ptr<Worksheet>> sheets;
+};
+
+Workbook::Workbook() : d(std::make_unique<Data>())
+{
+    d->sheets.push_back(std::unique_ptr<Worksheet>(new Worksheet(*this, "Sheet1")));
+}
+
+Workbook::~Workbook() = default;
+
+int Workbook::count() const { return static_cast<int>(d->sheets.size()); }
+
+Worksheet& Workbook::sheet(int index)
+{
+    if (index < 0 || index >= count())
+        throw Error("Índice de planilha fora dos limites: " + std::to_string(index));
+    return *d->sheets[static_cast<std::size_t>(index)];
+}
+
+const Worksheet& Workbook::sheet(int index) const
+{
+    return const_cast<Workbook*>(this)->sheet(index);
+}
+
+int Workbook::indexOf(const Worksheet& ws) const
+{
+    for (std::size_t i = 0; i < d->sheets.size(); ++i)
+        if (d->sheets[i].get() == &ws) return static_cast<int>(i);
+    return -1;
+}
+
+Worksheet& Workbook::add()
+{
+    for (int n = count() + 1;; ++n) {
+        std::string name = "Sheet" + std::to_string(n);
+        bool used = false;
+        for (auto& s : d->sheets) used = used || sameNameIgnoringCase(s->name(), name);
+        if (!used) return add(name);
+    }
+}
+
+Worksheet& Workbook::add(const std::string& name)
+{
+    std::string why = checkSheetName(name);
+    if (!why.empty()) throw Error(why);
+    for (auto& s : d->sheets)
+        if (sameNameIgnoringCase(s->name(), name)) throw Error("Já existe uma planilha com o nome \"" + name + "\"");
+    d->sheets.push_back(std::unique_ptr<Worksheet>(new Worksheet(*this, name)));
+    return *d->sheets.back();
+}
+
+void Workbook::save()
+{
+    saveAs(fileName_);
+}
+
+namespace {
+
+// Reads the spill records of a worksheet back in order.
+class SpillReader {
+public:
+    explicit SpillReader(std::FILE* f) : f_(f)
+    {
+        if (f_) {
+            std::fflush(f_);
+            std::rewind(f_);
+        }
+    }
+    bool next(int& row, Row& cells)
+    {
+        std::int32_t r, n;
+        if (!read(r)) return false;
+        if (!read(n)) throw Error("Arquivo temporário da planilha incompleto");
+        row = r;
+        cells.resize(static_cast<std::size_t>(n));
+        for (Cell& c : cells) {
+            if (!read(c.col) || !read(c.kind)) throw Error("Arquivo temporário da planilha incompleto");
+            if (c.kind == Kind::Text) {
+                std::uint32_t len;
+                if (!read(len)) throw Error("Arquivo temporário da planilha incompleto");
+                c.text.resize(len);
+                if (len && !readBytes(c.text.data(), len)) throw Error("Arquivo temporário da planilha incompleto");
+            } else if (!read(c.number)) {
+                throw Error("Arquivo temporário da planilha incompleto");
+            }
+        }
+        return true;
+    }
+
+private:
+    template <class T>
+    bool read(T& v)
+    {
+        return readBytes(reinterpret_cast<char*>(&v), sizeof v);
+    }
+    bool readBytes(char* out, std::size_t n)
+    {
+        while (n > 0) {
+            if (pos_ == buf_.size()) {
+                if (!f_) return false;
+                buf_.resize(kSpillBuffer);
+                std::size_t got = std::fread(buf_.data(), 1, buf_.size(), f_);
+                buf_.resize(got);
+                pos_ = 0;
+                if (got == 0) return false;
+            }
+            std::size_t k = std::min(n, buf_.size() - pos_);
+            std::memcpy(out, buf_.data() + pos_, k);
+            pos_ += k;
+            out += k;
+            n -= k;
+        }
+        return true;
+    }
+    std::FILE* f_;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0;
+};
+
+struct Formats {
+    lxw_format* date = nullptr;
+    lxw_format* dateTime = nullptr;
+};
+
+void check(lxw_error e, const char* what)
+{
+    if (e != LXW_NO_ERROR) throw Error(std::string(what) + ": " + lxw_strerror(e));
+}
+
+void writeRow(lxw_worksheet* ws, const Formats& f, int row, const Row& cells)
+{
+    for (const Cell& c : cells) {
+        const auto r = static_cast<lxw_row_t>(row);
+        const auto col = static_cast<lxw_col_t>(c.col);
+        switch (c.kind) {
+        case Kind::Text:
+            if (c.text.empty())
+                check(worksheet_write_blank(ws, r, col, nullptr), "Erro ao gravar célula");
+            else
+                check(worksheet_write_string(ws, r, col, c.text.c_str(), nullptr), "Erro ao gravar célula");
+            break;
+        case Kind::Number:
+            check(worksheet_write_number(ws, r, col, c.number, nullptr), "Erro ao gravar célula");
+            break;
+        case Kind::DateTime:
+            check(worksheet_write_number(ws, r, col, c.number,
+                                         hasTimeOfDay(c.number) ? f.dateTime : f.date),
+                  "Erro ao gravar célula");
+            break;
+        }
+    }
+}
+
+// Merges the spilled rows, the cells written late to spilled rows and the
+// rows still in memory, in row order.
+void writeSheet(lxw_worksheet* ws, const Formats& f, Worksheet::Data& d);
+
+mode_t newFileMode(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+void Workbook::saveAs(const std::string& path)
+{
+    if (path.empty()) throw Error("Nome do arquivo não informado");
+    if (path.back() == '/') throw Error("Caminho inválido: \"" + path + "\"");
+    auto slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw Error("Não foi possível gravar o arquivo \"" + path + "\": é uma pasta");
+
+    std::string tmp = dir + "/." + base.substr(0, 200) + ".XXXXXX";
+    std::vector<char> tmpl(tmp.begin(), tmp.end());
+    tmpl.push_back('\0');
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + systemError(errno));
+    ::close(fd);
+    tmp.assign(tmpl.data());
+
+    lxw_workbook* wb = nullptr;
+    try {
+        for (auto& s : d->sheets) s->d->flushBuffer();
+
+        lxw_workbook_options opts{};
+        opts.constant_memory = LXW_TRUE;
+        opts.tmpdir = nullptr;
+        opts.use_zip64 = LXW_FALSE;
+        wb = workbook_new_opt(tmp.c_str(), &opts);
+        if (!wb) throw Error("Não foi possível criar a pasta de trabalho \"" + path + "\"");
+
+        Formats f;
+        f.date = workbook_add_format(wb);
+        format_set_num_format(f.date, "dd/mm/yyyy");
+        f.dateTime = workbook_add_format(wb);
+        format_set_num_format(f.dateTime, "dd/mm/yyyy hh:mm:ss");
+
+        for (auto& s : d->sheets) {
+            lxw_worksheet* ws = workbook_add_worksheet(wb, s->name().c_str());
+            if (!ws) throw Error("Não foi possível criar a planilha \"" + s->name() + "\"");
+            for (auto& [col, width] : s->d->widths)
+                check(worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width,
+                                           nullptr),
+                      "Erro ao definir a largura da coluna");
+            writeSheet(ws, f, *s->d);
+        }
+
+        lxw_error e = workbook_close(wb);
+        wb = nullptr;
+        if (e != LXW_NO_ERROR)
+            throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + lxw_strerror(e));
+
+        int wfd = ::open(tmp.c_str(), O_RDONLY);
+        if (wfd < 0) throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + systemError(errno));
+        int syncErr = ::fsync(wfd) == 0 ? 0 : errno;
+        ::close(wfd);
+        if (syncErr) throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + systemError(syncErr));
+        ::chmod(tmp.c_str(), newFileMode(path));
+        if (::rename(tmp.c_str(), path.c_str()) != 0)
+            throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + systemError(errno));
+    } catch (...) {
+        if (wb) lxw_workbook_free(wb);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+}
+
+namespace {
+
+void writeSheet(lxw_worksheet* ws, const Formats& f, Worksheet::Data& d)
+{
+    auto late = d.late.begin();
+    auto emitLateBefore = [&](int row) {
+        for (; late != d.late.end() && late->first < row; ++late) {
+            Row r = late->second;
+            settleRow(r);
+            writeRow(ws, f, late->first, r);
+        }
+    };
+    SpillReader reader(d.spill);
+    int row;
+    Row cells;
+    while (reader.next(row, cells)) {
+        emitLateBefore(row);
+        if (late != d.late.end() && late->first == row) {
+            for (const Cell& c : late->second) cells.push_back(c);
+            settleRow(cells);
+            ++late;
+        }
+        writeRow(ws, f, row, cells);
+    }
+    // Records still in the buffer were flushed before the save began.
+    emitLateBefore(kMaxRows);
+    for (auto& [r, cellsOfRow] : d.pending) {
+        Row copy = cellsOfRow;
+        settleRow(copy);
+        writeRow(ws, f, r, copy);
+    }
+}
+
+} // namespace
+
+} // namespace sheet

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds everything but the benchmarks into build-sanitize/ with
+# AddressSanitizer, UndefinedBehaviorSanitizer and leak detection on, and runs
+# the whole suite there.  Any sanitizer report fails the test it comes from.
+# Extra arguments go to ctest (e.g. -R dialect).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+dir=${EST026_SANITIZE_DIR:-build-sanitize}
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+start=$(date +%s)
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEST026_BENCHMARKS=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$dir" -j2
+built=$(date +%s)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+cd "$dir"
+status=0
+ctest --output-on-failure -j2 --timeout 1500 "$@" || status=$?
+end=$(date +%s)
+echo "sanitizer run: build $((built - start)) s, tests $((end - built)) s"
+exit $status

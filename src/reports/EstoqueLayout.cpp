@@ -1,0 +1,280 @@
+#include "reports/EstoqueLayout.h"
+
+#include "report/report.h"
+
+#include <stdexcept>
+#include <string>
+
+using report::Align;
+using report::Element;
+using report::Font;
+using report::Label;
+
+namespace estoque {
+
+namespace {
+
+const Font kRotulo{"Arial", 8, false, true};     // header labels
+const Font kValor{"Arial", 8};                   // header values
+const Font kTituloColuna{"Arial", 8, true};
+const Font kDetalheTexto{"Arial", 6};
+const Font kDetalheNumero{"Arial", 7};
+const Font kTotal{"Arial", 7, true};
+const Font kLinha{"Arial", 9, true};
+
+const char* const kCaixas = "#,0;-#,0";
+const char* const kDecimal = "#,0.000;-#,0.000";
+
+// Detail columns; group sums and grand totals print in the same places.
+struct Coluna {
+    double left, width;
+};
+const Coluna kColCodigo{0.0, 12.4};
+const Coluna kColDescricao{13.5, 58.7};
+const Coluna kColFornecedor{74.3, 46.0};
+const Coluna kColCaixas{128.0, 9.6};
+const Coluna kColPeso{140.0, 15.9};
+const Coluna kColUnitario{158.8, 14.8};
+const Coluna kColTotal{175.0, 21.5};
+
+// A right-aligned italic label that ends where its value begins.
+Element& rotulo(report::Band& b, const char* name, const char* text, double left, double top, double width)
+{
+    return b.add({.name = name, .left = left, .top = top, .width = width, .font = kRotulo, .align = Align::Right,
+                  .content = Label{text}});
+}
+
+Element& valor(report::Band& b, const char* name, const char* text, double left, double top, double width)
+{
+    return b.add({.name = name, .left = left, .top = top, .width = width, .font = kValor, .content = Label{text}});
+}
+
+// A rule across the printable width.
+Element regua(const char* name, double top)
+{
+    return {.name = name, .top = top, .content = report::Line{.fullWidth = true}};
+}
+
+// A column title of the page header.
+Element tituloColuna(const char* name, const char* text, double left, double width, double top,
+                     Align align = Align::Left)
+{
+    return {.name = name, .left = left, .top = top, .width = width, .font = kTituloColuna, .align = align,
+            .content = Label{text}};
+}
+
+// A number of the current row in its column.
+Element numero(const char* name, const char* field, const Coluna& c, const char* format, bool blankWhenZero)
+{
+    return {.name = name, .left = c.left, .top = 0.3, .width = c.width, .font = kDetalheNumero, .align = Align::Right,
+            .content = report::DataText{.field = field, .format = format, .blankWhenZero = blankWhenZero}};
+}
+
+// A text of the current row in its column.
+Element texto(const char* name, const char* field, const Coluna& c, Align align = Align::Left)
+{
+    return {.name = name, .left = c.left, .top = 0.5, .width = c.width, .font = kDetalheTexto, .align = align,
+            .content = report::DataText{.field = field}};
+}
+
+// A sum in its column, over the group `g` (none: the whole report).
+Element soma(const char* name, const char* field, const report::Group* g, const Coluna& c, const char* format,
+             bool blankWhenZero)
+{
+    return {.name = name, .left = c.left, .top = 0.8, .width = c.width, .font = kTotal, .align = Align::Right,
+            .content = report::Calc{.field = field, .group = g, .format = format, .blankWhenZero = blankWhenZero}};
+}
+
+void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
+{
+    namespace el = elemento;
+    report::Band& b = r.pageHeader;
+    b.height = 62.2;
+
+    b.add({.name = el::Logo, .left = 0.8, .top = 2.1, .width = 46.6, .height = 14.6, .content = report::Picture{}});
+    b.add({.name = el::Titulo, .left = 59.8, .top = 13.0, .width = 136.0, .font = Font{"Arial", 14, true},
+           .align = Align::Right, .content = Label{"Estoque Físico Valorizado"}});
+    b.add(regua("ppLineTopo", 19.6));
+
+    rotulo(b, "ppLabelEmpresaRotulo", "Empresa:", 12.4, 21.4, 12.2);
+    b.add({.name = el::Empresa, .left = 25.4, .top = 21.4, .width = 125.7, .font = kValor,
+           .content = report::DataText{.field = "P_EMPRESA"}});
+    rotulo(b, el::EstoqueEmRotulo, "Estoque em:", 153.2, 21.4, 15.9);
+    b.add({.name = el::EstoqueEm, .left = 170.4, .top = 21.4, .width = 25.9, .font = kRotulo,
+           .content = report::Variable{report::SystemVariable::PrintDateTime}});
+
+    rotulo(b, "ppLabelLinhaRotulo", "Linha:", 16.9, 25.1, 7.7);
+    valor(b, el::Linha, "<Todas>", 25.4, 25.1, 87.3);
+
+    rotulo(b, "ppLabelCamaraRotulo", "Câmara:", 13.8, 28.8, 10.8);
+    valor(b, el::Camara, "<Todas>", 25.4, 28.8, 74.1);
+    rotulo(b, el::MixRotulo, "Mix de Produto:", 100.8, 28.8, 19.8);
+    valor(b, el::Mix, "", 121.7, 28.8, 63.0);
+
+    rotulo(b, "ppLabelContratoRotulo", "Contrato:", 13.0, 32.5, 11.6);
+    valor(b, el::Contrato, "<Todas>", 25.4, 32.5, 80.4);
+    rotulo(b, el::DataBaseRotulo, "Data Base:", 107.2, 32.5, 14.0);
+    valor(b, el::DataBase, "", 122.0, 32.5, 63.0);
+
+    rotulo(b, "ppLabelConservacaoRotulo", "Tipo Conservação:", 0.8, 36.2, 23.7);
+    valor(b, el::Conservacao, "<Todos>", 25.4, 36.2, 79.4);
+    rotulo(b, "ppLabelSIFRotulo", "SIF:", 115.9, 36.2, 5.3);
+    // A memo one line high that grows downwards; what lies under it on the
+    // right side moves down with it.
+    b.add({.name = el::Sif, .left = 122.0, .top = 36.2, .width = 72.8, .height = 3.4, .font = kValor,
+           .content = report::Memo{.stretch = true}});
+
+    rotulo(b, "ppLabelProdutoRotulo", "Produto:", 13.8, 40.0, 10.6);
+    valor(b, el::Produto, "<Todas>", 25.4, 40.0, 69.3);
+    rotulo(b, "ppLabelEspecieRotulo", "Espécie Movimento:", 95.6, 41.3, 25.6).shiftRelativeTo = el::Sif;
+    b.add({.name = el::EspecieMovimento, .left = 122.0, .top = 41.3, .width = 72.8, .height = 3.4, .font = kValor,
+           .content = report::Memo{.stretch = true}, .shiftRelativeTo = el::Sif});
+
+    rotulo(b, el::PeriodoRotulo, "Período:", 13.8, 43.7, 10.7);
+    valor(b, el::Periodo, "", 25.4, 43.7, 63.0);
+
+    // The right-hand block under the movement kinds.
+    auto abaixo = [](Element& e) -> Element& {
+        e.shiftRelativeTo = elemento::EspecieMovimento;
+        return e;
+    };
+    abaixo(b.add({.name = el::DisponivelVenda, .left = 114.0, .top = 45.2, .width = 5.6, .height = 5.0,
+                  .content = report::CheckBox{}}));
+    abaixo(valor(b, "ppLabelDisponivelTexto", "Listar Somente Caixas em Câmaras Disponíveis para Venda", 118.3, 45.8,
+                 76.2));
+
+    rotulo(b, "ppLabelAlmoxarifadoRotulo", "Almoxarifado", 5.8, 47.4, 18.5);
+    valor(b, el::Almoxarifado, "<Todas>", 25.4, 47.4, 63.0);
+    abaixo(b.add({.name = el::ProducaoBloqueada, .left = 114.0, .top = 49.2, .width = 5.6, .height = 5.0,
+                  .content = report::CheckBox{}}));
+    abaixo(valor(b, "ppLabelBloqueadaTexto", "Listar Caixas com produção \"Bloqueada\"", 118.3, 49.7, 51.5));
+
+    rotulo(b, "ppLabelDiasRotulo", "Dias Estoque", 7.7, 51.4, 16.7);
+    valor(b, el::Dias, "0 à 9999", 25.4, 51.4, 10.6);
+    abaixo(b.add({.name = "ppShapeCodigo", .left = 182.8, .top = 51.7, .width = 14.6, .height = 5.0,
+                  .content = report::Shape{.fill = 0xD7D7D7}}));
+    abaixo(b.add({.name = "ppLabelCodigo", .left = 184.5, .top = 52.5, .width = 12.2, .font = Font{"Arial", 10, true},
+                  .content = Label{"EST026"}}));
+
+    abaixo(b.add(regua("ppLineColunas", 56.6)));
+    abaixo(b.add(tituloColuna("ppLabelColProduto", "Produto", 1.6, 11.6, 57.5)));
+    abaixo(b.add(tituloColuna("ppLabelColDescricao", "Descrição", 13.5, 14.3, 57.5)));
+    abaixo(b.add(tituloColuna("ppLabelColCaixas", "Caixas", 127.9, 9.5, 57.4, Align::Right)));
+    abaixo(b.add(tituloColuna("ppLabelColPeso", "Peso", 148.4, 7.4, 57.4)));
+    abaixo(b.add(tituloColuna("ppLabelColUnitario", "Valor Unit.", 158.7, 14.8, 57.4, Align::Right)));
+    abaixo(b.add(tituloColuna("ppLabelColTotal", "Valor Total", 174.9, 21.5, 57.4, Align::Right)));
+
+    b.beforePrint = [antes = std::move(antes)](report::Band& band) {
+        CabecalhoEstoque c;
+        if (antes)
+            antes(c);
+        auto textoDe = [&band](const char* name) -> std::string& { return band[name].as<Label>().text; };
+        band[el::Logo].as<report::Picture>().image = c.logo;
+        textoDe(el::Titulo) = c.titulo;
+        textoDe(el::Linha) = c.linha;
+        textoDe(el::Camara) = c.camara;
+        textoDe(el::Contrato) = c.contrato;
+        textoDe(el::Conservacao) = c.conservacao;
+        textoDe(el::Produto) = c.produto;
+        textoDe(el::Almoxarifado) = c.almoxarifado;
+        textoDe(el::Dias) = c.dias;
+        band[el::Sif].as<report::Memo>().text = c.sif;
+        band[el::EspecieMovimento].as<report::Memo>().text = c.especieMovimento;
+        textoDe(el::Mix) = c.mix;
+        band[el::Mix].visible = band[el::MixRotulo].visible = c.mixVisivel;
+        textoDe(el::DataBase) = c.dataBase;
+        band[el::DataBase].visible = band[el::DataBaseRotulo].visible = c.dataBaseVisivel;
+        band[el::DisponivelVenda].as<report::CheckBox>().checked = c.somenteDisponivelVenda;
+        band[el::ProducaoBloqueada].as<report::CheckBox>().checked = c.producaoBloqueada;
+        textoDe(el::Periodo) = c.periodo;
+        band[el::Periodo].visible = band[el::PeriodoRotulo].visible = c.periodoVisivel;
+        band[el::EstoqueEm].visible = band[el::EstoqueEmRotulo].visible = c.estoqueEmVisivel;
+    };
+}
+
+void grupoDaLinha(report::Report& r)
+{
+    report::Group& g = r.addGroup("SEQUENCIAL_LINHA");
+    g.outlineField = "DESCRICAO_LINHA";
+    g.header.height = 5.8;
+    g.header.add({.name = "ppLabelGrupoLinha", .left = 4.8, .top = 0.6, .width = 11.0, .font = kLinha,
+                  .content = Label{"Linha"}});
+    g.header.add({.name = "ppDBTextGrupoLinha", .left = 16.4, .top = 0.6, .width = 180.4, .font = kLinha,
+                  .content = report::DataText{.field = "DESCRICAO_LINHA"}});
+    g.header.add(regua("ppLineGrupo", 4.8));
+
+    g.footer.height = 5.3;
+    g.footer.add(soma("ppDBCalcGrupoCaixas", "CAIXAS", &g, kColCaixas, kCaixas, true));
+    g.footer.add(soma("ppDBCalcGrupoPeso", "PESO", &g, kColPeso, kDecimal, true));
+    g.footer.add(soma("ppDBCalcGrupoValor", "VALOR_TOTAL", &g, kColTotal, kDecimal, false));
+}
+
+void detalhe(report::Report& r)
+{
+    report::Band& d = r.detail;
+    d.height = 4.0;
+    d.add(texto("ppDBTextCodigo", "CODIGO_PRODUTO", kColCodigo, Align::Right));
+    d.add(texto("ppDBTextDescricao", "DESCRICAO_PRODUTO", kColDescricao));
+    d.add(texto("ppDBTextFornecedor", "RAZAO_SOCIAL", kColFornecedor));
+    d.add(numero("ppDBTextCaixas", "CAIXAS", kColCaixas, kCaixas, true));
+    d.add(numero("ppDBTextPeso", "PESO", kColPeso, kDecimal, true));
+    d.add(numero("ppDBTextUnitario", "VALOR_UNITARIO", kColUnitario, kDecimal, false));
+    d.add(numero("ppDBTextTotal", "VALOR_TOTAL", kColTotal, kDecimal, false));
+}
+
+void resumo(report::Report& r)
+{
+    report::Band& s = r.summary;
+    s.height = 4.8;
+    s.add(regua("ppLineResumoAcima", 0.0));
+    s.add(soma("ppDBCalcTotalCaixas", "CAIXAS", nullptr, kColCaixas, kCaixas, true));
+    s.add(soma("ppDBCalcTotalPeso", "PESO", nullptr, kColPeso, kDecimal, true));
+    s.add(soma("ppDBCalcTotalValor", "VALOR_TOTAL", nullptr, kColTotal, kDecimal, false));
+    s.add(regua("ppLineResumoAbaixo", 4.6));
+}
+
+void rodape(report::Report& r)
+{
+    report::Band& f = r.pageFooter;
+    f.height = 4.8;
+    f.add(regua("ppLineRodape", 0.0));
+    auto rotuloRodape = [&f](const char* name, const char* text, double left, double width) {
+        f.add({.name = name, .left = left, .top = 1.0, .width = width, .font = kValor, .content = Label{text}});
+    };
+    rotuloRodape("ppLabelSoftware", "QUILTERA Software", 2.4, 40.0);
+    rotuloRodape("ppLabelUsuario", "Usuário:", 59.8, 11.4);
+    f.add({.name = "ppDBTextUsuario", .left = 71.2, .top = 1.0, .width = 60.0, .font = kValor,
+           .content = report::DataText{.field = "USUARIO"}});
+    rotuloRodape("ppLabelEmissao", "Emissão", 133.6, 11.9);
+    f.add({.name = "ppSystemVariableEmissao", .left = 145.5, .top = 1.0, .width = 30.0, .font = kValor,
+           .content = report::Variable{report::SystemVariable::PrintDateTime, "dd/mm/yyyy hh:nn"}});
+    f.add({.name = "ppSystemVariablePagina", .left = 181.8, .top = 1.0, .width = 14.8, .font = kValor,
+           .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNofM}});
+}
+
+} // namespace
+
+void MontaLayout(report::Report& r, report::DataPipeline* linhas, AntesDoCabecalho antesDoCabecalho)
+{
+    if (!r.groups().empty() || !r.pageHeader.elements().empty() || !r.detail.elements().empty()
+        || !r.summary.elements().empty() || !r.pageFooter.elements().empty())
+        throw std::logic_error("MontaLayout: the report already has a layout");
+    r.page = report::PageSetup{};   // A4 portrait, 6.35 mm margins
+    r.documentTitle = "EST026 - Estoque Físico Valorizado";
+    r.allowPrintToFile = true;
+    r.setPipeline(linhas);
+    cabecalhoDaPagina(r, std::move(antesDoCabecalho));
+    grupoDaLinha(r);
+    detalhe(r);
+    resumo(r);
+    rodape(r);
+}
+
+std::unique_ptr<report::Report> CriaRelatorio(report::DataPipeline* linhas, AntesDoCabecalho antesDoCabecalho)
+{
+    auto r = std::make_unique<report::Report>();
+    MontaLayout(*r, linhas, std::move(antesDoCabecalho));
+    return r;
+}
+
+} // namespace estoque

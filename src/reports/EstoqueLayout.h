@@ -1,0 +1,70 @@
+// Layout of the valued stock report "EST026" (ppReport_Linha): A4 portrait,
+// 6.35 mm margins, Arial (printed as Liberation Sans); a page header that
+// repeats the title, the company and every filter; a group on product line
+// with its sums; one detail line per row of the report statement; grand
+// totals; a page footer with the user, the print time and the page number.
+//
+// The layout is defined here once.  The report window prints with it, and so
+// do the command-line report, the tests and the benchmarks.  The page header
+// is filled before each printing from the texts the caller's handler gives
+// (CabecalhoEstoque); without a handler it shows the design texts.
+//
+// Rows: any pipeline with the report statement's columns SEQUENCIAL_LINHA,
+// DESCRICAO_LINHA, CODIGO_PRODUTO, DESCRICAO_PRODUTO, RAZAO_SOCIAL, CAIXAS,
+// PESO, VALOR_UNITARIO, VALOR_TOTAL, P_EMPRESA and USUARIO, in the
+// statement's order.
+#pragma once
+
+#include "reports/CabecalhoEstoque.h"
+
+#include <functional>
+#include <memory>
+
+namespace report {
+class DataPipeline;
+class Report;
+} // namespace report
+
+namespace estoque {
+
+using est026::CabecalhoEstoque;
+
+// Called before each printing of the page header (so once per page, and
+// also while pages are counted); fills the header's texts.
+using AntesDoCabecalho = std::function<void(CabecalhoEstoque&)>;
+
+// Builds the layout into a report that has no bands, groups or elements yet
+// (std::logic_error otherwise) and reads its rows from `linhas` (not owned;
+// may be set later with Report::setPipeline).
+void MontaLayout(report::Report& relatorio, report::DataPipeline* linhas, AntesDoCabecalho antesDoCabecalho = {});
+
+// A new report with the layout.
+std::unique_ptr<report::Report> CriaRelatorio(report::DataPipeline* linhas, AntesDoCabecalho antesDoCabecalho = {});
+
+// Names of the page header's elements that the header texts go to.
+namespace elemento {
+inline constexpr const char* Logo = "ppImageLogo";
+inline constexpr const char* Titulo = "ppLabelTitulo";
+inline constexpr const char* Empresa = "ppDBTextEmpresa";
+inline constexpr const char* EstoqueEmRotulo = "ppLabelEstoqueEm";
+inline constexpr const char* EstoqueEm = "ppSystemVariableEstoqueEm";
+inline constexpr const char* Linha = "ppLabelLinha";
+inline constexpr const char* Camara = "ppLabelCamara";
+inline constexpr const char* MixRotulo = "ppLabelMixRotulo";
+inline constexpr const char* Mix = "ppLabelMix";
+inline constexpr const char* Contrato = "ppLabelContrato";
+inline constexpr const char* DataBaseRotulo = "ppLabelDataBaseRotulo";
+inline constexpr const char* DataBase = "ppLabelDataBase";
+inline constexpr const char* Conservacao = "ppLabelConservacao";
+inline constexpr const char* Sif = "ppMemoSIF";
+inline constexpr const char* Produto = "ppLabelProduto";
+inline constexpr const char* EspecieMovimento = "ppMemoEspecieMovimento";
+inline constexpr const char* PeriodoRotulo = "ppLabelPeriodoRotulo";
+inline constexpr const char* Periodo = "ppLabelPeriodo";
+inline constexpr const char* DisponivelVenda = "ppCheckBoxDisponivel";
+inline constexpr const char* Almoxarifado = "ppLabelAlmoxarifado";
+inline constexpr const char* ProducaoBloqueada = "ppCheckBoxBloqueada";
+inline constexpr const char* Dias = "ppLabelDias";
+} // namespace elemento
+
+} // namespace estoque

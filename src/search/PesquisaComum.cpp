@@ -1,0 +1,191 @@
+#include "search/PesquisaComum.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace pesquisa {
+
+const char* const kMarcadorWhere = "/* Clausula WHERE */";
+const char* const kMarcadorOrderBy = "/* Clausula ORDER BY */";
+
+const std::vector<std::string>& Operadores()
+{
+    static const std::vector<std::string> ops = {"Iniciado", "Finalizado", "Contendo", "=", "<",
+                                                 "<=", ">", ">=", "<>"};
+    return ops;
+}
+
+const std::vector<std::string>& Operadores2()
+{
+    static const std::vector<std::string> ops = {"Contendo", "Iniciado", "Finalizado", "=", "<",
+                                                 "<=", ">", ">=", "<>"};
+    return ops;
+}
+
+std::string MaiusculasAZ(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string MinusculasAZ(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string Apara(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::string Literal(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string Identificador(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Predicado(const std::string& operador, const std::string& valor)
+{
+    const std::string v = Apara(valor);
+    if (operador == "Contendo")
+        return "LIKE " + Literal("%" + v + "%") + " ";
+    if (operador == "Iniciado")
+        return "LIKE " + Literal(v + "%") + " ";
+    if (operador == "Finalizado")
+        return "LIKE " + Literal("%" + v) + " ";
+    return operador + " " + Literal(v) + " ";
+}
+
+std::string Condicao(Caixa caixa, const std::string& coluna, const std::string& operador,
+                     const std::string& valor)
+{
+    std::string expr, v;
+    switch (caixa) {
+    case Caixa::Maiusculas:
+        expr = "Upper(" + Identificador(coluna) + ")";
+        v = MaiusculasAZ(valor);
+        break;
+    case Caixa::Minusculas:
+        expr = "Lower(" + Identificador(coluna) + ")";
+        v = MinusculasAZ(valor);
+        break;
+    case Caixa::Identico:
+        expr = Identificador(coluna);
+        v = valor;
+        break;
+    }
+    return "WHERE " + expr + " " + Predicado(operador, v);
+}
+
+int LinhaMarcador(const db::Lines& lines, const std::string& marcador)
+{
+    // The statement is read as the server reads it: the state (inside a
+    // literal, a quoted name or a block comment) carries over line ends.
+    enum { Codigo, Literal_, Nome, Comentario } estado = Codigo;
+    std::string comentario;   // block comment being read, from its "/*"
+    int achada = -1;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        const std::string& l = lines[i];
+        for (size_t p = 0; p < l.size(); ++p) {
+            const char c = l[p];
+            switch (estado) {
+            case Codigo:
+                if (c == '\'')
+                    estado = Literal_;
+                else if (c == '"')
+                    estado = Nome;
+                else if (c == '-' && p + 1 < l.size() && l[p + 1] == '-')
+                    p = l.size();   // line comment: rest of the line
+                else if (c == '/' && p + 1 < l.size() && l[p + 1] == '*') {
+                    estado = Comentario;
+                    comentario = "/*";
+                    ++p;
+                }
+                break;
+            case Literal_:
+                if (c == '\'')
+                    estado = Codigo;   // a doubled quote re-enters at once
+                break;
+            case Nome:
+                if (c == '"')
+                    estado = Codigo;
+                break;
+            case Comentario:
+                comentario += c;
+                if (c == '/' && comentario.size() >= 4 && comentario[comentario.size() - 2] == '*') {
+                    estado = Codigo;
+                    // Only a comment that opens and closes on this line and is
+                    // the marker itself marks the line.
+                    if (comentario == marcador && l.find(marcador) != std::string::npos)
+                        achada = i;
+                }
+                break;
+            }
+        }
+        if (estado == Comentario)
+            comentario += '\n';
+    }
+    return achada;
+}
+
+void InsereCondicao(db::Query& query, const std::string& condicao)
+{
+    db::Lines lines = query.sql();
+    int w = LinhaMarcador(lines, kMarcadorWhere);
+    const int o = LinhaMarcador(lines, kMarcadorOrderBy);
+    if (w < 0) {
+        // No WHERE marker of the statement's own: the condition goes before
+        // the ORDER BY marker (or at the end).
+        w = o >= 0 ? o : static_cast<int>(lines.size());
+    } else if (o > w) {
+        lines.erase(lines.begin() + w, lines.begin() + o);
+    }
+    lines.insert(lines.begin() + w, kMarcadorWhere);
+    lines.insert(lines.begin() + w + 1, condicao);
+    query.setSql(lines);
+}
+
+int ContaAteDois(db::Query& query)
+{
+    if (!query.active() || query.recordCount() == 0)
+        return 0;
+    query.first();
+    int n = 0;
+    while (!query.eof() && n < 2) {
+        ++n;
+        query.next();
+    }
+    query.first();
+    return n;
+}
+
+CursorEspera::CursorEspera() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+CursorEspera::~CursorEspera() { QApplication::restoreOverrideCursor(); }
+
+} // namespace pesquisa

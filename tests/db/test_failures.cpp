@@ -1,0 +1,88 @@
+// A database that fails under a running program: locked by another
+// connection, removed, statements that try to be more than one.  Each gives a
+// clear error after a bounded wait, and nothing is half done.
+#include "db/db.h"
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace db;
+
+namespace {
+
+class FailureTest : public dbtest::ScriptedDatabaseTest {
+protected:
+    FailureTest() : ScriptedDatabaseTest(dbtest::kItemsScript, "Data_Base_F") {}
+
+    std::string errorOf(const std::string& sql, bool exec)
+    {
+        Query q("Data_Base_F");
+        q.setSqlText(sql);
+        try {
+            if (exec) q.execSql();
+            else q.open();
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "<no error>";
+    }
+};
+
+} // namespace
+
+TEST_F(FailureTest, OneTextIsOneStatement)
+{
+    struct Case {
+        const char* sql;
+        bool exec;
+    };
+    const Case cases[] = {
+        {"SELECT 1 FROM DUAL; DELETE FROM ITEM", false},
+        {"DELETE FROM ITEM WHERE ID = 1; DELETE FROM ITEM", true},
+        {"UPDATE ITEM SET NAME = 'x'; DROP TABLE ITEM", true},
+        {"SELECT NAME FROM ITEM WHERE ID = 1 ; ; SELECT 2 FROM DUAL", false},
+    };
+    for (const Case& c : cases) {
+        const std::string err = errorOf(c.sql, c.exec);
+        EXPECT_NE(err.find("ORA-00933"), std::string::npos) << c.sql << ": " << err;
+    }
+    // nothing of any of them ran
+    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM"), 4);
+    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM WHERE NAME = 'x'"), 0);
+    // a closing semicolon is still fine
+    EXPECT_EQ(errorOf("SELECT NAME FROM ITEM WHERE ID = 1;", false), "<no error>");
+}
+
+// Another connection holds the file locked: the statement waits a bounded
+// time, then fails with SQLite's "locked" error; the data stays as it was.
+TEST_F(FailureTest, LockedDatabaseIsAnErrorAfterABoundedWait)
+{
+    ASSERT_EQ(errorOf("SELECT COUNT(*) FROM ITEM", false), "<no error>");   // connected
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string err = errorOf("UPDATE ITEM SET NAME = 'changed' WHERE ID = 1", true);
+    EXPECT_NE(err.find("locked"), std::string::npos) << err;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM WHERE NAME = 'changed'"), 0);
+    // once the lock is gone the same statement runs
+    EXPECT_EQ(errorOf("UPDATE ITEM SET NAME = 'changed' WHERE ID = 1", true), "<no error>");
+    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM WHERE NAME = 'changed'"), 1);
+}
+
+// The file is removed while the program runs: a new connection is refused
+// with a clear error; no empty database is made in its place.
+TEST_F(FailureTest, RemovedDatabaseIsAnErrorAndIsNotRecreated)
+{
+    std::filesystem::remove(path);
+    const std::string err = errorOf("SELECT COUNT(*) FROM ITEM", false);
+    EXPECT_NE(err.find("not found"), std::string::npos) << err;
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(path));
+}

@@ -1,0 +1,2 @@
+select ':x', "::y" from dual where a = :b /* :c */ -- :d
+ and e = ::f

@@ -1,0 +1,1 @@
+SELECT LPAD(S, 5, '*'), RPAD('a', 3), REPLACE('abc', 'b', 'x'), SUBSTR('abcdef', 2, 3), INSTR('abcabc', 'b', 1, 2), ROUND(N / 3, 2), TRUNC(D, 'MM'), ADD_MONTHS(D, 1), LAST_DAY(D), CHR(65), TO_NUMBER('1,5', '9D9'), TO_DATE('31/01/2024', 'DD/MM/YYYY'), GREATEST(1, 2), MOD(7, 3), POWER(2, 10), INITCAP('abc def') FROM T

@@ -1,0 +1,1 @@
+SELECT DECODE(K, 1, 'um', 2, 'dois', NULL, 'nada', 'outro'), NVL2(S, S || 'x', TO_CHAR(N, '9G990D00')) FROM T WHERE K IN (1, 2, 3) AND N BETWEEN 1 AND 10 OR S LIKE 'x%' ORDER BY 1 DESC NULLS LAST

@@ -1,0 +1,1 @@
+delete norva.norva_session where name like '*BDE*%'

@@ -1,0 +1,1 @@
+SELECT LPAD('a', 2e9) FROM DUAL

@@ -1,0 +1,107 @@
+#include "fixture.h"
+
+#include "db/db.h"
+#include "ui/guard.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace searchtest {
+
+testsupport::SharedDemo& demo()
+{
+    testsupport::DemoSetup setup;
+    setup.folderPrefix = "est026-search";
+    setup.boxes = 300;
+    return testsupport::sharedDemo(setup);
+}
+
+void exec(const std::string& sql)
+{
+    demo();
+    testsupport::exec(sql);
+}
+
+std::string scalar(const std::string& sql)
+{
+    demo();
+    return testsupport::scalar(sql);
+}
+
+std::vector<std::string> rows(const std::string& sql)
+{
+    demo();
+    db::Query q("Data_Base");
+    q.setSqlText(sql);
+    q.open();
+    std::vector<std::string> out;
+    for (q.first(); !q.eof(); q.next()) {
+        std::string line;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            line += (i ? "|" : "") + q.field(i).displayText();
+        out.push_back(line);
+    }
+    return out;
+}
+
+void quandoAberto(QDialog* dialog, std::function<void()> fn)
+{
+    QPointer<QDialog> d(dialog);
+    auto tick = std::make_shared<std::function<void()>>();
+    auto tentativas = std::make_shared<int>(0);
+    *tick = [d, fn, tick, tentativas] {
+        if (!d)
+            return;
+        if (!d->isVisible()) {
+            if (++*tentativas < 400)
+                QTimer::singleShot(5, *tick);
+            return;
+        }
+        d->activateWindow();
+        if (!QTest::qWaitForWindowActive(d.data(), 1000))
+            ADD_FAILURE() << "the dialog did not become active";
+        fn();
+        if (d && d->isVisible())
+            d->reject();
+    };
+    QTimer::singleShot(0, *tick);
+}
+
+void tecla(QWidget* w, int key, int modifiers)
+{
+    QTest::keyClick(w, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+}
+
+void digita(QWidget* edit, const std::string& text)
+{
+    auto* e = qobject_cast<QLineEdit*>(edit);
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    // Typed character by character where plain, set at once otherwise
+    // (line breaks and other control characters).
+    const QString t = QString::fromStdString(text);
+    bool plano = true;
+    for (QChar c : t)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            plano = false;
+    if (plano && t.size() < 200)
+        QTest::keyClicks(e, t);
+    else
+        e->insert(t);
+}
+
+ErrosCapturados::ErrosCapturados()
+{
+    ui::setExceptionHandler([this](const std::exception& e) { mensagens.push_back(e.what()); });
+}
+
+ErrosCapturados::~ErrosCapturados() { ui::resetExceptionHandler(); }
+
+} // namespace searchtest
