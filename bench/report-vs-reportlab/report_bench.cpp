@@ -3,7 +3,7 @@
 //   report_bench raw ROWS OUT.pdf      draw already laid-out pages' text
 //                                      straight onto a QPdfWriter (the floor),
 //                                      with the engine's own drawing code
-//                                      (Report::drawOps), so the floor is
+//                                      (report::drawOps), so the floor is
 //                                      as fast as Qt drawing gets here
 // Prints one line: "mode=... rows=... pages=... seconds=... first_page_ms=... peak_kb=...".
 #include "report/page.h"
@@ -174,7 +174,7 @@ int main(int argc, char** argv)
             return 1;
         std::vector<std::vector<report::DrawOp>> pages;
         for (int n = 1; n <= r.pageCount(); ++n)
-            pages.push_back(r.pageOps(n));
+            pages.push_back(report::pageOps(r, n));
         auto t1 = Clock::now();
         const double c1 = cpuNow();
         QPdfWriter w(QString::fromStdString(out));
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
         for (std::size_t n = 0; n < pages.size(); ++n) {
             if (n > 0)
                 w.newPage();
-            report::Report::drawOps(pages[n], p, k);
+            report::drawOps(pages[n], p, k);
         }
         p.end();
         const double seconds = since(t1);

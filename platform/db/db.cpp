@@ -478,6 +478,7 @@ std::vector<std::string> Query::paramNames() const
 
 std::shared_ptr<Connection> Query::connection()
 {
+    if (dbName_.empty()) throw Error("Query has no database name");
     Database& db = Session::defaultSession().database(dbName_);
     if (registeredWith_ != &db) {
         if (registeredWith_) registeredWith_->removeDataSet(this);

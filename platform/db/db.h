@@ -270,7 +270,7 @@ private:
     void deriveParams();
     std::shared_ptr<Connection> connection();
 
-    std::string dbName_ = "Data_Base";
+    std::string dbName_;   // none until set: open() fails with db::Error
     Lines sql_;
     std::vector<std::unique_ptr<Param>> params_;
     std::vector<std::unique_ptr<Field>> fields_;

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+class QPainter;
 
 namespace report {
 
@@ -23,5 +26,15 @@ struct DrawOp {
     bool checked = false;    // CheckBox
     std::shared_ptr<const class QImage> image;  // Image
 };
+
+class Report;
+
+// Lays out page `pageNo` (1-based), counting the pages first when needed;
+// std::out_of_range for a page the report does not have.
+std::vector<DrawOp> pageOps(Report& r, int pageNo);
+
+// Paints laid-out operations, `pixelsPerMm` device pixels per millimetre,
+// the page's top left corner at the painter's origin.
+void drawOps(const std::vector<DrawOp>& ops, QPainter& painter, double pixelsPerMm);
 
 } // namespace report

@@ -3,6 +3,49 @@
 // them, fed by a DataPipeline.  Positions and sizes are in millimetres from
 // the band's top left corner; font sizes are in points.
 //
+// Declaring a report: every element names its box, font and alignment, and
+// its kind through `content`; a calc names the group it restarts at.
+//
+//     report::Report r;
+//     r.setPipeline(&rows);                        // a DataPipeline
+//     const report::Font f7{"Arial", 7}, f7b{"Arial", 7, true};
+//
+//     r.pageHeader.height = 16;
+//     r.pageHeader.add({.name = "title", .left = 60, .top = 2, .width = 136,
+//                       .font = {"Arial", 14, true}, .align = report::Align::Right,
+//                       .content = report::Label{"Estoque Físico Valorizado"}});
+//     r.pageHeader.add({.name = "rule", .top = 15, .content = report::Line{.fullWidth = true}});
+//
+//     report::Group& linha = r.addGroup("SEQUENCIAL_LINHA");  // breaks when the field changes
+//     linha.header.height = 5;
+//     linha.header.add({.name = "desc", .width = 180, .font = f7b,
+//                       .content = report::DataText{.field = "DESCRICAO_LINHA"}});
+//     linha.footer.height = 5;
+//     linha.footer.add({.name = "totPeso", .left = 140, .width = 16, .font = f7b,
+//                       .align = report::Align::Right,
+//                       .content = report::Calc{.field = "PESO", .group = &linha,
+//                                               .format = "#,0.000"}});
+//
+//     r.detail.height = 4;
+//     r.detail.add({.name = "peso", .left = 140, .width = 16, .font = f7,
+//                   .align = report::Align::Right,
+//                   .content = report::DataText{.field = "PESO", .format = "#,0.000",
+//                                               .blankWhenZero = true}});
+//
+//     r.summary.height = 5;                        // after the last row
+//     r.summary.add({.name = "geral", .left = 140, .width = 16, .font = f7b,
+//                    .align = report::Align::Right,
+//                    .content = report::Calc{.field = "PESO", .format = "#,0.000"}});
+//
+//     r.pageFooter.height = 6;
+//     r.pageFooter.add({.name = "pag", .left = 150, .top = 1, .width = 46,
+//                       .align = report::Align::Right,
+//                       .content = report::Variable{report::SystemVariable::PageNofM}});
+//
+//     r.pageHeader.beforePrint = [](report::Band& b) {   // texts that change per print
+//         b["title"].as<report::Label>().text = "...";
+//     };
+//
 // Generation runs in two steps.  prepare() walks the rows once and records
 // where every page starts (row, group state, running sums, how much of a
 // split band is already printed); no page is drawn.  Any page is then drawn
@@ -22,6 +65,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 class QImage;
@@ -30,6 +74,7 @@ class QPainter;
 namespace report {
 
 struct DrawOp;
+class Pagination;
 class Report;
 
 enum class Align { Left, Center, Right };
@@ -41,70 +86,92 @@ struct Font {
     bool italic = false;
 };
 
-enum class ElementKind {
-    Label,           // fixed text
-    DataText,        // a field of the current row, with display format
-    Calc,            // sum or count of a field over a group or the report
-    Memo,            // multi-line text or field; wraps at blanks, may stretch
-    Line,            // horizontal rule (vertical when width is 0)
-    Shape,           // filled rectangle, no border
-    Image,           // picture stretched into its box
-    CheckBox,        // check-box drawing
-    SystemVariable,  // print date/time, page number, "page N of M"
-};
-
 enum class SystemVariable { PrintDateTime, PrintDate, PrintTime, PageNumber, PageCount, PageNofM };
 enum class CalcKind { Sum, Count };
 
+struct Group;
+
+// What an element is: one description per kind.
+
+struct Label {                  // fixed text
+    std::string text;
+};
+
+struct DataText {               // a field of the current row
+    std::string field;
+    std::string format;         // numeric pattern, e.g. "#,0.000;-#,0.000"
+    bool blankWhenZero = false; // empty when the value is 0
+};
+
+struct Calc {                   // sum or count of a field over a group or the report
+    std::string field;          // summed field; rows are counted whatever it holds
+    CalcKind kind = CalcKind::Sum;
+    const Group* group = nullptr;   // restarts at this group's header; none: the whole report
+    std::string format;
+    bool blankWhenZero = false;
+};
+
+struct Memo {                   // multi-line text; wraps at blanks
+    std::string text;           // printed when no field is named
+    std::string field;
+    bool stretch = true;        // grows downwards with its text (else cut to its height)
+};
+
+struct Line {                   // horizontal rule at the element's top; vertical when its width is 0
+    double weight = 0.75;       // points
+    bool fullWidth = false;     // spans the printable width whatever the element's box
+};
+
+struct Shape {                  // filled rectangle, no border
+    std::uint32_t fill = 0xFFFFFF;
+};
+
+struct Picture {                // stretched into the element's box
+    std::shared_ptr<const QImage> image;   // nothing is drawn when empty
+    // From encoded bytes (PNG, BMP, JPEG...); empty or unreadable bytes give no picture.
+    static Picture fromData(const std::string& bytes);
+};
+
+struct CheckBox {               // a square box at the element's left edge, centred in its height,
+                                // smaller than the element; a tick when checked
+    bool checked = false;
+};
+
+struct Variable {               // print date/time, page number, "page N of M"
+    SystemVariable which = SystemVariable::PageNumber;
+    std::string format;         // date/time format; empty: the report's default for `which`
+};
+
+using Content = std::variant<Label, DataText, Calc, Memo, Line, Shape, Picture, CheckBox, Variable>;
+
 struct Element {
-    ElementKind kind = ElementKind::Label;
     std::string name;               // for before-print handlers
     double left = 0, top = 0, width = 0;
     double height = 0;              // 0: one line of the font (text elements)
     Font font;
     Align align = Align::Left;
     bool visible = true;
-    std::uint32_t color = 0x000000; // text and line colour; fill of shapes (0xRRGGBB)
+    std::uint32_t color = 0x000000; // text and line colour (0xRRGGBB)
+    Content content;
 
-    std::string text;               // label / memo text; date format of a system variable
-    std::string field;              // data text, memo or calc field
-    std::string displayFormat;      // numeric pattern, e.g. "#,0.000;-#,0.000"
-    bool blankWhenZero = false;     // data text / calc: empty when the value is 0
-    bool stretch = false;           // memo grows downwards with its text
-    CalcKind calc = CalcKind::Sum;
-    int resetGroup = -1;            // calc restarts at this group's header; -1: whole report
-    SystemVariable variable = SystemVariable::PageNumber;
-    double lineWeight = 0.75;       // points
-    bool fullWidth = false;         // line spans the printable width
-    bool checked = false;           // check box state
-    // Moves the element down by as much as the named element above it (a
-    // stretching memo, or an element moved itself) has moved or grown.
+    // Moves the element down by as much as the named element above it on
+    // the same band (a stretching memo, or an element moved itself) has
+    // moved or grown.
     std::string shiftRelativeTo;
-    std::shared_ptr<const QImage> image;  // picture; none when empty
 
-    // Short constructors for the common elements.
-    static Element label(std::string name, std::string text, double left, double top, double width,
-                         Font font = {}, Align align = Align::Left);
-    static Element dataText(std::string name, std::string field, double left, double top, double width,
-                            Font font = {}, Align align = Align::Left, std::string format = {},
-                            bool blankWhenZero = false);
-    static Element calcSum(std::string name, std::string field, int resetGroup, double left, double top,
-                           double width, Font font = {}, Align align = Align::Right,
-                           std::string format = {}, bool blankWhenZero = false);
-    static Element memo(std::string name, std::string textOrEmpty, std::string field, double left,
-                        double top, double width, double height, Font font = {}, bool stretch = true);
-    static Element line(std::string name, double top, double weight = 0.75);  // full width
-    static Element shape(std::string name, double left, double top, double width, double height,
-                         std::uint32_t fill);
-    static Element picture(std::string name, double left, double top, double width, double height);
-    static Element checkBox(std::string name, double left, double top, double width, double height,
-                            bool checked = false);
-    static Element variableText(std::string name, SystemVariable v, double left, double top, double width,
-                                Font font = {}, Align align = Align::Left, std::string dateFormat = {});
+    template <typename K> bool is() const { return std::holds_alternative<K>(content); }
+    // The element's description as kind K; std::logic_error naming the
+    // element when it is of another kind.
+    template <typename K> K& as()
+    {
+        if (K* k = std::get_if<K>(&content))
+            return *k;
+        wrongKind();
+    }
+    template <typename K> const K& as() const { return const_cast<Element*>(this)->as<K>(); }
 
-    // Loads the picture from encoded bytes (PNG, BMP, JPEG...); empty or
-    // unreadable bytes leave no picture.
-    void setImageData(const std::string& bytes);
+private:
+    [[noreturn]] void wrongKind() const;
 };
 
 class Band {
@@ -151,6 +218,22 @@ struct FormatSettings {
     static FormatSettings system();
 };
 
+// Texts the engine shows or prints of its own: outline nodes of the pages,
+// progress and device messages.  "%1" and "%2" stand for the numbers or
+// the file name; a host working in another language replaces them.
+struct ReportTexts {
+    std::string outlinePage = "Página %1";
+    std::string generating = "Gerando página %1";
+    std::string generationCancelled = "Geração cancelada";
+    std::string printing = "Imprimindo página %1 de %2";
+    std::string printCancelled = "Impressão cancelada";
+    std::string printDone = "Impressão concluída";
+    std::string noOutputFile = "Nome do arquivo de saída não informado";
+    std::string cannotWrite = "Não foi possível gravar o arquivo \"%1\"";
+    std::string noPrinter = "Nenhuma impressora disponível";
+    std::string cannotStartPrinting = "Não foi possível iniciar a impressão";
+};
+
 struct DateTime {
     int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
 };
@@ -191,6 +274,7 @@ public:
 
     PageSetup page;
     FormatSettings format = FormatSettings::system();
+    ReportTexts texts;
     Band pageHeader, detail, summary, pageFooter;
     std::string documentTitle = "Report";
 
@@ -224,12 +308,10 @@ public:
     int pageCount() const;                // 0 before prepare()
     const std::vector<OutlineNode>& outline() const;
 
-    // Pages, 1-based.  pageOps() lays the page out; renderPage() draws it
-    // with `pixelsPerMm` device pixels per millimetre, the page's top left
-    // corner at the painter's origin.
-    std::vector<DrawOp> pageOps(int pageNo);
+    // Draws page `pageNo` (1-based) with `pixelsPerMm` device pixels per
+    // millimetre, the page's top left corner at the painter's origin.  The
+    // laid-out page itself is in report/page.h.
     void renderPage(int pageNo, QPainter& painter, double pixelsPerMm);
-    static void drawOps(const std::vector<DrawOp>& ops, QPainter& painter, double pixelsPerMm);
 
     // Progress and cancelling.  The status text follows the work ("Gerando
     // página 12"); cancel() may be called from the status handler or from
@@ -242,16 +324,15 @@ public:
     void attachScreen(ScreenDevice* s);
     void detachScreen(ScreenDevice* s);
 
-    struct Engine;   // layout state, internal
-
 private:
+    friend std::vector<DrawOp> pageOps(Report& r, int pageNo);
     void setStatus(std::string s);
     bool writeTo(DeviceType device);
 
     std::deque<Group> groups_;
     DataPipeline* pipeline_ = nullptr;
     std::optional<DateTime> fixedPrintTime_;
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Pagination> pages_;   // once counted
     std::vector<ScreenDevice*> screens_;
     std::string status_;
     std::atomic<bool> cancel_{false};

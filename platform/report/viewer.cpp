@@ -278,7 +278,7 @@ void Viewer::showPlace(int absolutePage, double topMm)
 std::vector<QRectF> Viewer::matchesOn(int page, const QString& text)
 {
     std::vector<QRectF> boxes;
-    for (const DrawOp& op : report_->pageOps(page)) {
+    for (const DrawOp& op : pageOps(*report_, page)) {
         if (op.kind != DrawOp::Text || op.text.isEmpty())
             continue;
         qsizetype at = op.text.indexOf(text, 0, Qt::CaseInsensitive);

@@ -143,48 +143,42 @@ void TF_ProcessarContabilizacaoInconsistencia::CriaRelatorio()
     // Header: title, company and period, column captions between two rules.
     report::Band& h = r.pageHeader;
     h.height = 38.1;
-    h.add(Element::label("ppLabel1", "Relação Inconsistências Contabilização", 0, 2, kLargura,
-                         arial(14, true), Align::Right));
-    h.add(Element::line("ppLine1", 10.5));
-    h.add(Element::label("ppLabel2", "Empresa:", 0, 13, 18, arial(9, true)));
-    pplbEmpresa = &h.add(Element::label("pplbEmpresa", "-", 19, 13, kLargura - 19, arial(9, false, true)));
-    h.add(Element::label("ppLabel3", "Período:", 0, 19, 18, arial(9, true)));
-    pplbPeriodo = &h.add(Element::label("pplbPeriodo", "-", 19, 19, kLargura - 19, arial(9, false, true)));
-    h.add(Element::line("ppLine2", 28.5));
+    h.add(Element{.name = "ppLabel1", .top = 2, .width = kLargura, .font = arial(14, true), .align = Align::Right, .content = report::Label{"Relação Inconsistências Contabilização"}});
+    h.add(Element{.name = "ppLine1", .top = 10.5, .content = report::Line{.fullWidth = true}});
+    h.add(Element{.name = "ppLabel2", .top = 13, .width = 18, .font = arial(9, true), .content = report::Label{"Empresa:"}});
+    pplbEmpresa = &h.add(Element{.name = "pplbEmpresa", .left = 19, .top = 13, .width = kLargura - 19, .font = arial(9, false, true), .content = report::Label{"-"}});
+    h.add(Element{.name = "ppLabel3", .top = 19, .width = 18, .font = arial(9, true), .content = report::Label{"Período:"}});
+    pplbPeriodo = &h.add(Element{.name = "pplbPeriodo", .left = 19, .top = 19, .width = kLargura - 19, .font = arial(9, false, true), .content = report::Label{"-"}});
+    h.add(Element{.name = "ppLine2", .top = 28.5, .content = report::Line{.fullWidth = true}});
     int n = 4;
     for (const Coluna& c : kColunas)
-        h.add(Element::label("ppLabel" + std::to_string(n++), c.titulo, c.left, 30.5, c.width, arial(8, true),
-                             c.align));
-    h.add(Element::label("ppLabel" + std::to_string(n), "Descrição", kDescricaoLeft, 30.5, kDescricaoWidth,
-                         arial(8, true)));
-    h.add(Element::line("ppLine3", 35.5));
+        h.add(Element{.name = "ppLabel" + std::to_string(n++), .left = c.left, .top = 30.5, .width = c.width, .font = arial(8, true), .align = c.align, .content = report::Label{c.titulo}});
+    h.add(Element{.name = "ppLabel" + std::to_string(n), .left = kDescricaoLeft, .top = 30.5, .width = kDescricaoWidth, .font = arial(8, true), .content = report::Label{"Descrição"}});
+    h.add(Element{.name = "ppLine3", .top = 35.5, .content = report::Line{.fullWidth = true}});
     h.beforePrint = [this](report::Band&) { RelatorioBeforePrint(); };
 
     // Detail: one inconsistency; the description in full, growing the band.
     report::Band& d = r.detail;
     d.height = 4.5;
     for (const Coluna& c : kColunas)
-        d.add(Element::dataText(std::string("ppDB") + c.campo, c.campo, c.left, 0.5, c.width, arial(8), c.align));
-    d.add(Element::memo("ppDBMemoDescricao", {}, "DESCRICAO_ERRO", kDescricaoLeft, 0.5, kDescricaoWidth, 3.5,
-                        arial(8), true));
+        d.add(Element{.name = std::string("ppDB") + c.campo, .left = c.left, .top = 0.5, .width = c.width, .font = arial(8), .align = c.align, .content = report::DataText{.field = c.campo}});
+    d.add(Element{.name = "ppDBMemoDescricao", .left = kDescricaoLeft, .top = 0.5, .width = kDescricaoWidth, .height = 3.5, .font = arial(8), .content = report::Memo{.field = "DESCRICAO_ERRO"}});
 
     // Footer: a rule, the maker, the issue date and the page number.
     report::Band& f = r.pageFooter;
     f.height = 7;
-    f.add(Element::line("ppLine4", 1));
-    f.add(Element::label("ppLabelNorva", "Norva - Sistemas Corporativos - RB", 0, 2.5, 90, arial(7, false, true)));
-    f.add(Element::label("ppLabelEmissao", "Emissão:", 110, 2.5, 14, arial(7, true)));
-    f.add(Element::variableText("ppSystemVariableData", report::SystemVariable::PrintDate, 124, 2.5, 22, arial(7),
-                                Align::Left, "dd/mm/yyyy"));
-    f.add(Element::label("ppLabelPagina", "Pag.:", kLargura - 22, 2.5, 9, arial(7, true)));
-    f.add(Element::variableText("ppSystemVariablePagina", report::SystemVariable::PageNumber, kLargura - 13, 2.5,
-                                13, arial(7), Align::Right));
+    f.add(Element{.name = "ppLine4", .top = 1, .content = report::Line{.fullWidth = true}});
+    f.add(Element{.name = "ppLabelNorva", .top = 2.5, .width = 90, .font = arial(7, false, true), .content = report::Label{"Norva - Sistemas Corporativos - RB"}});
+    f.add(Element{.name = "ppLabelEmissao", .left = 110, .top = 2.5, .width = 14, .font = arial(7, true), .content = report::Label{"Emissão:"}});
+    f.add(Element{.name = "ppSystemVariableData", .left = 124, .top = 2.5, .width = 22, .font = arial(7), .content = report::Variable{report::SystemVariable::PrintDate, "dd/mm/yyyy"}});
+    f.add(Element{.name = "ppLabelPagina", .left = kLargura - 22, .top = 2.5, .width = 9, .font = arial(7, true), .content = report::Label{"Pag.:"}});
+    f.add(Element{.name = "ppSystemVariablePagina", .left = kLargura - 13, .top = 2.5, .width = 13, .font = arial(7), .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNumber}});
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint()
 {
-    pplbEmpresa->text = sEmpresaContabil;
-    pplbPeriodo->text = sPeriodoContabil;
+    pplbEmpresa->as<report::Label>().text = sEmpresaContabil;
+    pplbPeriodo->as<report::Label>().text = sPeriodoContabil;
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate()

@@ -8,6 +8,7 @@
 using report::Align;
 using report::Element;
 using report::Font;
+using report::Label;
 
 namespace estoque {
 
@@ -39,12 +40,49 @@ const Coluna kColTotal{175.0, 21.5};
 // A right-aligned italic label that ends where its value begins.
 Element& rotulo(report::Band& b, const char* name, const char* text, double left, double top, double width)
 {
-    return b.add(Element::label(name, text, left, top, width, kRotulo, Align::Right));
+    return b.add({.name = name, .left = left, .top = top, .width = width, .font = kRotulo, .align = Align::Right,
+                  .content = Label{text}});
 }
 
 Element& valor(report::Band& b, const char* name, const char* text, double left, double top, double width)
 {
-    return b.add(Element::label(name, text, left, top, width, kValor));
+    return b.add({.name = name, .left = left, .top = top, .width = width, .font = kValor, .content = Label{text}});
+}
+
+// A rule across the printable width.
+Element regua(const char* name, double top)
+{
+    return {.name = name, .top = top, .content = report::Line{.fullWidth = true}};
+}
+
+// A column title of the page header.
+Element tituloColuna(const char* name, const char* text, double left, double width, double top,
+                     Align align = Align::Left)
+{
+    return {.name = name, .left = left, .top = top, .width = width, .font = kTituloColuna, .align = align,
+            .content = Label{text}};
+}
+
+// A number of the current row in its column.
+Element numero(const char* name, const char* field, const Coluna& c, const char* format, bool blankWhenZero)
+{
+    return {.name = name, .left = c.left, .top = 0.3, .width = c.width, .font = kDetalheNumero, .align = Align::Right,
+            .content = report::DataText{.field = field, .format = format, .blankWhenZero = blankWhenZero}};
+}
+
+// A text of the current row in its column.
+Element texto(const char* name, const char* field, const Coluna& c, Align align = Align::Left)
+{
+    return {.name = name, .left = c.left, .top = 0.5, .width = c.width, .font = kDetalheTexto, .align = align,
+            .content = report::DataText{.field = field}};
+}
+
+// A sum in its column, over the group `g` (none: the whole report).
+Element soma(const char* name, const char* field, const report::Group* g, const Coluna& c, const char* format,
+             bool blankWhenZero)
+{
+    return {.name = name, .left = c.left, .top = 0.8, .width = c.width, .font = kTotal, .align = Align::Right,
+            .content = report::Calc{.field = field, .group = g, .format = format, .blankWhenZero = blankWhenZero}};
 }
 
 void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
@@ -53,16 +91,17 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
     report::Band& b = r.pageHeader;
     b.height = 62.2;
 
-    Element& logo = b.add(Element::picture(el::Logo, 0.8, 2.1, 46.6, 14.6));
-    (void)logo;
-    b.add(Element::label(el::Titulo, "Estoque Físico Valorizado", 59.8, 13.0, 136.0, Font{"Arial", 14, true},
-                         Align::Right));
-    b.add(Element::line("ppLineTopo", 19.6));
+    b.add({.name = el::Logo, .left = 0.8, .top = 2.1, .width = 46.6, .height = 14.6, .content = report::Picture{}});
+    b.add({.name = el::Titulo, .left = 59.8, .top = 13.0, .width = 136.0, .font = Font{"Arial", 14, true},
+           .align = Align::Right, .content = Label{"Estoque Físico Valorizado"}});
+    b.add(regua("ppLineTopo", 19.6));
 
     rotulo(b, "ppLabelEmpresaRotulo", "Empresa:", 12.4, 21.4, 12.2);
-    b.add(Element::dataText(el::Empresa, "P_EMPRESA", 25.4, 21.4, 125.7, kValor));
+    b.add({.name = el::Empresa, .left = 25.4, .top = 21.4, .width = 125.7, .font = kValor,
+           .content = report::DataText{.field = "P_EMPRESA"}});
     rotulo(b, el::EstoqueEmRotulo, "Estoque em:", 153.2, 21.4, 15.9);
-    b.add(Element::variableText(el::EstoqueEm, report::SystemVariable::PrintDateTime, 170.4, 21.4, 25.9, kRotulo));
+    b.add({.name = el::EstoqueEm, .left = 170.4, .top = 21.4, .width = 25.9, .font = kRotulo,
+           .content = report::Variable{report::SystemVariable::PrintDateTime}});
 
     rotulo(b, "ppLabelLinhaRotulo", "Linha:", 16.9, 25.1, 7.7);
     valor(b, el::Linha, "<Todas>", 25.4, 25.1, 87.3);
@@ -82,13 +121,14 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
     rotulo(b, "ppLabelSIFRotulo", "SIF:", 115.9, 36.2, 5.3);
     // A memo one line high that grows downwards; what lies under it on the
     // right side moves down with it.
-    b.add(Element::memo(el::Sif, "", "", 122.0, 36.2, 72.8, 3.4, kValor, true));
+    b.add({.name = el::Sif, .left = 122.0, .top = 36.2, .width = 72.8, .height = 3.4, .font = kValor,
+           .content = report::Memo{.stretch = true}});
 
     rotulo(b, "ppLabelProdutoRotulo", "Produto:", 13.8, 40.0, 10.6);
     valor(b, el::Produto, "<Todas>", 25.4, 40.0, 69.3);
     rotulo(b, "ppLabelEspecieRotulo", "Espécie Movimento:", 95.6, 41.3, 25.6).shiftRelativeTo = el::Sif;
-    b.add(Element::memo(el::EspecieMovimento, "", "", 122.0, 41.3, 72.8, 3.4, kValor, true)).shiftRelativeTo =
-        el::Sif;
+    b.add({.name = el::EspecieMovimento, .left = 122.0, .top = 41.3, .width = 72.8, .height = 3.4, .font = kValor,
+           .content = report::Memo{.stretch = true}, .shiftRelativeTo = el::Sif});
 
     rotulo(b, el::PeriodoRotulo, "Período:", 13.8, 43.7, 10.7);
     valor(b, el::Periodo, "", 25.4, 43.7, 63.0);
@@ -98,50 +138,55 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
         e.shiftRelativeTo = elemento::EspecieMovimento;
         return e;
     };
-    abaixo(b.add(Element::checkBox(el::DisponivelVenda, 114.0, 45.2, 5.6, 5.0)));
+    abaixo(b.add({.name = el::DisponivelVenda, .left = 114.0, .top = 45.2, .width = 5.6, .height = 5.0,
+                  .content = report::CheckBox{}}));
     abaixo(valor(b, "ppLabelDisponivelTexto", "Listar Somente Caixas em Câmaras Disponíveis para Venda", 118.3, 45.8,
                  76.2));
 
     rotulo(b, "ppLabelAlmoxarifadoRotulo", "Almoxarifado", 5.8, 47.4, 18.5);
     valor(b, el::Almoxarifado, "<Todas>", 25.4, 47.4, 63.0);
-    abaixo(b.add(Element::checkBox(el::ProducaoBloqueada, 114.0, 49.2, 5.6, 5.0)));
+    abaixo(b.add({.name = el::ProducaoBloqueada, .left = 114.0, .top = 49.2, .width = 5.6, .height = 5.0,
+                  .content = report::CheckBox{}}));
     abaixo(valor(b, "ppLabelBloqueadaTexto", "Listar Caixas com produção \"Bloqueada\"", 118.3, 49.7, 51.5));
 
     rotulo(b, "ppLabelDiasRotulo", "Dias Estoque", 7.7, 51.4, 16.7);
     valor(b, el::Dias, "0 à 9999", 25.4, 51.4, 10.6);
-    abaixo(b.add(Element::shape("ppShapeCodigo", 182.8, 51.7, 14.6, 5.0, 0xD7D7D7)));
-    abaixo(b.add(Element::label("ppLabelCodigo", "EST026", 184.5, 52.5, 12.2, Font{"Arial", 10, true})));
+    abaixo(b.add({.name = "ppShapeCodigo", .left = 182.8, .top = 51.7, .width = 14.6, .height = 5.0,
+                  .content = report::Shape{.fill = 0xD7D7D7}}));
+    abaixo(b.add({.name = "ppLabelCodigo", .left = 184.5, .top = 52.5, .width = 12.2, .font = Font{"Arial", 10, true},
+                  .content = Label{"EST026"}}));
 
-    abaixo(b.add(Element::line("ppLineColunas", 56.6)));
-    abaixo(b.add(Element::label("ppLabelColProduto", "Produto", 1.6, 57.5, 11.6, kTituloColuna)));
-    abaixo(b.add(Element::label("ppLabelColDescricao", "Descrição", 13.5, 57.5, 14.3, kTituloColuna)));
-    abaixo(b.add(Element::label("ppLabelColCaixas", "Caixas", 127.9, 57.4, 9.5, kTituloColuna, Align::Right)));
-    abaixo(b.add(Element::label("ppLabelColPeso", "Peso", 148.4, 57.4, 7.4, kTituloColuna)));
-    abaixo(b.add(Element::label("ppLabelColUnitario", "Valor Unit.", 158.7, 57.4, 14.8, kTituloColuna, Align::Right)));
-    abaixo(b.add(Element::label("ppLabelColTotal", "Valor Total", 174.9, 57.4, 21.5, kTituloColuna, Align::Right)));
+    abaixo(b.add(regua("ppLineColunas", 56.6)));
+    abaixo(b.add(tituloColuna("ppLabelColProduto", "Produto", 1.6, 11.6, 57.5)));
+    abaixo(b.add(tituloColuna("ppLabelColDescricao", "Descrição", 13.5, 14.3, 57.5)));
+    abaixo(b.add(tituloColuna("ppLabelColCaixas", "Caixas", 127.9, 9.5, 57.4, Align::Right)));
+    abaixo(b.add(tituloColuna("ppLabelColPeso", "Peso", 148.4, 7.4, 57.4)));
+    abaixo(b.add(tituloColuna("ppLabelColUnitario", "Valor Unit.", 158.7, 14.8, 57.4, Align::Right)));
+    abaixo(b.add(tituloColuna("ppLabelColTotal", "Valor Total", 174.9, 21.5, 57.4, Align::Right)));
 
     b.beforePrint = [antes = std::move(antes)](report::Band& band) {
         CabecalhoEstoque c;
         if (antes)
             antes(c);
-        band[el::Logo].image = c.logo;
-        band[el::Titulo].text = c.titulo;
-        band[el::Linha].text = c.linha;
-        band[el::Camara].text = c.camara;
-        band[el::Contrato].text = c.contrato;
-        band[el::Conservacao].text = c.conservacao;
-        band[el::Produto].text = c.produto;
-        band[el::Almoxarifado].text = c.almoxarifado;
-        band[el::Dias].text = c.dias;
-        band[el::Sif].text = c.sif;
-        band[el::EspecieMovimento].text = c.especieMovimento;
-        band[el::Mix].text = c.mix;
+        auto textoDe = [&band](const char* name) -> std::string& { return band[name].as<Label>().text; };
+        band[el::Logo].as<report::Picture>().image = c.logo;
+        textoDe(el::Titulo) = c.titulo;
+        textoDe(el::Linha) = c.linha;
+        textoDe(el::Camara) = c.camara;
+        textoDe(el::Contrato) = c.contrato;
+        textoDe(el::Conservacao) = c.conservacao;
+        textoDe(el::Produto) = c.produto;
+        textoDe(el::Almoxarifado) = c.almoxarifado;
+        textoDe(el::Dias) = c.dias;
+        band[el::Sif].as<report::Memo>().text = c.sif;
+        band[el::EspecieMovimento].as<report::Memo>().text = c.especieMovimento;
+        textoDe(el::Mix) = c.mix;
         band[el::Mix].visible = band[el::MixRotulo].visible = c.mixVisivel;
-        band[el::DataBase].text = c.dataBase;
+        textoDe(el::DataBase) = c.dataBase;
         band[el::DataBase].visible = band[el::DataBaseRotulo].visible = c.dataBaseVisivel;
-        band[el::DisponivelVenda].checked = c.somenteDisponivelVenda;
-        band[el::ProducaoBloqueada].checked = c.producaoBloqueada;
-        band[el::Periodo].text = c.periodo;
+        band[el::DisponivelVenda].as<report::CheckBox>().checked = c.somenteDisponivelVenda;
+        band[el::ProducaoBloqueada].as<report::CheckBox>().checked = c.producaoBloqueada;
+        textoDe(el::Periodo) = c.periodo;
         band[el::Periodo].visible = band[el::PeriodoRotulo].visible = c.periodoVisivel;
         band[el::EstoqueEm].visible = band[el::EstoqueEmRotulo].visible = c.estoqueEmVisivel;
     };
@@ -152,66 +197,59 @@ void grupoDaLinha(report::Report& r)
     report::Group& g = r.addGroup("SEQUENCIAL_LINHA");
     g.outlineField = "DESCRICAO_LINHA";
     g.header.height = 5.8;
-    g.header.add(Element::label("ppLabelGrupoLinha", "Linha", 4.8, 0.6, 11.0, kLinha));
-    g.header.add(Element::dataText("ppDBTextGrupoLinha", "DESCRICAO_LINHA", 16.4, 0.6, 180.4, kLinha));
-    g.header.add(Element::line("ppLineGrupo", 4.8));
+    g.header.add({.name = "ppLabelGrupoLinha", .left = 4.8, .top = 0.6, .width = 11.0, .font = kLinha,
+                  .content = Label{"Linha"}});
+    g.header.add({.name = "ppDBTextGrupoLinha", .left = 16.4, .top = 0.6, .width = 180.4, .font = kLinha,
+                  .content = report::DataText{.field = "DESCRICAO_LINHA"}});
+    g.header.add(regua("ppLineGrupo", 4.8));
 
     g.footer.height = 5.3;
-    g.footer.add(Element::calcSum("ppDBCalcGrupoCaixas", "CAIXAS", 0, kColCaixas.left, 0.8, kColCaixas.width, kTotal,
-                                  Align::Right, kCaixas, true));
-    g.footer.add(Element::calcSum("ppDBCalcGrupoPeso", "PESO", 0, kColPeso.left, 0.8, kColPeso.width, kTotal,
-                                  Align::Right, kDecimal, true));
-    g.footer.add(Element::calcSum("ppDBCalcGrupoValor", "VALOR_TOTAL", 0, kColTotal.left, 0.8, kColTotal.width,
-                                  kTotal, Align::Right, kDecimal, false));
+    g.footer.add(soma("ppDBCalcGrupoCaixas", "CAIXAS", &g, kColCaixas, kCaixas, true));
+    g.footer.add(soma("ppDBCalcGrupoPeso", "PESO", &g, kColPeso, kDecimal, true));
+    g.footer.add(soma("ppDBCalcGrupoValor", "VALOR_TOTAL", &g, kColTotal, kDecimal, false));
 }
 
 void detalhe(report::Report& r)
 {
     report::Band& d = r.detail;
     d.height = 4.0;
-    d.add(Element::dataText("ppDBTextCodigo", "CODIGO_PRODUTO", kColCodigo.left, 0.5, kColCodigo.width, kDetalheTexto,
-                            Align::Right));
-    d.add(Element::dataText("ppDBTextDescricao", "DESCRICAO_PRODUTO", kColDescricao.left, 0.5, kColDescricao.width,
-                            kDetalheTexto));
-    d.add(Element::dataText("ppDBTextFornecedor", "RAZAO_SOCIAL", kColFornecedor.left, 0.5, kColFornecedor.width,
-                            kDetalheTexto));
-    d.add(Element::dataText("ppDBTextCaixas", "CAIXAS", kColCaixas.left, 0.3, kColCaixas.width, kDetalheNumero,
-                            Align::Right, kCaixas, true));
-    d.add(Element::dataText("ppDBTextPeso", "PESO", kColPeso.left, 0.3, kColPeso.width, kDetalheNumero, Align::Right,
-                            kDecimal, true));
-    d.add(Element::dataText("ppDBTextUnitario", "VALOR_UNITARIO", kColUnitario.left, 0.3, kColUnitario.width,
-                            kDetalheNumero, Align::Right, kDecimal, false));
-    d.add(Element::dataText("ppDBTextTotal", "VALOR_TOTAL", kColTotal.left, 0.3, kColTotal.width, kDetalheNumero,
-                            Align::Right, kDecimal, false));
+    d.add(texto("ppDBTextCodigo", "CODIGO_PRODUTO", kColCodigo, Align::Right));
+    d.add(texto("ppDBTextDescricao", "DESCRICAO_PRODUTO", kColDescricao));
+    d.add(texto("ppDBTextFornecedor", "RAZAO_SOCIAL", kColFornecedor));
+    d.add(numero("ppDBTextCaixas", "CAIXAS", kColCaixas, kCaixas, true));
+    d.add(numero("ppDBTextPeso", "PESO", kColPeso, kDecimal, true));
+    d.add(numero("ppDBTextUnitario", "VALOR_UNITARIO", kColUnitario, kDecimal, false));
+    d.add(numero("ppDBTextTotal", "VALOR_TOTAL", kColTotal, kDecimal, false));
 }
 
 void resumo(report::Report& r)
 {
     report::Band& s = r.summary;
     s.height = 4.8;
-    s.add(Element::line("ppLineResumoAcima", 0.0));
-    s.add(Element::calcSum("ppDBCalcTotalCaixas", "CAIXAS", -1, kColCaixas.left, 0.8, kColCaixas.width, kTotal,
-                           Align::Right, kCaixas, true));
-    s.add(Element::calcSum("ppDBCalcTotalPeso", "PESO", -1, kColPeso.left, 0.8, kColPeso.width, kTotal, Align::Right,
-                           kDecimal, true));
-    s.add(Element::calcSum("ppDBCalcTotalValor", "VALOR_TOTAL", -1, kColTotal.left, 0.8, kColTotal.width, kTotal,
-                           Align::Right, kDecimal, false));
-    s.add(Element::line("ppLineResumoAbaixo", 4.6));
+    s.add(regua("ppLineResumoAcima", 0.0));
+    s.add(soma("ppDBCalcTotalCaixas", "CAIXAS", nullptr, kColCaixas, kCaixas, true));
+    s.add(soma("ppDBCalcTotalPeso", "PESO", nullptr, kColPeso, kDecimal, true));
+    s.add(soma("ppDBCalcTotalValor", "VALOR_TOTAL", nullptr, kColTotal, kDecimal, false));
+    s.add(regua("ppLineResumoAbaixo", 4.6));
 }
 
 void rodape(report::Report& r)
 {
     report::Band& f = r.pageFooter;
     f.height = 4.8;
-    f.add(Element::line("ppLineRodape", 0.0));
-    f.add(Element::label("ppLabelSoftware", "QUILTERA Software", 2.4, 1.0, 40.0, kValor));
-    f.add(Element::label("ppLabelUsuario", "Usuário:", 59.8, 1.0, 11.4, kValor));
-    f.add(Element::dataText("ppDBTextUsuario", "USUARIO", 71.2, 1.0, 60.0, kValor));
-    f.add(Element::label("ppLabelEmissao", "Emissão", 133.6, 1.0, 11.9, kValor));
-    f.add(Element::variableText("ppSystemVariableEmissao", report::SystemVariable::PrintDateTime, 145.5, 1.0, 30.0,
-                                kValor, Align::Left, "dd/mm/yyyy hh:nn"));
-    f.add(Element::variableText("ppSystemVariablePagina", report::SystemVariable::PageNofM, 181.8, 1.0, 14.8, kValor,
-                                Align::Right));
+    f.add(regua("ppLineRodape", 0.0));
+    auto rotuloRodape = [&f](const char* name, const char* text, double left, double width) {
+        f.add({.name = name, .left = left, .top = 1.0, .width = width, .font = kValor, .content = Label{text}});
+    };
+    rotuloRodape("ppLabelSoftware", "QUILTERA Software", 2.4, 40.0);
+    rotuloRodape("ppLabelUsuario", "Usuário:", 59.8, 11.4);
+    f.add({.name = "ppDBTextUsuario", .left = 71.2, .top = 1.0, .width = 60.0, .font = kValor,
+           .content = report::DataText{.field = "USUARIO"}});
+    rotuloRodape("ppLabelEmissao", "Emissão", 133.6, 11.9);
+    f.add({.name = "ppSystemVariableEmissao", .left = 145.5, .top = 1.0, .width = 30.0, .font = kValor,
+           .content = report::Variable{report::SystemVariable::PrintDateTime, "dd/mm/yyyy hh:nn"}});
+    f.add({.name = "ppSystemVariablePagina", .left = 181.8, .top = 1.0, .width = 14.8, .font = kValor,
+           .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNofM}});
 }
 
 } // namespace

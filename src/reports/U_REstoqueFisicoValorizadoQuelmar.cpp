@@ -278,7 +278,7 @@ TF_REstoqueFisicoValorizadoQuelmar::TF_REstoqueFisicoValorizadoQuelmar(QWidget* 
     setFixedSize(597, 588);
     BuildPanel();
 
-    Q_Linha = std::make_unique<db::Query>();
+    Q_Linha = std::make_unique<db::Query>("Data_Base");
     Q_Linha->setSql(QLinhaSql());
     Q_Linha->beforeOpen = [this](db::Query& q) { Q_LinhaBeforeOpen(q); };
     ppDBPipeline_Linha = std::make_unique<QueryPipeline>(Q_Linha.get());
@@ -748,7 +748,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Edt_AlmoxarifadoExit()
 void TF_REstoqueFisicoValorizadoQuelmar::CarregaAlmoxarifadoPadrao(const std::string& empresa)
 {
     {
-        db::Query q;
+        db::Query q("Data_Base");
         q.setSql({" SELECT p.almoxarifado_padrao ", "   FROM norva_ven.parametros p ",
                   "  WHERE p.codigo_empresa = :codigo_empresa "});
         if (empresa != "0")
@@ -794,7 +794,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::LocalizaAlmoxarifado(int32_t empresa, c
         setTextOf(Edt_Almoxarifado, "0");
         return;
     }
-    db::Query q;
+    db::Query q("Data_Base");
     q.addLine(" SELECT T.* FROM ( ");
     for (const std::string& l : lista)
         q.addLine(l);
@@ -872,7 +872,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit()
         setCaption(Label8, "<Todos>");
         return;
     }
-    db::Query q;
+    db::Query q("Data_Base");
     q.setSql({" Select p.descricao from norva_ven.produto p , norva_ven.linha l ",
               "   where l.codigo_linha  = decode(:codigo_linha,0,codigo_linha,:codigo_linha) ",
               "     and p.id_tipo_conservacao = decode(:id_tipo_conservacao,0,id_tipo_conservacao,:id_tipo_conservacao) ",
@@ -1090,7 +1090,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
     if (ckbMixProduto->isChecked()) {
         vUtilizaFiltroMixProduto = 1;
         cabecalhoMixProduto = textOf(edtMixProduto) + " - " + captionOf(txtMixProduto);
-        db::Query q;
+        db::Query q("Data_Base");
         q.setSql({"SELECT SEQUENCIAL_PRODUTO", "FROM NORVA_VEN.PRODUTO_MIX_ITEM",
                   "WHERE ID_PRODUTO_MIX = DECODE(:ID_PRODUTO_MIX, 0, ID_PRODUTO_MIX, :ID_PRODUTO_MIX)"});
         q.paramByName("ID_PRODUTO_MIX").setAsFloat(strToFloat(textOf(edtMixProduto)));
@@ -1103,7 +1103,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
     if (ckbDataBase->isChecked()) {
         if (trim(textOf(Edt_Almoxarifado)).empty())
             setTextOf(Edt_Almoxarifado, "0");
-        db::Query q;
+        db::Query q("Data_Base");
         q.setSql({"select 1 existe", "from norva_pcp.lote_entrada l", ",norva_mat.almoxarifado a",
                   "where nvl(l.expedido,0)+nvl(l.cancelado,0) > 0", "and l.data_movimentacao_saida is null",
                   "and l.data_producao >= sysdate-100", "and a.codigo_almoxarifado = l.codigo_almoxarifado",
@@ -1132,7 +1132,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
                 edtDataBase->setFocus();
             stop();
         }
-        db::Query q;
+        db::Query q("Data_Base");
         q.setSql({"begin", "norva_pcp.pkg_lote_entrada_dtbase.gerar_estoque_data_base(:p_codigo_almoxaifado,",
                   ":p_data_base);", "end;"});
         q.paramByName("p_codigo_almoxaifado").setAsInteger(strToInt(textOf(Edt_Almoxarifado)));

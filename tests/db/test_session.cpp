@@ -65,6 +65,19 @@ TEST_F(SessionTest, DatabaseNamesIgnoreCaseAndAreUnique)
     Query q("Nenhuma");
     q.setSqlText("SELECT 1 AS X FROM ITEM");
     EXPECT_THROW(q.open(), Error);
+
+    // A query that names no database reaches none, whatever is registered.
+    Database usual("Data_Base");
+    usual.setParams(paramsFor(path));
+    Query unnamed;
+    EXPECT_EQ(unnamed.databaseName(), "");
+    unnamed.setSqlText("SELECT 1 AS X FROM ITEM");
+    try {
+        unnamed.open();
+        FAIL() << "a query without a database name opened";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Query has no database name");
+    }
 }
 
 TEST_F(SessionTest, ForeignOrClosedHandlesAreRefused)

@@ -151,7 +151,7 @@ void makeKindsTable()
 std::unique_ptr<db::Query> kindsQuery(const std::string& where = "")
 {
     makeKindsTable();
-    auto q = std::make_unique<db::Query>();
+    auto q = std::make_unique<db::Query>("Data_Base");
     q->setSqlText("SELECT TEXTO, INTEIRO, REAL, DATA, DATAHORA, CODIGO FROM NORVA.EXPORTA_TIPOS " + where
                   + " ORDER BY ID");
     q->open();
@@ -163,7 +163,7 @@ std::unique_ptr<db::Query> kindsQuery(const std::string& where = "")
 std::unique_ptr<db::Query> reportQuery()
 {
     demo();
-    auto q = std::make_unique<db::Query>();
+    auto q = std::make_unique<db::Query>("Data_Base");
     q->setSql(QLinhaSql());
     AlternaSecoesSQL(*q, QLinhaSecoes(), false);
     for (const char* s : {"P_CODIGO_EMPRESA", "P_BLOQUEADO", "P_CANCELADO", "P_EXPEDIDO"})
@@ -688,9 +688,9 @@ struct SmallReport {
     {
         r.setPipeline(&pipe);
         r.detail.height = 6;
-        r.detail.add(report::Element::dataText("texto", "CODIGO", 10, 0, 80));
+        r.detail.add({.name = "texto", .left = 10, .width = 80, .content = report::DataText{.field = "CODIGO"}});
         r.pageHeader.height = 8;
-        r.pageHeader.add(report::Element::label("titulo", "Estoque exportado", 10, 0, 100));
+        r.pageHeader.add({.name = "titulo", .left = 10, .width = 100, .content = report::Label{"Estoque exportado"}});
     }
 };
 

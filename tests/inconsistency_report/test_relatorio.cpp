@@ -259,13 +259,13 @@ TEST_F(RelatorioTest, BeforePrintCopiesTheCurrentCaptions)
 {
     TF_ProcessarContabilizacaoInconsistencia f;
     ASSERT_TRUE(f.pplbEmpresa && f.pplbPeriodo);
-    EXPECT_EQ(f.pplbEmpresa->text, "-");
-    EXPECT_EQ(f.pplbPeriodo->text, "-");
+    EXPECT_EQ(f.pplbEmpresa->as<report::Label>().text, "-");
+    EXPECT_EQ(f.pplbPeriodo->as<report::Label>().text, "-");
     EXPECT_TRUE(f.pplbEmpresa->font.italic);
     EXPECT_TRUE(f.pplbPeriodo->font.italic);
     f.RelatorioBeforePrint();
-    EXPECT_EQ(f.pplbEmpresa->text, f.sEmpresaContabil);
-    EXPECT_EQ(f.pplbPeriodo->text, f.sPeriodoContabil);
+    EXPECT_EQ(f.pplbEmpresa->as<report::Label>().text, f.sEmpresaContabil);
+    EXPECT_EQ(f.pplbPeriodo->as<report::Label>().text, f.sPeriodoContabil);
 
     // Captions changed after creation print as they are when printing.
     f.sEmpresaContabil = "OUTRA EMPRESA S.A.";

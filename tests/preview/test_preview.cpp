@@ -64,12 +64,12 @@ struct Fixture {
         rep.showPrintDialog = false;
         rep.deviceType = report::DeviceType::Screen;
         rep.pageHeader.height = 10;
-        rep.pageHeader.add(report::Element::label("Titulo", "Relatório de teste", 0, 0, 120));
+        rep.pageHeader.add(report::Element{.name = "Titulo", .width = 120, .content = report::Label{"Relatório de teste"}});
         rep.detail.height = 6;
-        rep.detail.add(report::Element::dataText("Texto", "TEXTO", 0, 0, 80));
-        rep.detail.add(report::Element::dataText("No", "NO", 90, 0, 30, {}, report::Align::Right, "#,0"));
+        rep.detail.add(report::Element{.name = "Texto", .width = 80, .content = report::DataText{.field = "TEXTO"}});
+        rep.detail.add(report::Element{.name = "No", .left = 90, .width = 30, .align = report::Align::Right, .content = report::DataText{.field = "NO", .format = "#,0"}});
         rep.pageFooter.height = 8;
-        rep.pageFooter.add(report::Element::variableText("Pag", report::SystemVariable::PageNofM, 0, 0, 80));
+        rep.pageFooter.add(report::Element{.name = "Pag", .width = 80, .content = report::Variable{report::SystemVariable::PageNofM}});
         rep.setPipeline(&rows);
         rep.attachScreen(&counter);
     }

@@ -370,9 +370,9 @@ TEST(PrintForm, PreviewShowsTheReportAndReleasesTheWindow)
     report::Report rep;
     rep.showPrintDialog = false;
     rep.pageHeader.height = 10;
-    rep.pageHeader.add(report::Element::label("Titulo", "Prévia", 0, 0, 120));
+    rep.pageHeader.add({.name = "Titulo", .width = 120, .content = report::Label{"Prévia"}});
     rep.detail.height = 6;
-    rep.detail.add(report::Element::dataText("Texto", "TEXTO", 0, 0, 80));
+    rep.detail.add({.name = "Texto", .width = 80, .content = report::DataText{.field = "TEXTO"}});
     rep.setPipeline(&rows);
 
     TF_Print_Form5 f;

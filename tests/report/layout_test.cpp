@@ -21,9 +21,9 @@ void smallPage(Report& r)
     rt::fixFormats(r);
     r.page = {100, 100, 10, 10, 10, 10};
     r.pageHeader.height = 10;
-    r.pageHeader.add(Element::label("title", "Cabeçalho", 0, 0, 60));
+    r.pageHeader.add(Element{.name = "title", .width = 60, .content = report::Label{"Cabeçalho"}});
     r.pageFooter.height = 10;
-    r.pageFooter.add(Element::variableText("page", report::SystemVariable::PageNofM, 0, 2, 80));
+    r.pageFooter.add(Element{.name = "page", .top = 2, .width = 80, .content = report::Variable{report::SystemVariable::PageNofM}});
 }
 
 report::ColumnPipeline numbers(int rows)
@@ -70,10 +70,10 @@ TEST(ReportLayout, PageCountFollowsRowsAndSummary)
         auto p = numbers(c.rows);
         r.setPipeline(&p);
         r.detail.height = 5;
-        r.detail.add(Element::dataText("n", "N", 0, 0, 20));
+        r.detail.add(Element{.name = "n", .width = 20, .content = report::DataText{.field = "N"}});
         if (c.summary) {
             r.summary.height = 5;
-            r.summary.add(Element::calcSum("total", "N", -1, 0, 0, 20));
+            r.summary.add(Element{.name = "total", .width = 20, .align = report::Align::Right, .content = report::Calc{.field = "N"}});
         }
         ASSERT_TRUE(r.prepare());
         EXPECT_EQ(r.pageCount(), c.pages) << c.rows << " rows, summary " << c.summary;
@@ -81,7 +81,7 @@ TEST(ReportLayout, PageCountFollowsRowsAndSummary)
         // every row printed exactly once, in order, across the pages
         std::vector<QString> seen;
         for (int pg = 1; pg <= r.pageCount(); ++pg)
-            for (const QString& t : texts(r.pageOps(pg)))
+            for (const QString& t : texts(report::pageOps(r, pg)))
                 if (!t.startsWith(QStringLiteral("Página")) && t != QStringLiteral("Cabeçalho"))
                     seen.push_back(t);
         std::vector<QString> expected;
@@ -100,11 +100,11 @@ TEST(ReportLayout, PageNumberOfCountOnEveryPage)
     auto p = numbers(40);
     r.setPipeline(&p);
     r.detail.height = 5;
-    r.detail.add(Element::dataText("n", "N", 0, 0, 20));
+    r.detail.add(Element{.name = "n", .width = 20, .content = report::DataText{.field = "N"}});
     ASSERT_TRUE(r.prepare());
     ASSERT_EQ(r.pageCount(), 4);
     for (int pg = 1; pg <= 4; ++pg)
-        EXPECT_TRUE(findText(r.pageOps(pg), QStringLiteral("Página %1 de 4").arg(pg))) << pg;
+        EXPECT_TRUE(findText(report::pageOps(r, pg), QStringLiteral("Página %1 de 4").arg(pg))) << pg;
 }
 
 TEST(ReportLayout, StretchingMemoPushesBandDownAndWrapsAtBlanks)
@@ -119,10 +119,10 @@ TEST(ReportLayout, StretchingMemoPushesBandDownAndWrapsAtBlanks)
     p.addColumn("N", {report::Value(1), report::Value(2)});
     r.setPipeline(&p);
     r.detail.height = 5;
-    r.detail.add(Element::dataText("n", "N", 0, 0, 8));
-    r.detail.add(Element::memo("memo", {}, "DESCRICAO", 10, 0, 30, 4, report::Font{"Arial", 8}));
+    r.detail.add(Element{.name = "n", .width = 8, .content = report::DataText{.field = "N"}});
+    r.detail.add(Element{.name = "memo", .left = 10, .width = 30, .height = 4, .font = report::Font{"Arial", 8}, .content = report::Memo{.field = "DESCRICAO"}});
     ASSERT_TRUE(r.prepare());
-    auto ops = r.pageOps(1);
+    auto ops = report::pageOps(r, 1);
 
     const auto* row1 = findText(ops, "1");
     const auto* row2 = findText(ops, "2");
@@ -157,14 +157,14 @@ TEST(ReportLayout, MemoLongerThanThePageContinuesOnTheNext)
     p.addColumn("DESCRICAO", {report::Value("antes"), report::Value(text), report::Value("depois")});
     r.setPipeline(&p);
     r.detail.height = 5;
-    r.detail.add(Element::memo("memo", {}, "DESCRICAO", 0, 0, 20, 4, report::Font{"Arial", 8}));
+    r.detail.add(Element{.name = "memo", .width = 20, .height = 4, .font = report::Font{"Arial", 8}, .content = report::Memo{.field = "DESCRICAO"}});
     ASSERT_TRUE(r.prepare());
     ASSERT_GE(r.pageCount(), 2);
 
     QStringList all;
     std::vector<int> pageOf;
     for (int pg = 1; pg <= r.pageCount(); ++pg) {
-        auto ops = r.pageOps(pg);
+        auto ops = report::pageOps(r, pg);
         double lastBottom = 0;
         for (const auto& op : ops) {
             if (op.kind != report::DrawOp::Text || op.text.startsWith("Página") || op.text == "Cabeçalho")
@@ -196,13 +196,13 @@ TEST(ReportLayout, PageHeaderGrowsWithItsMemo)
         std::string sif;
         for (int i = 0; i < words; ++i)
             sif += std::to_string(1000 + i) + ", ";
-        r.pageHeader.add(Element::memo("sif", sif, {}, 0, 5, 40, 4, report::Font{"Arial", 8}));
+        r.pageHeader.add(Element{.name = "sif", .top = 5, .width = 40, .height = 4, .font = report::Font{"Arial", 8}, .content = report::Memo{.text = sif}});
         auto p = numbers(3);
         r.setPipeline(&p);
         r.detail.height = 5;
-        r.detail.add(Element::dataText("n", "N", 0, 0, 20));
+        r.detail.add(Element{.name = "n", .width = 20, .content = report::DataText{.field = "N"}});
         ASSERT_TRUE(r.prepare());
-        auto ops = r.pageOps(1);
+        auto ops = report::pageOps(r, 1);
         const auto* first = findText(ops, "1");
         ASSERT_TRUE(first);
         double lastHeader = 0;
@@ -228,21 +228,21 @@ TEST(ReportLayout, GroupSumsRestartAndOutlineHasPagesAndGroups)
     r.setPipeline(&p);
     auto& g = r.addGroup("G");
     g.header.height = 5;
-    g.header.add(Element::dataText("g", "G", 0, 0, 10));
+    g.header.add(Element{.name = "g", .width = 10, .content = report::DataText{.field = "G"}});
     g.footer.height = 5;
-    g.footer.add(Element::label("t", "soma", 0, 0, 10));
-    g.footer.add(Element::dataText("gf", "G", 12, 0, 10));
-    g.footer.add(Element::calcSum("s", "V", 0, 30, 0, 20, {}, report::Align::Right, "#,0.000;-#,0.000"));
+    g.footer.add(Element{.name = "t", .width = 10, .content = report::Label{"soma"}});
+    g.footer.add(Element{.name = "gf", .left = 12, .width = 10, .content = report::DataText{.field = "G"}});
+    g.footer.add(Element{.name = "s", .left = 30, .width = 20, .align = report::Align::Right, .content = report::Calc{.field = "V", .group = &g, .format = "#,0.000;-#,0.000"}});
     r.detail.height = 5;
-    r.detail.add(Element::dataText("v", "V", 0, 0, 20, {}, report::Align::Left, "#,0.0"));
+    r.detail.add(Element{.name = "v", .width = 20, .content = report::DataText{.field = "V", .format = "#,0.0"}});
     r.summary.height = 5;
-    r.summary.add(Element::calcSum("total", "V", -1, 30, 0, 20, {}, report::Align::Right, "#,0.000;-#,0.000"));
+    r.summary.add(Element{.name = "total", .left = 30, .width = 20, .align = report::Align::Right, .content = report::Calc{.field = "V", .format = "#,0.000;-#,0.000"}});
     ASSERT_TRUE(r.prepare());
     ASSERT_EQ(r.pageCount(), 2);   // 3 headers + 6 details + 3 footers + summary = 13 bands
 
     std::vector<QString> seq;
     for (int pg = 1; pg <= 2; ++pg)
-        for (const QString& t : texts(r.pageOps(pg)))
+        for (const QString& t : texts(report::pageOps(r, pg)))
             if (!t.startsWith("Página") && t != "Cabeçalho")
                 seq.push_back(t);
     const std::vector<QString> expected{"1", "1,5", "2,0", "soma", "1", "3,500",
@@ -261,8 +261,8 @@ TEST(ReportLayout, GroupSumsRestartAndOutlineHasPagesAndGroups)
     EXPECT_EQ(groups, (std::vector<std::pair<std::string, int>>{{"1", 1}, {"2", 1}, {"3", 1}}));
 
     // drawing a page again gives the same page
-    auto page2 = texts(r.pageOps(2));
-    EXPECT_EQ(texts(r.pageOps(2)), page2);
+    auto page2 = texts(report::pageOps(r, 2));
+    EXPECT_EQ(texts(report::pageOps(r, 2)), page2);
 }
 
 TEST(ReportLayout, GroupHeaderIsNotLeftAloneAtThePageFoot)
@@ -278,13 +278,13 @@ TEST(ReportLayout, GroupHeaderIsNotLeftAloneAtThePageFoot)
     r.setPipeline(&p);
     auto& grp = r.addGroup("G");
     grp.header.height = 5;
-    grp.header.add(Element::label("h", "grupo", 0, 0, 20));
+    grp.header.add(Element{.name = "h", .width = 20, .content = report::Label{"grupo"}});
     r.detail.height = 5;
-    r.detail.add(Element::dataText("g", "G", 0, 0, 10));
+    r.detail.add(Element{.name = "g", .width = 10, .content = report::DataText{.field = "G"}});
     ASSERT_TRUE(r.prepare());
     ASSERT_EQ(r.pageCount(), 2);
-    auto t1 = texts(r.pageOps(1));
-    auto t2 = texts(r.pageOps(2));
+    auto t1 = texts(report::pageOps(r, 1));
+    auto t2 = texts(report::pageOps(r, 2));
     EXPECT_EQ(std::count(t1.begin(), t1.end(), "grupo"), 1);
     EXPECT_EQ(std::count(t2.begin(), t2.end(), "grupo"), 1);
     EXPECT_EQ(std::count(t2.begin(), t2.end(), "2"), 1);
@@ -297,22 +297,22 @@ TEST(ReportLayout, BeforePrintChangesTextsAndVisibilityPerBand)
     auto p = numbers(20);
     r.setPipeline(&p);
     int headerCalls = 0;
-    r.pageHeader.add(Element::label("hidden", "OCULTO", 40, 0, 20));
+    r.pageHeader.add(Element{.name = "hidden", .left = 40, .width = 20, .content = report::Label{"OCULTO"}});
     r.pageHeader.beforePrint = [&](report::Band& b) {
         ++headerCalls;
-        b["title"].text = "Título " + std::to_string(headerCalls);
+        b["title"].as<report::Label>().text = "Título " + std::to_string(headerCalls);
         b["hidden"].visible = false;
     };
     r.detail.height = 5;
-    r.detail.add(Element::dataText("n", "N", 0, 0, 20));
-    r.detail.add(Element::label("mark", "", 30, 0, 20));
+    r.detail.add(Element{.name = "n", .width = 20, .content = report::DataText{.field = "N"}});
+    r.detail.add(Element{.name = "mark", .left = 30, .width = 20, .content = report::Label{""}});
     r.detail.beforePrint = [&](report::Band& b) {
         int n = static_cast<int>(r.pipeline()->fieldValue("N").toNumber());
-        b["mark"].text = n % 2 ? "ímpar" : "par";
+        b["mark"].as<report::Label>().text = n % 2 ? "ímpar" : "par";
     };
     ASSERT_TRUE(r.prepare());
     ASSERT_EQ(r.pageCount(), 2);
-    auto ops = r.pageOps(2);
+    auto ops = report::pageOps(r, 2);
     EXPECT_FALSE(findText(ops, "OCULTO"));
     EXPECT_TRUE(findText(ops, QString::fromStdString("Título " + std::to_string(headerCalls))));
     const auto* n13 = findText(ops, "13");
@@ -334,24 +334,24 @@ TEST(ReportLayout, PagesAreDrawnOnDemandFromTheirStart)
     r.setPipeline(&p);
     auto& g = r.addGroup("SEQUENCIAL_LINHA");
     g.header.height = 5;
-    g.header.add(Element::dataText("d", "DESCRICAO_LINHA", 0, 0, 80));
+    g.header.add(Element{.name = "d", .width = 80, .content = report::DataText{.field = "DESCRICAO_LINHA"}});
     g.footer.height = 5;
-    g.footer.add(Element::calcSum("s", "PESO", 0, 100, 0, 30, {}, report::Align::Right, "#,0.000;-#,0.000"));
+    g.footer.add(Element{.name = "s", .left = 100, .width = 30, .align = report::Align::Right, .content = report::Calc{.field = "PESO", .group = &g, .format = "#,0.000;-#,0.000"}});
     r.detail.height = 4;
-    r.detail.add(Element::dataText("p", "DESCRICAO_PRODUTO", 0, 0, 50));
-    r.detail.add(Element::dataText("w", "PESO", 100, 0, 30, {}, report::Align::Right, "#,0.000"));
+    r.detail.add(Element{.name = "p", .width = 50, .content = report::DataText{.field = "DESCRICAO_PRODUTO"}});
+    r.detail.add(Element{.name = "w", .left = 100, .width = 30, .align = report::Align::Right, .content = report::DataText{.field = "PESO", .format = "#,0.000"}});
     ASSERT_TRUE(r.prepare());
     const int pages = r.pageCount();
     EXPECT_GT(pages, 50);
     EXPECT_EQ(p.reads[3], 0u);   // product names are not read to count pages
 
-    auto last = r.pageOps(pages);
+    auto last = report::pageOps(r, pages);
     const std::size_t readsForLast = p.reads[3];
     EXPECT_GT(readsForLast, 0u);
     EXPECT_LT(readsForLast, 80u);   // one page of rows, not the report
     // the last page shows the last product
     EXPECT_TRUE(findText(last, "PRODUTO 4999"));
-    auto middle = r.pageOps(pages / 2);
+    auto middle = report::pageOps(r, pages / 2);
     EXPECT_FALSE(middle.empty());
     EXPECT_LT(p.reads[3] - readsForLast, 80u);
 }
@@ -363,7 +363,7 @@ TEST(ReportLayout, CancelEndsCountingAndLeavesNoPages)
     rt::GeneratedPipeline p(2000000, 30);
     r.setPipeline(&p);
     r.detail.height = 4;
-    r.detail.add(Element::dataText("p", "PESO", 0, 0, 50));
+    r.detail.add(Element{.name = "p", .width = 50, .content = report::DataText{.field = "PESO"}});
     std::vector<std::string> statuses;
     r.onStatus = [&](const std::string& s) {
         statuses.push_back(s);
@@ -385,6 +385,77 @@ TEST(ReportLayout, CancelEndsCountingAndLeavesNoPages)
     r.setPipeline(&small);
     EXPECT_TRUE(r.prepare());
     EXPECT_GT(r.pageCount(), 0);
+}
+
+// Counts restart at the group they name; a calc naming a group of another
+// report is refused instead of summing over the wrong rows.
+TEST(ReportLayout, CalcsCountOverTheirGroupAndRefuseForeignGroups)
+{
+    Report r;
+    smallPage(r);
+    report::ColumnPipeline p;
+    p.addColumn("G", {report::Value(1), report::Value(1), report::Value(1), report::Value(2), report::Value(2)});
+    r.setPipeline(&p);
+    auto& g = r.addGroup("G");
+    g.footer.height = 5;
+    g.footer.add({.name = "n", .width = 20, .content = report::Calc{.kind = report::CalcKind::Count, .group = &g}});
+    r.detail.height = 5;
+    r.summary.height = 5;
+    r.summary.add({.name = "all", .width = 20, .content = report::Calc{.kind = report::CalcKind::Count}});
+    ASSERT_TRUE(r.prepare());
+    std::vector<QString> seq;
+    for (const QString& t : texts(report::pageOps(r, 1)))
+        if (!t.startsWith("Página") && t != "Cabeçalho")
+            seq.push_back(t);
+    EXPECT_EQ(seq, (std::vector<QString>{"3", "2", "5"}));
+
+    Report other;
+    auto& foreign = other.addGroup("G");
+    r.summary.add({.name = "wrong", .content = report::Calc{.field = "G", .group = &foreign}});
+    try {
+        r.prepare();
+        FAIL() << "a calc over another report's group was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("wrong"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ReportLayout, ElementsAnswerOnlyAsTheirKind)
+{
+    report::Band b;
+    b.add({.name = "lbl", .content = report::Label{"texto"}});
+    b.add({.name = "chk", .content = report::CheckBox{true}});
+    EXPECT_EQ(b["lbl"].as<report::Label>().text, "texto");
+    EXPECT_TRUE(b["chk"].as<report::CheckBox>().checked);
+    EXPECT_TRUE(b["lbl"].is<report::Label>());
+    EXPECT_FALSE(b["lbl"].is<report::Memo>());
+    try {
+        b["chk"].as<report::Label>();
+        FAIL() << "a check box answered as a label";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("chk"), std::string::npos) << e.what();
+    }
+}
+
+// The engine's own texts (outline nodes, progress) follow the report's texts.
+TEST(ReportLayout, OutlineAndProgressTextsComeFromTheReportsTexts)
+{
+    Report r;
+    smallPage(r);
+    r.texts.outlinePage = "Page %1";
+    r.texts.generating = "Generating page %1";
+    auto p = numbers(20);
+    r.setPipeline(&p);
+    r.detail.height = 5;
+    r.detail.add({.name = "n", .width = 20, .content = report::DataText{.field = "N"}});
+    std::vector<std::string> statuses;
+    r.onStatus = [&](const std::string& s) { statuses.push_back(s); };
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 2);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Generating page 1", "Generating page 2"}));
+    ASSERT_EQ(r.outline().size(), 2u);
+    EXPECT_EQ(r.outline()[0].text, "Page 1");
+    EXPECT_EQ(r.outline()[1].text, "Page 2");
 }
 
 } // namespace

@@ -75,43 +75,43 @@ void stockLayout(Report& r)
     const Font f8{"Arial", 8}, f8b{"Arial", 8, true}, f7{"Arial", 7}, f7b{"Arial", 7, true}, f6{"Arial", 6};
     const std::string boxes = "#,0;-#,0", num = "#,0.000;-#,0.000";
     r.pageHeader.height = 20;
-    r.pageHeader.add(Element::label("title", "Estoque Físico Valorizado", 59.8, 3, 136, Font{"Arial", 14, true}, Align::Right));
-    r.pageHeader.add(Element::line("l1", 10));
-    r.pageHeader.add(Element::shape("box", 182.8, 11, 14.6, 5, 0xD7D7D7));
-    r.pageHeader.add(Element::label("code", "EST026", 184.5, 11.8, 12.2, Font{"Arial", 10, true}));
-    r.pageHeader.add(Element::checkBox("chk", 114, 11, 5.6, 5, true));
-    r.pageHeader.add(Element::label("c1", "Produto", 1.6, 16, 11.6, f8b));
-    r.pageHeader.add(Element::label("c2", "Caixas", 127.9, 16, 9.5, f8b, Align::Right));
+    r.pageHeader.add(Element{.name = "title", .left = 59.8, .top = 3, .width = 136, .font = Font{"Arial", 14, true}, .align = Align::Right, .content = report::Label{"Estoque Físico Valorizado"}});
+    r.pageHeader.add(Element{.name = "l1", .top = 10, .content = report::Line{.fullWidth = true}});
+    r.pageHeader.add(Element{.name = "box", .left = 182.8, .top = 11, .width = 14.6, .height = 5, .content = report::Shape{0xD7D7D7}});
+    r.pageHeader.add(Element{.name = "code", .left = 184.5, .top = 11.8, .width = 12.2, .font = Font{"Arial", 10, true}, .content = report::Label{"EST026"}});
+    r.pageHeader.add(Element{.name = "chk", .left = 114, .top = 11, .width = 5.6, .height = 5, .content = report::CheckBox{true}});
+    r.pageHeader.add(Element{.name = "c1", .left = 1.6, .top = 16, .width = 11.6, .font = f8b, .content = report::Label{"Produto"}});
+    r.pageHeader.add(Element{.name = "c2", .left = 127.9, .top = 16, .width = 9.5, .font = f8b, .align = Align::Right, .content = report::Label{"Caixas"}});
     auto& g = r.addGroup("SEQUENCIAL_LINHA");
     g.outlineField = "DESCRICAO_LINHA";
     g.header.height = 5.8;
-    g.header.add(Element::label("linha", "Linha", 0, 0.5, 10, Font{"Arial", 9, true}));
-    g.header.add(Element::dataText("desc", "DESCRICAO_LINHA", 16.4, 0.5, 180.4, Font{"Arial", 9, true}));
-    g.header.add(Element::line("gl", 4.8));
+    g.header.add(Element{.name = "linha", .top = 0.5, .width = 10, .font = Font{"Arial", 9, true}, .content = report::Label{"Linha"}});
+    g.header.add(Element{.name = "desc", .left = 16.4, .top = 0.5, .width = 180.4, .font = Font{"Arial", 9, true}, .content = report::DataText{.field = "DESCRICAO_LINHA"}});
+    g.header.add(Element{.name = "gl", .top = 4.8, .content = report::Line{.fullWidth = true}});
     g.footer.height = 5.3;
-    g.footer.add(Element::label("tl", "Total Linha", 13.5, 0.5, 30, f7b));
-    g.footer.add(Element::calcSum("sc", "CAIXAS", 0, 128, 0.5, 9.6, f7b, Align::Right, boxes));
-    g.footer.add(Element::calcSum("sp", "PESO", 0, 140, 0.5, 15.9, f7b, Align::Right, num));
-    g.footer.add(Element::calcSum("sv", "VALOR_TOTAL", 0, 175, 0.5, 21.5, f7b, Align::Right, num));
+    g.footer.add(Element{.name = "tl", .left = 13.5, .top = 0.5, .width = 30, .font = f7b, .content = report::Label{"Total Linha"}});
+    g.footer.add(Element{.name = "sc", .left = 128, .top = 0.5, .width = 9.6, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "CAIXAS", .group = &g, .format = boxes}});
+    g.footer.add(Element{.name = "sp", .left = 140, .top = 0.5, .width = 15.9, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "PESO", .group = &g, .format = num}});
+    g.footer.add(Element{.name = "sv", .left = 175, .top = 0.5, .width = 21.5, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "VALOR_TOTAL", .group = &g, .format = num}});
     r.detail.height = 4;
-    r.detail.add(Element::dataText("cod", "CODIGO_PRODUTO", 0, 0, 12.4, f6, Align::Right));
-    r.detail.add(Element::dataText("prod", "DESCRICAO_PRODUTO", 13.5, 0, 58.7, f6));
-    r.detail.add(Element::dataText("cx", "CAIXAS", 128, 0, 9.6, f7, Align::Right, boxes, true));
-    r.detail.add(Element::dataText("peso", "PESO", 140, 0, 15.9, f7, Align::Right, num, true));
-    r.detail.add(Element::dataText("vu", "VALOR_UNITARIO", 158.8, 0, 14.8, f7, Align::Right, num));
-    r.detail.add(Element::dataText("vt", "VALOR_TOTAL", 175, 0, 21.5, f7, Align::Right, num));
+    r.detail.add(Element{.name = "cod", .width = 12.4, .font = f6, .align = Align::Right, .content = report::DataText{.field = "CODIGO_PRODUTO"}});
+    r.detail.add(Element{.name = "prod", .left = 13.5, .width = 58.7, .font = f6, .content = report::DataText{.field = "DESCRICAO_PRODUTO"}});
+    r.detail.add(Element{.name = "cx", .left = 128, .width = 9.6, .font = f7, .align = Align::Right, .content = report::DataText{.field = "CAIXAS", .format = boxes, .blankWhenZero = true}});
+    r.detail.add(Element{.name = "peso", .left = 140, .width = 15.9, .font = f7, .align = Align::Right, .content = report::DataText{.field = "PESO", .format = num, .blankWhenZero = true}});
+    r.detail.add(Element{.name = "vu", .left = 158.8, .width = 14.8, .font = f7, .align = Align::Right, .content = report::DataText{.field = "VALOR_UNITARIO", .format = num}});
+    r.detail.add(Element{.name = "vt", .left = 175, .width = 21.5, .font = f7, .align = Align::Right, .content = report::DataText{.field = "VALOR_TOTAL", .format = num}});
     r.summary.height = 4.8;
-    r.summary.add(Element::line("s1", 0));
-    r.summary.add(Element::label("tg", "Total Geral", 13.5, 0.5, 30, f7b));
-    r.summary.add(Element::calcSum("gc", "CAIXAS", -1, 128, 0.5, 9.6, f7b, Align::Right, boxes, true));
-    r.summary.add(Element::calcSum("gp", "PESO", -1, 140, 0.5, 15.9, f7b, Align::Right, num, true));
-    r.summary.add(Element::calcSum("gv", "VALOR_TOTAL", -1, 175, 0.5, 21.5, f7b, Align::Right, num));
-    r.summary.add(Element::line("s2", 4.6));
+    r.summary.add(Element{.name = "s1", .content = report::Line{.fullWidth = true}});
+    r.summary.add(Element{.name = "tg", .left = 13.5, .top = 0.5, .width = 30, .font = f7b, .content = report::Label{"Total Geral"}});
+    r.summary.add(Element{.name = "gc", .left = 128, .top = 0.5, .width = 9.6, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "CAIXAS", .format = boxes, .blankWhenZero = true}});
+    r.summary.add(Element{.name = "gp", .left = 140, .top = 0.5, .width = 15.9, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "PESO", .format = num, .blankWhenZero = true}});
+    r.summary.add(Element{.name = "gv", .left = 175, .top = 0.5, .width = 21.5, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "VALOR_TOTAL", .format = num}});
+    r.summary.add(Element{.name = "s2", .top = 4.6, .content = report::Line{.fullWidth = true}});
     r.pageFooter.height = 4.8;
-    r.pageFooter.add(Element::line("f1", 0));
-    r.pageFooter.add(Element::label("q", "QUILTERA Software", 2.4, 1, 40, f8));
-    r.pageFooter.add(Element::variableText("em", report::SystemVariable::PrintDateTime, 145.5, 1, 30, f8, Align::Left, "dd/mm/yyyy hh:nn"));
-    r.pageFooter.add(Element::variableText("pg", report::SystemVariable::PageNofM, 150, 1, 46.6, f8, Align::Right));
+    r.pageFooter.add(Element{.name = "f1", .content = report::Line{.fullWidth = true}});
+    r.pageFooter.add(Element{.name = "q", .left = 2.4, .top = 1, .width = 40, .font = f8, .content = report::Label{"QUILTERA Software"}});
+    r.pageFooter.add(Element{.name = "em", .left = 145.5, .top = 1, .width = 30, .font = f8, .content = report::Variable{report::SystemVariable::PrintDateTime, "dd/mm/yyyy hh:nn"}});
+    r.pageFooter.add(Element{.name = "pg", .left = 150, .top = 1, .width = 46.6, .font = f8, .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNofM}});
 }
 
 struct Sums { double boxes = 0, weight = 0, value = 0; };
@@ -299,17 +299,17 @@ TEST(ReportPdf, StretchingDescriptionPrintsInFullWithPageNumbers)
     rt::fixFormats(r);
     r.page.marginBottom = 19.05;
     r.pageHeader.height = 38.1;
-    r.pageHeader.add(Element::label("t", "Relação Inconsistências Contabilização", 60, 2, 136, Font{"Arial", 14, true}, Align::Right));
-    r.pageHeader.add(Element::label("e", "Empresa:", 0, 20, 20, Font{"Arial", 8, false, true}));
-    r.pageHeader.add(Element::label("pplbEmpresa", "-", 22, 20, 100, Font{"Arial", 8, false, true}));
-    r.pageHeader.beforePrint = [](report::Band& b) { b["pplbEmpresa"].text = "FRIGORÍFICO MODELO"; };
+    r.pageHeader.add(Element{.name = "t", .left = 60, .top = 2, .width = 136, .font = Font{"Arial", 14, true}, .align = Align::Right, .content = report::Label{"Relação Inconsistências Contabilização"}});
+    r.pageHeader.add(Element{.name = "e", .top = 20, .width = 20, .font = Font{"Arial", 8, false, true}, .content = report::Label{"Empresa:"}});
+    r.pageHeader.add(Element{.name = "pplbEmpresa", .left = 22, .top = 20, .width = 100, .font = Font{"Arial", 8, false, true}, .content = report::Label{"-"}});
+    r.pageHeader.beforePrint = [](report::Band& b) { b["pplbEmpresa"].as<report::Label>().text = "FRIGORÍFICO MODELO"; };
     r.detail.height = 4;
-    r.detail.add(Element::dataText("emp", "CODIGO_EMPRESA", 0, 0, 12, Font{"Arial", 7}, Align::Right));
-    r.detail.add(Element::memo("desc", {}, "DESCRICAO_ERRO", 80, 0, 116, 4, Font{"Arial", 7}));
+    r.detail.add(Element{.name = "emp", .width = 12, .font = Font{"Arial", 7}, .align = Align::Right, .content = report::DataText{.field = "CODIGO_EMPRESA"}});
+    r.detail.add(Element{.name = "desc", .left = 80, .width = 116, .height = 4, .font = Font{"Arial", 7}, .content = report::Memo{.field = "DESCRICAO_ERRO"}});
     r.pageFooter.height = 5;
-    r.pageFooter.add(Element::line("l", 0));
-    r.pageFooter.add(Element::label("pag", "Pag.:", 170, 1, 10));
-    r.pageFooter.add(Element::variableText("n", report::SystemVariable::PageNumber, 181, 1, 15, {}, Align::Right));
+    r.pageFooter.add(Element{.name = "l", .content = report::Line{.fullWidth = true}});
+    r.pageFooter.add(Element{.name = "pag", .left = 170, .top = 1, .width = 10, .content = report::Label{"Pag.:"}});
+    r.pageFooter.add(Element{.name = "n", .left = 181, .top = 1, .width = 15, .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNumber}});
     r.setPipeline(&p);
     r.deviceType = report::DeviceType::PDFFile;
     r.outputFileName = rt::tempPath("inconsistencias.pdf").toStdString();
@@ -366,14 +366,14 @@ TEST(ReportPdf, OverlongWordIsCutAtItsColumnsEdges)
     p.addColumn("COD", {Value(std::string(40, 'M'))});
     r.setPipeline(&p);
     r.detail.height = 20;
-    r.detail.add(Element::memo("memo", {}, "MEMO", 20, 0, 30, 4, Font{"Arial", 10}));
-    r.detail.add(Element::dataText("cod", "COD", 130, 12, 25, Font{"Arial", 10}, Align::Right));
-    r.detail.add(Element::label("lbl", "Rótulo que cresce com o texto", 175, 0, 5, Font{"Arial", 8}));
+    r.detail.add(Element{.name = "memo", .left = 20, .width = 30, .height = 4, .font = Font{"Arial", 10}, .content = report::Memo{.field = "MEMO"}});
+    r.detail.add(Element{.name = "cod", .left = 130, .top = 12, .width = 25, .font = Font{"Arial", 10}, .align = Align::Right, .content = report::DataText{.field = "COD"}});
+    r.detail.add(Element{.name = "lbl", .left = 175, .width = 5, .font = Font{"Arial", 8}, .content = report::Label{"Rótulo que cresce com o texto"}});
     ASSERT_TRUE(r.prepare());
     const double left = r.page.marginLeft, top = r.page.marginTop;
 
     // the layout marks the overlong texts only, with their elements' boxes
-    const auto ops = r.pageOps(1);
+    const auto ops = report::pageOps(r, 1);
     int clipped = 0;
     for (const auto& op : ops) {
         if (op.kind != report::DrawOp::Text)
@@ -440,8 +440,8 @@ TEST(ReportPdf, TextsReadBackWholeAtTheirElementsEdges)
     rt::fixFormats(r);
     r.setPipeline(&p);
     r.detail.height = 6;
-    r.detail.add(Element::dataText("l", "T", 10, 0, 60, Font{"Arial", 9}));
-    r.detail.add(Element::dataText("r", "T", 100, 0, 60, Font{"Arial", 9, true}, Align::Right));
+    r.detail.add(Element{.name = "l", .left = 10, .width = 60, .font = Font{"Arial", 9}, .content = report::DataText{.field = "T"}});
+    r.detail.add(Element{.name = "r", .left = 100, .width = 60, .font = Font{"Arial", 9, true}, .align = Align::Right, .content = report::DataText{.field = "T"}});
     r.deviceType = report::DeviceType::PDFFile;
     r.outputFileName = rt::tempPath("edges.pdf").toStdString();
     ASSERT_TRUE(r.printToDevices());
@@ -484,12 +484,12 @@ TEST(ReportPdf, TextAfterACutTextKeepsItsFont)
     rt::fixFormats(r);
     r.setPipeline(&p);
     r.detail.height = 6;
-    r.detail.add(Element::dataText("a", "A", 10, 0, 20, Font{"Arial", 9}));
-    r.detail.add(Element::dataText("b", "B", 100, 0, 40, Font{"Arial", 9}));
-    r.detail.add(Element::dataText("c", "B", 150, 2, 40, Font{"Arial", 9}));
+    r.detail.add(Element{.name = "a", .left = 10, .width = 20, .font = Font{"Arial", 9}, .content = report::DataText{.field = "A"}});
+    r.detail.add(Element{.name = "b", .left = 100, .width = 40, .font = Font{"Arial", 9}, .content = report::DataText{.field = "B"}});
+    r.detail.add(Element{.name = "c", .left = 150, .top = 2, .width = 40, .font = Font{"Arial", 9}, .content = report::DataText{.field = "B"}});
     ASSERT_TRUE(r.prepare());
     double laidOut = 0;
-    for (const auto& op : r.pageOps(1))
+    for (const auto& op : report::pageOps(r, 1))
         if (op.text == QStringLiteral("€12,50"))
             laidOut = op.box.width();
     ASSERT_GT(laidOut, 5);
@@ -530,8 +530,10 @@ TEST(ReportPdf, RoundingTableReadsBackFromThePdf)
         rt::fixFormats(r);
         const std::string pattern = decimals ? "#,0." + std::string(std::size_t(decimals), '0') : "#,0";
         r.detail.height = 5;
-        r.detail.add(Element::dataText("k", "CHAVE", 10, 0, 50, Font{"Arial", 9}));
-        r.detail.add(Element::dataText("v", "VALOR", 80, 0, 60, Font{"Arial", 9}, Align::Right, pattern));
+        r.detail.add({.name = "k", .left = 10, .width = 50, .font = Font{"Arial", 9},
+                      .content = report::DataText{.field = "CHAVE"}});
+        r.detail.add({.name = "v", .left = 80, .width = 60, .font = Font{"Arial", 9}, .align = Align::Right,
+                      .content = report::DataText{.field = "VALOR", .format = pattern}});
         r.setPipeline(&p);
         r.deviceType = report::DeviceType::PDFFile;
         r.outputFileName = rt::tempPath(QStringLiteral("rounding%1.pdf").arg(decimals)).toStdString();

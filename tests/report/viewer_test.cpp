@@ -31,11 +31,11 @@ struct ViewerFixture : ::testing::Test {
         r.setPipeline(&pipe);
         auto& g = r.addGroup("SEQUENCIAL_LINHA");
         g.header.height = 5;
-        g.header.add(Element::dataText("d", "DESCRICAO_LINHA", 0, 0, 80, report::Font{"Arial", 9, true}));
+        g.header.add(Element{.name = "d", .width = 80, .font = report::Font{"Arial", 9, true}, .content = report::DataText{.field = "DESCRICAO_LINHA"}});
         r.detail.height = 4;
-        r.detail.add(Element::dataText("p", "DESCRICAO_PRODUTO", 0, 0, 50));
+        r.detail.add(Element{.name = "p", .width = 50, .content = report::DataText{.field = "DESCRICAO_PRODUTO"}});
         r.pageFooter.height = 5;
-        r.pageFooter.add(Element::variableText("n", report::SystemVariable::PageNofM, 150, 0, 46, {}, report::Align::Right));
+        r.pageFooter.add(Element{.name = "n", .left = 150, .width = 46, .align = report::Align::Right, .content = report::Variable{report::SystemVariable::PageNofM}});
         v.resize(800, 600);
         v.show();
         v.setReport(&r);

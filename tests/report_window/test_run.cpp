@@ -69,7 +69,7 @@ struct Janela {
 
 std::string keyed(int chave, const char* column)
 {
-    db::Query q;
+    db::Query q("Data_Base");
     q.setSqlText(std::string("SELECT ") + column + " FROM NORVA.CLAUSULA_IN WHERE CHAVE = " + std::to_string(chave) +
                  " ORDER BY ROWID");
     q.open();
@@ -384,7 +384,7 @@ TEST(Run, MixItemsAndAnEmptyMix)
     };
     EXPECT_EQ(sorted(keyed(4, "NUMERO")),
               sorted([&] {
-                  db::Query q;
+                  db::Query q("Data_Base");
                   q.setSqlText("SELECT SEQUENCIAL_PRODUTO FROM NORVA_VEN.PRODUTO_MIX_ITEM WHERE ID_PRODUTO_MIX = " + mix);
                   q.open();
                   std::string out;

@@ -65,7 +65,7 @@ struct Posicao {
 
 TEST(StockReportLayout, HeaderElementsWhereTheLayoutPutsThem)
 {
-    db::Query q;
+    db::Query q("Data_Base");
     abre(q, {});
     const QString pdf = imprime(q, todos(), "posicoes.pdf");
     const auto words = pdfWords(pdf, 1);
@@ -137,7 +137,7 @@ TEST(StockReportLayout, LineSumsAndGrandTotalsEqualPlainSql)
 {
     for (bool analitico : {false, true}) {
         SCOPED_TRACE(analitico ? "analytic" : "synthetic");
-        db::Query q;
+        db::Query q("Data_Base");
         Filtro f;
         f.analitico = analitico;
         abre(q, f);
@@ -150,7 +150,7 @@ TEST(StockReportLayout, LineSumsAndGrandTotalsEqualPlainSql)
 
 TEST(StockReportLayout, EveryPageHasItsHeaderAndFooter)
 {
-    db::Query q;
+    db::Query q("Data_Base");
     Filtro f;
     f.analitico = true;
     abre(q, f);
@@ -192,7 +192,7 @@ TEST(StockReportLayout, ZeroWeightIsBlankAndZeroValuesPrintThreeDecimals)
     exec("UPDATE NORVA_PCP.LOTE_ENTRADA SET PESO = 0 WHERE SEQUENCIAL_PRODUTO IN"
          " (SELECT SEQUENCIAL_PRODUTO FROM NORVA_VEN.PRODUTO WHERE TO_NUMBER(CODIGO_PRODUTO) = "
          + produto + ")");
-    db::Query q;
+    db::Query q("Data_Base");
     abre(q, {});
     const QString pdf = imprime(q, semFiltro(), "zero.pdf");
     const auto words = pdfWords(pdf, 1);
@@ -219,7 +219,7 @@ TEST(StockReportLayout, ZeroWeightIsBlankAndZeroValuesPrintThreeDecimals)
 
 TEST(StockReportLayout, HiddenHeaderElementsAndPrintTime)
 {
-    db::Query q;
+    db::Query q("Data_Base");
     abre(q, {});
     CabecalhoEstoque c = semFiltro();
     QString text = pdfText(imprime(q, c, "sem-filtro.pdf"), 1).simplified();
@@ -243,7 +243,7 @@ TEST(StockReportLayout, HiddenHeaderElementsAndPrintTime)
 
 TEST(StockReportLayout, LongSifListGrowsTheHeaderAndPushesWhatIsUnderIt)
 {
-    db::Query q;
+    db::Query q("Data_Base");
     abre(q, {});
     CabecalhoEstoque c = semFiltro();
     QStringList sif;

@@ -1,0 +1,78 @@
+// Layout of a band's elements, as plain functions: wrapping texts at
+// blanks, measuring how tall a band grows, placing texts in their elements
+// (cut at the element's edges when wider) and cutting a band between two
+// text lines.  Internal to the report engine; positions are in millimetres
+// from the band's top left corner.
+#pragma once
+
+#include "fonts.h"
+#include "report/page.h"
+#include "report/report.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace report::layout {
+
+// A text or a band this much larger than its room still fits (mm); it
+// absorbs the rounding of sums of font measures.
+inline constexpr double kFitTolerance = 1e-6;
+// Positions closer than this are the same position (mm).
+inline constexpr double kSamePosition = 1e-9;
+// Passes of cutAt(): each pass can only move the cut up, to a line start of
+// one memo, which may split a line of another; a band rarely holds more than
+// two memos side by side, so a few passes settle every cut.
+inline constexpr int kCutPasses = 4;
+
+// Lines of `text` in a box `width` mm wide: words are kept whole, a word
+// wider than the box has a line of its own; line breaks in the text start
+// new lines; trailing empty lines are dropped (one line remains).
+std::vector<QString> wrap(const QString& text, const FontInfo& fi, double width);
+
+// How many lines of `lineHeight` a box of `boxHeight` shows: at least one.
+std::size_t linesThatFit(double boxHeight, double lineHeight);
+
+// One line of text placed in its element by the alignment, its top at
+// `top`.  Memos and field texts stay inside their element: a text wider
+// than the element carries a clip at the element's edges.
+DrawOp placeText(const Element& e, const FontInfo& fi, const QString& text, double top);
+
+// The lines of a stretching memo, where a band may be cut.
+struct MemoLines {
+    double top = 0;
+    double lineHeight = 0;
+    int count = 0;
+};
+
+// Largest cut at or before `want` (mm from the band top) that splits no
+// memo line.
+double cutAt(const std::vector<MemoLines>& memos, double want);
+
+// Height of a band as printed (its design height, more when a stretching
+// memo needs it, 0 when hidden) and where it may be cut.
+struct BandSize {
+    double height = 0;
+    std::vector<MemoLines> memos;
+};
+
+// A band laid out: its size and its drawing operations.
+struct LaidBand : BandSize {
+    std::vector<DrawOp> ops;
+};
+
+// The text an element shows in the current row (empty for non-text elements).
+using TextOf = std::function<QString(const Element&)>;
+
+// Measures a band without laying out anything but its stretching memos.
+BandSize measure(const Band& b, const TextOf& textOf);
+
+// Lays a band out; full-width lines span `printableWidth`.
+LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth);
+
+// Moves the operations of `l` that start between `from` and `to` (band
+// coordinates) onto `page`, the band's `from` at (`x`, `y`).
+void moveOnto(LaidBand& l, std::vector<DrawOp>& page, double x, double y, double from, double to);
+
+} // namespace report::layout

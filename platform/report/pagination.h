@@ -1,0 +1,42 @@
+// Pagination of a report: the walk over the rows that decides where every
+// page starts, and the laying out of one page from its start.  Internal to
+// the report engine.
+#pragma once
+
+#include "report/page.h"
+#include "report/report.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace report {
+
+class Pagination {
+public:
+    // Binds the report's fields to its pipeline.  std::invalid_argument when
+    // a calc restarts at a group of another report.
+    Pagination(Report& r, DateTime printTime);
+    ~Pagination();
+    Pagination(const Pagination&) = delete;
+    Pagination& operator=(const Pagination&) = delete;
+
+    // Walks the rows once, recording where every page starts;
+    // `pageStarts(n)` is told of each page first.  Reads only the fields
+    // that decide the layout (groups, calcs, stretching memos).  False when
+    // the report's cancel was requested.
+    bool count(const std::function<void(int)>& pageStarts);
+
+    int pageCount() const;
+    const std::vector<OutlineNode>& outline() const;
+
+    // Lays page `pageNo` (1-based, counted) out from its start, reading the
+    // rows it prints.
+    std::vector<DrawOp> lay(int pageNo);
+
+private:
+    struct Walk;
+    std::unique_ptr<Walk> w_;
+};
+
+} // namespace report

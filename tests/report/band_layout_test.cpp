@@ -1,0 +1,174 @@
+// Band layout as plain functions: wrapping, lines that fit, placing a text
+// in its element, cutting between memo lines, measuring a band.
+#include "report/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <map>
+
+namespace {
+
+namespace layout = report::layout;
+using report::Element;
+
+const report::FontInfo& font8() { return report::fontInfo(report::Font{"Arial", 8}); }
+
+QStringList asList(const std::vector<QString>& v) { return QStringList(v.begin(), v.end()); }
+
+TEST(BandLayout, WrapKeepsWordsWholeAndBreaksAtBlanks)
+{
+    const auto& fi = font8();
+    const double two = fi.width("alfa beta");     // exactly room for two words
+    struct Case { const char* what; QString text; double width; QStringList lines; };
+    const Case cases[] = {
+        {"fits on one line", "alfa beta", two, {"alfa beta"}},
+        {"a hair too narrow", "alfa beta", two - 0.01, {"alfa", "beta"}},
+        {"three words, two a line", "alfa beta alfa", two, {"alfa beta", "alfa"}},
+        {"runs of blanks collapse", "alfa    beta", two, {"alfa beta"}},
+        {"a word wider than the box keeps a line", "alfabetagamadelta x", fi.width("alfa"), {"alfabetagamadelta", "x"}},
+        {"line breaks start lines", "alfa\nbeta", 100, {"alfa", "beta"}},
+        {"CR LF is one break", "alfa\r\nbeta", 100, {"alfa", "beta"}},
+        {"blank line inside is kept", "alfa\n\nbeta", 100, {"alfa", "", "beta"}},
+        {"trailing breaks dropped", "alfa\n\n\n", 100, {"alfa"}},
+        {"empty text is one empty line", "", 100, {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(asList(layout::wrap(c.text, fi, c.width)), c.lines) << c.what;
+}
+
+TEST(BandLayout, LinesThatFitAreAtLeastOne)
+{
+    struct Case { double box, line; std::size_t n; };
+    const Case cases[] = {
+        {10, 3, 3}, {9, 3, 3}, {9 - 1e-9, 3, 3},   // rounding of sums still fits
+        {8.9, 3, 2}, {1, 3, 1}, {0, 3, 1}, {5, 0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layout::linesThatFit(c.box, c.line), c.n) << c.box << " / " << c.line;
+}
+
+TEST(BandLayout, PlacedTextFollowsAlignmentAndIsCutAtFieldEdges)
+{
+    const auto& fi = font8();
+    const QString text = "12.345,67";
+    const double w = fi.width(text);
+    struct Case {
+        const char* what; report::Content content; report::Align align; double width;
+        double left; bool clipped;
+    };
+    const Case cases[] = {
+        {"left", report::DataText{}, report::Align::Left, 40, 10, false},
+        {"right", report::DataText{}, report::Align::Right, 40, 10 + 40 - w, false},
+        {"center", report::DataText{}, report::Align::Center, 40, 10 + (40 - w) / 2, false},
+        {"field narrower than its text is cut", report::DataText{}, report::Align::Right, w / 2, 10 + w / 2 - w, true},
+        {"calc too", report::Calc{}, report::Align::Left, w / 2, 10, true},
+        {"memo too", report::Memo{}, report::Align::Left, w / 2, 10, true},
+        {"a label runs on", report::Label{}, report::Align::Left, w / 2, 10, false},
+        {"exactly as wide is not cut", report::DataText{}, report::Align::Left, w, 10, false},
+    };
+    for (const auto& c : cases) {
+        Element e{.left = 10, .top = 2, .width = c.width, .align = c.align, .color = 0x112233, .content = c.content};
+        const report::DrawOp op = layout::placeText(e, fi, text, 3);
+        EXPECT_EQ(op.kind, report::DrawOp::Text) << c.what;
+        EXPECT_NEAR(op.box.left(), c.left, 1e-9) << c.what;
+        EXPECT_DOUBLE_EQ(op.box.top(), 3) << c.what;
+        EXPECT_NEAR(op.box.width(), w, 1e-9) << c.what;
+        EXPECT_EQ(op.color, 0x112233u) << c.what;
+        EXPECT_EQ(!op.clip.isEmpty(), c.clipped) << c.what;
+        if (c.clipped) {
+            EXPECT_DOUBLE_EQ(op.clip.left(), 10) << c.what;
+            EXPECT_DOUBLE_EQ(op.clip.width(), c.width) << c.what;
+        }
+    }
+}
+
+TEST(BandLayout, CutsFallBetweenMemoLines)
+{
+    // memo A: lines of 4 mm from 0; memo B: lines of 3 mm from 1
+    const std::vector<layout::MemoLines> ab{{0, 4, 10}, {1, 3, 10}};
+    struct Case { const char* what; std::vector<layout::MemoLines> memos; double want, cut; };
+    const Case cases[] = {
+        {"on a line start", {{0, 4, 10}}, 8, 8},
+        {"inside a line goes up to its start", {{0, 4, 10}}, 9.5, 8},
+        {"above the memo", {{5, 4, 10}}, 3, 3},
+        {"below the memo's last line", {{0, 4, 2}}, 9, 9},
+        // 14 -> 12 (A) -> 10 (B) -> 8 (A) -> 7 (B) -> 4 (A), a start of both
+        {"two memos settle on a start of both", ab, 14, 4},
+        {"no memos", {}, 7.3, 7.3},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(layout::cutAt(c.memos, c.want), c.cut, 1e-9) << c.what;
+}
+
+TEST(BandLayout, MeasuredHeightGrowsWithStretchingMemosOnly)
+{
+    const auto& fi = font8();
+    const QString longText = "palavra palavra palavra palavra palavra palavra palavra palavra";
+    auto textOf = [&](const Element&) { return longText; };
+    const std::size_t lines = layout::wrap(longText, fi, 20).size();
+    ASSERT_GT(lines, 3u);
+
+    struct Case { const char* what; bool stretch; bool visible; bool bandVisible; double height; };
+    const double grown = 1 + lines * fi.lineHeight + 2;   // memo top, its lines, room kept below
+    const Case cases[] = {
+        {"stretching memo grows the band", true, true, true, grown},
+        {"fixed memo keeps the design", false, true, true, 8},
+        {"hidden memo counts for nothing", true, false, true, 8},
+        {"hidden band takes no room", true, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        report::Band b;
+        b.height = 8;
+        b.visible = c.bandVisible;
+        b.add({.name = "m", .top = 1, .width = 20, .height = 5, .visible = c.visible,
+               .content = report::Memo{.stretch = c.stretch}});
+        const layout::BandSize size = layout::measure(b, textOf);
+        EXPECT_NEAR(size.height, c.height, 1e-9) << c.what;
+        const layout::LaidBand laid = layout::lay(b, textOf, 100);
+        EXPECT_NEAR(laid.height, c.height, 1e-9) << c.what;   // laying out agrees with measuring
+        const std::size_t drawn = c.visible && c.bandVisible ? (c.stretch ? lines : layout::linesThatFit(5, fi.lineHeight)) : 0;
+        EXPECT_EQ(laid.ops.size(), drawn) << c.what;
+    }
+}
+
+TEST(BandLayout, ElementsUnderAGrowingMemoMoveDownWithIt)
+{
+    const auto& fi = font8();
+    const QString longText = "palavra palavra palavra palavra palavra palavra palavra palavra";
+    const double memoH = fi.lineHeight;   // one line high
+    struct Case { const char* what; QString memoText; bool memoVisible; double shift; };
+    const double grown = layout::wrap(longText, fi, 20).size() * fi.lineHeight - memoH;
+    ASSERT_GT(grown, 0);
+    const Case cases[] = {
+        {"a long memo pushes its followers down", longText, true, grown},
+        {"a memo within its box moves nothing", "palavra", true, 0},
+        {"a hidden memo moves nothing", longText, false, 0},
+    };
+    for (const auto& c : cases) {
+        auto textOf = [&](const Element& e) { return e.name == "m" ? c.memoText : QString::fromStdString(e.name); };
+        report::Band b;
+        b.height = 10;
+        b.add({.name = "m", .top = 1, .width = 20, .height = memoH, .visible = c.memoVisible,
+               .content = report::Memo{.stretch = true}});
+        b.add({.name = "below", .left = 30, .top = 5, .width = 20, .content = report::Label{},
+               .shiftRelativeTo = "m"});
+        b.add({.name = "chained", .left = 30, .top = 7, .width = 20, .content = report::Label{},
+               .shiftRelativeTo = "below"});
+        b.add({.name = "fixed", .left = 60, .top = 7, .width = 20, .content = report::Label{}});
+        b.add({.name = "rule", .top = 9, .content = report::Line{.fullWidth = true}, .shiftRelativeTo = "chained"});
+        EXPECT_NEAR(layout::measure(b, textOf).height, 10 + c.shift, 1e-9) << c.what;
+        const layout::LaidBand laid = layout::lay(b, textOf, 100);
+        EXPECT_NEAR(laid.height, 10 + c.shift, 1e-9) << c.what;
+        std::map<QString, double> tops;
+        for (const report::DrawOp& op : laid.ops)
+            tops[op.kind == report::DrawOp::Line ? QStringLiteral("rule") : op.text] = op.box.top();
+        EXPECT_NEAR(tops.at("below"), 5 + c.shift, 1e-9) << c.what;
+        EXPECT_NEAR(tops.at("chained"), 7 + c.shift, 1e-9) << c.what;
+        EXPECT_NEAR(tops.at("fixed"), 7, 1e-9) << c.what;
+        EXPECT_NEAR(tops.at("rule"), 9 + c.shift, 1e-9) << c.what;
+    }
+}
+
+} // namespace
