@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     testsupport::SharedDemo& demo = testsupport::sharedDemo(setup);
 
     // The report query as a run leaves it: its 30 fields and their types.
-    db::Query linha;
+    db::Query linha("Data_Base");
     linha.setSql(QLinhaSql());
     AlternaSecoesSQL(linha, QLinhaSecoes(), false);
     for (const char* s : {"P_CODIGO_EMPRESA", "P_BLOQUEADO", "P_CANCELADO", "P_EXPEDIDO"})
@@ -165,7 +165,7 @@ int main(int argc, char** argv)
         sqlite3_close(raw);
     }
 
-    db::Query q;
+    db::Query q("Data_Base");
     q.setSqlText("SELECT * FROM NORVA.BENCH_LINHA");
     q.open();
     for (int i = 0; i < fields; ++i) q.field(i).setDisplayLabel(linha.field(i).displayName());
