@@ -26,11 +26,12 @@ struct Sha256 {
     size_t bufLen = 0;
     uint64_t total = 0;
 
-    void block(const uint8_t* p) {
+    void block(const uint8_t* p)
+    {
         uint32_t w[64];
         for (int i = 0; i < 16; ++i)
             w[i] = (uint32_t(p[4 * i]) << 24) | (uint32_t(p[4 * i + 1]) << 16) |
-                   (uint32_t(p[4 * i + 2]) << 8) | uint32_t(p[4 * i + 3]);
+                (uint32_t(p[4 * i + 2]) << 8) | uint32_t(p[4 * i + 3]);
         for (int i = 16; i < 64; ++i) {
             uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
             uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -44,22 +45,48 @@ struct Sha256 {
             uint32_t S0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
             uint32_t mj = (a & b) ^ (a & c) ^ (b & c);
             uint32_t t2 = S0 + mj;
-            hh = g; g = f; f = e; e = d + t1; d = c; c = b; b = a; a = t1 + t2;
+            hh = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
         }
-        h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+        h[0] += a;
+        h[1] += b;
+        h[2] += c;
+        h[3] += d;
+        h[4] += e;
+        h[5] += f;
+        h[6] += g;
+        h[7] += hh;
     }
-    void update(const void* data, size_t n) {
+    void update(const void* data, size_t n)
+    {
         auto p = static_cast<const uint8_t*>(data);
         total += n;
         while (n > 0) {
-            if (bufLen == 0 && n >= 64) { block(p); p += 64; n -= 64; continue; }
+            if (bufLen == 0 && n >= 64) {
+                block(p);
+                p += 64;
+                n -= 64;
+                continue;
+            }
             size_t take = std::min(n, 64 - bufLen);
             std::memcpy(buf + bufLen, p, take);
-            bufLen += take; p += take; n -= take;
-            if (bufLen == 64) { block(buf); bufLen = 0; }
+            bufLen += take;
+            p += take;
+            n -= take;
+            if (bufLen == 64) {
+                block(buf);
+                bufLen = 0;
+            }
         }
     }
-    Digest finish() {
+    Digest finish()
+    {
         uint64_t bits = total * 8;
         uint8_t pad = 0x80;
         update(&pad, 1);
@@ -70,8 +97,10 @@ struct Sha256 {
         update(len, 8);
         Digest out;
         for (int i = 0; i < 8; ++i) {
-            out[4 * i] = uint8_t(h[i] >> 24); out[4 * i + 1] = uint8_t(h[i] >> 16);
-            out[4 * i + 2] = uint8_t(h[i] >> 8); out[4 * i + 3] = uint8_t(h[i]);
+            out[4 * i] = uint8_t(h[i] >> 24);
+            out[4 * i + 1] = uint8_t(h[i] >> 16);
+            out[4 * i + 2] = uint8_t(h[i] >> 8);
+            out[4 * i + 3] = uint8_t(h[i]);
         }
         return out;
     }
@@ -81,7 +110,8 @@ struct Sha256 {
 // compressions of its own data.
 struct Hmac {
     Sha256 inner, outer;
-    explicit Hmac(const std::vector<uint8_t>& key) {
+    explicit Hmac(const std::vector<uint8_t>& key)
+    {
         uint8_t k[64] = {0};
         if (key.size() > 64) {
             Digest d = sha256(key.data(), key.size());
@@ -90,11 +120,15 @@ struct Hmac {
             std::memcpy(k, key.data(), key.size());
         }
         uint8_t ipad[64], opad[64];
-        for (int i = 0; i < 64; ++i) { ipad[i] = k[i] ^ 0x36; opad[i] = k[i] ^ 0x5c; }
+        for (int i = 0; i < 64; ++i) {
+            ipad[i] = k[i] ^ 0x36;
+            opad[i] = k[i] ^ 0x5c;
+        }
         inner.update(ipad, 64);
         outer.update(opad, 64);
     }
-    Digest mac(const void* data, size_t n) const {
+    Digest mac(const void* data, size_t n) const
+    {
         Sha256 i = inner;
         i.update(data, n);
         Digest d = i.finish();
@@ -106,26 +140,31 @@ struct Hmac {
 
 } // namespace
 
-Digest sha256(const void* data, size_t size) {
+Digest sha256(const void* data, size_t size)
+{
     Sha256 s;
     s.update(data, size);
     return s.finish();
 }
 
-Digest hmacSha256(const std::vector<uint8_t>& key, const void* data, size_t size) {
+Digest hmacSha256(const std::vector<uint8_t>& key, const void* data, size_t size)
+{
     return Hmac(key).mac(data, size);
 }
 
 std::vector<uint8_t> pbkdf2Sha256(const std::string& password, const std::vector<uint8_t>& salt,
-                                  uint32_t iterations, size_t length) {
+                                  uint32_t iterations, size_t length)
+{
     if (iterations == 0) throw std::invalid_argument("pbkdf2: zero iterations");
     Hmac prf(std::vector<uint8_t>(password.begin(), password.end()));
     std::vector<uint8_t> out;
     out.reserve(length);
     for (uint32_t blockNo = 1; out.size() < length; ++blockNo) {
         std::vector<uint8_t> s = salt;
-        s.push_back(uint8_t(blockNo >> 24)); s.push_back(uint8_t(blockNo >> 16));
-        s.push_back(uint8_t(blockNo >> 8)); s.push_back(uint8_t(blockNo));
+        s.push_back(uint8_t(blockNo >> 24));
+        s.push_back(uint8_t(blockNo >> 16));
+        s.push_back(uint8_t(blockNo >> 8));
+        s.push_back(uint8_t(blockNo));
         Digest u = prf.mac(s.data(), s.size());
         Digest t = u;
         for (uint32_t i = 1; i < iterations; ++i) {
@@ -137,15 +176,20 @@ std::vector<uint8_t> pbkdf2Sha256(const std::string& password, const std::vector
     return out;
 }
 
-std::string toHex(const uint8_t* data, size_t size) {
+std::string toHex(const uint8_t* data, size_t size)
+{
     static const char* digits = "0123456789abcdef";
     std::string s;
     s.reserve(size * 2);
-    for (size_t i = 0; i < size; ++i) { s += digits[data[i] >> 4]; s += digits[data[i] & 15]; }
+    for (size_t i = 0; i < size; ++i) {
+        s += digits[data[i] >> 4];
+        s += digits[data[i] & 15];
+    }
     return s;
 }
 
-bool fromHex(const std::string& hex, std::vector<uint8_t>& out) {
+bool fromHex(const std::string& hex, std::vector<uint8_t>& out)
+{
     if (hex.size() % 2) return false;
     auto val = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
@@ -162,7 +206,8 @@ bool fromHex(const std::string& hex, std::vector<uint8_t>& out) {
     return true;
 }
 
-std::vector<uint8_t> randomBytes(size_t n) {
+std::vector<uint8_t> randomBytes(size_t n)
+{
     std::ifstream f("/dev/urandom", std::ios::binary);
     std::vector<uint8_t> out(n);
     if (!f.read(reinterpret_cast<char*>(out.data()), std::streamsize(n)))
@@ -170,7 +215,8 @@ std::vector<uint8_t> randomBytes(size_t n) {
     return out;
 }
 
-bool equalConstantTime(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+bool equalConstantTime(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
     if (a.size() != b.size()) return false;
     uint8_t diff = 0;
     for (size_t i = 0; i < a.size(); ++i) diff |= uint8_t(a[i] ^ b[i]);

@@ -34,8 +34,9 @@ namespace fs = std::filesystem;
 // splitmix64: small, fast and the same on every platform.
 class Random {
 public:
-    explicit Random(uint64_t seed) : s_(seed) {}
-    uint64_t next() {
+    explicit Random(uint64_t seed) : s_(seed) { }
+    uint64_t next()
+    {
         uint64_t z = (s_ += 0x9e3779b97f4a7c15ULL);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
@@ -46,13 +47,15 @@ public:
     // 0 <= r < n
     int64_t below(int64_t n) { return n <= 1 ? 0 : static_cast<int64_t>(next() % static_cast<uint64_t>(n)); }
     bool chance(double p) { return real() < p; }
+
 private:
     uint64_t s_;
 };
 
 // --- statement helpers ------------------------------------------------------
 
-void exec(sqlite3* db, const char* sql) {
+void exec(sqlite3* db, const char* sql)
+{
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string m = err ? err : "unknown error";
@@ -63,7 +66,8 @@ void exec(sqlite3* db, const char* sql) {
 
 class Insert {
 public:
-    Insert(sqlite3* db, const char* sql) : db_(db) {
+    Insert(sqlite3* db, const char* sql) : db_(db)
+    {
         try {
             s_ = db::sqlite::Statement(db, sql);
         } catch (const db::Error& e) {
@@ -71,16 +75,38 @@ public:
         }
     }
 
-    Insert& i(int idx, int64_t v) { sqlite3_bind_int64(s_.get(), idx, v); return *this; }
-    Insert& d(int idx, double v) { sqlite3_bind_double(s_.get(), idx, v); return *this; }
-    Insert& t(int idx, const std::string& v) { sqlite3_bind_text(s_.get(), idx, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
-    Insert& n(int idx) { sqlite3_bind_null(s_.get(), idx); return *this; }
-    Insert& b(int idx, const std::vector<uint8_t>& v) { sqlite3_bind_blob(s_.get(), idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
-    void run() {
+    Insert& i(int idx, int64_t v)
+    {
+        sqlite3_bind_int64(s_.get(), idx, v);
+        return *this;
+    }
+    Insert& d(int idx, double v)
+    {
+        sqlite3_bind_double(s_.get(), idx, v);
+        return *this;
+    }
+    Insert& t(int idx, const std::string& v)
+    {
+        sqlite3_bind_text(s_.get(), idx, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Insert& n(int idx)
+    {
+        sqlite3_bind_null(s_.get(), idx);
+        return *this;
+    }
+    Insert& b(int idx, const std::vector<uint8_t>& v)
+    {
+        sqlite3_bind_blob(s_.get(), idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    void run()
+    {
         if (sqlite3_step(s_.get()) != SQLITE_DONE)
             throw std::runtime_error(std::string("demo database: ") + sqlite3_errmsg(db_));
         s_.rewind();
     }
+
 private:
     sqlite3* db_;
     db::sqlite::Statement s_;
@@ -88,14 +114,27 @@ private:
 
 // --- fixed plant ----------------------------------------------------------
 
-struct Company { int code; const char* name; const char* fantasia; const char* cnpj; const char* city; const char* uf; };
+struct Company {
+    int code;
+    const char* name;
+    const char* fantasia;
+    const char* cnpj;
+    const char* city;
+    const char* uf;
+};
 const Company kCompanies[] = {
     {1, "Frigorífico São João Ltda", "Frigo São João", "12.345.678/0001-90", "Araçatuba", "SP"},
     {2, "Indústria de Carnes Paraná S.A.", "Carnes Paraná", "23.456.789/0001-01", "Maringá", "PR"},
     {3, "Comércio de Alimentos Três Irmãos Ltda", "Três Irmãos", "34.567.890/0001-12", "Chapecó", "SC"},
 };
 
-struct Warehouse { int code; int company; const char* name; int active; int weight; };
+struct Warehouse {
+    int code;
+    int company;
+    const char* name;
+    int active;
+    int weight;
+};
 const Warehouse kWarehouses[] = {
     {1, 1, "Almoxarifado Central", 1, 30},
     {2, 1, "Expedição São João", 1, 12},
@@ -109,7 +148,14 @@ const Warehouse kWarehouses[] = {
 // Default warehouse per company; company 3's default belongs to company 1.
 const int kDefaultWarehouse[][2] = {{1, 1}, {2, 10}, {3, 2}};
 
-struct Chamber { int id; int code; const char* name; int number; int warehouse; int notForSale; };
+struct Chamber {
+    int id;
+    int code;
+    const char* name;
+    int number;
+    int warehouse;
+    int notForSale;
+};
 const Chamber kChambers[] = {
     {1, 101, "Câmara 01 - Resfriados", 1, 1, 0},
     {2, 102, "Câmara 02 - Congelados", 2, 1, 0},
@@ -122,13 +168,24 @@ const Chamber kChambers[] = {
     {9, 105, "Câmara 05 - Túnel", 5, 4, 0},
 };
 
-struct Kind { const char* code; const char* name; };
+struct Kind {
+    const char* code;
+    const char* name;
+};
 const Kind kKinds[] = {
-    {"PRD", "Produção"}, {"REC", "Recepção de Produto"}, {"TRF", "Transferência entre Almoxarifados"},
-    {"DEV", "Devolução de Cliente"}, {"REP", "Reprocesso"}, {"AJE", "Ajuste de Estoque"},
+    {"PRD", "Produção"},
+    {"REC", "Recepção de Produto"},
+    {"TRF", "Transferência entre Almoxarifados"},
+    {"DEV", "Devolução de Cliente"},
+    {"REP", "Reprocesso"},
+    {"AJE", "Ajuste de Estoque"},
 };
 
-struct Line { int seq; const char* code; const char* name; };
+struct Line {
+    int seq;
+    const char* code;
+    const char* name;
+};
 const Line kLines[] = {
     {1, "11", "Bovinos - Carcaças"},
     {2, "12", "Bovinos - Cortes Desossados"},
@@ -141,8 +198,16 @@ const Line kLines[] = {
 const char* const kConservation[] = {"Resfriado", "Congelado", "Temperatura Ambiente", "Salgado"};
 
 struct Product {
-    const char* code; const char* name; int line; int conservation; const char* cls;
-    double kg; int pieces; double price; int weight; int active;
+    const char* code;
+    const char* name;
+    int line;
+    int conservation;
+    const char* cls;
+    double kg;
+    int pieces;
+    double price;
+    int weight;
+    int active;
 };
 // price: value per kg at the anchor month (0: the product has no cost).
 const Product kProducts[] = {
@@ -189,7 +254,11 @@ const Product kProducts[] = {
 };
 constexpr int kProductCount = static_cast<int>(sizeof(kProducts) / sizeof(kProducts[0]));
 
-struct Mix { int id; const char* name; std::vector<const char*> products; };
+struct Mix {
+    int id;
+    const char* name;
+    std::vector<const char*> products;
+};
 const Mix kMixes[] = {
     {1, "Mix Churrasco", {"1001", "1002", "1007", "1010", "999"}},
     {2, "Mix Exportação", {"6001", "6002", "6003", "6004", "6005", "60010"}},
@@ -201,7 +270,12 @@ const Mix kMixes[] = {
 // SIF numbers by company.
 const std::vector<int> kSif[] = {{226, 1811}, {3250}, {4507}};
 
-struct Supplier { int code; const char* name; const char* city; const char* uf; };
+struct Supplier {
+    int code;
+    const char* name;
+    const char* city;
+    const char* uf;
+};
 const Supplier kSuppliers[] = {
     {1001, "Agropecuária Boa Esperança Ltda", "Andradina", "SP"},
     {1002, "Fazenda Santa Luzia", "Presidente Prudente", "SP"},
@@ -216,12 +290,20 @@ const Supplier kSuppliers[] = {
 };
 
 const char* const kClients[] = {
-    "Supermercados Bom Preço", "Distribuidora Litoral Sul", "Açougue Central de Londrina",
-    "Rede Econômica de Alimentos", "Hong Kong Meat Trading Co.", "Churrascaria Gaúcha Tradição",
-    "Atacadão Paulista de Carnes", "Exportadora Atlântico Norte",
+    "Supermercados Bom Preço",
+    "Distribuidora Litoral Sul",
+    "Açougue Central de Londrina",
+    "Rede Econômica de Alimentos",
+    "Hong Kong Meat Trading Co.",
+    "Churrascaria Gaúcha Tradição",
+    "Atacadão Paulista de Carnes",
+    "Exportadora Atlântico Norte",
 };
 
-struct Wording { const char* code; const char* text; };
+struct Wording {
+    const char* code;
+    const char* text;
+};
 const Wording kWordings[] = {
     {"ORA-00001", "Registro já cadastrado! Não é permitido gravar informações duplicadas."},
     {"ORA-00054", "Registro em uso por outro usuário. Aguarde alguns instantes e tente novamente."},
@@ -243,7 +325,8 @@ const Wording kWordings[] = {
 
 // --- logo: a small 24-bit Windows bitmap ------------------------------------
 
-std::vector<uint8_t> makeLogo() {
+std::vector<uint8_t> makeLogo()
+{
     const int w = 120, h = 60;
     const int rowBytes = (w * 3 + 3) / 4 * 4;
     const uint32_t imageSize = static_cast<uint32_t>(rowBytes * h);
@@ -251,7 +334,8 @@ std::vector<uint8_t> makeLogo() {
     std::vector<uint8_t> b(fileSize, 0);
     auto put16 = [&](size_t o, uint32_t v) { b[o] = uint8_t(v); b[o + 1] = uint8_t(v >> 8); };
     auto put32 = [&](size_t o, uint32_t v) { put16(o, v & 0xffff); put16(o + 2, v >> 16); };
-    b[0] = 'B'; b[1] = 'M';
+    b[0] = 'B';
+    b[1] = 'M';
     put32(2, fileSize);
     put32(10, 54);
     put32(14, 40);
@@ -266,24 +350,44 @@ std::vector<uint8_t> makeLogo() {
         for (int x = 0; x < w; ++x) {
             uint8_t r = 255, g = 255, bl = 255;
             const double dx = x - 30.0, dy = y - 30.0;
-            if (dx * dx + dy * dy <= 24.0 * 24.0) { r = 170; g = 20; bl = 30; }       // red seal
-            if (dx * dx + dy * dy <= 14.0 * 14.0) { r = 255; g = 255; bl = 255; }
-            if (dx * dx + dy * dy <= 8.0 * 8.0) { r = 170; g = 20; bl = 30; }
-            if (x >= 62 && x < 116 && ((y >= 18 && y < 24) || (y >= 36 && y < 42))) { r = 20; g = 40; bl = 110; }
+            if (dx * dx + dy * dy <= 24.0 * 24.0) {
+                r = 170;
+                g = 20;
+                bl = 30;
+            } // red seal
+            if (dx * dx + dy * dy <= 14.0 * 14.0) {
+                r = 255;
+                g = 255;
+                bl = 255;
+            }
+            if (dx * dx + dy * dy <= 8.0 * 8.0) {
+                r = 170;
+                g = 20;
+                bl = 30;
+            }
+            if (x >= 62 && x < 116 && ((y >= 18 && y < 24) || (y >= 36 && y < 42))) {
+                r = 20;
+                g = 40;
+                bl = 110;
+            }
             uint8_t* p = &b[54 + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3];
-            p[0] = bl; p[1] = g; p[2] = r;
+            p[0] = bl;
+            p[1] = g;
+            p[2] = r;
         }
     }
     return b;
 }
 
-std::string upperAscii(std::string s) {
+std::string upperAscii(std::string s)
+{
     for (auto& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
-double todayLocal() {
+double todayLocal()
+{
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -294,7 +398,8 @@ double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
 
 // --- the generator ---------------------------------------------------------
 
-void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum) {
+void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum)
+{
     Random rnd(o.seed);
     exec(db, schema::kTables);
 
@@ -323,7 +428,10 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
         Insert e(db, "INSERT INTO NORVA_FIS__EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CIDADE, UF, LOGOTIPO) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         for (const auto& c : kCompanies) {
             e.i(1, c.code).t(2, c.name).t(3, c.fantasia).t(4, c.cnpj).t(5, c.city).t(6, c.uf);
-            if (c.code == 1) e.b(7, makeLogo()); else e.n(7);
+            if (c.code == 1)
+                e.b(7, makeLogo());
+            else
+                e.n(7);
             e.run();
         }
         Insert a(db, "INSERT INTO NORVA_MAT__ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, NOME, ATIVO) VALUES (?1, ?2, ?3, ?4)");
@@ -364,15 +472,22 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
             int y = ay, mo = am;
             for (int k = 0; k < 61; ++k) {
                 c.i(1, 501 + i).d(2, dates::makeDate(y, mo, 1)).d(3, std::round(price * 10000.0) / 10000.0).run();
-                price *= 1.0 - (rnd.real() * 0.03 - 0.005);   // older months cost a little less
-                if (--mo == 0) { mo = 12; --y; }
+                price *= 1.0 - (rnd.real() * 0.03 - 0.005); // older months cost a little less
+                if (--mo == 0) {
+                    mo = 12;
+                    --y;
+                }
             }
         }
     }
 
     // Suppliers, receiving records, sales orders.
     const int supplierCount = static_cast<int>(sizeof(kSuppliers) / sizeof(kSuppliers[0]));
-    struct ItemRef { int64_t id; int company; int product; };
+    struct ItemRef {
+        int64_t id;
+        int company;
+        int product;
+    };
     std::vector<ItemRef> items;
     std::vector<std::vector<int64_t>> ordersByCompany(4);
     {
@@ -389,16 +504,15 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
         for (int i = 0; i < 120; ++i) {
             const int company = i % 10 < 6 ? 1 : (i % 10 < 9 ? 2 : 3);
             const int64_t recId = 7001 + i;
-            r.i(1, recId).i(2, 301 + rnd.below(supplierCount)).i(3, company)
-                .d(4, anchor - static_cast<double>(rnd.below(1400))).t(5, std::to_string(100000 + i * 37)).run();
+            r.i(1, recId).i(2, 301 + rnd.below(supplierCount)).i(3, company).d(4, anchor - static_cast<double>(rnd.below(1400))).t(5, std::to_string(100000 + i * 37)).run();
             const int n = 1 + static_cast<int>(rnd.below(4));
             for (int k = 0; k < n; ++k) {
                 // Bought-in cuts and offal (lines 2 to 4).
                 int prod;
-                do { prod = static_cast<int>(rnd.below(kProductCount)); }
-                while (kProducts[prod].line < 2 || kProducts[prod].line > 4 || !kProducts[prod].active);
-                it.i(1, itemId).i(2, recId).i(3, 501 + prod).d(4, 10 + static_cast<double>(rnd.below(90)))
-                    .d(5, round3(200 + rnd.real() * 1800)).run();
+                do {
+                    prod = static_cast<int>(rnd.below(kProductCount));
+                } while (kProducts[prod].line < 2 || kProducts[prod].line > 4 || !kProducts[prod].active);
+                it.i(1, itemId).i(2, recId).i(3, 501 + prod).d(4, 10 + static_cast<double>(rnd.below(90))).d(5, round3(200 + rnd.real() * 1800)).run();
                 items.push_back({itemId, company, prod});
                 ++itemId;
             }
@@ -411,7 +525,10 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
             std::string desc = std::string("Contrato ") + std::to_string(2000 + i) + " - " + kClients[rnd.below(clientCount)];
             if (i % 5 == 0) desc += " - entrega programada em lotes semanais, cortes embalados a vácuo e etiquetados";
             ov.i(1, id).t(2, desc);
-            if (i % 7 == 3) ov.n(3); else ov.t(3, "REF-" + std::to_string(88000 + i * 11));
+            if (i % 7 == 3)
+                ov.n(3);
+            else
+                ov.t(3, "REF-" + std::to_string(88000 + i * 11));
             ov.i(4, company).d(5, anchor - static_cast<double>(rnd.below(900))).run();
             ordersByCompany[company].push_back(id);
         }
@@ -437,7 +554,13 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
         // Warehouse.
         int pick = static_cast<int>(rnd.below(totalWarehouseWeight));
         const Warehouse* wh = &kWarehouses[0];
-        for (const auto& w : kWarehouses) { if (pick < w.weight) { wh = &w; break; } pick -= w.weight; }
+        for (const auto& w : kWarehouses) {
+            if (pick < w.weight) {
+                wh = &w;
+                break;
+            }
+            pick -= w.weight;
+        }
         const int company = wh->company;
         // Receiving record or own production.
         const ItemRef* item = nullptr;
@@ -451,7 +574,13 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
         } else {
             int pp = static_cast<int>(rnd.below(totalProductWeight));
             prod = 0;
-            for (int k = 0; k < kProductCount; ++k) { if (pp < kProducts[k].weight) { prod = k; break; } pp -= kProducts[k].weight; }
+            for (int k = 0; k < kProductCount; ++k) {
+                if (pp < kProducts[k].weight) {
+                    prod = k;
+                    break;
+                }
+                pp -= kProducts[k].weight;
+            }
         }
         const Product& p = kProducts[prod];
         std::string kind = item ? "REC" : (rnd.chance(0.8) ? "PRD" : kinds[1 + rnd.below(4)]);
@@ -471,15 +600,19 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
         double peso = round3(p.kg * (0.85 + 0.3 * rnd.real()));
         bool pesoNull = false;
         const double wr = rnd.real();
-        if (wr < 0.01) peso = 0;
-        else if (wr < 0.012) pesoNull = true;
+        if (wr < 0.01)
+            peso = 0;
+        else if (wr < 0.012)
+            pesoNull = true;
         int64_t pieces = std::max<int64_t>(1, p.pieces + rnd.below(3) - 1);
         // Status.
         int expedido = 0, cancelado = 0, bloqueado = rnd.chance(0.03) ? 1 : 0;
         bool exitKnown = true;
         const double sr = rnd.real();
-        if (sr < 0.22) expedido = 1;
-        else if (sr < 0.27) cancelado = 1;
+        if (sr < 0.22)
+            expedido = 1;
+        else if (sr < 0.27)
+            cancelado = 1;
         if ((expedido || cancelado) && rnd.chance(0.01) && (daysBack > 100 || wh->code == 2)) exitKnown = false;
         const char* tipo = rnd.chance(0.02) ? "S" : "E";
         const double gap = cancelado ? 0.05 + rnd.real() * 10 : 0.1 + rnd.real() * 90;
@@ -487,23 +620,61 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
         // The first boxes cover every case, whatever the size and seed.
         switch (i) {
         case 0: chamber = 0; break;
-        case 1: wh = &kWarehouses[0]; chamber = 3; break;                 // chamber not for sale
-        case 2: peso = 0; pesoNull = false; break;
+        case 1:
+            wh = &kWarehouses[0];
+            chamber = 3;
+            break; // chamber not for sale
+        case 2:
+            peso = 0;
+            pesoNull = false;
+            break;
         case 3: bloqueado = 1; break;
-        case 4: cancelado = 1; expedido = 0; exitKnown = true; break;
-        case 5: expedido = 1; cancelado = 0; exitKnown = true; break;
-        case 6: daysBack = 0; expedido = 0; cancelado = 0; break;
-        case 7: wh = &kWarehouses[2]; chamber = 0; break;                 // inactive warehouse
+        case 4:
+            cancelado = 1;
+            expedido = 0;
+            exitKnown = true;
+            break;
+        case 5:
+            expedido = 1;
+            cancelado = 0;
+            exitKnown = true;
+            break;
+        case 6:
+            daysBack = 0;
+            expedido = 0;
+            cancelado = 0;
+            break;
+        case 7:
+            wh = &kWarehouses[2];
+            chamber = 0;
+            break; // inactive warehouse
         case 8: tipo = "S"; break;
-        case 9: expedido = 1; cancelado = 0; exitKnown = false; daysBack = 400; break;
-        case 10: wh = &kWarehouses[1]; chamber = 4; expedido = 1; cancelado = 0; exitKnown = false; daysBack = 10; break;
-        case 11: cancelado = 1; expedido = 0; exitKnown = false; daysBack = 700; break;
+        case 9:
+            expedido = 1;
+            cancelado = 0;
+            exitKnown = false;
+            daysBack = 400;
+            break;
+        case 10:
+            wh = &kWarehouses[1];
+            chamber = 4;
+            expedido = 1;
+            cancelado = 0;
+            exitKnown = false;
+            daysBack = 10;
+            break;
+        case 11:
+            cancelado = 1;
+            expedido = 0;
+            exitKnown = false;
+            daysBack = 700;
+            break;
         case 12: pesoNull = true; break;
         case 13: order = 0; break;
         default: break;
         }
         if (i == 1 || i == 10) order = 0;
-        if (daysBack == 0) timeOfDay = (30 * 60 + rnd.below(5 * 3600)) / 86400.0;   // early today
+        if (daysBack == 0) timeOfDay = (30 * 60 + rnd.below(5 * 3600)) / 86400.0; // early today
         const double producao = anchor - static_cast<double>(daysBack) + timeOfDay;
         double saida = 0;
         if ((expedido || cancelado) && exitKnown) {
@@ -512,23 +683,39 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
         }
 
         box.i(1, 1000001 + i).i(2, 501 + prod);
-        if (pesoNull) box.n(3); else box.d(3, peso);
+        if (pesoNull)
+            box.n(3);
+        else
+            box.d(3, peso);
         box.i(4, pieces).i(5, wh->code);
-        if (chamber) box.i(6, chamber); else box.n(6);
-        if (item && i >= 14) box.i(7, item->id); else box.n(7);
-        if (order && company == wh->company) box.i(8, order); else box.n(8);
-        if (sif) box.i(9, sif); else box.n(9);
+        if (chamber)
+            box.i(6, chamber);
+        else
+            box.n(6);
+        if (item && i >= 14)
+            box.i(7, item->id);
+        else
+            box.n(7);
+        if (order && company == wh->company)
+            box.i(8, order);
+        else
+            box.n(8);
+        if (sif)
+            box.i(9, sif);
+        else
+            box.n(9);
         box.t(10, (item && i >= 14) ? std::string("REC") : (kind == "REC" ? std::string("PRD") : kind));
         box.d(11, producao);
-        if (saida > 0) box.d(12, saida); else box.n(12);
+        if (saida > 0)
+            box.d(12, saida);
+        else
+            box.n(12);
         box.i(13, expedido).i(14, cancelado).i(15, bloqueado).t(16, tipo).run();
     }
     // Box 1000010 (index 9) must carry a receiving record and box 1000014
     // (index 13) none, whatever the draw.
     if (o.boxes > 9 && !items.empty())
-        exec(db, ("UPDATE NORVA_PCP__LOTE_ENTRADA SET ID_ITEM_RECEPCAO_PRODUTO = " + std::to_string(items[0].id) +
-                  ", SEQUENCIAL_PRODUTO = " + std::to_string(501 + items[0].product) +
-                  ", ESPECIE_MOVIMENTO = 'REC' WHERE NUMERO_CAIXA = 1000010").c_str());
+        exec(db, ("UPDATE NORVA_PCP__LOTE_ENTRADA SET ID_ITEM_RECEPCAO_PRODUTO = " + std::to_string(items[0].id) + ", SEQUENCIAL_PRODUTO = " + std::to_string(501 + items[0].product) + ", ESPECIE_MOVIMENTO = 'REC' WHERE NUMERO_CAIXA = 1000010").c_str());
 
     sum.boxes = o.boxes;
     sum.companies = static_cast<int>(sizeof(kCompanies) / sizeof(kCompanies[0]));
@@ -539,7 +726,8 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
 
 } // namespace
 
-DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& options) {
+DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& options)
+{
     if (path.empty()) throw std::runtime_error("demo database: no path given");
     if (options.userName.empty() || options.password.empty() || options.rolePassword.empty())
         throw std::runtime_error("demo database: user name, password and role password are required (settings USER NAME, PASSWORD, ROLE PASSWORD)");
@@ -578,7 +766,10 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
                 fkErrors = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
         }
         if (!fkErrors.empty()) throw std::runtime_error("demo database: inconsistent references in " + fkErrors);
-        if (sqlite3_close(db) != SQLITE_OK) { db = nullptr; throw std::runtime_error("demo database: cannot close " + tmp); }
+        if (sqlite3_close(db) != SQLITE_OK) {
+            db = nullptr;
+            throw std::runtime_error("demo database: cannot close " + tmp);
+        }
         db = nullptr;
         fs::rename(tmp, path);
     } catch (...) {
@@ -593,7 +784,8 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
 
 namespace {
 
-std::string randomText(size_t n, const std::string& alphabet) {
+std::string randomText(size_t n, const std::string& alphabet)
+{
     std::string s;
     while (s.size() < n) {
         for (uint8_t b : crypto::randomBytes(n * 2)) {
@@ -607,7 +799,8 @@ std::string randomText(size_t n, const std::string& alphabet) {
 
 } // namespace
 
-void writeDemoSettings(const std::string& path, const std::string& serverName, bool force) {
+void writeDemoSettings(const std::string& path, const std::string& serverName, bool force)
+{
     if (path.empty()) throw std::runtime_error("settings: no path given");
     std::error_code ec;
     if (fs::exists(path, ec) && !force) throw std::runtime_error("settings: " + path + " already exists");

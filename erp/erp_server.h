@@ -34,12 +34,12 @@ constexpr uint32_t kPasswordIterations = 600000;
 // Options of the demo database generator.  Same boxes, seed and anchor date
 // give the same content.
 struct DemoOptions {
-    int64_t boxes = 5000;        // labelled boxes (lote_entrada rows)
+    int64_t boxes = 5000; // labelled boxes (lote_entrada rows)
     uint64_t seed = 26;
     // Day-based date (days since 1899-12-30) that production dates lead up
     // to; 0 means today (local date).
     double anchorDate = 0;
-    bool force = false;          // overwrite an existing file
+    bool force = false; // overwrite an existing file
     // Deployment credentials (required, never built in): the database user
     // that gets every company, its password and the password of the role
     // NORVA_USER.  Stored only as salted, iterated hashes.

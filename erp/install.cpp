@@ -8,7 +8,8 @@
 
 namespace erp {
 
-void installServer() {
+void installServer()
+{
     db::sqlite::setServerInitializer([](sqlite3* conn, const db::sqlite::ConnectionContext& c) {
         try {
             server::initConnection(conn, c.userName, c.password);

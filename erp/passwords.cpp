@@ -16,15 +16,17 @@ const char* const kScheme = "pbkdf2-sha256";
 
 } // namespace
 
-std::string hashPassword(const std::string& password, uint32_t iterations) {
+std::string hashPassword(const std::string& password, uint32_t iterations)
+{
     if (iterations == 0) throw std::invalid_argument("password hash: zero iterations");
     const std::vector<uint8_t> salt = crypto::randomBytes(kSaltBytes);
     const std::vector<uint8_t> hash = crypto::pbkdf2Sha256(password, salt, iterations, kHashBytes);
     return std::string(kScheme) + "$" + std::to_string(iterations) + "$" +
-           crypto::toHex(salt.data(), salt.size()) + "$" + crypto::toHex(hash.data(), hash.size());
+        crypto::toHex(salt.data(), salt.size()) + "$" + crypto::toHex(hash.data(), hash.size());
 }
 
-bool verifyPassword(const std::string& password, const std::string& stored) {
+bool verifyPassword(const std::string& password, const std::string& stored)
+{
     // scheme$iterations$salt$hash
     std::vector<std::string> parts;
     size_t start = 0;
@@ -37,7 +39,7 @@ bool verifyPassword(const std::string& password, const std::string& stored) {
     std::vector<uint8_t> salt, expected;
     unsigned long iterations = 0;
     bool wellFormed = parts.size() == 4 && parts[0] == kScheme && crypto::fromHex(parts[2], salt) &&
-                      crypto::fromHex(parts[3], expected) && !expected.empty();
+        crypto::fromHex(parts[3], expected) && !expected.empty();
     if (wellFormed) {
         try {
             size_t used = 0;

@@ -33,7 +33,8 @@ namespace {
 using SqlError = db::Error;
 using Stmt = db::sqlite::Statement;
 
-void execScript(sqlite3* db, const char* sql) {
+void execScript(sqlite3* db, const char* sql)
+{
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string m = err ? err : "unknown error";
@@ -62,8 +63,8 @@ struct BoxValueCache {
     bool loaded = false;
     int64_t dataVersion = -1;
     int64_t totalChanges = -1;
-    int64_t lookups = 0;               // point lookups under the current stamp
-    std::vector<int64_t> numbers;      // ascending
+    int64_t lookups = 0; // point lookups under the current stamp
+    std::vector<int64_t> numbers; // ascending
     std::vector<double> values;
     // When the box numbers are dense, values by (number - first) instead,
     // NaN for a missing number.
@@ -73,9 +74,9 @@ struct BoxValueCache {
 
 struct SessionState {
     sqlite3* db = nullptr;
-    std::string user;                  // upper case
+    std::string user; // upper case
     bool nlsSet = false;
-    std::optional<double> empresa;     // current company
+    std::optional<double> empresa; // current company
     Stmt permissionStmt;
     Stmt boxStmt;
     CostCache costs;
@@ -84,7 +85,8 @@ struct SessionState {
 
 // Prepares a statement kept for the session on first use; false (with the
 // function's error set) when it cannot be prepared.
-bool prepareOnce(sqlite3_context* ctx, SessionState* st, Stmt& held, const char* sql) {
+bool prepareOnce(sqlite3_context* ctx, SessionState* st, Stmt& held, const char* sql)
+{
     if (held) return true;
     try {
         held = Stmt(st->db, sql, SQLITE_PREPARE_PERSISTENT);
@@ -98,22 +100,26 @@ bool prepareOnce(sqlite3_context* ctx, SessionState* st, Stmt& held, const char*
 std::mutex g_mutex;
 std::map<sqlite3*, std::unique_ptr<SessionState>> g_sessions;
 
-SessionState* stateOf(sqlite3_context* ctx) {
+SessionState* stateOf(sqlite3_context* ctx)
+{
     return static_cast<SessionState*>(sqlite3_user_data(ctx));
 }
 
-void resultError(sqlite3_context* ctx, const std::string& msg) {
+void resultError(sqlite3_context* ctx, const std::string& msg)
+{
     sqlite3_result_error(ctx, msg.c_str(), static_cast<int>(msg.size()));
 }
 
-void resultNumber(sqlite3_context* ctx, double v) {
+void resultNumber(sqlite3_context* ctx, double v)
+{
     if (std::floor(v) == v && std::fabs(v) < 9.0e15)
         sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(v));
     else
         sqlite3_result_double(ctx, v);
 }
 
-std::string textArg(sqlite3_value* v) {
+std::string textArg(sqlite3_value* v)
+{
     const unsigned char* t = sqlite3_value_text(v);
     return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
 }
@@ -128,17 +134,24 @@ struct ConvError {
 
 // Oracle's TO_NUMBER with the session's numeric characters ".,": optional
 // blanks around, sign, digits with one decimal point, optional exponent.
-std::optional<double> nlsToNumber(const std::string& text, bool& isInteger) {
+std::optional<double> nlsToNumber(const std::string& text, bool& isInteger)
+{
     std::string s = trim(text);
     size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     size_t digits = 0;
     bool point = false, exponent = false;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++digits; }
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        ++i;
+        ++digits;
+    }
     if (i < s.size() && s[i] == '.') {
         point = true;
         ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++digits; }
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            ++i;
+            ++digits;
+        }
     }
     if (digits == 0) return std::nullopt;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -146,7 +159,10 @@ std::optional<double> nlsToNumber(const std::string& text, bool& isInteger) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         size_t ed = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++ed; }
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            ++i;
+            ++ed;
+        }
         if (ed == 0) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
@@ -155,7 +171,8 @@ std::optional<double> nlsToNumber(const std::string& text, bool& isInteger) {
 }
 
 // Reads 1..maxDigits digits; false when none.
-bool readNumber(const std::string& s, size_t& i, int maxDigits, int& out) {
+bool readNumber(const std::string& s, size_t& i, int maxDigits, int& out)
+{
     int n = 0;
     out = 0;
     while (i < s.size() && n < maxDigits && std::isdigit(static_cast<unsigned char>(s[i]))) {
@@ -166,7 +183,8 @@ bool readNumber(const std::string& s, size_t& i, int maxDigits, int& out) {
     return n > 0;
 }
 
-double nlsToDate(const std::string& text) {
+double nlsToDate(const std::string& text)
+{
     const std::string s = trim(text);
     const ConvError nonNumeric{"ORA-01858: a non-numeric character was found where a numeric was expected"};
     const ConvError mismatch{"ORA-01861: literal does not match format string"};
@@ -203,25 +221,50 @@ double nlsToDate(const std::string& text) {
     return dates::makeDate(y, m, d) + (hh * 3600 + mi * 60 + ss) / 86400.0;
 }
 
-void fnNlsToNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnNlsToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
     int t = sqlite3_value_type(argv[0]);
-    if (t == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { sqlite3_result_value(ctx, argv[0]); return; }
+    if (t == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
     std::string s = textArg(argv[0]);
-    if (trim(s).empty()) { sqlite3_result_null(ctx); return; }
+    if (trim(s).empty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     bool isInt = false;
     auto v = nlsToNumber(s, isInt);
-    if (!v) { resultError(ctx, "ORA-01722: invalid number"); return; }
-    if (isInt && std::fabs(*v) < 9.0e15) sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(*v));
-    else sqlite3_result_double(ctx, *v);
+    if (!v) {
+        resultError(ctx, "ORA-01722: invalid number");
+        return;
+    }
+    if (isInt && std::fabs(*v) < 9.0e15)
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(*v));
+    else
+        sqlite3_result_double(ctx, *v);
 }
 
-void fnNlsToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnNlsToDate(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
     int t = sqlite3_value_type(argv[0]);
-    if (t == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { sqlite3_result_value(ctx, argv[0]); return; }
+    if (t == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
     std::string s = textArg(argv[0]);
-    if (trim(s).empty()) { sqlite3_result_null(ctx); return; }
+    if (trim(s).empty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     try {
         sqlite3_result_double(ctx, nlsToDate(s));
     } catch (const ConvError& e) {
@@ -231,7 +274,8 @@ void fnNlsToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // Reads a numeric argument as Oracle would convert it (text with the NLS
 // rules).  Returns nullopt for NULL; sets err for text that is not a number.
-std::optional<double> numberArg(sqlite3_value* v, bool& err) {
+std::optional<double> numberArg(sqlite3_value* v, bool& err)
+{
     err = false;
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return std::nullopt;
@@ -249,7 +293,8 @@ std::optional<double> numberArg(sqlite3_value* v, bool& err) {
 }
 
 // Date argument: a day number, or text in the session's date format.
-std::optional<double> dateArg(sqlite3_value* v, std::string& err) {
+std::optional<double> dateArg(sqlite3_value* v, std::string& err)
+{
     err.clear();
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return std::nullopt;
@@ -271,29 +316,38 @@ std::optional<double> dateArg(sqlite3_value* v, std::string& err) {
 // ---------------------------------------------------------------------------
 // NORVA.SET_NLS_PARAMETERS, NORVA.PKG_NORVA.SET_EMPRESA / GET_EMPRESA
 
-void fnSetNls(sqlite3_context* ctx, int, sqlite3_value**) {
+void fnSetNls(sqlite3_context* ctx, int, sqlite3_value**)
+{
     stateOf(ctx)->nlsSet = true;
     sqlite3_result_null(ctx);
 }
 
-void fnSetEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnSetEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
     bool err = false;
     auto v = numberArg(argv[0], err);
-    if (err) { resultError(ctx, "ORA-06502: PL/SQL: numeric or value error: character to number conversion error"); return; }
+    if (err) {
+        resultError(ctx, "ORA-06502: PL/SQL: numeric or value error: character to number conversion error");
+        return;
+    }
     stateOf(ctx)->empresa = v;
     sqlite3_result_null(ctx);
 }
 
-void fnGetEmpresa(sqlite3_context* ctx, int, sqlite3_value**) {
+void fnGetEmpresa(sqlite3_context* ctx, int, sqlite3_value**)
+{
     auto& e = stateOf(ctx)->empresa;
-    if (e) resultNumber(ctx, *e);
-    else sqlite3_result_null(ctx);
+    if (e)
+        resultNumber(ctx, *e);
+    else
+        sqlite3_result_null(ctx);
 }
 
 // ---------------------------------------------------------------------------
 // SET ROLE r IDENTIFIED BY p
 
-void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
     SessionState* st = stateOf(ctx);
     const std::string role = upper(trim(textArg(argv[0])));
     const std::string password = textArg(argv[1]);
@@ -327,7 +381,8 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // NORVA.PKG_ERRO.MENSAGEM_ERRO
 
 // Position of the first "ORA-nnnnn" in the text, or npos.
-size_t findOraCode(const std::string& s, std::string& code) {
+size_t findOraCode(const std::string& s, std::string& code)
+{
     for (size_t p = s.find("ORA-"); p != std::string::npos; p = s.find("ORA-", p + 1)) {
         if (p + 9 <= s.size() &&
             std::all_of(s.begin() + static_cast<long>(p) + 4, s.begin() + static_cast<long>(p) + 9,
@@ -339,16 +394,22 @@ size_t findOraCode(const std::string& s, std::string& code) {
     return std::string::npos;
 }
 
-void fnMensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+void fnMensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     const std::string text = textArg(argv[0]);
     SessionState* st = stateOf(ctx);
     std::string code;
     size_t pos = findOraCode(text, code);
     if (pos == std::string::npos) {
         // The embedded server's own constraint texts have Oracle counterparts.
-        if (text.find("UNIQUE constraint failed") != std::string::npos) code = "ORA-00001";
-        else if (text.find("NOT NULL constraint failed") != std::string::npos) code = "ORA-01400";
+        if (text.find("UNIQUE constraint failed") != std::string::npos)
+            code = "ORA-00001";
+        else if (text.find("NOT NULL constraint failed") != std::string::npos)
+            code = "ORA-01400";
     } else {
         const int number = std::stoi(code.substr(4));
         if (number >= 20000 && number <= 20999) {
@@ -385,12 +446,19 @@ void fnMensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // ---------------------------------------------------------------------------
 // NORVA.PERMISSAO_EMPRESA
 
-void fnPermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnPermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
     SessionState* st = stateOf(ctx);
     bool err = false;
     auto codigo = numberArg(argv[0], err);
-    if (err) { resultError(ctx, "ORA-01722: invalid number"); return; }
-    if (!codigo) { sqlite3_result_int(ctx, 0); return; }
+    if (err) {
+        resultError(ctx, "ORA-01722: invalid number");
+        return;
+    }
+    if (!codigo) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
     if (!prepareOnce(ctx, st, st->permissionStmt,
                      "SELECT 1 FROM main.NORVA__USUARIO_EMPRESA WHERE NOME_USUARIO = ?1 AND CODIGO_EMPRESA = ?2"))
         return;
@@ -400,7 +468,10 @@ void fnPermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_bind_double(q, 2, *codigo);
     int rc = sqlite3_step(q);
     sqlite3_reset(q);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) { resultError(ctx, sqlite3_errmsg(st->db)); return; }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        resultError(ctx, sqlite3_errmsg(st->db));
+        return;
+    }
     sqlite3_result_int(ctx, rc == SQLITE_ROW ? 1 : 0);
 }
 
@@ -420,13 +491,15 @@ struct Stamp {
 
 // Valid while this connection holds a read transaction: the data version
 // then reflects every commit of other connections.
-Stamp currentStamp(sqlite3* db) {
+Stamp currentStamp(sqlite3* db)
+{
     unsigned int version = 0;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
     return {static_cast<int64_t>(version), static_cast<int64_t>(sqlite3_total_changes64(db))};
 }
 
-bool refreshCosts(SessionState* st, const Stamp& now, std::string& err) {
+bool refreshCosts(SessionState* st, const Stamp& now, std::string& err)
+{
     CostCache& c = st->costs;
     if (c.loaded && c.dataVersion == now.dataVersion && c.totalChanges == now.totalChanges) return true;
     try {
@@ -448,7 +521,8 @@ bool refreshCosts(SessionState* st, const Stamp& now, std::string& err) {
     return true;
 }
 
-double costOf(const CostCache& c, int64_t produto, double producao) {
+double costOf(const CostCache& c, int64_t produto, double producao)
+{
     auto it = c.byProduct.find(produto);
     if (it == c.byProduct.end()) return 0;
     const auto& v = it->second;
@@ -457,7 +531,8 @@ double costOf(const CostCache& c, int64_t produto, double producao) {
     return p == v.begin() ? 0 : std::prev(p)->second;
 }
 
-bool loadBoxValues(SessionState* st, const Stamp& now, std::string& err) {
+bool loadBoxValues(SessionState* st, const Stamp& now, std::string& err)
+{
     BoxValueCache& b = st->boxes;
     b.loaded = false;
     b.numbers.clear();
@@ -501,12 +576,19 @@ bool loadBoxValues(SessionState* st, const Stamp& now, std::string& err) {
 
 constexpr int64_t kLookupsBeforeFullLoad = 2000;
 
-void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
     SessionState* st = stateOf(ctx);
     bool argErr = false;
     auto numero = numberArg(argv[0], argErr);
-    if (argErr) { resultError(ctx, "ORA-01722: invalid number"); return; }
-    if (!numero) { sqlite3_result_null(ctx); return; }
+    if (argErr) {
+        resultError(ctx, "ORA-01722: invalid number");
+        return;
+    }
+    if (!numero) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     const double n = *numero;
     std::string err;
 
@@ -523,10 +605,16 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
             cache.totalChanges = now.totalChanges;
         }
         if (!cache.loaded && cache.lookups >= kLookupsBeforeFullLoad) {
-            if (!refreshCosts(st, now, err) || !loadBoxValues(st, now, err)) { resultError(ctx, err); return; }
+            if (!refreshCosts(st, now, err) || !loadBoxValues(st, now, err)) {
+                resultError(ctx, err);
+                return;
+            }
         }
         if (cache.loaded) {
-            if (std::floor(n) != n) { sqlite3_result_null(ctx); return; }
+            if (std::floor(n) != n) {
+                sqlite3_result_null(ctx);
+                return;
+            }
             if (!cache.dense.empty()) {
                 const double k = n - static_cast<double>(cache.first);
                 if (k < 0 || k >= static_cast<double>(cache.dense.size()) || std::isnan(cache.dense[static_cast<size_t>(k)]))
@@ -536,7 +624,10 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
                 return;
             }
             auto it = std::lower_bound(cache.numbers.begin(), cache.numbers.end(), static_cast<int64_t>(n));
-            if (it == cache.numbers.end() || *it != static_cast<int64_t>(n)) { sqlite3_result_null(ctx); return; }
+            if (it == cache.numbers.end() || *it != static_cast<int64_t>(n)) {
+                sqlite3_result_null(ctx);
+                return;
+            }
             sqlite3_result_double(ctx, cache.values[static_cast<size_t>(it - cache.numbers.begin())]);
             return;
         }
@@ -548,13 +639,17 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     sqlite3_stmt* q = st->boxStmt.get();
     sqlite3_reset(q);
-    if (std::floor(n) == n) sqlite3_bind_int64(q, 1, static_cast<sqlite3_int64>(n));
-    else sqlite3_bind_double(q, 1, n);
+    if (std::floor(n) == n)
+        sqlite3_bind_int64(q, 1, static_cast<sqlite3_int64>(n));
+    else
+        sqlite3_bind_double(q, 1, n);
     int rc = sqlite3_step(q);
     if (rc != SQLITE_ROW) {
         sqlite3_reset(q);
-        if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
-        else resultError(ctx, sqlite3_errmsg(st->db));
+        if (rc == SQLITE_DONE)
+            sqlite3_result_null(ctx);
+        else
+            resultError(ctx, sqlite3_errmsg(st->db));
         return;
     }
     const int64_t produto = sqlite3_column_int64(q, 0);
@@ -564,7 +659,10 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const Stamp now = currentStamp(st->db);
     const bool costsOk = refreshCosts(st, now, err);
     sqlite3_reset(q);
-    if (!costsOk) { resultError(ctx, err); return; }
+    if (!costsOk) {
+        resultError(ctx, err);
+        return;
+    }
     if (cache.dataVersion == now.dataVersion && cache.totalChanges == now.totalChanges) ++cache.lookups;
     sqlite3_result_double(ctx, costOf(st->costs, produto, producao));
 }
@@ -579,15 +677,25 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // that day.  Shipped or cancelled boxes without an exit date cannot be
 // placed in time and are left out.
 
-void fnGerarEstoqueDataBase(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnGerarEstoqueDataBase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
     SessionState* st = stateOf(ctx);
     bool err = false;
     auto almox = numberArg(argv[0], err);
-    if (err) { resultError(ctx, "ORA-06502: PL/SQL: numeric or value error: character to number conversion error"); return; }
+    if (err) {
+        resultError(ctx, "ORA-06502: PL/SQL: numeric or value error: character to number conversion error");
+        return;
+    }
     std::string dateErr;
     auto base = dateArg(argv[1], dateErr);
-    if (!dateErr.empty()) { resultError(ctx, dateErr); return; }
-    if (!base) { resultError(ctx, "ORA-20001: Data base não informada."); return; }
+    if (!dateErr.empty()) {
+        resultError(ctx, dateErr);
+        return;
+    }
+    if (!base) {
+        resultError(ctx, "ORA-20001: Data base não informada.");
+        return;
+    }
     const double almoxarifado = almox ? std::trunc(*almox) : 0;
     const bool wholeDay = std::floor(*base) == *base;
     try {
@@ -625,7 +733,8 @@ void fnGerarEstoqueDataBase(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // pending rows not yet recorded into INCONSISTENCIA_CONTABILIZACAO;
 // ZERA_INCONSISTENCIA clears the pending state.
 
-void fnRegistraInconsistencia(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnRegistraInconsistencia(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
     SessionState* st = stateOf(ctx);
     try {
         Stmt ins(st->db,
@@ -633,12 +742,20 @@ void fnRegistraInconsistencia(sqlite3_context* ctx, int, sqlite3_value** argv) {
                  "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         bool err = false;
         auto empresa = numberArg(argv[0], err);
-        if (err) { resultError(ctx, "ORA-01722: invalid number"); return; }
-        if (empresa) sqlite3_bind_double(ins.get(), 1, *empresa);
-        else if (st->empresa) sqlite3_bind_double(ins.get(), 1, *st->empresa);
+        if (err) {
+            resultError(ctx, "ORA-01722: invalid number");
+            return;
+        }
+        if (empresa)
+            sqlite3_bind_double(ins.get(), 1, *empresa);
+        else if (st->empresa)
+            sqlite3_bind_double(ins.get(), 1, *st->empresa);
         std::string dateErr;
         auto data = dateArg(argv[1], dateErr);
-        if (!dateErr.empty()) { resultError(ctx, dateErr); return; }
+        if (!dateErr.empty()) {
+            resultError(ctx, dateErr);
+            return;
+        }
         if (data) sqlite3_bind_double(ins.get(), 2, *data);
         for (int i = 2; i < 6; ++i) sqlite3_bind_value(ins.get(), i + 1, argv[i]);
         ins.step();
@@ -649,7 +766,8 @@ void fnRegistraInconsistencia(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
 }
 
-void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
+void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
+{
     SessionState* st = stateOf(ctx);
     try {
         execScript(st->db,
@@ -665,7 +783,8 @@ void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_null(ctx);
 }
 
-void fnZeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
+void fnZeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
+{
     SessionState* st = stateOf(ctx);
     try {
         execScript(st->db, "DELETE FROM temp.NORVA_FIS__INCONSISTENCIA_PENDENTE");
@@ -703,7 +822,8 @@ const FunctionDef kFunctions[] = {
 
 } // namespace
 
-bool isErpDatabase(sqlite3* db) {
+bool isErpDatabase(sqlite3* db)
+{
     try {
         Stmt q(db, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'NORVA__USUARIO'");
         return q.step();
@@ -712,7 +832,8 @@ bool isErpDatabase(sqlite3* db) {
     }
 }
 
-void initConnection(sqlite3* db, const std::string& userName, const std::string& password) {
+void initConnection(sqlite3* db, const std::string& userName, const std::string& password)
+{
     if (!isErpDatabase(db)) return;
     const LogonError invalid("ORA-01017: invalid username/password; logon denied");
     const std::string user = upper(trim(userName));
@@ -725,7 +846,7 @@ void initConnection(sqlite3* db, const std::string& userName, const std::string&
         Stmt q(db, "SELECT SENHA_HASH, CODIGO_EMPRESA_PADRAO, ATIVO FROM main.NORVA__USUARIO WHERE NOME_USUARIO = ?1");
         sqlite3_bind_text(q.get(), 1, user.c_str(), -1, SQLITE_TRANSIENT);
         if (!q.step()) {
-            verifyPassword(password, "");   // same work whether or not the user exists
+            verifyPassword(password, ""); // same work whether or not the user exists
             throw invalid;
         }
         const unsigned char* h = sqlite3_column_text(q.get(), 0);
@@ -759,7 +880,8 @@ void initConnection(sqlite3* db, const std::string& userName, const std::string&
     g_sessions[db] = std::move(st);
 }
 
-void finalizeConnection(sqlite3* db) {
+void finalizeConnection(sqlite3* db)
+{
     std::unique_ptr<SessionState> st;
     {
         std::lock_guard<std::mutex> lock(g_mutex);

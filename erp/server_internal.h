@@ -14,7 +14,7 @@ namespace erp::server {
 // message the client sees and never contains a password.
 class LogonError : public std::runtime_error {
 public:
-    explicit LogonError(const std::string& m) : std::runtime_error(m) {}
+    explicit LogonError(const std::string& m) : std::runtime_error(m) { }
 };
 
 // True when the open file holds the ERP's users table.

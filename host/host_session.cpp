@@ -82,9 +82,9 @@ Prepared prepare(const std::string& databasePath, const std::string& defaultData
 {
     Prepared p;
     p.credentials = readSettings();
-    p.databasePath = !databasePath.empty()                ? databasePath
-                     : !p.credentials.serverName.empty() ? p.credentials.serverName
-                                                          : defaultDatabase;
+    p.databasePath = !databasePath.empty()  ? databasePath
+        : !p.credentials.serverName.empty() ? p.credentials.serverName
+                                            : defaultDatabase;
     p.settingsPath = env("EST026_SETTINGS");
 
     const fs::path dbPath = fs::absolute(p.databasePath);

@@ -13,8 +13,8 @@ namespace host {
 struct Credentials {
     std::string serverName;
     std::string userName;
-    std::string password;       // never shown, logged or published
-    std::string rolePassword;   // never shown, logged or published
+    std::string password; // never shown, logged or published
+    std::string rolePassword; // never shown, logged or published
     std::string defaultCompany;
 };
 
@@ -24,7 +24,7 @@ Credentials readSettings();
 
 struct Prepared {
     std::string databasePath;
-    std::string settingsPath;     // the file used, empty when the environment gave all
+    std::string settingsPath; // the file used, empty when the environment gave all
     bool createdSettings = false;
     bool createdDatabase = false;
     Credentials credentials;

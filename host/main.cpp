@@ -172,7 +172,8 @@ bool load(const std::string& path, Module& m)
 
 bool unload(Module& m)
 {
-    bool ok = call("LibExit()", [&] { m.libExit(); }, nullptr, true);
+    bool ok = call(
+        "LibExit()", [&] { m.libExit(); }, nullptr, true);
     trace("dlclose ...");
     if (dlclose(m.lib) != 0) {
         const char* err = dlerror();
@@ -203,8 +204,9 @@ std::string reportCall(bool modal)
 // --smoke: synchronise, open the report window, close it, unload.
 int smoke(Module& m, db::ConnectionHandle handle, bool modeless)
 {
-    bool ok = call("DBSync(0, " + std::to_string(handle) + ", 0)", [&] { m.dbSync(0, handle, 0); },
-                   nullptr, true);
+    bool ok = call(
+        "DBSync(0, " + std::to_string(handle) + ", 0)", [&] { m.dbSync(0, handle, 0); },
+        nullptr, true);
     bool seen = false;
     if (ok && !modeless) {
         // The modal showing runs its own loop: close it from a timer.
@@ -220,10 +222,12 @@ int smoke(Module& m, db::ConnectionHandle handle, bool modeless)
             w->close();
         });
         closer.start();
-        ok = call(reportCall(true), [&] { m.report(0, 1); }, nullptr, true);
+        ok = call(
+            reportCall(true), [&] { m.report(0, 1); }, nullptr, true);
         closer.stop();
     } else if (ok) {
-        ok = call(reportCall(false), [&] { m.report(0, 0); }, nullptr, true);
+        ok = call(
+            reportCall(false), [&] { m.report(0, 0); }, nullptr, true);
         QCoreApplication::processEvents();
         for (QWidget* w : reportWindows()) {
             trace("window shown: \"" + w->windowTitle().toStdString() + "\"; closing it");
@@ -253,7 +257,7 @@ protected:
 
 int main(int argc, char** argv)
 {
-    db::markProcessNotDumpable();   // it holds passwords
+    db::markProcessNotDumpable(); // it holds passwords
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("est026-host"));
 
@@ -306,23 +310,25 @@ int main(int argc, char** argv)
         arq->addSeparator();
         QAction* quit = arq->addAction(QStringLiteral("Sai&r"));
         auto open = [&](bool isModal) {
-            call(reportCall(isModal), [&] { m.report(0, isModal ? 1 : 0); }, &win, false);
+            call(
+                reportCall(isModal), [&] { m.report(0, isModal ? 1 : 0); }, &win, false);
         };
         QObject::connect(modal, &QAction::triggered, [&] { open(!o.modeless); });
         QObject::connect(modeless, &QAction::triggered, [&] { open(false); });
         QObject::connect(sync, &QAction::triggered, [&] {
             try {
-                host::publish(handle, host::sessionRows(prepared.credentials, prepared.databasePath,
-                                                        o.language, o.publish));
+                host::publish(handle, host::sessionRows(prepared.credentials, prepared.databasePath, o.language, o.publish));
             } catch (const std::exception& e) {
                 QMessageBox::critical(&win, QStringLiteral("est026-host"), QString::fromUtf8(e.what()));
                 return;
             }
-            call("DBSync(0, " + std::to_string(handle) + ", 0)", [&] { m.dbSync(0, handle, 0); }, &win, false);
+            call(
+                "DBSync(0, " + std::to_string(handle) + ", 0)", [&] { m.dbSync(0, handle, 0); }, &win, false);
         });
         QObject::connect(quit, &QAction::triggered, &win, &QWidget::close);
 
-        call("DBSync(0, " + std::to_string(handle) + ", 0)", [&] { m.dbSync(0, handle, 0); }, &win, false);
+        call(
+            "DBSync(0, " + std::to_string(handle) + ", 0)", [&] { m.dbSync(0, handle, 0); }, &win, false);
         win.resize(640, 200);
         win.show();
         app.exec();

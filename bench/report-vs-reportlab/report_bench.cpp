@@ -43,9 +43,12 @@ double cpuNow()
 // Rows computed from their number, as the Python side computes them.
 class Rows : public report::DataPipeline {
 public:
-    explicit Rows(std::size_t n) : n_(n) {}
+    explicit Rows(std::size_t n) : n_(n) { }
     void first() override { row_ = 0; }
-    void next() override { if (row_ < n_) ++row_; }
+    void next() override
+    {
+        if (row_ < n_) ++row_;
+    }
     bool eof() const override { return row_ >= n_; }
     int fieldIndex(std::string_view name) const override
     {
@@ -62,7 +65,7 @@ public:
             return {};
         const long long r = static_cast<long long>(row_);
         const long long line = r / 40 + 1;
-        const long long boxes = r % 13;                       // some zero boxes
+        const long long boxes = r % 13; // some zero boxes
         const double weight = static_cast<double>(boxes) * 18.125 + static_cast<double>(r % 7) * 0.5;
         const double unit = 12.5 + static_cast<double>(r % 5);
         switch (i) {
@@ -137,13 +140,13 @@ int main(int argc, char** argv)
     if (mode == "engine") {
         auto t0 = Clock::now();
         const double c0 = cpuNow();
-        Rows data(rows);   // opening the data
+        Rows data(rows); // opening the data
         report::Report r;
         layout(r);
         r.setPipeline(&data);
         if (!r.prepare())
             return 1;
-        {   // page 1 ready for the screen: drawn at page width in a 800 px viewer
+        { // page 1 ready for the screen: drawn at page width in a 800 px viewer
             QImage img(800, static_cast<int>(800 * 297 / 210.0), QImage::Format_RGB32);
             img.fill(Qt::white);
             QPainter p(&img);

@@ -120,7 +120,7 @@ int main(int argc, char** argv)
             t[0] = segundos(t0, Clock::now());
             rowsDialog[0] = f.DBGrid1->model()->rowCount();
             f.ComboBox1->setCurrentIndex(1);
-            f.ComboBox2->setCurrentIndex(2);   // Contendo
+            f.ComboBox2->setCurrentIndex(2); // Contendo
             f.Word_Search->setText("bov");
             const auto t1 = Clock::now();
             f.PesquisarClick();

@@ -198,9 +198,12 @@ int main(int argc, char** argv)
     fs::path dir = EST026_BENCH_DIR;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--boxes" && i + 1 < argc) boxes = std::stol(argv[++i]);
-        else if (a == "--repeat" && i + 1 < argc) repeat = std::max(1, std::stoi(argv[++i]));
-        else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+        if (a == "--boxes" && i + 1 < argc)
+            boxes = std::stol(argv[++i]);
+        else if (a == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, std::stoi(argv[++i]));
+        else if (a == "--dir" && i + 1 < argc)
+            dir = argv[++i];
         else {
             std::cerr << "usage: est026-bench-statement [--boxes N] [--repeat R] [--dir D]\n";
             return 2;

@@ -167,7 +167,7 @@ Shown runReport(TF_REstoqueFisicoValorizadoQuelmar& w, bool analytic)
         preview.ppViewer1->resize(900, 1200);
         preview.ppViewer1->setReport(&r);
         preview.NumEdit1Enter(preview.NumEdit1);
-        const QPixmap page = preview.ppViewer1->viewport()->grab();   // page 1 painted
+        const QPixmap page = preview.ppViewer1->viewport()->grab(); // page 1 painted
         s.seconds = since(t0);
         s.pages = r.pageCount();
         if (page.isNull() || preview.ppViewer1->currentPage() != 1)

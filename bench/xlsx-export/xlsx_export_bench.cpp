@@ -211,7 +211,7 @@ int main(int argc, char** argv)
     const long before = statusKb("VmRSS");
     {
         std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";   // the peak starts again from the memory held now
+        clear << "5"; // the peak starts again from the memory held now
     }
     const double c0 = cpuSeconds();
     const auto w0 = std::chrono::steady_clock::now();

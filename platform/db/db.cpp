@@ -16,8 +16,7 @@ std::string lowerText(const std::string& s) { return text::toLowerAscii(s); }
 bool isNameChar(char c)
 {
     auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$'
-        || u == '#' || u >= 0x80;   // bytes of non-ASCII (UTF-8) letters
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' || u == '#' || u >= 0x80; // bytes of non-ASCII (UTF-8) letters
 }
 
 [[noreturn]] void closedDataSet() { throw Error("Cannot perform this operation on a closed dataset"); }
@@ -30,7 +29,7 @@ Lines splitLines(const std::string& text)
 {
     Lines out;
     std::string cur;
-    bool pending = false;   // text since the last break
+    bool pending = false; // text since the last break
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\r' || c == '\n') {
@@ -204,7 +203,7 @@ Database::~Database()
     closeDataSets();
     for (Query* q : dataSets_) q->registeredWith_ = nullptr;
     dataSets_.clear();
-    handle_ = kNoHandle;   // detach only: the connection behind it is its owner's
+    handle_ = kNoHandle; // detach only: the connection behind it is its owner's
     own_.reset();
     session_.unregisterDatabase(this);
 }
@@ -278,13 +277,41 @@ void Database::removeDataSet(Query* q)
 
 // ---------------------------------------------------------------- Param
 
-void Param::setAsFloat(double v) { type_ = ParamType::Float; value_ = Variant::fromDouble(v); }
-void Param::setAsInteger(int32_t v) { type_ = ParamType::Integer; value_ = Variant::fromInteger(v); }
-void Param::setAsString(const std::string& v) { type_ = ParamType::String; value_ = Variant::fromString(v); }
-void Param::setAsDate(DateTime v) { type_ = ParamType::Date; value_ = Variant::fromDate(std::trunc(v)); }
-void Param::setAsDateTime(DateTime v) { type_ = ParamType::DateTime; value_ = Variant::fromDate(v); }
-void Param::setNull(ParamType t) { type_ = t; value_ = Variant::null(); }
-void Param::clear() { type_ = ParamType::Unknown; value_ = Variant(); }
+void Param::setAsFloat(double v)
+{
+    type_ = ParamType::Float;
+    value_ = Variant::fromDouble(v);
+}
+void Param::setAsInteger(int32_t v)
+{
+    type_ = ParamType::Integer;
+    value_ = Variant::fromInteger(v);
+}
+void Param::setAsString(const std::string& v)
+{
+    type_ = ParamType::String;
+    value_ = Variant::fromString(v);
+}
+void Param::setAsDate(DateTime v)
+{
+    type_ = ParamType::Date;
+    value_ = Variant::fromDate(std::trunc(v));
+}
+void Param::setAsDateTime(DateTime v)
+{
+    type_ = ParamType::DateTime;
+    value_ = Variant::fromDate(v);
+}
+void Param::setNull(ParamType t)
+{
+    type_ = t;
+    value_ = Variant::null();
+}
+void Param::clear()
+{
+    type_ = ParamType::Unknown;
+    value_ = Variant();
+}
 
 // ---------------------------------------------------------------- Field
 
@@ -326,16 +353,16 @@ std::string Field::displayText() const
 std::vector<std::string> deriveParamNames(const std::string& s)
 {
     std::vector<std::string> names;
-    std::vector<std::string> seen;   // lower-case, parallel to names
+    std::vector<std::string> seen; // lower-case, parallel to names
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
         char c = s[i];
         if (c == '\'' || c == '"' || c == '`') {
-            size_t j = s.find(c, i + 1);   // a doubled quote closes and reopens: same effect
+            size_t j = s.find(c, i + 1); // a doubled quote closes and reopens: same effect
             i = (j == std::string::npos) ? n : j + 1;
         } else if (c == ':') {
-            if (i + 1 < n && s[i + 1] == ':') {   // literal colon
+            if (i + 1 < n && s[i + 1] == ':') { // literal colon
                 i += 2;
             } else if (i + 1 < n && isNameChar(s[i + 1])) {
                 size_t j = i + 1;
@@ -361,7 +388,7 @@ std::vector<std::string> deriveParamNames(const std::string& s)
 
 Query::Query() = default;
 
-Query::Query(const std::string& databaseName) : dbName_(databaseName) {}
+Query::Query(const std::string& databaseName) : dbName_(databaseName) { }
 
 Query::~Query()
 {
@@ -504,7 +531,7 @@ std::vector<BoundParam> boundParams(const std::vector<std::unique_ptr<Param>>& p
 void Query::open()
 {
     if (active_) return;
-    if (beforeOpen) beforeOpen(*this);   // may change the text: parameters are re-derived then
+    if (beforeOpen) beforeOpen(*this); // may change the text: parameters are re-derived then
     if (sql_.empty()) throw Error("No SQL statement available");
     std::vector<BoundParam> bound = boundParams(params_);
     std::shared_ptr<Connection> conn = connection();

@@ -23,7 +23,7 @@ namespace db {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& msg) : std::runtime_error(msg) {}
+    explicit Error(const std::string& msg) : std::runtime_error(msg) { }
 };
 
 // Lines of text, as the SQL of a query or a parameter list is held.
@@ -37,16 +37,17 @@ std::string joinLines(const Lines& lines, const std::string& lineBreak = "\r\n")
 class ParamList {
 public:
     ParamList() = default;
-    explicit ParamList(Lines lines) : lines_(std::move(lines)) {}
+    explicit ParamList(Lines lines) : lines_(std::move(lines)) { }
     const Lines& lines() const { return lines_; }
     void setLines(Lines lines) { lines_ = std::move(lines); }
     void setText(const std::string& text) { lines_ = splitLines(text); }
     std::string text() const { return joinLines(lines_); }
     bool has(const std::string& name) const;
-    std::string value(const std::string& name) const;   // "" when absent
+    std::string value(const std::string& name) const; // "" when absent
     void setValue(const std::string& name, const std::string& value); // replaces first match or appends
     void clear() { lines_.clear(); }
     bool empty() const { return lines_.empty(); }
+
 private:
     Lines lines_;
 };
@@ -56,7 +57,7 @@ private:
 using ConnectionHandle = std::uintptr_t;
 constexpr ConnectionHandle kNoHandle = 0;
 
-class Connection;   // driver-side connection, internal
+class Connection; // driver-side connection, internal
 class Database;
 class Query;
 
@@ -75,7 +76,7 @@ public:
 
     // Named databases (names compared without regard to case).
     Database* findDatabase(const std::string& name) const;
-    Database& database(const std::string& name) const;   // throws db::Error when unknown
+    Database& database(const std::string& name) const; // throws db::Error when unknown
 
     // internal
     void registerDatabase(Database* d);
@@ -98,7 +99,7 @@ public:
     // Registers the name with the session; a second database of the same name
     // (any case) is refused with db::Error.
     explicit Database(std::string name, Session& session = Session::defaultSession());
-    ~Database();   // closes its datasets; detaches (never closes a host connection)
+    ~Database(); // closes its datasets; detaches (never closes a host connection)
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -128,7 +129,7 @@ public:
     std::function<void(Database&)> afterConnect;
 
     // internal
-    std::shared_ptr<Connection> connection();   // opens by itself if needed
+    std::shared_ptr<Connection> connection(); // opens by itself if needed
     void addDataSet(Query* q);
     void removeDataSet(Query* q);
 
@@ -137,12 +138,23 @@ private:
     Session& session_;
     ParamList params_;
     ConnectionHandle handle_ = kNoHandle;
-    std::shared_ptr<Connection> own_;      // self-opened connection
+    std::shared_ptr<Connection> own_; // self-opened connection
     std::vector<Query*> dataSets_;
 };
 
-enum class FieldType { Unknown, String, Integer, Float, Date, DateTime, Blob };
-enum class ParamType { Unknown, Float, Integer, String, Date, DateTime };
+enum class FieldType { Unknown,
+                       String,
+                       Integer,
+                       Float,
+                       Date,
+                       DateTime,
+                       Blob };
+enum class ParamType { Unknown,
+                       Float,
+                       Integer,
+                       String,
+                       Date,
+                       DateTime };
 
 class Param {
 public:
@@ -150,19 +162,20 @@ public:
     ParamType type() const { return type_; }
     const Variant& value() const { return value_; }
     bool isNull() const { return value_.isEmptyOrNull(); }
-    bool bound() const { return !value_.isEmpty(); }   // a value (or null) was set
+    bool bound() const { return !value_.isEmpty(); } // a value (or null) was set
 
     void setAsFloat(double v);
     void setAsInteger(int32_t v);
     void setAsString(const std::string& v);
-    void setAsDate(DateTime v);      // time part dropped
+    void setAsDate(DateTime v); // time part dropped
     void setAsDateTime(DateTime v);
     void setNull(ParamType t = ParamType::Unknown);
-    void clear();                     // no value at all
+    void clear(); // no value at all
 
-    explicit Param(std::string name) : name_(std::move(name)) {}
+    explicit Param(std::string name) : name_(std::move(name)) { }
+
 private:
-    friend class Query;   // re-derivation keeps the object and takes the new spelling
+    friend class Query; // re-derivation keeps the object and takes the new spelling
     std::string name_;
     ParamType type_ = ParamType::Unknown;
     Variant value_;
@@ -178,17 +191,18 @@ public:
     int index() const { return index_; }
 
     bool isNull() const;
-    Variant value() const;          // Integer -> Integer, Float -> Double, Date/DateTime -> Date, String -> String
-    std::string asString() const;   // "" for null; see Variant::toString
-    double asFloat() const;         // 0 for null
-    int32_t asInteger() const;      // 0 for null
-    DateTime asDateTime() const;    // 0 for null
+    Variant value() const; // Integer -> Integer, Float -> Double, Date/DateTime -> Date, String -> String
+    std::string asString() const; // "" for null; see Variant::toString
+    double asFloat() const; // 0 for null
+    int32_t asInteger() const; // 0 for null
+    DateTime asDateTime() const; // 0 for null
     std::vector<unsigned char> asBytes() const;
     // Text as a grid would show it: dates as dd/mm/yyyy[ hh:nn:ss], numbers plain.
     std::string displayText() const;
 
     Field(const Query* q, int index, std::string name, FieldType t)
-        : query_(q), index_(index), name_(std::move(name)), type_(t) {}
+        : query_(q), index_(index), name_(std::move(name)), type_(t) { }
+
 private:
     const Query* query_;
     int index_;
@@ -217,8 +231,8 @@ public:
     // SQL text as lines.
     const Lines& sql() const { return sql_; }
     void setSql(const Lines& lines);
-    void setSqlText(const std::string& text);    // split into lines
-    std::string sqlText() const;                  // lines joined with CR LF
+    void setSqlText(const std::string& text); // split into lines
+    std::string sqlText() const; // lines joined with CR LF
     void clearSql();
     void addLine(const std::string& line);
     void insertLine(int index, const std::string& line);
@@ -229,7 +243,7 @@ public:
     int paramCount() const { return static_cast<int>(params_.size()); }
     Param& param(int i);
     Param* findParam(const std::string& name);
-    Param& paramByName(const std::string& name);  // throws db::Error "Parameter 'X' not found"
+    Param& paramByName(const std::string& name); // throws db::Error "Parameter 'X' not found"
     std::vector<std::string> paramNames() const;
 
     std::function<void(Query&)> beforeOpen;
@@ -240,7 +254,7 @@ public:
     // A statement that fails leaves the query closed; db::Error carries the
     // driver's message.
     void open();
-    void execSql();          // statement that returns no rows (DML, blocks)
+    void execSql(); // statement that returns no rows (DML, blocks)
     void close();
     bool active() const { return active_; }
     int rowsAffected() const { return rowsAffected_; }
@@ -253,24 +267,24 @@ public:
     bool eof() const;
     bool bof() const;
     int recordCount() const;
-    int recNo() const;              // 0-based current row, -1 when empty
-    void moveTo(int row);           // 0-based; clamped
+    int recNo() const; // 0-based current row, -1 when empty
+    void moveTo(int row); // 0-based; clamped
 
     int fieldCount() const;
     Field& field(int i);
-    Field* findField(const std::string& name);     // case-insensitive
-    Field& fieldByName(const std::string& name);   // throws db::Error when unknown
+    Field* findField(const std::string& name); // case-insensitive
+    Field& fieldByName(const std::string& name); // throws db::Error when unknown
 
     // internal: current row access for Field
     const Variant& cell(int row, int col) const;
     int currentRow() const { return cur_; }
 
 private:
-    friend class Database;   // a database going away closes and forgets its queries
+    friend class Database; // a database going away closes and forgets its queries
     void deriveParams();
     std::shared_ptr<Connection> connection();
 
-    std::string dbName_;   // none until set: open() fails with db::Error
+    std::string dbName_; // none until set: open() fails with db::Error
     Lines sql_;
     std::vector<std::unique_ptr<Param>> params_;
     std::vector<std::unique_ptr<Field>> fields_;

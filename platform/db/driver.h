@@ -23,9 +23,9 @@ struct ResultSet {
 };
 
 struct BoundParam {
-    std::string name;        // as derived from the text (case as first written)
+    std::string name; // as derived from the text (case as first written)
     ParamType type = ParamType::Unknown;
-    Variant value;           // Empty or Null binds SQL NULL
+    Variant value; // Empty or Null binds SQL NULL
 };
 
 class Connection {

@@ -14,7 +14,7 @@ namespace db {
 template <typename Key, typename Value, typename Hash = std::hash<Key>>
 class LruCache {
 public:
-    explicit LruCache(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
+    explicit LruCache(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) { }
 
     std::size_t size() const { return order_.size(); }
     std::size_t capacity() const { return capacity_; }
@@ -67,7 +67,7 @@ public:
 private:
     using Entry = std::pair<Key, Value>;
     std::size_t capacity_;
-    std::list<Entry> order_;   // most recently used first
+    std::list<Entry> order_; // most recently used first
     std::unordered_map<Key, typename std::list<Entry>::iterator, Hash> index_;
 };
 

@@ -47,7 +47,7 @@ std::string readPrivateFile(const std::string& path)
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0) throw Error(named + " cannot be read: " + std::strerror(errno));
     if (!S_ISREG(st.st_mode)) throw Error(named + " is not a regular file");
     if (st.st_uid != ::geteuid())
@@ -55,7 +55,8 @@ std::string readPrivateFile(const std::string& path)
                             "Make a copy of your own with 'install -m 600 SOURCE TARGET'");
     if ((st.st_mode & 077) != 0)
         throw Error(named + " can be read or changed by other users; its passwords may be known to others. "
-                            "Restrict it to its owner with 'chmod 600 " + path + "'");
+                            "Restrict it to its owner with 'chmod 600 " +
+                    path + "'");
     std::string text;
     char buf[4096];
     while (true) {
@@ -83,11 +84,16 @@ Settings parseSettings(const std::string& text)
         if (eq == std::string::npos) continue;
         std::string key = upper(trim(line.substr(0, eq)));
         std::string value = trim(line.substr(eq + 1));
-        if (key == "SERVER NAME") s.serverName = value;
-        else if (key == "USER NAME") s.userName = value;
-        else if (key == "PASSWORD") s.password = value;
-        else if (key == "ROLE PASSWORD") s.rolePassword = value;
-        else if (key == "DEFAULT COMPANY") s.defaultCompany = value;
+        if (key == "SERVER NAME")
+            s.serverName = value;
+        else if (key == "USER NAME")
+            s.userName = value;
+        else if (key == "PASSWORD")
+            s.password = value;
+        else if (key == "ROLE PASSWORD")
+            s.rolePassword = value;
+        else if (key == "DEFAULT COMPANY")
+            s.defaultCompany = value;
     }
     return s;
 }
@@ -108,8 +114,10 @@ Settings loadSettings()
 void writeSettings(const std::string& path, const Settings& s)
 {
     const std::pair<const char*, const std::string*> entries[] = {
-        {"SERVER NAME", &s.serverName},     {"USER NAME", &s.userName},
-        {"PASSWORD", &s.password},          {"ROLE PASSWORD", &s.rolePassword},
+        {"SERVER NAME", &s.serverName},
+        {"USER NAME", &s.userName},
+        {"PASSWORD", &s.password},
+        {"ROLE PASSWORD", &s.rolePassword},
         {"DEFAULT COMPANY", &s.defaultCompany},
     };
     std::string text = "# EST026 deployment settings\n";
@@ -158,7 +166,7 @@ bool plainRolePassword(const std::string& password)
     if (password.empty()) return false;
     for (const unsigned char c : password) {
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '$' || c == '#';
+            c == '$' || c == '#';
         if (!ok) return false;
     }
     return true;

@@ -10,11 +10,11 @@ namespace db {
 class ParamList;
 
 struct Settings {
-    std::string serverName;      // SERVER NAME
-    std::string userName;        // USER NAME
-    std::string password;        // PASSWORD (never log or show)
-    std::string rolePassword;    // ROLE PASSWORD (never log or show)
-    std::string defaultCompany;  // DEFAULT COMPANY
+    std::string serverName; // SERVER NAME
+    std::string userName; // USER NAME
+    std::string password; // PASSWORD (never log or show)
+    std::string rolePassword; // ROLE PASSWORD (never log or show)
+    std::string defaultCompany; // DEFAULT COMPANY
 };
 
 // Reads the file named by EST026_SETTINGS (when set), then lets the

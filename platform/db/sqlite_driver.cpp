@@ -97,7 +97,7 @@ std::string flattenName(const std::string& dottedName)
         if (c == '.') {
             out += "__";
         } else if (c == '"') {
-            continue;   // quoted parts name the same object
+            continue; // quoted parts name the same object
         } else {
             out += text::upperAscii(c);
         }
@@ -165,12 +165,10 @@ FieldType typeFromDecl(const char* decl)
     d = d.substr(b);
     if (d == "DATE" || d == "DATETIME" || d == "TIMESTAMP") return FieldType::DateTime;
     if (d == "INTEGER" || d == "INT" || d == "SMALLINT" || d == "BIGINT") return FieldType::Integer;
-    if (d == "NUMBER" || d == "REAL" || d == "FLOAT" || d == "NUMERIC" || d == "DECIMAL" || d == "DOUBLE"
-        || d == "DOUBLE PRECISION")
+    if (d == "NUMBER" || d == "REAL" || d == "FLOAT" || d == "NUMERIC" || d == "DECIMAL" || d == "DOUBLE" || d == "DOUBLE PRECISION")
         return FieldType::Float;
     if (d == "BLOB" || d == "RAW" || d == "LONG RAW") return FieldType::Blob;
-    if (d == "CHAR" || d == "VARCHAR" || d == "VARCHAR2" || d == "NCHAR" || d == "NVARCHAR2" || d == "NVARCHAR"
-        || d == "TEXT" || d == "CLOB" || d == "NCLOB" || d == "CHARACTER" || d == "LONG")
+    if (d == "CHAR" || d == "VARCHAR" || d == "VARCHAR2" || d == "NCHAR" || d == "NVARCHAR2" || d == "NVARCHAR" || d == "TEXT" || d == "CLOB" || d == "NCLOB" || d == "CHARACTER" || d == "LONG")
         return FieldType::String;
     return FieldType::Unknown;
 }
@@ -309,8 +307,10 @@ void bindValue(sqlite3_stmt* st, int idx, const BoundParam& p)
     }
     auto bindText = [&](const std::string& s) {
         // Oracle stores the empty string as NULL.
-        if (s.empty()) sqlite3_bind_null(st, idx);
-        else sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        if (s.empty())
+            sqlite3_bind_null(st, idx);
+        else
+            sqlite3_bind_text(st, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     };
     switch (p.type) {
     case ParamType::Float: sqlite3_bind_double(st, idx, v.toDouble()); return;
@@ -381,7 +381,7 @@ SqliteConnection::SqliteConnection(const ParamList& params)
     ctx_.password = params.value("PASSWORD");
     ctx_.id = ++g_connectionIds;
     if (ctx_.path.empty()) throw Error("Unable to connect: the parameter SERVER NAME names no database");
-    struct stat sb {};
+    struct stat sb { };
     if (::stat(ctx_.path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
         throw Error("Unable to connect: database file '" + ctx_.path + "' not found");
 
@@ -398,7 +398,7 @@ SqliteConnection::SqliteConnection(const ParamList& params)
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         exec("PRAGMA foreign_keys = ON");
-        exec("PRAGMA case_sensitive_like = ON");   // Oracle's LIKE tells case apart
+        exec("PRAGMA case_sensitive_like = ON"); // Oracle's LIKE tells case apart
         oracle::registerBuiltins(db_, ctx_.userName);
         sqlite::ServerInitializer init;
         {
@@ -469,7 +469,7 @@ sqlite::Statement SqliteConnection::acquire(const std::string& sql, bool secret)
         if (auto held = statements_.take(sql)) return std::move(*held);
     const char* tail = nullptr;
     sqlite::Statement st(db_, sql, secret ? 0 : SQLITE_PREPARE_PERSISTENT, &tail);
-    if (!st) throw Error("ORA-00900: invalid SQL statement");   // nothing but blanks or comments
+    if (!st) throw Error("ORA-00900: invalid SQL statement"); // nothing but blanks or comments
     // One text is one statement: anything after the first is refused, never
     // silently dropped.
     for (const char* p = tail; p && p < sql.c_str() + sql.size(); ++p) {
@@ -500,8 +500,10 @@ int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<Bound
     const int nParams = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= nParams; ++i) {
         std::string name;
-        if (static_cast<size_t>(i) <= s.paramNames.size()) name = s.paramNames[static_cast<size_t>(i) - 1];
-        else if (const char* pn = sqlite3_bind_parameter_name(st, i)) name = pn + 1;
+        if (static_cast<size_t>(i) <= s.paramNames.size())
+            name = s.paramNames[static_cast<size_t>(i) - 1];
+        else if (const char* pn = sqlite3_bind_parameter_name(st, i))
+            name = pn + 1;
         const BoundParam* p = findBound(params, name);
         if (!p) throw Error("No value for parameter '" + name + "'");
         bindValue(st, i, *p);

@@ -14,10 +14,10 @@ struct sqlite3;
 namespace db::sqlite {
 
 struct ConnectionContext {
-    std::string path;        // database file
-    std::string userName;    // "USER NAME" parameter (may be empty)
-    std::string password;    // "PASSWORD" parameter; never log or show it
-    int64_t id = 0;          // unique per connection within the process
+    std::string path; // database file
+    std::string userName; // "USER NAME" parameter (may be empty)
+    std::string password; // "PASSWORD" parameter; never log or show it
+    int64_t id = 0; // unique per connection within the process
 };
 
 // Called for every new connection after the file is open and the Oracle

@@ -16,7 +16,7 @@ class Statement {
 public:
     Statement() = default;
     // Takes over a statement prepared elsewhere (nullptr: none).
-    explicit Statement(sqlite3_stmt* adopted) noexcept : s_(adopted) {}
+    explicit Statement(sqlite3_stmt* adopted) noexcept : s_(adopted) { }
     // Prepares `sql` on `db` (flags of sqlite3_prepare_v3, e.g.
     // SQLITE_PREPARE_PERSISTENT).  A text of nothing but blanks or comments
     // gives an empty handle.  `tail`, when given, receives where the text
@@ -31,7 +31,7 @@ public:
         }
     }
     ~Statement() { sqlite3_finalize(s_); }
-    Statement(Statement&& o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
+    Statement(Statement&& o) noexcept : s_(std::exchange(o.s_, nullptr)) { }
     Statement& operator=(Statement&& o) noexcept
     {
         if (this != &o) {

@@ -48,7 +48,7 @@ std::string formatNumber(double v, int digits = 15)
 {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
-    if (v == 0) return "0";   // also folds -0
+    if (v == 0) return "0"; // also folds -0
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.*g", digits, v);
     std::string s(buf);
@@ -122,7 +122,7 @@ bool parseDateText(const std::string& s, DateTime& out)
     DateTime v = makeDateTime(y, mo, d, h, mi, se);
     int yy, mm, dd, hh, nn, ss;
     decodeDateTime(v, yy, mm, dd, hh, nn, ss);
-    if (yy != y || mm != mo || dd != d) return false;   // 31/02 and the like
+    if (yy != y || mm != mo || dd != d) return false; // 31/02 and the like
     out = v;
     return true;
 }
@@ -162,8 +162,7 @@ const char* typeName(VarType t)
 
 bool isSignedIntTag(VarType t)
 {
-    return t == VarType::SmallInt || t == VarType::Integer || t == VarType::ShortInt || t == VarType::Int64
-        || t == VarType::Boolean;
+    return t == VarType::SmallInt || t == VarType::Integer || t == VarType::ShortInt || t == VarType::Int64 || t == VarType::Boolean;
 }
 bool isUnsignedIntTag(VarType t)
 {
@@ -176,29 +175,138 @@ bool isFloatTag(VarType t)
 
 } // namespace
 
-Variant Variant::null() { Variant v; v.type_ = VarType::Null; return v; }
-Variant Variant::fromSmallInt(int16_t x) { Variant v; v.type_ = VarType::SmallInt; v.i_ = x; return v; }
-Variant Variant::fromInteger(int32_t x) { Variant v; v.type_ = VarType::Integer; v.i_ = x; return v; }
-Variant Variant::fromSingle(float x) { Variant v; v.type_ = VarType::Single; v.d_ = x; return v; }
-Variant Variant::fromDouble(double x) { Variant v; v.type_ = VarType::Double; v.d_ = x; return v; }
+Variant Variant::null()
+{
+    Variant v;
+    v.type_ = VarType::Null;
+    return v;
+}
+Variant Variant::fromSmallInt(int16_t x)
+{
+    Variant v;
+    v.type_ = VarType::SmallInt;
+    v.i_ = x;
+    return v;
+}
+Variant Variant::fromInteger(int32_t x)
+{
+    Variant v;
+    v.type_ = VarType::Integer;
+    v.i_ = x;
+    return v;
+}
+Variant Variant::fromSingle(float x)
+{
+    Variant v;
+    v.type_ = VarType::Single;
+    v.d_ = x;
+    return v;
+}
+Variant Variant::fromDouble(double x)
+{
+    Variant v;
+    v.type_ = VarType::Double;
+    v.d_ = x;
+    return v;
+}
 Variant Variant::fromCurrency(double x)
 {
     // Currency is a fixed-point value with four decimals.
-    Variant v; v.type_ = VarType::Currency; v.d_ = std::round(x * 10000.0) / 10000.0; return v;
+    Variant v;
+    v.type_ = VarType::Currency;
+    v.d_ = std::round(x * 10000.0) / 10000.0;
+    return v;
 }
-Variant Variant::fromDate(DateTime x) { Variant v; v.type_ = VarType::Date; v.d_ = x; return v; }
-Variant Variant::fromBoolean(bool x) { Variant v; v.type_ = VarType::Boolean; v.i_ = x ? 1 : 0; return v; }
-Variant Variant::fromShortInt(int8_t x) { Variant v; v.type_ = VarType::ShortInt; v.i_ = x; return v; }
-Variant Variant::fromByte(uint8_t x) { Variant v; v.type_ = VarType::Byte; v.u_ = x; return v; }
-Variant Variant::fromWord(uint16_t x) { Variant v; v.type_ = VarType::Word; v.u_ = x; return v; }
-Variant Variant::fromLongWord(uint32_t x) { Variant v; v.type_ = VarType::LongWord; v.u_ = x; return v; }
-Variant Variant::fromInt64(int64_t x) { Variant v; v.type_ = VarType::Int64; v.i_ = x; return v; }
-Variant Variant::fromUInt64(uint64_t x) { Variant v; v.type_ = VarType::UInt64; v.u_ = x; return v; }
-Variant Variant::fromString(std::string x) { Variant v; v.type_ = VarType::String; v.s_ = std::move(x); return v; }
-Variant Variant::fromUString(std::string x) { Variant v; v.type_ = VarType::UString; v.s_ = std::move(x); return v; }
-Variant Variant::fromOleStr(std::string x) { Variant v; v.type_ = VarType::OleStr; v.s_ = std::move(x); return v; }
-Variant Variant::fromBlob(std::vector<unsigned char> x) { Variant v; v.type_ = VarType::Blob; v.blob_ = std::move(x); return v; }
-Variant Variant::withType(VarType t) { Variant v; v.type_ = t; return v; }
+Variant Variant::fromDate(DateTime x)
+{
+    Variant v;
+    v.type_ = VarType::Date;
+    v.d_ = x;
+    return v;
+}
+Variant Variant::fromBoolean(bool x)
+{
+    Variant v;
+    v.type_ = VarType::Boolean;
+    v.i_ = x ? 1 : 0;
+    return v;
+}
+Variant Variant::fromShortInt(int8_t x)
+{
+    Variant v;
+    v.type_ = VarType::ShortInt;
+    v.i_ = x;
+    return v;
+}
+Variant Variant::fromByte(uint8_t x)
+{
+    Variant v;
+    v.type_ = VarType::Byte;
+    v.u_ = x;
+    return v;
+}
+Variant Variant::fromWord(uint16_t x)
+{
+    Variant v;
+    v.type_ = VarType::Word;
+    v.u_ = x;
+    return v;
+}
+Variant Variant::fromLongWord(uint32_t x)
+{
+    Variant v;
+    v.type_ = VarType::LongWord;
+    v.u_ = x;
+    return v;
+}
+Variant Variant::fromInt64(int64_t x)
+{
+    Variant v;
+    v.type_ = VarType::Int64;
+    v.i_ = x;
+    return v;
+}
+Variant Variant::fromUInt64(uint64_t x)
+{
+    Variant v;
+    v.type_ = VarType::UInt64;
+    v.u_ = x;
+    return v;
+}
+Variant Variant::fromString(std::string x)
+{
+    Variant v;
+    v.type_ = VarType::String;
+    v.s_ = std::move(x);
+    return v;
+}
+Variant Variant::fromUString(std::string x)
+{
+    Variant v;
+    v.type_ = VarType::UString;
+    v.s_ = std::move(x);
+    return v;
+}
+Variant Variant::fromOleStr(std::string x)
+{
+    Variant v;
+    v.type_ = VarType::OleStr;
+    v.s_ = std::move(x);
+    return v;
+}
+Variant Variant::fromBlob(std::vector<unsigned char> x)
+{
+    Variant v;
+    v.type_ = VarType::Blob;
+    v.blob_ = std::move(x);
+    return v;
+}
+Variant Variant::withType(VarType t)
+{
+    Variant v;
+    v.type_ = t;
+    return v;
+}
 
 bool Variant::isNumeric() const
 {
@@ -261,8 +369,8 @@ int64_t Variant::toInt64() const
         if (u_ > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) throw Error("Integer overflow");
         return static_cast<int64_t>(u_);
     }
-    double v = toDouble();   // floats and numeric text
-    double r = std::nearbyint(v);   // the platform rounds half to even
+    double v = toDouble(); // floats and numeric text
+    double r = std::nearbyint(v); // the platform rounds half to even
     if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) throw Error("Integer overflow");
     return static_cast<int64_t>(r);
 }
@@ -382,7 +490,7 @@ bool tryParseNumber(const std::string& text, double& out) { return parseNumberTe
 
 DateTime localNow()
 {
-    struct timeval tv{};
+    struct timeval tv { };
     gettimeofday(&tv, nullptr);
     std::time_t t = tv.tv_sec;
     std::tm lt{};

@@ -15,32 +15,32 @@ namespace db {
 using DateTime = double;
 
 enum class VarType {
-    Empty,      // never assigned
+    Empty, // never assigned
     Null,
-    SmallInt,   // 16-bit signed
-    Integer,    // 32-bit signed
-    Single,     // 32-bit float
+    SmallInt, // 16-bit signed
+    Integer, // 32-bit signed
+    Single, // 32-bit float
     Double,
     Currency,
-    Date,       // DateTime payload
+    Date, // DateTime payload
     OleStr,
     Boolean,
-    ShortInt,   // 8-bit signed
-    Byte,       // 8-bit unsigned
-    Word,       // 16-bit unsigned
-    LongWord,   // 32-bit unsigned
+    ShortInt, // 8-bit signed
+    Byte, // 8-bit unsigned
+    Word, // 16-bit unsigned
+    LongWord, // 32-bit unsigned
     Int64,
     UInt64,
-    String,     // narrow string (UTF-8 payload)
-    UString,    // wide string (UTF-8 payload)
-    Blob,       // raw bytes (field values only)
+    String, // narrow string (UTF-8 payload)
+    UString, // wide string (UTF-8 payload)
+    Blob, // raw bytes (field values only)
     Array,
     ByRef,
 };
 
 class Variant {
 public:
-    Variant() = default;                       // Empty
+    Variant() = default; // Empty
     static Variant null();
     static Variant fromSmallInt(int16_t v);
     static Variant fromInteger(int32_t v);
@@ -55,18 +55,18 @@ public:
     static Variant fromLongWord(uint32_t v);
     static Variant fromInt64(int64_t v);
     static Variant fromUInt64(uint64_t v);
-    static Variant fromString(std::string v);  // narrow string
+    static Variant fromString(std::string v); // narrow string
     static Variant fromUString(std::string v); // wide string
     static Variant fromOleStr(std::string v);
     static Variant fromBlob(std::vector<unsigned char> v);
-    static Variant withType(VarType t);        // Array / ByRef placeholders
+    static Variant withType(VarType t); // Array / ByRef placeholders
 
     VarType type() const { return type_; }
     bool isEmpty() const { return type_ == VarType::Empty; }
     bool isNull() const { return type_ == VarType::Null; }
     bool isEmptyOrNull() const { return isEmpty() || isNull(); }
-    bool isNumeric() const;   // any integer, float or currency tag
-    bool isString() const;    // String, UString, OleStr
+    bool isNumeric() const; // any integer, float or currency tag
+    bool isString() const; // String, UString, OleStr
 
     // Conversions.  toString() of Null/Empty is "".  Numbers use '.' as the
     // decimal separator and up to 15 significant digits; dates use the ISO
@@ -75,7 +75,7 @@ public:
     std::string toString() const;
     double toDouble() const;
     int64_t toInt64() const;
-    int32_t toInt32() const;   // throws db::Error when out of range
+    int32_t toInt32() const; // throws db::Error when out of range
     bool toBool() const;
     DateTime toDateTime() const;
     const std::vector<unsigned char>& blob() const { return blob_; }
@@ -96,7 +96,7 @@ private:
 // do: "dd/mm/yyyy", followed by " hh:nn:ss" when the time of day is not midnight.
 std::string formatShortDateTime(DateTime v);
 // ISO forms used by tools and tests.
-std::string formatIsoDate(DateTime v);      // YYYY-MM-DD, or YYYY-MM-DDTHH:MM:SS when not midnight
+std::string formatIsoDate(DateTime v); // YYYY-MM-DD, or YYYY-MM-DDTHH:MM:SS when not midnight
 DateTime makeDate(int year, int month, int day);
 DateTime makeDateTime(int year, int month, int day, int hour, int minute, int second);
 void decodeDateTime(DateTime v, int& year, int& month, int& day, int& hour, int& minute, int& second);

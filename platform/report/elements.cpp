@@ -19,8 +19,7 @@ Picture Picture::fromData(const std::string& bytes)
     if (bytes.empty())
         return p;
     auto img = std::make_shared<QImage>();
-    if (img->loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))
-        && !img->isNull())
+    if (img->loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())) && !img->isNull())
         p.image = std::move(img);
     return p;
 }

@@ -57,7 +57,10 @@ const FontInfo& fontInfo(const Font& f)
     // Asked for every text element of every band printed: a report has a
     // handful of fonts, so a short list searched from the last one used
     // beats building a key each time.
-    struct Entry { Font font; std::unique_ptr<FontInfo> info; };
+    struct Entry {
+        Font font;
+        std::unique_ptr<FontInfo> info;
+    };
     static std::vector<Entry> cache;
     static std::size_t lastUsed = 0;
     auto same = [&](const Font& a) {

@@ -13,12 +13,12 @@ namespace report {
 struct Font;
 
 struct FontInfo {
-    QFont font;                  // at the designed point size
-    std::unique_ptr<QFontMetricsF> metrics;   // measured at `dpi`
-    double mmPerUnit = 0;        // millimetres per metrics unit
-    double lineHeight = 0;       // mm
-    double ascent = 0;           // mm
-    double spaceWidth = 0;       // mm
+    QFont font; // at the designed point size
+    std::unique_ptr<QFontMetricsF> metrics; // measured at `dpi`
+    double mmPerUnit = 0; // millimetres per metrics unit
+    double lineHeight = 0; // mm
+    double ascent = 0; // mm
+    double spaceWidth = 0; // mm
     // Width of a text in mm: sums cached advances of Latin-1 characters
     // (kerning is off, so that is what gets drawn); other texts are measured.
     double width(const QString& s) const;

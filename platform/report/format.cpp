@@ -31,7 +31,7 @@ FormatSettings FormatSettings::system()
     QLocale l;
     s.decimalSeparator = l.decimalPoint().toStdString();
     s.thousandSeparator = l.groupSeparator().toStdString();
-    if (l.language() == QLocale::C) {   // no locale configured: the ERP's own
+    if (l.language() == QLocale::C) { // no locale configured: the ERP's own
         s.decimalSeparator = ",";
         s.thousandSeparator = ".";
     }

@@ -85,7 +85,7 @@ bool GlyphRuns::add(GlyphTable* t, QPointF origin, const QString& text)
         if (a < 0) {
             QPointF adv;
             t->raw.advancesForGlyphIndexes(&g, &adv, 1,
-                                            QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
+                                           QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
             a = adv.x();
         }
         glyphs_.push_back(g);

@@ -21,8 +21,8 @@ namespace report {
 // text layout, which costs more than the drawing itself.
 struct GlyphTable {
     QRawFont raw;
-    std::array<quint32, 256> glyph{};     // 0: draw through Qt's text layout
-    std::array<double, 256> advance{};    // px; < 0 until first used
+    std::array<quint32, 256> glyph{}; // 0: draw through Qt's text layout
+    std::array<double, 256> advance{}; // px; < 0 until first used
 };
 
 // The table of `font` at `pixelSize` device pixels, from a per-thread
@@ -36,7 +36,7 @@ GlyphTable* glyphTable(const QFont& font, double pixelSize);
 // drawn as one: a row of a list goes to the device in a single call.
 class GlyphRuns {
 public:
-    explicit GlyphRuns(QPainter& p) : p_(p) {}
+    explicit GlyphRuns(QPainter& p) : p_(p) { }
 
     // Adds a text at `origin` (device pixels); false when the text has
     // characters the table does not cover (nothing is added then).

@@ -12,13 +12,16 @@ namespace report::layout {
 
 namespace {
 
-template <typename... F> struct Overloaded : F... { using F::operator()...; };
+template <typename... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
 
 // Lines a memo prints and the room they take: a stretching memo keeps all
 // of them, a fixed one what its box shows.
 struct MemoText {
     std::vector<QString> lines;
-    double height = 0;   // of the element as printed
+    double height = 0; // of the element as printed
 };
 
 MemoText memoText(const Element& e, const Memo& m, const FontInfo& fi, const TextOf& textOf)

@@ -14,17 +14,21 @@ class QPainter;
 namespace report {
 
 struct DrawOp {
-    enum Kind { Text, Line, Rect, Image, CheckBox };
+    enum Kind { Text,
+                Line,
+                Rect,
+                Image,
+                CheckBox };
     Kind kind = Text;
-    QRectF box;              // mm from the page's top left corner
-    QString text;            // one line of text (Text)
-    QFont font;              // point size as designed (Text)
-    double baseline = 0;     // mm from box.top() to the baseline (Text)
-    QRectF clip;             // mm; when not empty, the text is cut to it (Text wider than its element)
-    double weight = 0;       // line width in points (Line, CheckBox)
+    QRectF box; // mm from the page's top left corner
+    QString text; // one line of text (Text)
+    QFont font; // point size as designed (Text)
+    double baseline = 0; // mm from box.top() to the baseline (Text)
+    QRectF clip; // mm; when not empty, the text is cut to it (Text wider than its element)
+    double weight = 0; // line width in points (Line, CheckBox)
     std::uint32_t color = 0; // 0xRRGGBB
-    bool checked = false;    // CheckBox
-    std::shared_ptr<const class QImage> image;  // Image
+    bool checked = false; // CheckBox
+    std::shared_ptr<const class QImage> image; // Image
 };
 
 class Report;

@@ -19,23 +19,31 @@ namespace {
 // on each page, so an oversized band always ends.
 constexpr double kMinSliceMm = 1.0;
 
-enum class Phase { Start, GroupHeader, Detail, GroupFooter, Summary, Done };
+enum class Phase { Start,
+                   GroupHeader,
+                   Detail,
+                   GroupFooter,
+                   Summary,
+                   Done };
 
 // Where the walk stands; a copy is kept for the start of every page.
 struct Cursor {
     Phase phase = Phase::Start;
-    int level = 0;            // group level of a header/footer phase
-    int breakLevel = 0;       // footers run down to this level, headers up from it
-    std::size_t row = 0;      // pipeline position
-    bool entered = false;     // the pending band's sums/resets are applied
-    double offset = 0;        // mm of the pending band already printed
+    int level = 0; // group level of a header/footer phase
+    int breakLevel = 0; // footers run down to this level, headers up from it
+    std::size_t row = 0; // pipeline position
+    bool entered = false; // the pending band's sums/resets are applied
+    double offset = 0; // mm of the pending band already printed
     std::vector<double> sums;
-    std::vector<Value> keys;  // group values of the current groups
+    std::vector<Value> keys; // group values of the current groups
 };
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-template <typename... F> struct Overloaded : F... { using F::operator()...; };
+template <typename... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
 
 // The row field an element reads, when it reads one.
 const std::string* fieldRead(const Element& e)
@@ -70,20 +78,20 @@ struct Pagination::Walk {
     Report& r;
     DataPipeline* pipe = nullptr;
     DateTime printTime;
-    std::vector<Cursor> pages;         // start of every page
+    std::vector<Cursor> pages; // start of every page
     std::vector<OutlineNode> outline;
 
     // Fields: every field the report refers to gets a slot; `cur` holds the
     // current row, `prev` the row before (read by footers and the summary).
     std::vector<std::string> fieldNames;
     std::vector<int> pipeIndex;
-    std::vector<std::size_t> countSlots;   // fields that decide the layout
+    std::vector<std::size_t> countSlots; // fields that decide the layout
     std::vector<std::size_t> allSlots;
-    const std::vector<std::size_t>* loaded = &allSlots;   // slots read in the running pass
+    const std::vector<std::size_t>* loaded = &allSlots; // slots read in the running pass
     std::unordered_map<const Element*, std::size_t> slotOf;
     std::unordered_map<const Element*, std::size_t> calcOf;
     std::vector<const Element*> calcs;
-    std::vector<std::optional<std::size_t>> calcLevel;   // group level a calc restarts at
+    std::vector<std::optional<std::size_t>> calcLevel; // group level a calc restarts at
     std::vector<std::size_t> groupSlot;
     std::vector<Value> cur, prev;
     bool footerContext = false;
@@ -111,7 +119,8 @@ struct Pagination::Walk {
         return i;
     }
 
-    template <typename F> void forEachBand(F f)
+    template <typename F>
+    void forEachBand(F f)
     {
         f(r.pageHeader);
         for (auto& g : groups()) {
@@ -437,8 +446,7 @@ struct Pagination::Walk {
             const double rest = height - c.offset;
             const double avail = limit - y;
             double need = rest;
-            if (c.phase == Phase::GroupHeader && group(c.level).keepHeaderWithDetail && c.offset == 0
-                && r.detail.visible)
+            if (c.phase == Phase::GroupHeader && group(c.level).keepHeaderWithDetail && c.offset == 0 && r.detail.visible)
                 need += r.detail.height;
             if (need <= avail + layout::kFitTolerance || (rest <= avail + layout::kFitTolerance && bodyEmpty)) {
                 placePending(pass, y, height + 1);
@@ -455,7 +463,7 @@ struct Pagination::Walk {
                 c.offset = cut;
                 break;
             }
-            if (bodyEmpty) {   // nothing fits even on an empty page: print what fits
+            if (bodyEmpty) { // nothing fits even on an empty page: print what fits
                 const double to = c.offset + std::max(avail, kMinSliceMm);
                 placePending(pass, y, to);
                 if (to >= height - layout::kFitTolerance)
@@ -478,7 +486,7 @@ namespace {
 // Counting: sizes bands, draws nothing, notes the outline.
 class Counting : public Pass {
 public:
-    Counting(const Report& r, std::vector<OutlineNode>& outline) : r_(r), outline_(outline) {}
+    Counting(const Report& r, std::vector<OutlineNode>& outline) : r_(r), outline_(outline) { }
     bool cancelled() const override { return r_.cancelRequested(); }
     void pageStarts(int pageNo) override { pageNode(pageNo); }
     const layout::BandSize& take(const Band& b, const layout::TextOf& textOf) override
@@ -486,7 +494,7 @@ public:
         size_ = layout::measure(b, textOf);
         return size_;
     }
-    void place(double, double, double) override {}
+    void place(double, double, double) override { }
     void groupHeaderPlaced(const std::string& text, int pageNo, double y) override
     {
         pageNode(pageNo).children.push_back({text, pageNo, {}, y});
@@ -508,9 +516,9 @@ private:
 // Laying out: lays bands out and moves their drawing onto the page.
 class Laying : public Pass {
 public:
-    Laying(const Report& r, std::vector<DrawOp>& page) : r_(r), page_(page) {}
+    Laying(const Report& r, std::vector<DrawOp>& page) : r_(r), page_(page) { }
     bool cancelled() const override { return false; }
-    void pageStarts(int) override {}
+    void pageStarts(int) override { }
     const layout::BandSize& take(const Band& b, const layout::TextOf& textOf) override
     {
         band_ = layout::lay(b, textOf, r_.page.printableWidth());
@@ -520,7 +528,7 @@ public:
     {
         layout::moveOnto(band_, page_, r_.page.marginLeft, y, from, to);
     }
-    void groupHeaderPlaced(const std::string&, int, double) override {}
+    void groupHeaderPlaced(const std::string&, int, double) override { }
 
 private:
     const Report& r_;
@@ -530,7 +538,7 @@ private:
 
 } // namespace
 
-Pagination::Pagination(Report& r, DateTime printTime) : w_(std::make_unique<Walk>(r, printTime)) {}
+Pagination::Pagination(Report& r, DateTime printTime) : w_(std::make_unique<Walk>(r, printTime)) { }
 Pagination::~Pagination() = default;
 
 int Pagination::pageCount() const { return static_cast<int>(w_->pages.size()); }

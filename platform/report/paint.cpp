@@ -16,28 +16,28 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 constexpr double kPointsPerInch = 72.0;
-constexpr double kMinPenPx = 0.5;            // thinnest line a device shows
-constexpr double kCheckBoxShare = 0.72;      // box side, share of the element's smaller side
-constexpr double kCheckFramePt = 0.75;       // check box frame
-constexpr double kCheckInset = 0.12;         // frame inset, share of the side
-constexpr double kTickPt = 1.6;              // tick stroke
+constexpr double kMinPenPx = 0.5; // thinnest line a device shows
+constexpr double kCheckBoxShare = 0.72; // box side, share of the element's smaller side
+constexpr double kCheckFramePt = 0.75; // check box frame
+constexpr double kCheckInset = 0.12; // frame inset, share of the side
+constexpr double kTickPt = 1.6; // tick stroke
 constexpr double kMinTickPx = 1.0;
 // The tick, in shares of the frame: from the left arm down to the bottom and
 // up to the right.
 constexpr double kTick[3][2] = {{0.18, 0.52}, {0.42, 0.78}, {0.84, 0.22}};
-constexpr std::uint32_t kNoColor = 0xFFFFFFFF;   // no pen colour set yet
+constexpr std::uint32_t kNoColor = 0xFFFFFFFF; // no pen colour set yet
 
 } // namespace
 
 void drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
 {
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
-    const double ptScale = k * kMmPerInch / dpi;        // point size on this device
-    const double ptToPx = k * kMmPerInch / kPointsPerInch;        // a point in device pixels
+    const double ptScale = k * kMmPerInch / dpi; // point size on this device
+    const double ptToPx = k * kMmPerInch / kPointsPerInch; // a point in device pixels
     GlyphRuns runs(p);
-    QFont lastFont;                // design font of the glyph table in use
+    QFont lastFont; // design font of the glyph table in use
     GlyphTable* table = nullptr;
-    QFont shapedFont;              // font set on the painter for shaped text
+    QFont shapedFont; // font set on the painter for shaped text
     bool haveShapedFont = false;
     std::uint32_t lastColor = kNoColor;
     p.save();
@@ -80,7 +80,7 @@ void drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
             if (clipped) {
                 runs.flush();
                 p.restore();
-                haveShapedFont = false;   // a font set inside went with the restore
+                haveShapedFont = false; // a font set inside went with the restore
             }
             break;
         }

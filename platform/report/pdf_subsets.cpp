@@ -19,10 +19,10 @@ bool tagFontSubsets(const QString& fileName)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     constexpr qint64 kBlock = qint64(1) << 20;
-    QHash<QByteArray, QByteArray> tagged;   // "LiberationSans" -> "QSAAAA+LiberationSans"
-    qint64 firstBaseFont = -1;              // offset of the first "/BaseFont /" line
+    QHash<QByteArray, QByteArray> tagged; // "LiberationSans" -> "QSAAAA+LiberationSans"
+    qint64 firstBaseFont = -1; // offset of the first "/BaseFont /" line
     {
-        QByteArray buf;        // whole lines only, read from offset `bufPos`
+        QByteArray buf; // whole lines only, read from offset `bufPos`
         qint64 bufPos = 0;
         bool end = false;
         while (!end) {
@@ -68,7 +68,7 @@ bool tagFontSubsets(const QString& fileName)
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    std::vector<std::pair<qint64, qint64>> inserts;   // old position, bytes added there
+    std::vector<std::pair<qint64, qint64>> inserts; // old position, bytes added there
     qint64 added = 0;
     auto shifted = [&](qint64 oldPos) {
         qint64 d = 0;
@@ -86,7 +86,11 @@ bool tagFontSubsets(const QString& fileName)
         out.write(block);
         left -= block.size();
     }
-    enum { Body, XrefHead, XrefRows, AfterXref, StartXref } state = Body;
+    enum { Body,
+           XrefHead,
+           XrefRows,
+           AfterXref,
+           StartXref } state = Body;
     qint64 rows = 0;
     while (!in.atEnd()) {
         const qint64 pos = in.pos();

@@ -43,7 +43,10 @@ public:
     std::size_t rowCount() const;
 
     void first() override { row_ = 0; }
-    void next() override { if (row_ < rowCount()) ++row_; }
+    void next() override
+    {
+        if (row_ < rowCount()) ++row_;
+    }
     bool eof() const override { return row_ >= rowCount(); }
     int fieldIndex(std::string_view name) const override;
     Value fieldValue(int index) const override;

@@ -77,77 +77,85 @@ struct DrawOp;
 class Pagination;
 class Report;
 
-enum class Align { Left, Center, Right };
+enum class Align { Left,
+                   Center,
+                   Right };
 
 struct Font {
-    std::string family = "Arial";   // "Arial" prints as Liberation Sans
-    double size = 8;                // points
+    std::string family = "Arial"; // "Arial" prints as Liberation Sans
+    double size = 8; // points
     bool bold = false;
     bool italic = false;
 };
 
-enum class SystemVariable { PrintDateTime, PrintDate, PrintTime, PageNumber, PageCount, PageNofM };
-enum class CalcKind { Sum, Count };
+enum class SystemVariable { PrintDateTime,
+                            PrintDate,
+                            PrintTime,
+                            PageNumber,
+                            PageCount,
+                            PageNofM };
+enum class CalcKind { Sum,
+                      Count };
 
 struct Group;
 
 // What an element is: one description per kind.
 
-struct Label {                  // fixed text
+struct Label { // fixed text
     std::string text;
 };
 
-struct DataText {               // a field of the current row
+struct DataText { // a field of the current row
     std::string field;
-    std::string format;         // numeric pattern, e.g. "#,0.000;-#,0.000"
+    std::string format; // numeric pattern, e.g. "#,0.000;-#,0.000"
     bool blankWhenZero = false; // empty when the value is 0
 };
 
-struct Calc {                   // sum or count of a field over a group or the report
-    std::string field;          // summed field; rows are counted whatever it holds
+struct Calc { // sum or count of a field over a group or the report
+    std::string field; // summed field; rows are counted whatever it holds
     CalcKind kind = CalcKind::Sum;
-    const Group* group = nullptr;   // restarts at this group's header; none: the whole report
+    const Group* group = nullptr; // restarts at this group's header; none: the whole report
     std::string format;
     bool blankWhenZero = false;
 };
 
-struct Memo {                   // multi-line text; wraps at blanks
-    std::string text;           // printed when no field is named
+struct Memo { // multi-line text; wraps at blanks
+    std::string text; // printed when no field is named
     std::string field;
-    bool stretch = true;        // grows downwards with its text (else cut to its height)
+    bool stretch = true; // grows downwards with its text (else cut to its height)
 };
 
-struct Line {                   // horizontal rule at the element's top; vertical when its width is 0
-    double weight = 0.75;       // points
-    bool fullWidth = false;     // spans the printable width whatever the element's box
+struct Line { // horizontal rule at the element's top; vertical when its width is 0
+    double weight = 0.75; // points
+    bool fullWidth = false; // spans the printable width whatever the element's box
 };
 
-struct Shape {                  // filled rectangle, no border
+struct Shape { // filled rectangle, no border
     std::uint32_t fill = 0xFFFFFF;
 };
 
-struct Picture {                // stretched into the element's box
-    std::shared_ptr<const QImage> image;   // nothing is drawn when empty
+struct Picture { // stretched into the element's box
+    std::shared_ptr<const QImage> image; // nothing is drawn when empty
     // From encoded bytes (PNG, BMP, JPEG...); empty or unreadable bytes give no picture.
     static Picture fromData(const std::string& bytes);
 };
 
-struct CheckBox {               // a square box at the element's left edge, centred in its height,
-                                // smaller than the element; a tick when checked
+struct CheckBox { // a square box at the element's left edge, centred in its height,
+    // smaller than the element; a tick when checked
     bool checked = false;
 };
 
-struct Variable {               // print date/time, page number, "page N of M"
+struct Variable { // print date/time, page number, "page N of M"
     SystemVariable which = SystemVariable::PageNumber;
-    std::string format;         // date/time format; empty: the report's default for `which`
+    std::string format; // date/time format; empty: the report's default for `which`
 };
 
 using Content = std::variant<Label, DataText, Calc, Memo, Line, Shape, Picture, CheckBox, Variable>;
 
 struct Element {
-    std::string name;               // for before-print handlers
+    std::string name; // for before-print handlers
     double left = 0, top = 0, width = 0;
-    double height = 0;              // 0: one line of the font (text elements)
+    double height = 0; // 0: one line of the font (text elements)
     Font font;
     Align align = Align::Left;
     bool visible = true;
@@ -159,16 +167,19 @@ struct Element {
     // moved or grown.
     std::string shiftRelativeTo;
 
-    template <typename K> bool is() const { return std::holds_alternative<K>(content); }
+    template <typename K>
+    bool is() const { return std::holds_alternative<K>(content); }
     // The element's description as kind K; std::logic_error naming the
     // element when it is of another kind.
-    template <typename K> K& as()
+    template <typename K>
+    K& as()
     {
         if (K* k = std::get_if<K>(&content))
             return *k;
         wrongKind();
     }
-    template <typename K> const K& as() const { return const_cast<Element*>(this)->as<K>(); }
+    template <typename K>
+    const K& as() const { return const_cast<Element*>(this)->as<K>(); }
 
 private:
     [[noreturn]] void wrongKind() const;
@@ -176,7 +187,7 @@ private:
 
 class Band {
 public:
-    double height = 0;   // design height; grows with stretching memos
+    double height = 0; // design height; grows with stretching memos
     bool visible = true;
     // Called before each printing of the band (also while pages are being
     // counted); it may change element texts, visibility and check states.
@@ -184,7 +195,7 @@ public:
 
     Element& add(Element e);
     Element* find(std::string_view name);
-    Element& operator[](std::string_view name);   // throws std::out_of_range
+    Element& operator[](std::string_view name); // throws std::out_of_range
     std::deque<Element>& elements() { return elements_; }
     const std::deque<Element>& elements() const { return elements_; }
 
@@ -193,14 +204,14 @@ private:
 };
 
 struct Group {
-    std::string field;          // the group breaks when this field changes
-    std::string outlineField;   // text of the group's outline node (default: field)
+    std::string field; // the group breaks when this field changes
+    std::string outlineField; // text of the group's outline node (default: field)
     Band header, footer;
-    bool keepHeaderWithDetail = true;   // no header alone at the foot of a page
+    bool keepHeaderWithDetail = true; // no header alone at the foot of a page
 };
 
 struct PageSetup {
-    double width = 210, height = 297;   // A4 portrait
+    double width = 210, height = 297; // A4 portrait
     double marginLeft = 6.35, marginTop = 6.35, marginRight = 6.35, marginBottom = 6.35;
     double printableWidth() const { return width - marginLeft - marginRight; }
     double printableHeight() const { return height - marginTop - marginBottom; }
@@ -210,7 +221,7 @@ struct PageSetup {
 struct FormatSettings {
     std::string decimalSeparator = ",";
     std::string thousandSeparator = ".";
-    std::string dateTimeFormat = "dd/mm/yyyy hh:nn:ss";  // default of PrintDateTime
+    std::string dateTimeFormat = "dd/mm/yyyy hh:nn:ss"; // default of PrintDateTime
     std::string dateFormat = "dd/mm/yyyy";
     std::string timeFormat = "hh:nn:ss";
     std::string pageNofM = "Página %1 de %2";
@@ -240,23 +251,25 @@ struct DateTime {
 
 struct OutlineNode {
     std::string text;
-    int page = 0;   // 1-based
+    int page = 0; // 1-based
     std::vector<OutlineNode> children;
     double top = 0; // mm from the page's top edge where the node's place starts
 };
 
-enum class DeviceType { Screen, Printer, PDFFile };
-const char* deviceTypeName(DeviceType t);                     // "Screen", "Printer", "PDFFile"
+enum class DeviceType { Screen,
+                        Printer,
+                        PDFFile };
+const char* deviceTypeName(DeviceType t); // "Screen", "Printer", "PDFFile"
 std::optional<DeviceType> deviceTypeFromName(std::string_view name);
 
 // A screen the report shows itself on (the viewer).
 class ScreenDevice {
 public:
     virtual ~ScreenDevice();
-    virtual void reportGenerated(Report& r) = 0;   // pages are counted; show page 1
-    virtual void reportReset(Report& r) = 0;       // pages are gone
+    virtual void reportGenerated(Report& r) = 0; // pages are counted; show page 1
+    virtual void reportReset(Report& r) = 0; // pages are gone
     virtual void statusChanged(Report& r) = 0;
-    virtual void reportDestroyed(Report& r) = 0;   // forget the report
+    virtual void reportDestroyed(Report& r) = 0; // forget the report
 };
 
 // Raised for device failures (file not writable, no printer).
@@ -286,12 +299,12 @@ public:
 
     // Devices.
     DeviceType deviceType = DeviceType::Screen;
-    std::string outputFileName;     // PDFFile target; Printer prints to this PDF file when set
-    bool showPrintDialog = true;    // only when a display exists
+    std::string outputFileName; // PDFFile target; Printer prints to this PDF file when set
+    bool showPrintDialog = true; // only when a display exists
     // The print dialog offers printing to a PDF file; with no printer
     // installed it opens on that choice, with printFileName.
     bool allowPrintToFile = false;
-    std::string printFileName;      // empty: Report.pdf in the user's documents folder
+    std::string printFileName; // empty: Report.pdf in the user's documents folder
     std::string defaultPrintFileName() const;
 
     // Print time shown by the system variables; by default the moment
@@ -301,11 +314,11 @@ public:
     // Generation.  printToDevices() returns false when cancelled (or when the
     // user cancelled the print dialog); device failures raise DeviceError.
     bool printToDevices();
-    bool printTo(DeviceType device);      // leaves deviceType untouched
-    bool prepare();                       // counts pages; false when cancelled
-    void reset();                         // forgets the pages
+    bool printTo(DeviceType device); // leaves deviceType untouched
+    bool prepare(); // counts pages; false when cancelled
+    void reset(); // forgets the pages
     bool prepared() const;
-    int pageCount() const;                // 0 before prepare()
+    int pageCount() const; // 0 before prepare()
     const std::vector<OutlineNode>& outline() const;
 
     // Draws page `pageNo` (1-based) with `pixelsPerMm` device pixels per
@@ -332,7 +345,7 @@ private:
     std::deque<Group> groups_;
     DataPipeline* pipeline_ = nullptr;
     std::optional<DateTime> fixedPrintTime_;
-    std::unique_ptr<Pagination> pages_;   // once counted
+    std::unique_ptr<Pagination> pages_; // once counted
     std::vector<ScreenDevice*> screens_;
     std::string status_;
     std::atomic<bool> cancel_{false};

@@ -10,14 +10,16 @@ namespace report {
 // or as numbers; the engine only formats numbers and prints texts.
 class Value {
 public:
-    enum class Kind { Null, Number, Text };
+    enum class Kind { Null,
+                      Number,
+                      Text };
 
     Value() = default;
-    Value(double n) : kind_(Kind::Number), number_(n) {}
-    Value(int n) : kind_(Kind::Number), number_(n) {}
-    Value(long long n) : kind_(Kind::Number), number_(static_cast<double>(n)) {}
-    Value(std::string s) : kind_(Kind::Text), text_(std::move(s)) {}
-    Value(const char* s) : kind_(Kind::Text), text_(s) {}
+    Value(double n) : kind_(Kind::Number), number_(n) { }
+    Value(int n) : kind_(Kind::Number), number_(n) { }
+    Value(long long n) : kind_(Kind::Number), number_(static_cast<double>(n)) { }
+    Value(std::string s) : kind_(Kind::Text), text_(std::move(s)) { }
+    Value(const char* s) : kind_(Kind::Text), text_(s) { }
 
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }

@@ -18,8 +18,8 @@
 namespace report {
 
 namespace {
-constexpr int kMargin = 30;     // empty space around the page, px
-constexpr int kLineStep = 20;   // scroll bar line increment, px
+constexpr int kMargin = 30; // empty space around the page, px
+constexpr int kLineStep = 20; // scroll bar line increment, px
 
 // Whole pixels a page side of `mm` covers.  The scale of "whole page" is
 // the free space divided by the page's side, and multiplying back may come
@@ -30,7 +30,7 @@ int pagePixels(double mm, double ppm)
 {
     return static_cast<int>(std::ceil(mm * ppm - 1e-6));
 }
-}
+} // namespace
 
 struct Viewer::Cache {
     int page = 0;
@@ -408,12 +408,12 @@ void OutlineView::refill()
 // --------------------------------------------------------------- thumbnails
 
 namespace {
-constexpr int kThumbWidth = 110;   // px
+constexpr int kThumbWidth = 110; // px
 }
 
 class ThumbnailView::Model : public QAbstractListModel {
 public:
-    explicit Model(Viewer* v, QObject* parent) : QAbstractListModel(parent), viewer(v), cache(300) {}
+    explicit Model(Viewer* v, QObject* parent) : QAbstractListModel(parent), viewer(v), cache(300) { }
 
     int rowCount(const QModelIndex& parent) const override
     {

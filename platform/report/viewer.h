@@ -27,12 +27,14 @@ namespace report {
 class Viewer : public QAbstractScrollArea, public ScreenDevice {
     Q_OBJECT
 public:
-    enum class ZoomSetting { PageWidth, WholePage, Percentage };
+    enum class ZoomSetting { PageWidth,
+                             WholePage,
+                             Percentage };
 
     explicit Viewer(QWidget* parent = nullptr);
     ~Viewer() override;
 
-    void setReport(Report* r);     // attaches the viewer as the report's screen
+    void setReport(Report* r); // attaches the viewer as the report's screen
     Report* report() const { return report_; }
 
     // Navigation; page numbers are absolute and 1-based.  Numbers outside
@@ -42,7 +44,7 @@ public:
     void nextPage();
     void lastPage();
     void gotoPage(int absolutePage);
-    int currentPage() const { return page_; }     // 0 when nothing is shown
+    int currentPage() const { return page_; } // 0 when nothing is shown
     int pageCount() const;
 
     QString statusText() const { return status_; }
@@ -55,9 +57,9 @@ public:
     // Scale in use, in percent of the page's real size on this screen.
     double effectiveZoom() const;
 
-    int scrollRange() const;      // full content height, px
-    int visibleHeight() const;    // visible height of the scroll area, px
-    int horizontalRange() const;  // full content width, px
+    int scrollRange() const; // full content height, px
+    int visibleHeight() const; // visible height of the scroll area, px
+    int horizontalRange() const; // full content width, px
 
     // Prints the report shown to the printer, with the report's printer
     // settings and print dialog switch.  Returns false when cancelled.
@@ -76,7 +78,7 @@ public:
     void clearFound();
     bool hasFound() const { return found_.page > 0; }
     int foundPage() const { return found_.page; }
-    QRectF foundBox() const { return found_.box; }   // mm from the page's top left corner
+    QRectF foundBox() const { return found_.box; } // mm from the page's top left corner
 
     // ScreenDevice
     void reportGenerated(Report& r) override;
@@ -87,7 +89,7 @@ public:
 signals:
     void pageChanged(int page);
     void statusTextChanged(const QString& text);
-    void pagesChanged();   // the report was generated, reset or replaced
+    void pagesChanged(); // the report was generated, reset or replaced
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -101,7 +103,7 @@ private:
 
     struct Match {
         int page = 0;
-        int index = -1;   // in the page's matches, in reading order
+        int index = -1; // in the page's matches, in reading order
         QRectF box;
     };
     std::vector<QRectF> matchesOn(int page, const QString& text);
@@ -125,7 +127,7 @@ class OutlineView : public QTreeWidget {
     Q_OBJECT
 public:
     explicit OutlineView(Viewer* viewer, QWidget* parent = nullptr);
-    void refill();   // from the viewer's report; empty before generation
+    void refill(); // from the viewer's report; empty before generation
 
 private:
     Viewer* viewer_;

@@ -22,13 +22,13 @@ std::atomic<long long> graceMs{2500};
 
 bool isExecutableFile(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 // What the intermediate process tells the caller.
 struct Report {
-    int kind = 0;     // 1 exec failed (value = errno), 2 ended (value = wait status), 3 running (pid)
+    int kind = 0; // 1 exec failed (value = errno), 2 ended (value = wait status), 3 running (pid)
     int value = 0;
     long pid = 0;
 };
@@ -137,7 +137,7 @@ Launch startDetached(const std::string& program, const std::vector<std::string>&
                 ::dup2(devnull, 2);
                 if (devnull > 2) ::close(devnull);
             }
-            struct sigaction sa{};
+            struct sigaction sa { };
             sa.sa_handler = SIG_DFL;
             for (int s = 1; s < NSIG; ++s) ::sigaction(s, &sa, nullptr);
             sigset_t none;
@@ -181,7 +181,9 @@ Launch startDetached(const std::string& program, const std::vector<std::string>&
                 break;
             }
             if (waited >= waitMs) break;
-            struct timespec ts{0, 10 * 1000 * 1000};
+            struct timespec ts {
+                0, 10 * 1000 * 1000
+            };
             ::nanosleep(&ts, nullptr);
             waited += 10;
         }

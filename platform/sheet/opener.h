@@ -12,9 +12,9 @@ namespace sheet {
 
 // A program started by startDetached().
 struct Launch {
-    std::string program;                 // full path, as found on PATH
-    std::vector<std::string> arguments;  // without the program
-    long pid = 0;    // 0 when it ended within the grace time; else also its process group
+    std::string program; // full path, as found on PATH
+    std::vector<std::string> arguments; // without the program
+    long pid = 0; // 0 when it ended within the grace time; else also its process group
     bool started() const { return !program.empty(); }
 };
 

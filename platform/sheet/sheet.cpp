@@ -18,7 +18,9 @@ namespace sheet {
 
 namespace {
 
-enum class Kind : std::uint8_t { Text = 1, Number = 2, DateTime = 3 };
+enum class Kind : std::uint8_t { Text = 1,
+                                 Number = 2,
+                                 DateTime = 3 };
 
 struct Cell {
     std::int32_t col = 0;
@@ -53,15 +55,19 @@ std::string cleanText(std::string_view s)
     while (i < n && chars < kMaxTextLength) {
         unsigned char c = p[i];
         std::size_t len = 0;
-        if (c < 0x80) len = 1;
-        else if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4;
+        if (c < 0x80)
+            len = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
+        else if (c >= 0xE0 && c <= 0xEF)
+            len = 3;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4;
         bool ok = len > 0 && i + len <= n;
         for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
         if (ok && len == 3) {
-            if (c == 0xE0 && p[i + 1] < 0xA0) ok = false;          // overlong
-            if (c == 0xED && p[i + 1] >= 0xA0) ok = false;         // surrogates
+            if (c == 0xE0 && p[i + 1] < 0xA0) ok = false; // overlong
+            if (c == 0xED && p[i + 1] >= 0xA0) ok = false; // surrogates
         }
         if (ok && len == 4) {
             if (c == 0xF0 && p[i + 1] < 0x90) ok = false;
@@ -158,22 +164,23 @@ std::size_t utf8Length(const std::string& s)
 void checkCell(int col, int row)
 {
     if (col < 0 || col >= kMaxColumns || row < 0 || row >= kMaxRows)
-        throw Error("Célula fora dos limites da planilha (coluna " + std::to_string(col) + ", linha "
-                    + std::to_string(row) + ")");
+        throw Error("Célula fora dos limites da planilha (coluna " + std::to_string(col) + ", linha " + std::to_string(row) + ")");
 }
 
 // Sorts a row's cells by column; of two writes to one cell the later stays.
 void settleRow(Row& r)
 {
-    bool ordered = true;   // the common case: written left to right, once each
+    bool ordered = true; // the common case: written left to right, once each
     for (std::size_t i = 1; ordered && i < r.size(); ++i) ordered = r[i - 1].col < r[i].col;
     if (ordered) return;
     std::stable_sort(r.begin(), r.end(), [](const Cell& a, const Cell& b) { return a.col < b.col; });
     Row out;
     out.reserve(r.size());
     for (auto& c : r) {
-        if (!out.empty() && out.back().col == c.col) out.back() = std::move(c);
-        else out.push_back(std::move(c));
+        if (!out.empty() && out.back().col == c.col)
+            out.back() = std::move(c);
+        else
+            out.push_back(std::move(c));
     }
     r.swap(out);
 }
@@ -195,15 +202,15 @@ std::string checkSheetName(const std::string& name)
 // ------------------------------------------------------------------ worksheet
 
 struct Worksheet::Data {
-    std::map<int, Row> pending;     // rows above lastSpilled, in memory
-    std::map<int, Row> late;        // cells of rows already spilled
+    std::map<int, Row> pending; // rows above lastSpilled, in memory
+    std::map<int, Row> late; // cells of rows already spilled
     int lastSpilled = -1;
     int rows = 0;
-    std::size_t widest = 0;         // most cells seen in one row (room made for new rows)
+    std::size_t widest = 0; // most cells seen in one row (room made for new rows)
     std::int64_t writes = 0;
     std::map<int, double> widths;
-    std::FILE* spill = nullptr;     // anonymous temporary file
-    std::string buffer;             // spill records not yet written
+    std::FILE* spill = nullptr; // anonymous temporary file
+    std::string buffer; // spill records not yet written
     std::int64_t spilledBytes = 0;
 
     ~Data()
@@ -542,7 +549,7 @@ void writeSheet(lxw_worksheet* ws, const Formats& f, Worksheet::Data& d);
 
 mode_t newFileMode(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -559,7 +566,7 @@ void Workbook::saveAs(const std::string& path)
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
 
-    struct stat st{};
+    struct stat st { };
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw Error("Não foi possível gravar o arquivo \"" + path + "\": é uma pasta");
 

@@ -24,14 +24,14 @@ namespace sheet {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& msg) : std::runtime_error(msg) {}
+    explicit Error(const std::string& msg) : std::runtime_error(msg) { }
 };
 
 // Limits of the file format.
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
-constexpr std::size_t kMaxTextLength = 32767;   // characters in one cell
-constexpr double kDefaultColumnWidth = 8.43;     // characters of the standard font
+constexpr std::size_t kMaxTextLength = 32767; // characters in one cell
+constexpr double kDefaultColumnWidth = 8.43; // characters of the standard font
 
 class Workbook;
 
@@ -65,7 +65,7 @@ public:
 
     // Column widths in characters of the standard font (0 to 255).
     void setColumnWidth(int col, double width);
-    double columnWidth(int col) const;   // kDefaultColumnWidth when never set
+    double columnWidth(int col) const; // kDefaultColumnWidth when never set
 
     // One more than the highest row written (0 when empty).
     int rowCount() const;

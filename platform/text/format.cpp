@@ -34,7 +34,7 @@ void readScientific(Digits& g, const char* b, const char* e)
     if (p < e) {
         const char* x = p + 1;
         if (x < e && *x == '+')
-            ++x;   // from_chars takes a '-' only
+            ++x; // from_chars takes a '-' only
         std::from_chars(x, e, g.exp);
     }
     while (g.n > 1 && g.d[g.n - 1] == '0')
@@ -170,7 +170,9 @@ std::vector<std::string> sections(std::string_view p)
 Section parseSection(const std::string& s)
 {
     Section r;
-    enum { Pre, Num, Post } state = Pre;
+    enum { Pre,
+           Num,
+           Post } state = Pre;
     bool afterPoint = false;
     char quote = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -225,7 +227,7 @@ Section parseSection(const std::string& s)
 // A pattern taken apart once: reports print the same few patterns on every row.
 struct Pattern {
     Section pos;
-    std::optional<Section> neg, zero;   // their sections, when given and not empty
+    std::optional<Section> neg, zero; // their sections, when given and not empty
 };
 
 struct PatternHash {
@@ -239,7 +241,7 @@ const Pattern& patternOf(std::string_view text)
     auto it = cache.find(text);
     if (it != cache.end())
         return it->second;
-    if (cache.size() >= 256)   // patterns made up on the fly: keep it small
+    if (cache.size() >= 256) // patterns made up on the fly: keep it small
         cache.clear();
     const auto secs = sections(text);
     Pattern p;
@@ -260,7 +262,7 @@ std::string sectionText(bool minus, const Decimal& r, const Section& sec, const 
 {
     std::string_view ip = r.integer, fp = r.fraction;
     if (static_cast<int>(fp.size()) > sec.maxDec)
-        fp = fp.substr(0, static_cast<std::size_t>(sec.maxDec));   // a zero section's own decimals
+        fp = fp.substr(0, static_cast<std::size_t>(sec.maxDec)); // a zero section's own decimals
     while (static_cast<int>(fp.size()) > sec.minDec && !fp.empty() && fp.back() == '0')
         fp.remove_suffix(1);
     if (ip == "0" && sec.minInt == 0)
@@ -268,8 +270,7 @@ std::string sectionText(bool minus, const Decimal& r, const Section& sec, const 
     const std::size_t minInt = static_cast<std::size_t>(std::max(sec.minInt, 0));
     const std::size_t pad = ip.size() < minInt ? minInt - ip.size() : 0;
     std::string out;
-    out.reserve(1 + sec.prefix.size() + ip.size() + pad + ip.size() / 3 * s.thousands.size()
-                + s.decimal.size() + fp.size() + sec.suffix.size());
+    out.reserve(1 + sec.prefix.size() + ip.size() + pad + ip.size() / 3 * s.thousands.size() + s.decimal.size() + fp.size() + sec.suffix.size());
     if (minus)
         out += '-';
     out += sec.prefix;
@@ -298,8 +299,7 @@ std::string two(int v)
 
 bool Decimal::isZero() const
 {
-    return integer.find_first_not_of('0') == std::string::npos
-           && fraction.find_first_not_of('0') == std::string::npos;
+    return integer.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
 }
 
 Decimal roundDecimal(double v, int decimals) { return roundAny(v, decimals); }
@@ -447,7 +447,7 @@ std::string formatDateTime(const DateTimeParts& t, std::string_view f)
         default:
             out += f[i];
             ++i;
-            continue;   // separators keep an hour pending for "hh:mm"
+            continue; // separators keep an hour pending for "hh:mm"
         }
         lastWasHour = false;
         i += n;

@@ -27,9 +27,9 @@ struct Separators {
 
 // A value rounded to a number of decimals, as digits.
 struct Decimal {
-    bool negative = false;      // false when the rounded value is zero
-    std::string integer;        // digits without leading zeros; "0" when none
-    std::string fraction;       // exactly the asked number of decimals
+    bool negative = false; // false when the rounded value is zero
+    std::string integer; // digits without leading zeros; "0" when none
+    std::string fraction; // exactly the asked number of decimals
     bool isZero() const;
 };
 

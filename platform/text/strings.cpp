@@ -23,9 +23,16 @@ char32_t decodeAt(std::string_view s, std::size_t i, std::size_t& len)
     const auto c = static_cast<unsigned char>(s[i]);
     char32_t cp = c;
     len = 1;
-    if ((c >> 5) == 6) { cp = c & 0x1F; len = 2; }
-    else if ((c >> 4) == 14) { cp = c & 0x0F; len = 3; }
-    else if ((c >> 3) == 30) { cp = c & 0x07; len = 4; }
+    if ((c >> 5) == 6) {
+        cp = c & 0x1F;
+        len = 2;
+    } else if ((c >> 4) == 14) {
+        cp = c & 0x0F;
+        len = 3;
+    } else if ((c >> 3) == 30) {
+        cp = c & 0x07;
+        len = 4;
+    }
     if (i + len > s.size()) {
         len = 1;
         return c;

@@ -22,7 +22,7 @@ public:
     // until asked); modal windows of the module use it as their owner.
     void createHandle();
     bool hasHandle() const;
-    QWidget* handleWindow();   // nullptr until createHandle()
+    QWidget* handleWindow(); // nullptr until createHandle()
 
     // Lets pending window events be processed (deferred deletes included).
     void processMessages();

@@ -26,10 +26,10 @@ QObject* onEvent(QObject* target, int eventType, std::function<bool(QEvent*)> fn
 // Shorthands.  onKeyPress's fn returns true to consume the key.
 QObject* onKeyPress(QWidget* target, std::function<bool(QKeyEvent*)> fn);
 QObject* onShow(QWidget* target, std::function<void()> fn);
-QObject* onEnter(QWidget* target, std::function<void()> fn);     // mouse enters
-QObject* onLeave(QWidget* target, std::function<void()> fn);     // mouse leaves
+QObject* onEnter(QWidget* target, std::function<void()> fn); // mouse enters
+QObject* onLeave(QWidget* target, std::function<void()> fn); // mouse leaves
 QObject* onFocusIn(QWidget* target, std::function<void()> fn);
-QObject* onFocusOut(QWidget* target, std::function<void()> fn);  // the control's exit handling
+QObject* onFocusOut(QWidget* target, std::function<void()> fn); // the control's exit handling
 QObject* onClose(QWidget* target, std::function<void()> fn);
 
 } // namespace ui

@@ -18,8 +18,8 @@ public:
     ~DataGrid() override;
 
     int columnCount() const;
-    int selectedColumn() const;           // -1 without columns
-    void setSelectedColumn(int column);   // clamped; keeps the current row
+    int selectedColumn() const; // -1 without columns
+    void setSelectedColumn(int column); // clamped; keeps the current row
 
     // Title click handler (runs inside ui::guarded); the argument is the
     // clicked column.

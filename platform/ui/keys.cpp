@@ -68,7 +68,7 @@ private:
 bool tabStop(QWidget* w, QWidget* window)
 {
     return w->window() == window && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
-           w->isVisibleTo(window) && !w->focusProxy();
+        w->isVisibleTo(window) && !w->focusProxy();
 }
 
 } // namespace

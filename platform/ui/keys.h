@@ -18,10 +18,10 @@ QObject* installKeyPreview(QWidget* form, std::function<bool(QWidget* target, QK
 
 // Kinds of control for the Enter rule.
 enum class EnterKind {
-    Field,      // plain control: Enter is swallowed, focus moves as Tab would
-    DataGrid,   // ui::DataGrid: selected column moves right (wrapping), grid still gets Enter
-    Memo,       // multi-line text: Enter reaches the control
-    ItemView,   // other item views (a grid "site"): Enter reaches the control
+    Field, // plain control: Enter is swallowed, focus moves as Tab would
+    DataGrid, // ui::DataGrid: selected column moves right (wrapping), grid still gets Enter
+    Memo, // multi-line text: Enter reaches the control
+    ItemView, // other item views (a grid "site"): Enter reaches the control
 };
 EnterKind enterKindOf(const QWidget* control);
 

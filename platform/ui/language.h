@@ -14,7 +14,9 @@ class QWidget;
 
 namespace ui {
 
-enum Language : int { LangPortuguese = 1, LangSpanish = 2, LangEnglish = 3 };
+enum Language : int { LangPortuguese = 1,
+                      LangSpanish = 2,
+                      LangEnglish = 3 };
 
 // The module's language dispatcher (siLangDispatcher_Main).  Three languages
 // in this order: "Portuguese", "Spanish", "English".  A value outside 1..3
@@ -24,7 +26,7 @@ public:
     static LanguageDispatcher& main();
 
     static const std::vector<std::string>& languageNames();
-    static int normalize(int language);   // outside 1..3 -> 1
+    static int normalize(int language); // outside 1..3 -> 1
 
     int activeLanguage() const { return active_; }
     // Stores normalize(language) and notifies every listener when it changed.

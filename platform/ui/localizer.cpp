@@ -25,9 +25,21 @@ std::string unescape(const std::string& v)
     for (size_t i = 0; i < v.size(); ++i) {
         if (v[i] == '\\' && i + 1 < v.size()) {
             const char n = v[i + 1];
-            if (n == 'n') { out += '\n'; ++i; continue; }
-            if (n == 't') { out += '\t'; ++i; continue; }
-            if (n == '\\') { out += '\\'; ++i; continue; }
+            if (n == 'n') {
+                out += '\n';
+                ++i;
+                continue;
+            }
+            if (n == 't') {
+                out += '\t';
+                ++i;
+                continue;
+            }
+            if (n == '\\') {
+                out += '\\';
+                ++i;
+                continue;
+            }
         }
         out += v[i];
     }
@@ -87,7 +99,7 @@ bool Localizer::load(const std::string& path)
             if (!value.empty())
                 names_.push_back(value);
         } else if (!section.empty() && !key.empty()) {
-            byLowerName[section].emplace(key, value);   // first occurrence wins
+            byLowerName[section].emplace(key, value); // first occurrence wins
         }
     }
     for (const std::string& n : names_) {

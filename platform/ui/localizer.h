@@ -43,7 +43,7 @@ public:
 
 private:
     std::vector<std::string> names_;
-    std::map<std::string, std::map<std::string, std::string>> sections_;  // by language name
+    std::map<std::string, std::map<std::string, std::string>> sections_; // by language name
     int selected_ = -1;
     bool active_ = false;
 };

@@ -155,10 +155,17 @@ MsgResult MessageScript::take(const ShownMessage& m)
         return r;
     }
     static const std::array<std::pair<MsgButton, MsgResult>, 11> preference{{
-        {BtnOk, MsgResult::Ok}, {BtnYes, MsgResult::Yes}, {BtnYesToAll, MsgResult::YesToAll},
-        {BtnAll, MsgResult::All}, {BtnRetry, MsgResult::Retry}, {BtnIgnore, MsgResult::Ignore},
-        {BtnAbort, MsgResult::Abort}, {BtnNo, MsgResult::No}, {BtnNoToAll, MsgResult::NoToAll},
-        {BtnCancel, MsgResult::Cancel}, {BtnHelp, MsgResult::Help},
+        {BtnOk, MsgResult::Ok},
+        {BtnYes, MsgResult::Yes},
+        {BtnYesToAll, MsgResult::YesToAll},
+        {BtnAll, MsgResult::All},
+        {BtnRetry, MsgResult::Retry},
+        {BtnIgnore, MsgResult::Ignore},
+        {BtnAbort, MsgResult::Abort},
+        {BtnNo, MsgResult::No},
+        {BtnNoToAll, MsgResult::NoToAll},
+        {BtnCancel, MsgResult::Cancel},
+        {BtnHelp, MsgResult::Help},
     }};
     for (const auto& [bit, res] : preference)
         if (m.buttons & bit)

@@ -7,15 +7,39 @@
 
 namespace ui {
 
-enum class MsgIcon { None, Warning, Error, Information, Question };
+enum class MsgIcon { None,
+                     Warning,
+                     Error,
+                     Information,
+                     Question };
 
 enum MsgButton : int {
-    BtnOk = 1, BtnCancel = 2, BtnYes = 4, BtnNo = 8, BtnAbort = 16, BtnRetry = 32,
-    BtnIgnore = 64, BtnAll = 128, BtnNoToAll = 256, BtnYesToAll = 512, BtnHelp = 1024,
+    BtnOk = 1,
+    BtnCancel = 2,
+    BtnYes = 4,
+    BtnNo = 8,
+    BtnAbort = 16,
+    BtnRetry = 32,
+    BtnIgnore = 64,
+    BtnAll = 128,
+    BtnNoToAll = 256,
+    BtnYesToAll = 512,
+    BtnHelp = 1024,
 };
 using MsgButtons = int;
 
-enum class MsgResult { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore, All, NoToAll, YesToAll, Help };
+enum class MsgResult { None,
+                       Ok,
+                       Cancel,
+                       Yes,
+                       No,
+                       Abort,
+                       Retry,
+                       Ignore,
+                       All,
+                       NoToAll,
+                       YesToAll,
+                       Help };
 
 // Shows a modal message box.  An empty title takes the standard caption of
 // the icon in the module's language ("Warning", "Advertencia", ...); button
@@ -49,7 +73,7 @@ inline bool confirm(const std::string& text, const std::string& title = {})
 
 struct ShownMessage {
     std::string text;
-    std::string title;      // as shown (after the language default was applied)
+    std::string title; // as shown (after the language default was applied)
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = 0;
 };
@@ -59,8 +83,8 @@ struct ShownMessage {
 // offered, Ok/Yes, when the queue is empty).
 class MessageScript {
 public:
-    MessageScript();    // installs itself
-    ~MessageScript();   // uninstalls
+    MessageScript(); // installs itself
+    ~MessageScript(); // uninstalls
     void answer(MsgResult r) { answers_.push_back(r); }
     const std::vector<ShownMessage>& shown() const { return shown_; }
     void clear() { shown_.clear(); }
@@ -69,6 +93,7 @@ public:
 
     // internal
     MsgResult take(const ShownMessage& m);
+
 private:
     std::vector<MsgResult> answers_;
     std::vector<ShownMessage> shown_;

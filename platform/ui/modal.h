@@ -17,17 +17,22 @@ int execModal(QDialog& dialog);
 
 class ModalScript {
 public:
-    ModalScript();   // installs itself
-    ~ModalScript();  // uninstalls
+    ModalScript(); // installs itself
+    ~ModalScript(); // uninstalls
     // Called with the dialog that would be shown; its return value is the
     // modal result.  By default the dialog is rejected (0).
     std::function<int(QDialog&)> onShow;
     // Object names and window titles of the dialogs "shown", in order.
-    struct Shown { std::string objectName; std::string title; std::string className; };
+    struct Shown {
+        std::string objectName;
+        std::string title;
+        std::string className;
+    };
     const std::vector<Shown>& shown() const { return shown_; }
 
     // internal
     int take(QDialog& dialog);
+
 private:
     std::vector<Shown> shown_;
 };

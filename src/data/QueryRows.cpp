@@ -77,7 +77,7 @@ std::string dateText(double dayNumber, std::string_view format)
 
 // ---------------------------------------------------------------- QueryRows
 
-QueryRows::QueryRows(db::Query* query) : query_(query) {}
+QueryRows::QueryRows(db::Query* query) : query_(query) { }
 
 QueryRows::~QueryRows() = default;
 
@@ -181,7 +181,7 @@ std::string QueryRows::displayText(int row, int column) const
     if (v.isNumeric() && !isDateColumn(column)) {
         if (f && !f->number.empty())
             return text::formatNumber(v.toDouble(), f->number, separators_);
-        return v.toString();   // the layer's plain text, integers exact
+        return v.toString(); // the layer's plain text, integers exact
     }
     return displayText(value(row, column), column);
 }
@@ -193,8 +193,7 @@ std::string QueryRows::displayText(const CellValue& v, int column) const
     case CellValue::Kind::Null:
         return {};
     case CellValue::Kind::Date:
-        return dateText(v.asNumber(), f && !f->date.empty() ? std::string_view(f->date)
-                                                            : std::string_view(defaultDateFormat_));
+        return dateText(v.asNumber(), f && !f->date.empty() ? std::string_view(f->date) : std::string_view(defaultDateFormat_));
     case CellValue::Kind::Integer:
         if (f && !f->number.empty())
             return text::formatNumber(v.asNumber(), f->number, separators_);

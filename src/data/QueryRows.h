@@ -35,9 +35,14 @@ namespace data {
 // One value of a row.
 class CellValue {
 public:
-    enum class Kind { Null, Integer, Real, Date, Text, Bytes };
+    enum class Kind { Null,
+                      Integer,
+                      Real,
+                      Date,
+                      Text,
+                      Bytes };
 
-    CellValue() = default;   // null
+    CellValue() = default; // null
     static CellValue integer(long long v);
     static CellValue real(double v);
     static CellValue date(double dayNumber);
@@ -84,8 +89,8 @@ public:
 
     // Column by name, without regard to case; -1 when unknown.
     int columnIndex(std::string_view name) const;
-    std::string columnName(int column) const;    // field name; "" when out of range
-    std::string columnLabel(int column) const;   // display label, or the name
+    std::string columnName(int column) const; // field name; "" when out of range
+    std::string columnLabel(int column) const; // display label, or the name
     // True for integer and decimal columns (right-aligned in grids).
     bool isNumericColumn(int column) const;
     // True for date and date-time columns.
@@ -112,7 +117,7 @@ public:
 
 private:
     struct ColumnFormat {
-        std::string column;   // name as given
+        std::string column; // name as given
         std::string number;
         std::string date;
     };

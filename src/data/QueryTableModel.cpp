@@ -25,7 +25,7 @@ QDateTime toQDateTime(double day)
 
 } // namespace
 
-QueryTableModel::QueryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+QueryTableModel::QueryTableModel(QObject* parent) : QAbstractTableModel(parent) { }
 
 QueryTableModel::~QueryTableModel() = default;
 

@@ -21,9 +21,9 @@ namespace data {
 class QueryTableModel : public QAbstractTableModel {
 public:
     struct Column {
-        std::string field;          // field name (case ignored)
-        std::string caption;        // empty: the field's display label
-        int alignment = 0;          // Qt::Alignment of the cells; 0: right for numbers, left otherwise
+        std::string field; // field name (case ignored)
+        std::string caption; // empty: the field's display label
+        int alignment = 0; // Qt::Alignment of the cells; 0: right for numbers, left otherwise
         bool captionCentred = true;
     };
 
@@ -43,7 +43,7 @@ public:
 
     // Query column of a model column; -1 when the field is not in the query.
     int fieldIndex(int column) const;
-    const std::string& fieldName(int column) const;   // "" when out of range
+    const std::string& fieldName(int column) const; // "" when out of range
     std::string cellText(int row, int column) const;
     CellValue cellValue(int row, int column) const;
 

@@ -20,7 +20,7 @@ class Database;
 namespace ui {
 class LanguageDispatcher;
 class Localizer;
-}
+} // namespace ui
 
 class TDataModule_Library : public QObject {
     Q_OBJECT

@@ -55,7 +55,7 @@ const char* colunaClausulaIn(db::VarType t)
 
 } // namespace
 
-TipoDadoInvalido::TipoDadoInvalido() : std::runtime_error("Tipo de dado inválido!") {}
+TipoDadoInvalido::TipoDadoInvalido() : std::runtime_error("Tipo de dado inválido!") { }
 
 std::string SubstituiTodos(const std::string& text, const std::string& oldText,
                            const std::string& newText)

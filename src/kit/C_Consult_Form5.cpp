@@ -100,7 +100,7 @@ void TF_Consult_Form5::OrdenaPorCampo(db::Query& query, const std::string& field
         lines.push_back(kWhereMarker);
     lines.push_back(kOrderByMarker);
     lines.push_back("ORDER BY " + quoteIdentifier(fieldName));
-    query.setSql(lines);   // closes the query
+    query.setSql(lines); // closes the query
     query.open();
 }
 

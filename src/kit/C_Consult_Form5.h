@@ -17,14 +17,14 @@ public:
     explicit TF_Consult_Form5(QWidget* parent = nullptr);
     ~TF_Consult_Form5() override;
 
-    QWidget* ToolButton1 = nullptr;     // 8 px divider
-    QToolButton* B_Localiza = nullptr;  // "&Localizar"
-    QToolButton* b_detalhe = nullptr;   // "&Detalhes"
-    QToolButton* b_imprime = nullptr;   // "&Imprime"
-    QToolButton* b_grafico = nullptr;   // "&Gráfico", hidden
+    QWidget* ToolButton1 = nullptr; // 8 px divider
+    QToolButton* B_Localiza = nullptr; // "&Localizar"
+    QToolButton* b_detalhe = nullptr; // "&Detalhes"
+    QToolButton* b_imprime = nullptr; // "&Imprime"
+    QToolButton* b_grafico = nullptr; // "&Gráfico", hidden
 
     // Handlers.
-    virtual void B_LocalizaClick();     // takes the focus off the current control
+    virtual void B_LocalizaClick(); // takes the focus off the current control
     // Title click of `grid` on its column `column`: sorts the grid's query by
     // that column's field, on the server.
     void CliqueTitulo(TDBGrid* grid, int column);

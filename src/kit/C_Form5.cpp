@@ -31,7 +31,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent)
     Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
     Sair1->setShortcutContext(Qt::WindowShortcut);
     PopupMenu3->addAction(Sair1);
-    addAction(Sair1);   // the shortcut works anywhere in the window
+    addAction(Sair1); // the shortcut works anywhere in the window
     ui::onTriggered(Sair1, [this] { Sair1Click(); });
 
     // Key preview: the form sees every key before the focused control.

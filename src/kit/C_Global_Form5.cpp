@@ -69,7 +69,7 @@ QToolButton* TF_Global_Form5::addToolButton(const QString& objectName, const QSt
     f.setBold(true);
     b->setFont(f);
     QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));   // navy
+    p.setColor(QPalette::ButtonText, QColor(0, 0, 128)); // navy
     b->setPalette(p);
     QAction* holder = before ? ToolBar1->insertWidget(before, b) : ToolBar1->addWidget(b);
     holder->setObjectName(objectName + QStringLiteral("_Action"));

@@ -20,10 +20,10 @@ class TDBGrid : public ui::DataGrid {
 public:
     struct Column {
         std::string fieldName;
-        std::string caption;        // empty: the field's display name
-        int width = 0;              // 0: default; -1: takes the rest
+        std::string caption; // empty: the field's display name
+        int width = 0; // 0: default; -1: takes the rest
         bool captionCentred = true;
-        int alignment = 0;          // Qt::Alignment of the cells (0: by field type)
+        int alignment = 0; // Qt::Alignment of the cells (0: by field type)
     };
 
     explicit TDBGrid(QWidget* parent = nullptr);

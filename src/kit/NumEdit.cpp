@@ -138,7 +138,7 @@ QString formatFixed(long double value, int decimals, char16_t decimal, char16_t 
     // the rounding below works on these decimal digits, half away from zero.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 17);
-    const std::string sci(buf, res.ptr);               // d.ddddddddddddddddde[+-]xx
+    const std::string sci(buf, res.ptr); // d.ddddddddddddddddde[+-]xx
     const auto ePos = sci.find('e');
     std::string digits = sci.substr(0, 1) + sci.substr(2, ePos - 2);
     const int exponent = std::stoi(sci.substr(ePos + 1));
@@ -260,7 +260,7 @@ long double TNumEdit::ValueOfText(const QString& t) const
         conv += '0';
     const auto res = std::from_chars(conv.data(), conv.data() + conv.size(), v);
     if (res.ec != std::errc())
-        v = 0;   // beyond the float range: counts as nothing, never an error in a paint
+        v = 0; // beyond the float range: counts as nothing, never an error in a paint
     if (digits != "0" && t.startsWith(QLatin1Char('-')))
         v = -v;
     return v;
@@ -299,7 +299,7 @@ bool TNumEdit::FitsWidth(const QString& t) const
     initStyleOption(&opt);
     QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
     r = r.marginsRemoved(textMargins());
-    const int available = r.width() - 2 * 2 - 1;   // the edit's side margins and the caret
+    const int available = r.width() - 2 * 2 - 1; // the edit's side margins and the caret
     return fontMetrics().horizontalAdvance(t) <= available;
 }
 
@@ -318,14 +318,14 @@ char16_t TNumEdit::FilterKey(char16_t key)
     if (key == u',' || key == u'.')
         key = dec;
     const bool accepted = isDigit(key) || key == dec || key == u'-' || key == kBackspace ||
-                          key == kCtrlC || key == kCtrlV || key == kCtrlX;
+        key == kCtrlC || key == kCtrlV || key == kCtrlX;
     if (!accepted) {
         Refuse(key);
         return 0;
     }
     const long double value = Value();
     if (value < 0 && caret() == 0 && !hasSelectedText() && key != u'-') {
-        Refuse(key);   // nothing in front of the minus sign
+        Refuse(key); // nothing in front of the minus sign
         return 0;
     }
     if (key == dec && FDecimals == 0) {
@@ -469,7 +469,7 @@ void TNumEdit::focusInEvent(QFocusEvent* e)
     }
     // Coming back from a pop-up or from another window is no new entry.
     const bool windowOnly = reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason ||
-                            reason == Qt::ActiveWindowFocusReason;
+        reason == Qt::ActiveWindowFocusReason;
     if (windowOnly && FEntered) {
         QLineEdit::focusInEvent(e);
         return;
@@ -489,7 +489,7 @@ void TNumEdit::focusOutEvent(QFocusEvent* e)
     const Qt::FocusReason reason = e->reason();
     FSelectOnClick = false;
     const bool windowOnly = reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason ||
-                            reason == Qt::ActiveWindowFocusReason;
+        reason == Qt::ActiveWindowFocusReason;
     if (windowOnly || !FEntered) {
         QLineEdit::focusOutEvent(e);
         update();
@@ -545,7 +545,7 @@ void TNumEdit::paintEvent(QPaintEvent* e)
     const QString s = DisplayText();
     const QFontMetrics fm(font());
     const int width = fm.horizontalAdvance(s);
-    const int margin = 2;   // the edit's own side margin
+    const int margin = 2; // the edit's own side margin
     const int left = r.x();
     const int right = r.x() + r.width();
     int x = left + margin;

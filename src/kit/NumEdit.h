@@ -28,7 +28,7 @@ struct NumberSeparators {
 };
 NumberSeparators numberSeparators();
 void setNumberSeparators(char16_t decimal, char16_t thousands);
-void resetNumberSeparators();   // back to the user's locale
+void resetNumberSeparators(); // back to the user's locale
 
 // Formats a value with exactly `decimals` decimals (rounded by the module's
 // rule of text/format.h: half away from zero on the decimal value), a leading
@@ -46,7 +46,9 @@ NumEditBeep setNumEditBeep(NumEditBeep beep);
 class TNumEdit : public QLineEdit {
     Q_OBJECT
 public:
-    enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+    enum TAlignment { taLeftJustify,
+                      taRightJustify,
+                      taCenter };
 
     using TNotifyEvent = std::function<void(TNumEdit* sender)>;
     // key: a Qt::Key; the handler may set it to 0 to swallow the key.
@@ -109,7 +111,7 @@ private:
     long double FMaxValue = 0;
     long double FMinValue = 0;
     bool FShowSeparator = true;
-    bool FEntered = false;          // entered and not yet left (window switches aside)
-    bool FRestoringFocus = false;   // focus given back after a failed range check
-    bool FSelectOnClick = false;    // focus came with a click: the click selects all
+    bool FEntered = false; // entered and not yet left (window switches aside)
+    bool FRestoringFocus = false; // focus given back after a failed range check
+    bool FSelectOnClick = false; // focus came with a click: the click selects all
 };

@@ -19,10 +19,10 @@ QFont formFont();
 QWidget* whitePanel(QWidget* parent, const QString& name);
 
 struct ToolBarPanel {
-    QWidget* panel = nullptr;   // Panel_ToolBar
-    QWidget* top = nullptr;     // Panel_TopToolBar
-    QToolBar* bar = nullptr;    // ToolBar1
-    QVBoxLayout* layout = nullptr;   // the panel's, for what goes under the bar
+    QWidget* panel = nullptr; // Panel_ToolBar
+    QWidget* top = nullptr; // Panel_TopToolBar
+    QToolBar* bar = nullptr; // ToolBar1
+    QVBoxLayout* layout = nullptr; // the panel's, for what goes under the bar
 };
 
 // Builds the strip under `parent`; the caller places `panel` in its layout.

@@ -144,7 +144,7 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent)
     Fechar1->setShortcutContext(Qt::WidgetShortcut);
     PopupMenu1->addAction(Copiarinformaestcnicas1);
     PopupMenu1->addAction(Fechar1);
-    Memo1->addAction(Fechar1);   // the shortcut works while the text has the focus
+    Memo1->addAction(Fechar1); // the shortcut works while the text has the focus
     ui::onTriggered(Copiarinformaestcnicas1, [this] { Copiarinformaestcnicas1Click(); });
     ui::onTriggered(Fechar1, [this] { SpeedButton1Click(); });
     QObject::connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -186,7 +186,7 @@ void TF_Erro::Translate(QObject* /*sender*/, const std::exception& e)
             failure = std::current_exception();
         }
         if (lista)
-            lista->deleteLater();   // freed once pending window messages are processed
+            lista->deleteLater(); // freed once pending window messages are processed
         executa(kZeraInconsistencia);
         if (failure)
             std::rethrow_exception(failure);
@@ -223,8 +223,7 @@ void TF_Erro::SpeedButton1Click() { done(QDialog::Accepted); }
 void TF_Erro::setMemoText(const std::string& text)
 {
     memoLines_ = db::splitLines(text);
-    Memo1->setPlainText(QString::fromStdString(db::joinLines(memoLines_, "\n")).chopped(
-        memoLines_.empty() ? 0 : 1));
+    Memo1->setPlainText(QString::fromStdString(db::joinLines(memoLines_, "\n")).chopped(memoLines_.empty() ? 0 : 1));
 }
 
 std::string TF_Erro::memoText() const { return db::joinLines(memoLines_); }
@@ -249,7 +248,7 @@ void TF_Erro::Copiarinformaestcnicas1Click()
 void TF_Erro::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
-        e->accept();   // Escape does nothing
+        e->accept(); // Escape does nothing
         return;
     }
     QDialog::keyPressEvent(e);

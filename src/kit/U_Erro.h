@@ -31,8 +31,8 @@ public:
     void installAsExceptionHandler();
 
     // Handlers.
-    void SpeedButton1Click();             // OK and "Fechar": ends the showing with OK
-    void Copiarinformaestcnicas1Click();  // copies both messages to the clipboard
+    void SpeedButton1Click(); // OK and "Fechar": ends the showing with OK
+    void Copiarinformaestcnicas1Click(); // copies both messages to the clipboard
 
     // The text shown and the technical message of the last error.
     std::string memoText() const;
@@ -52,12 +52,12 @@ protected:
     // Shows the window modally (through ui::execModal, which tests script).
     virtual int showModal();
     void keyPressEvent(QKeyEvent* e) override;
-    void reject() override;   // Escape does nothing
+    void reject() override; // Escape does nothing
 
 private:
     void setMemoText(const std::string& text);
     std::string sMensagemTecnica;
-    std::vector<std::string> memoLines_;   // Memo1's lines
+    std::vector<std::string> memoLines_; // Memo1's lines
     bool installed_ = false;
 };
 

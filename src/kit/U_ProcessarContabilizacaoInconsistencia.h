@@ -27,7 +27,7 @@ class Query;
 namespace report {
 class Report;
 struct Element;
-}
+} // namespace report
 
 class TF_ProcessarContabilizacaoInconsistencia : public TF_Single_Form5 {
     Q_OBJECT
@@ -39,19 +39,19 @@ public:
     // The list statement of Q_Inconsistencia.
     static const char* const kSqlInconsistencias;
 
-    QWidget* ToolButton1 = nullptr;     // 8 px divider
-    QToolButton* B_Imprime = nullptr;   // "&Imprime"
+    QWidget* ToolButton1 = nullptr; // 8 px divider
+    QToolButton* B_Imprime = nullptr; // "&Imprime"
     std::unique_ptr<db::Query> Q_Inconsistencia;
     TDBGrid* cxGrid1 = nullptr;
-    QLabel* cxGrid1Footer = nullptr;    // "Total:" and the row count
+    QLabel* cxGrid1Footer = nullptr; // "Total:" and the row count
 
-    std::unique_ptr<QueryPipeline> Q_Relatorio;   // on Q_Inconsistencia
-    std::unique_ptr<report::Report> Relatorio;    // A4, on Q_Relatorio
-    report::Element* pplbEmpresa = nullptr;       // header: company (design text "-")
-    report::Element* pplbPeriodo = nullptr;       // header: period (design text "-")
+    std::unique_ptr<QueryPipeline> Q_Relatorio; // on Q_Inconsistencia
+    std::unique_ptr<report::Report> Relatorio; // A4, on Q_Relatorio
+    report::Element* pplbEmpresa = nullptr; // header: company (design text "-")
+    report::Element* pplbPeriodo = nullptr; // header: period (design text "-")
 
-    std::string sEmpresaContabil;       // company caption of the report
-    std::string sPeriodoContabil;       // period caption of the report
+    std::string sEmpresaContabil; // company caption of the report
+    std::string sPeriodoContabil; // period caption of the report
 
     // Handlers.
     void FormCreate();

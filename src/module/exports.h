@@ -54,9 +54,9 @@ EST026_EXPORT void EST026_CALL LibExit(void);
 #endif
 
 // Pointer types for a host that resolves the exports at run time.
-typedef void (EST026_CALL* Est026DBSyncFn)(int32_t, uintptr_t, int32_t);
-typedef void (EST026_CALL* Est026ReportFn)(int32_t, uint8_t);
-typedef void (EST026_CALL* Est026LibExitFn)(void);
+typedef void(EST026_CALL* Est026DBSyncFn)(int32_t, uintptr_t, int32_t);
+typedef void(EST026_CALL* Est026ReportFn)(int32_t, uint8_t);
+typedef void(EST026_CALL* Est026LibExitFn)(void);
 
 // Exported names, for dlsym.
 #define EST026_DBSYNC_NAME "DBSync"

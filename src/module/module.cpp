@@ -83,7 +83,12 @@ void release(Slot& slot)
     delete o;
 }
 
-enum SlotIndex { kPesquisa, kPesquisa2, kPesquisa5, kPesquisa5Report, kErro, kDataModule };
+enum SlotIndex { kPesquisa,
+                 kPesquisa2,
+                 kPesquisa5,
+                 kPesquisa5Report,
+                 kErro,
+                 kDataModule };
 
 // The load-time start runs before this unit's globals are constructed: what it
 // touches is made on first use (a plain bool is ready before any code runs).
@@ -177,9 +182,8 @@ std::string FormatShortDate(db::DateTime value)
 {
     text::DateTimeParts t;
     int hh, nn, ss;
-    db::decodeDateTime(value, t.year, t.month, t.day, hh, nn, ss);   // the date only
-    return text::formatDateTime(t, shortDateFormat().empty() ? text::kShortDateFormat
-                                                             : std::string_view(shortDateFormat()));
+    db::decodeDateTime(value, t.year, t.month, t.day, hh, nn, ss); // the date only
+    return text::formatDateTime(t, shortDateFormat().empty() ? text::kShortDateFormat : std::string_view(shortDateFormat()));
 }
 
 bool RelogiosConferem(db::DateTime servidor, db::DateTime local)

@@ -38,12 +38,12 @@ TPrintToolButton::TPrintToolButton(QWidget* parent) : QToolButton(parent)
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setFixedSize(65, 26);
-    setFocusPolicy(Qt::NoFocus);   // a tool button never takes the focus
+    setFocusPolicy(Qt::NoFocus); // a tool button never takes the focus
     QFont f = font();
     f.setBold(true);
     setFont(f);
     QPalette p = palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));   // navy
+    p.setColor(QPalette::ButtonText, QColor(0, 0, 128)); // navy
     setPalette(p);
     ui::onClicked(this, [this] {
         if (OnClick)
@@ -232,11 +232,11 @@ bool TF_Print_Form5::FormKeyPress(QWidget* focused, QKeyEvent* key)
     return ui::enterAsNextField(this, focused, key, options);
 }
 
-void TF_Print_Form5::FormShow() {}
+void TF_Print_Form5::FormShow() { }
 
-void TF_Print_Form5::B_VisualizaClick(QObject*) {}
+void TF_Print_Form5::B_VisualizaClick(QObject*) { }
 
-void TF_Print_Form5::B_ImprimeClick(QObject*) {}
+void TF_Print_Form5::B_ImprimeClick(QObject*) { }
 
 void TF_Print_Form5::B_SairClick(QObject*) { close(); }
 

@@ -68,17 +68,17 @@ public:
     ~TF_Print_Form5() override;
 
     // Components, by their form names.
-    QWidget* Panel_ToolBar = nullptr;       // white, 37 px, across the top
-    QWidget* Panel_TopToolBar = nullptr;    // 5 px white strip
-    QToolBar* ToolBar1 = nullptr;           // 30 px, white
+    QWidget* Panel_ToolBar = nullptr; // white, 37 px, across the top
+    QWidget* Panel_TopToolBar = nullptr; // 5 px white strip
+    QToolBar* ToolBar1 = nullptr; // 30 px, white
     TPrintToolButton* B_Visualiza = nullptr;
     TPrintToolButton* B_Imprime = nullptr;
     TPrintToolButton* B_Exportar = nullptr; // hidden, no action
-    TPrintToolButton* B_Envia = nullptr;    // hidden, no action
+    TPrintToolButton* B_Envia = nullptr; // hidden, no action
     TPrintToolButton* B_Sair = nullptr;
-    QWidget* ToolButton1 = nullptr;         // divider after the buttons
-    QFrame* Bevel_Panel = nullptr;          // line under the tool bar
-    QPrintDialog* PrintDialog1 = nullptr;   // page range allowed
+    QWidget* ToolButton1 = nullptr; // divider after the buttons
+    QFrame* Bevel_Panel = nullptr; // line under the tool bar
+    QPrintDialog* PrintDialog1 = nullptr; // page range allowed
     // Area under the tool bar where a derived form puts its panels.
     QWidget* ClientArea = nullptr;
 
@@ -91,14 +91,14 @@ public:
     std::string caminho;
 
     // Published handlers.
-    void FormCreate();                                  // installs the guard
+    void FormCreate(); // installs the guard
     bool FormKeyPress(QWidget* focused, QKeyEvent* key); // true: key swallowed
-    virtual void FormShow();                            // nothing
-    void B_VisualizaClick(QObject* Sender);             // nothing
-    void B_ImprimeClick(QObject* Sender);               // nothing
-    void B_SairClick(QObject* Sender);                  // closes the window
-    void ToolButton6Click(QObject* Sender);             // closes the window
-    void B_ConfiguraClick(QObject* Sender);             // printer dialog, modal
+    virtual void FormShow(); // nothing
+    void B_VisualizaClick(QObject* Sender); // nothing
+    void B_ImprimeClick(QObject* Sender); // nothing
+    void B_SairClick(QObject* Sender); // closes the window
+    void ToolButton6Click(QObject* Sender); // closes the window
+    void B_ConfiguraClick(QObject* Sender); // printer dialog, modal
     // Shows the report in a preview window owned by the application and
     // releases the window afterwards, also when showing failed.
     void Preview(QObject* Sender, report::Report* Report);
@@ -161,10 +161,10 @@ private:
     };
     std::unique_ptr<sheet::Workbook, XlsDeleter> XLS_;
     // Programs last started by the opener (they keep running on their own).
-    sheet::Launch ExcelApp;        // the default application's start
-    std::string OpenOffice;        // the LibreOffice program found
-    sheet::Launch OpenDesktop;     // LibreOffice Calc's start
-    std::string DocOpenOffice;     // URL of the file given to it
+    sheet::Launch ExcelApp; // the default application's start
+    std::string OpenOffice; // the LibreOffice program found
+    sheet::Launch OpenDesktop; // LibreOffice Calc's start
+    std::string DocOpenOffice; // URL of the file given to it
 
 public:
     // Read access to the opener's state (tests).
@@ -176,7 +176,7 @@ public:
 protected:
     // For derived forms: builds the base layout without the guard; the
     // derived constructor binds its handlers and then calls FormCreate().
-    struct Deferred {};
+    struct Deferred { };
     TF_Print_Form5(QWidget* parent, Deferred);
 
     void showEvent(QShowEvent* e) override;
@@ -202,6 +202,6 @@ private:
     std::unique_ptr<ui::FormTranslator> siLang_;
     bool centred_ = false;
     bool capturingExit_ = false;
-    std::vector<QObject*> exitFilters_;   // removed before the members go
+    std::vector<QObject*> exitFilters_; // removed before the members go
     std::exception_ptr exitFailure_;
 };

@@ -60,8 +60,7 @@ void TF_Print_Form5::exportar_excel2(db::Query* Q_Registro, const std::string& c
         if (!Q_Registro) throw std::invalid_argument("Nenhuma consulta para exportar");
         exportacao::gravaPlanilha(XLS(), *Q_Registro, caminho);
         if (ui::messageBox("Exportação concluída! \r\nDeseja visualizar a planilha?", ".:: Processo Concluído ::.",
-                           ui::MsgIcon::Question, ui::BtnYes | ui::BtnNo)
-            == ui::MsgResult::Yes)
+                           ui::MsgIcon::Question, ui::BtnYes | ui::BtnNo) == ui::MsgResult::Yes)
             AbrePlanilha(XLS().fileName());
     } catch (const std::exception&) {
         ui::messageBox("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.",
@@ -97,7 +96,7 @@ void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const std::string
     ppRelatorio->deviceType = report::DeviceType::PDFFile;
     ppRelatorio->outputFileName = caminho;
     ppRelatorio->showPrintDialog = false;
-    if (!ppRelatorio->printToDevices()) return;   // cancelled: nothing was written
+    if (!ppRelatorio->printToDevices()) return; // cancelled: nothing was written
 
     ui::messageBox(kExportado, "", ui::MsgIcon::Information, ui::BtnOk);
 }

@@ -41,23 +41,32 @@ void writeTyped(sheet::Worksheet& ws, int col, int row, db::FieldType type, cons
     const data::CellValue v = rows.value(record, field);
     switch (type) {
     case db::FieldType::Float:
-        if (v.isText()) ws.setText(col, row, v.asText());
-        else ws.setFloat(col, row, v.asNumber());
+        if (v.isText())
+            ws.setText(col, row, v.asText());
+        else
+            ws.setFloat(col, row, v.asNumber());
         break;
     case db::FieldType::Integer:
-        if (v.kind() == data::CellValue::Kind::Real) ws.setFloat(col, row, v.asNumber());
-        else if (v.isText()) ws.setText(col, row, v.asText());
-        else ws.setInteger(col, row, v.asInteger());
+        if (v.kind() == data::CellValue::Kind::Real)
+            ws.setFloat(col, row, v.asNumber());
+        else if (v.isText())
+            ws.setText(col, row, v.asText());
+        else
+            ws.setInteger(col, row, v.asInteger());
         break;
     case db::FieldType::Date:
     case db::FieldType::DateTime:
         // A date column may hold a text that reads as no date: the text.
-        if (v.isText()) ws.setText(col, row, v.asText());
-        else ws.setDateTime(col, row, v.asNumber());
+        if (v.isText())
+            ws.setText(col, row, v.asText());
+        else
+            ws.setDateTime(col, row, v.asNumber());
         break;
     default:
-        if (v.isText()) ws.setText(col, row, v.asText());
-        else ws.setText(col, row, rows.displayText(v, field));
+        if (v.isText())
+            ws.setText(col, row, v.asText());
+        else
+            ws.setText(col, row, rows.displayText(v, field));
         break;
     }
 }
@@ -87,8 +96,10 @@ bool lerData(const std::string& text, double& out)
         int yy, mm, dd, hh, nn, ss;
         db::decodeDateTime(db::localNow(), yy, mm, dd, hh, nn, ss);
         y += yy / 100 * 100;
-        if (y < yy - 50) y += 100;
-        else if (y > yy + 50) y -= 100;
+        if (y < yy - 50)
+            y += 100;
+        else if (y > yy + 50)
+            y -= 100;
     }
     if (y < 1 || m < 1 || m > 12 || d < 1) return false;
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -150,8 +161,7 @@ void preenchePlanilhaPorTexto(sheet::Worksheet& ws, db::Query& Q_Registro, int32
     };
     while (!Q_Registro.eof()) {
         if (n > Q_Registro.fieldCount())
-            throw std::out_of_range("O número de colunas (" + std::to_string(n) + ") é maior que o número de campos ("
-                                    + std::to_string(Q_Registro.fieldCount()) + ")");
+            throw std::out_of_range("O número de colunas (" + std::to_string(n) + ") é maior que o número de campos (" + std::to_string(Q_Registro.fieldCount()) + ")");
         const int record = Q_Registro.currentRow();
         for (int c = 1; c <= n; ++c) {
             if (r == 1) {
@@ -163,9 +173,12 @@ void preenchePlanilhaPorTexto(sheet::Worksheet& ws, db::Query& Q_Registro, int32
             const std::string v = rows.displayText(value, c - 1);
             if (!value.isNull()) grow(c - 1, characters(v), 10);
             double number = 0;
-            if (lerNumero(v, number)) ws.setFloat(c - 1, r, number);
-            else if (lerData(v, number)) ws.setDateTime(c - 1, r, number);
-            else ws.setText(c - 1, r, v);
+            if (lerNumero(v, number))
+                ws.setFloat(c - 1, r, number);
+            else if (lerData(v, number))
+                ws.setDateTime(c - 1, r, number);
+            else
+                ws.setText(c - 1, r, v);
         }
         ++r;
         Q_Registro.next();

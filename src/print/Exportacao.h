@@ -13,7 +13,7 @@ class Query;
 namespace sheet {
 class Workbook;
 class Worksheet;
-}
+} // namespace sheet
 
 namespace exportacao {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-QueryPipeline::QueryPipeline(db::Query* query) : rows_(query) {}
+QueryPipeline::QueryPipeline(db::Query* query) : rows_(query) { }
 
 QueryPipeline::~QueryPipeline() = default;
 

@@ -29,8 +29,15 @@ namespace {
 
 // The zoom box's items, in order.
 const char* const kZoomItems[] = {
-    "Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%",
-    "50%", "75%", "100%", "150%",
+    "Largura da Página",
+    "Página Inteira",
+    "Tamanho Normal",
+    "10%",
+    "25%",
+    "50%",
+    "75%",
+    "100%",
+    "150%",
 };
 
 QFont boldFont(const QFont& base, int pointSize = 0)
@@ -404,7 +411,8 @@ void TF_Preview::NumEdit1Exit(TNumEdit*)
     // digit filter, so an empty or lone "-" text is page 0 instead of a
     // conversion error; the viewer goes to the nearest page it has.
     const long double v = std::trunc(NumEdit1->Value());
-    const int page = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+    const int page = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
+                                                         : static_cast<int>(v);
     ppViewer1->gotoPage(page);
     // A number the viewer could not go to shows the page it stayed on.
     if (ppViewer1->currentPage() > 0 && ppViewer1->currentPage() != page)

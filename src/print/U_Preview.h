@@ -58,7 +58,7 @@ public:
     QToolButton* SpeedButton6 = nullptr;
     QFrame* Panel3 = nullptr;
     QLabel* Label3 = nullptr;
-    QComboBox* ComboBox1 = nullptr;   // the zoom box
+    QComboBox* ComboBox1 = nullptr; // the zoom box
     report::Viewer* ppViewer1 = nullptr;
     // Text search in the report (tool bar) and, beside the pages, the
     // report's outline and page thumbnails.
@@ -67,14 +67,14 @@ public:
     QLineEdit* EdtLocalizar = nullptr;
     QToolButton* B_LocalizarAnterior = nullptr;
     QToolButton* B_LocalizarProximo = nullptr;
-    QToolButton* B_Navegacao = nullptr;     // shows or hides the panel beside the pages
+    QToolButton* B_Navegacao = nullptr; // shows or hides the panel beside the pages
     QSplitter* Splitter1 = nullptr;
     QTabWidget* PageControlNavegacao = nullptr;
     report::OutlineView* TreeEstrutura = nullptr;
     report::ThumbnailView* ListaMiniaturas = nullptr;
-    QAction* Localizar1 = nullptr;          // Ctrl+F: focus in the search box
-    QAction* LocalizarProximo1 = nullptr;   // F3
-    QAction* LocalizarAnterior1 = nullptr;  // Shift+F3
+    QAction* Localizar1 = nullptr; // Ctrl+F: focus in the search box
+    QAction* LocalizarProximo1 = nullptr; // F3
+    QAction* LocalizarAnterior1 = nullptr; // Shift+F3
     QFrame* Panel1 = nullptr;
     QLabel* L_Status = nullptr;
     QMenu* PopupMenu1 = nullptr;

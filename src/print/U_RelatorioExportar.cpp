@@ -39,7 +39,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(ow
         if (w == b_detalhe || w == b_imprime || w == b_grafico) a->setVisible(false);
     }
     if (sair && divisor) {
-        QAction* antes = nullptr;   // the first button after the tool bar's leading strip
+        QAction* antes = nullptr; // the first button after the tool bar's leading strip
         for (QAction* a : ToolBar1->actions()) {
             if (ToolBar1->widgetForAction(a) != Panel_Separator_1) {
                 antes = a;

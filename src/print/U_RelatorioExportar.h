@@ -28,24 +28,24 @@ public:
     explicit TF_RelatorioExportar(QWidget* owner = nullptr);
     ~TF_RelatorioExportar() override;
 
-    QLabel* Label1 = nullptr;                  // "Formato"
+    QLabel* Label1 = nullptr; // "Formato"
     QComboBox* cxComboFormaExportar = nullptr; // "Excel", "PDF"
-    QLabel* Label11 = nullptr;                 // "Caminho"
-    QLineEdit* caminho = nullptr;              // path of the file to write
-    QToolButton* b_arquivo = nullptr;          // opens SaveDialog1
-    QFileDialog* SaveDialog1 = nullptr;        // default extension "xlsx"
+    QLabel* Label11 = nullptr; // "Caminho"
+    QLineEdit* caminho = nullptr; // path of the file to write
+    QToolButton* b_arquivo = nullptr; // opens SaveDialog1
+    QFileDialog* SaveDialog1 = nullptr; // default extension "xlsx"
 
     // Set by the opener before the window is shown.
-    db::Query* Q_Registro = nullptr;           // exported by "Excel"
-    report::Report* ppRelatorio = nullptr;     // exported by "PDF"
-    int32_t NumeroTotalColunas = 0;            // kept; "Excel" writes every field
+    db::Query* Q_Registro = nullptr; // exported by "Excel"
+    report::Report* ppRelatorio = nullptr; // exported by "PDF"
+    int32_t NumeroTotalColunas = 0; // kept; "Excel" writes every field
 
     // Handlers.
     void FormCreate();
     void FormShow();
     void FormDestroy();
     void b_arquivoClick();
-    void B_LocalizaClick() override;           // "&Salvar"
+    void B_LocalizaClick() override; // "&Salvar"
 
     // The hidden exporter of this window.
     TF_Print_Form5* exportador() const { return exportador_; }

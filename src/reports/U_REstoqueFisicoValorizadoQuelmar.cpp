@@ -220,10 +220,10 @@ bool acceptsChar(const QKeyEvent* key, bool minus)
 {
     const QString t = key->text();
     if (t.isEmpty())
-        return true;   // not a character (arrows, Delete, function keys)
+        return true; // not a character (arrows, Delete, function keys)
     const QChar c = t.at(0);
     if (c == QChar(8) || c == QChar(13) || c == QChar(9) || c == QChar(27) || c.unicode() < 32)
-        return true;   // Backspace; Enter, Tab, Escape are the form's
+        return true; // Backspace; Enter, Tab, Escape are the form's
     if (c.isDigit() && c.unicode() < 128)
         return true;
     return minus && c == QLatin1Char('-');
@@ -250,7 +250,7 @@ TRadioGroup::TRadioGroup(QWidget* parent) : QWidget(parent), group_(new QButtonG
 QRadioButton* TRadioGroup::AddItem(const QString& caption)
 {
     auto* r = new QRadioButton(caption, this);
-    r->setFocusPolicy(Qt::ClickFocus);   // skipped by the Tab key
+    r->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
     group_->addButton(r, Count());
     static_cast<QVBoxLayout*>(layout())->addWidget(r);
     return r;
@@ -315,7 +315,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
     lay->addWidget(pnlOpcoes, 1);
 
     QWidget* p = pnlFiltros;
-    const int right = 118;   // captions end 5 pixels before the fields
+    const int right = 118; // captions end 5 pixels before the fields
     auto row = [](int i) { return 6 + 22 * i; };
 
     caption(p, "Empresa", right, row(0));
@@ -355,7 +355,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
     Label8 = description(p, "Label8", "<Todos>", row(6));
 
     ckbMixProduto = checkBox(p, "ckbMixProduto", "Mix de Produto", 6, row(7), 114);
-    ckbMixProduto->setLayoutDirection(Qt::RightToLeft);   // caption left of the box, ending at the field
+    ckbMixProduto->setLayoutDirection(Qt::RightToLeft); // caption left of the box, ending at the field
     edtMixProduto = edit(p, "edtMixProduto", "", 123, row(7));
     edtMixProduto->setReadOnly(true);
     {
@@ -660,10 +660,11 @@ void TF_REstoqueFisicoValorizadoQuelmar::b_ContratoClick()
     PesquisaCodigo(edContrato,
                    "SELECT /*PRG# 8303*/ * from( select id_ordem_venda \"Id\",        substr(descricao,1,55) "
                    "\"Ordem venda\" ,        numero_referencia_cliente \"Número ref.\"   from norva_ven.ordem_venda  "
-                   "where codigo_empresa = decode(" + empresa + ",0,codigo_empresa," + empresa + ")  "
-                   "union all select 0 \"Id\",        '  <Todos>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual  "
-                   "union all select -1 \"Id\",        ' <Sem Contrato>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual ) "
-                   "order by \"Ordem venda\"  ",
+                   "where codigo_empresa = decode(" +
+                       empresa + ",0,codigo_empresa," + empresa + ")  "
+                                                                  "union all select 0 \"Id\",        '  <Todos>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual  "
+                                                                  "union all select -1 \"Id\",        ' <Sem Contrato>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual ) "
+                                                                  "order by \"Ordem venda\"  ",
                    1, &TF_REstoqueFisicoValorizadoQuelmar::edContratoExit);
 }
 
@@ -686,9 +687,10 @@ void TF_REstoqueFisicoValorizadoQuelmar::SpeedButton1Click()
         filtro += "   and p.id_tipo_conservacao = " + std::to_string(strToInt(textOf(edtConservacao)));
     PesquisaCodigo(EdtProduto,
                    "SELECT * from( select p.codigo_produto \"Código Produto\",        p.descricao \"Descrição\"   "
-                   "from norva_ven.produto p, norva_ven.linha l  where l.sequencial_linha = p.sequencial_linha" + filtro +
-                   "  union all select '0' \"Código Produto\",        '<Todos>' \"Descrição\"   from dual ) "
-                   "order by \"Código Produto\"  ",
+                   "from norva_ven.produto p, norva_ven.linha l  where l.sequencial_linha = p.sequencial_linha" +
+                       filtro +
+                       "  union all select '0' \"Código Produto\",        '<Todos>' \"Descrição\"   from dual ) "
+                       "order by \"Código Produto\"  ",
                    1, &TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit);
 }
 
@@ -731,8 +733,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::edt_empresaExit()
         setTextOf(edt_empresa, "0");
     const std::string codigo = textOf(edt_empresa);
     if (codigo != "0")
-        setCaption(Label4, BuscaCampo("NORVA_FIS.Empresa", "Razao_Social", "Codigo_empresa", "",
-                                      db::Variant::fromString(codigo)).toString());
+        setCaption(Label4, BuscaCampo("NORVA_FIS.Empresa", "Razao_Social", "Codigo_empresa", "", db::Variant::fromString(codigo)).toString());
     else
         setCaption(Label4, "<Todas>");
     CarregaAlmoxarifadoPadrao(codigo);
@@ -818,8 +819,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::edLinhaExit()
         setTextOf(edLinha, "0");
     const std::string codigo = textOf(edLinha);
     if (codigo != "0")
-        setCaption(lblLinha, BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "",
-                                        db::Variant::fromString(codigo)).toString());
+        setCaption(lblLinha, BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "", db::Variant::fromString(codigo)).toString());
     else
         setCaption(lblLinha, "<Todas>");
 }
@@ -832,8 +832,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::edCamaraExit()
     if (codigo == -1)
         setCaption(lblCamara, "<Sem Câmara>");
     else if (codigo != 0)
-        setCaption(lblCamara, BuscaCampo("NORVA_MAT.CAMARA", "DESCRICAO", "CODIGO_CAMARA", "",
-                                         db::Variant::fromString(textOf(edCamara))).toString());
+        setCaption(lblCamara, BuscaCampo("NORVA_MAT.CAMARA", "DESCRICAO", "CODIGO_CAMARA", "", db::Variant::fromString(textOf(edCamara))).toString());
     else
         setCaption(lblCamara, "<Todas>");
 }
@@ -846,8 +845,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::edContratoExit()
     if (codigo == -1)
         setCaption(lblContrato, " <Sem Contrato>");
     else if (codigo != 0)
-        setCaption(lblContrato, BuscaCampo("NORVA_VEN.ORDEM_VENDA", "DESCRICAO", "ID_ORDEM_VENDA", "",
-                                           db::Variant::fromString(textOf(edContrato))).toString());
+        setCaption(lblContrato, BuscaCampo("NORVA_VEN.ORDEM_VENDA", "DESCRICAO", "ID_ORDEM_VENDA", "", db::Variant::fromString(textOf(edContrato))).toString());
     else
         setCaption(lblContrato, "<Todos>");
 }
@@ -858,8 +856,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::edtConservacaoExit()
         setTextOf(edtConservacao, "0");
     const int32_t codigo = strToInt(textOf(edtConservacao));
     if (codigo != 0)
-        setCaption(txtConservacao, BuscaCampo("NORVA_VEN.TIPO_CONSERVACAO", "DESCRICAO", "ID_TIPO_CONSERVACAO", "",
-                                              db::Variant::fromString(textOf(edtConservacao))).toString());
+        setCaption(txtConservacao, BuscaCampo("NORVA_VEN.TIPO_CONSERVACAO", "DESCRICAO", "ID_TIPO_CONSERVACAO", "", db::Variant::fromString(textOf(edtConservacao))).toString());
     else
         setCaption(txtConservacao, "<Todos>");
 }
@@ -1277,8 +1274,8 @@ est026::CabecalhoEstoque TF_REstoqueFisicoValorizadoQuelmar::ppHeaderBand2Before
         c.estoqueEmVisivel = false;
     // 10. Title.
     c.titulo = rdgOpcoesAnaliticoSintetico->ItemIndex() == 0
-                   ? "Estoque Físico Valorizado Sintético"
-                   : "Estoque Físico Valorizado Analítico (por Fornecedor)";
+        ? "Estoque Físico Valorizado Sintético"
+        : "Estoque Físico Valorizado Analítico (por Fornecedor)";
     return c;
 }
 
@@ -1290,14 +1287,14 @@ void TF_REstoqueFisicoValorizadoQuelmar::MostraFormulario(bool modal)
     // clock query leaves no unshown window behind.
     std::unique_ptr<TF_REstoqueFisicoValorizadoQuelmar> self(this);
     if (!est026::ConfereRelogioServidor(modal))
-        return;   // warned; freed unshown
+        return; // warned; freed unshown
     if (!modal) {
         show();
-        self.release();   // lives on, owned by the application object
+        self.release(); // lives on, owned by the application object
         return;
     }
     if (!showModal())
-        self.release();   // destroyed while shown (its owner went away)
+        self.release(); // destroyed while shown (its owner went away)
     // Its modal result is not used; the window is freed here.
 }
 

@@ -39,7 +39,7 @@ class Query;
 namespace report {
 class Report;
 class DataPipeline;
-}
+} // namespace report
 class QueryPipeline;
 
 // Option group: a column of radio items with an item index (-1: none).
@@ -52,7 +52,7 @@ public:
     void SetItemIndex(int index);
     QRadioButton* Item(int index) const;
     int Count() const;
-    std::function<void()> OnClick;   // a user's choice of item
+    std::function<void()> OnClick; // a user's choice of item
 private:
     QButtonGroup* group_;
 };
@@ -211,7 +211,7 @@ private:
     void ValidaDiasEstoque();
     void Saida(bool visualiza);
     void MontaRelatorio();
-    bool showModal();   // false when the window was destroyed meanwhile
+    bool showModal(); // false when the window was destroyed meanwhile
 
     std::unique_ptr<report::Report> ppReport_Linha_;
     std::vector<std::pair<QWidget*, std::function<void()>>> leaveHandlers_;

@@ -106,10 +106,22 @@ const std::vector<std::string>& QLinhaSql()
 const std::vector<std::string>& QLinhaSecoes()
 {
     static const std::vector<std::string> secoes = {
-        "P_LINHA",          "P_CONTRATO",          "SEM_CONTRATO",  "P_CAMARA",
-        "P_SEM_CAMARA",     "P_DATA",              "P_CODIGO_EMPRESA", "P_ALMOXARIFADO",
-        "P_ESPECIE_MOVIMENTO", "P_MIX_PRODUTO",    "P_DATA_BASE",   "P_ID_TIPO_CONSERVACAO",
-        "P_DISPONIVEL_VENDA", "P_BLOQUEADO",       "P_EXPEDIDO",    "P_CANCELADO",
+        "P_LINHA",
+        "P_CONTRATO",
+        "SEM_CONTRATO",
+        "P_CAMARA",
+        "P_SEM_CAMARA",
+        "P_DATA",
+        "P_CODIGO_EMPRESA",
+        "P_ALMOXARIFADO",
+        "P_ESPECIE_MOVIMENTO",
+        "P_MIX_PRODUTO",
+        "P_DATA_BASE",
+        "P_ID_TIPO_CONSERVACAO",
+        "P_DISPONIVEL_VENDA",
+        "P_BLOQUEADO",
+        "P_EXPEDIDO",
+        "P_CANCELADO",
     };
     return secoes;
 }

@@ -242,7 +242,7 @@ void TF_PesquisaGlobal::OrdenaGridPorColuna(ui::DataGrid* grid, int column)
     if (!grid || grid->model() != modelo_ || !Query.active() || column < 0 || column >= Query.fieldCount())
         return;
     const std::string anterior = Query.sqlText();
-    const std::string s = db::joinLines(Query.sql());   // ends with a line break
+    const std::string s = db::joinLines(Query.sql()); // ends with a line break
     std::string baixo = s;
     for (char& c : baixo)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -267,10 +267,11 @@ void TF_PesquisaGlobal::OrdenaGridPorColuna(ui::DataGrid* grid, int column)
         novo += " where " + pesquisa::Apara(condicao);
     const std::string nome = pesquisa::Identificador(Query.field(column).name());
     const std::string direcao = s.find(" order by " + nome + " ASC /* ORDER ASC */") != std::string::npos
-                                    ? " DESC /* ORDER DESC */" : " ASC /* ORDER ASC */";
+        ? " DESC /* ORDER DESC */"
+        : " ASC /* ORDER ASC */";
     if (ordem != nome)
         novo += " order by " + nome + direcao;
-    Query.setSql({novo});   // parameters of the same names keep their values
+    Query.setSql({novo}); // parameters of the same names keep their values
     try {
         reabre();
     } catch (const std::exception&) {

@@ -31,29 +31,29 @@ public:
     explicit TF_PesquisaGlobal(QWidget* parent = nullptr);
     ~TF_PesquisaGlobal() override;
 
-    int ResultField = 1;            // returned column, from 1
-    bool WordSearch = false;        // search panel shown, searching on
-    QWidget* TableForm = nullptr;   // carried; not used
+    int ResultField = 1; // returned column, from 1
+    bool WordSearch = false; // search panel shown, searching on
+    QWidget* TableForm = nullptr; // carried; not used
 
     db::Query Query{"Data_Base"};
 
     QToolButton* B_OK = nullptr;
     QToolButton* B_Cancela = nullptr;
-    QToolButton* B_Tabela = nullptr;   // always hidden
+    QToolButton* B_Tabela = nullptr; // always hidden
     QWidget* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;          // "Modo de Pesquisa:"
-    QRadioButton* RadioButton1 = nullptr;   // "Conteúdo"
-    QRadioButton* RadioButton2 = nullptr;   // "Iniciado por"
-    QRadioButton* RadioButton3 = nullptr;   // "Finalizado por"
+    QLabel* Label1 = nullptr; // "Modo de Pesquisa:"
+    QRadioButton* RadioButton1 = nullptr; // "Conteúdo"
+    QRadioButton* RadioButton2 = nullptr; // "Iniciado por"
+    QRadioButton* RadioButton3 = nullptr; // "Finalizado por"
     QLineEdit* Word_Search = nullptr;
-    QToolButton* B_Pesquisa = nullptr;      // "&Pesquisar"
+    QToolButton* B_Pesquisa = nullptr; // "&Pesquisar"
     ui::DataGrid* DBGrid1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
-    QAction* Pesquisar1 = nullptr;     // "&Pesquisar", F3
-    QAction* OK1 = nullptr;            // Enter
-    QAction* Cancela1 = nullptr;       // Esc
+    QAction* Pesquisar1 = nullptr; // "&Pesquisar", F3
+    QAction* OK1 = nullptr; // Enter
+    QAction* Cancela1 = nullptr; // Esc
     QMenu* PopupMenu2 = nullptr;
-    QAction* Pesquisar2 = nullptr;     // "&Localizar", Enter
+    QAction* Pesquisar2 = nullptr; // "&Localizar", Enter
 
     // Shows the query's rows.  Accepted: column ResultField of the current
     // row, and GetResults then gives every column of that row.  Cancelled:

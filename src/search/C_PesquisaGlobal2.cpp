@@ -25,7 +25,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : TF_PesquisaDialogo(par
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2() = default;
 
 db::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField_, int DefaultField,
-                                      int DefaultOperator, pgStyle Style)
+                                     int DefaultOperator, pgStyle Style)
 {
     struct Fecha {
         TF_PesquisaGlobal2* f;

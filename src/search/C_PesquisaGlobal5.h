@@ -8,7 +8,8 @@
 
 #include <string>
 
-enum pgStyle { pgSingle, pgWordSearch };
+enum pgStyle { pgSingle,
+               pgWordSearch };
 
 class TF_PesquisaGlobal5 : public TF_PesquisaDialogo {
     Q_OBJECT

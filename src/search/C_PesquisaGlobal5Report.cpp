@@ -26,12 +26,12 @@ TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 // the rows, the data read in place.
 class ModeloSelecao : public QAbstractTableModel {
 public:
-    ModeloSelecao(data::QueryTableModel* fonte, QObject* parent) : QAbstractTableModel(parent), fonte_(fonte) {}
+    ModeloSelecao(data::QueryTableModel* fonte, QObject* parent) : QAbstractTableModel(parent), fonte_(fonte) { }
 
     // Result column shown by each grid column (-1: none).
     std::vector<int> mapa = std::vector<int>(TF_PesquisaGlobal5Report::kColunasGrade, -1);
     std::vector<int> marcas;
-    bool situacao = false;   // the situation filter is in use (red rows)
+    bool situacao = false; // the situation filter is in use (red rows)
 
     void recarrega(int colunaSel)
     {
@@ -85,7 +85,7 @@ public:
             return texto(i.row(), c);
         case Qt::ForegroundRole:
             return vermelha(i.row()) ? QColor(Qt::red) : QColor(Qt::black);
-        case Qt::UserRole: {   // in-memory sorting: numbers as numbers
+        case Qt::UserRole: { // in-memory sorting: numbers as numbers
             db::Query* q = fonte_->rows().query();
             if (mapa[c] < 0 || !q->active())
                 return {};
@@ -211,7 +211,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : TF_Pesquis
             return;
         auto* h = cxGrid1->horizontalHeader();
         const Qt::SortOrder o = (ordem_->sortColumn() == column && ordem_->sortOrder() == Qt::AscendingOrder)
-                                    ? Qt::DescendingOrder : Qt::AscendingOrder;
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
         const int atual = query_.recNo();
         ordem_->sort(column, o);
         h->setSortIndicatorShown(true);
@@ -286,7 +287,8 @@ void TF_PesquisaGlobal5Report::atualizaGrade()
             if (QString::fromStdString(query_.field(i).name()).toUpper() == QStringLiteral("SEL"))
                 return i;
         return -1;
-    }() : -1;
+    }()
+                                                 : -1;
     selecao_->recarrega(sel);
     if (query_.active() && query_.recordCount() > 0) {
         int col = 1;
@@ -315,9 +317,7 @@ int TF_PesquisaGlobal5Report::pesquisaInterna()
         pesquisa::CursorEspera espera;
         try {
             abreConsulta();
-            pesquisa::InsereCondicao(query_, pesquisa::Condicao(caixa(), ComboBox1->currentText().toStdString(),
-                                                                ComboBox2->currentText().toStdString(),
-                                                                Word_Search->text().toStdString()));
+            pesquisa::InsereCondicao(query_, pesquisa::Condicao(caixa(), ComboBox1->currentText().toStdString(), ComboBox2->currentText().toStdString(), Word_Search->text().toStdString()));
             if (pnlAtivo->isVisibleTo(this)) {
                 if (chkAtivos->isChecked() && !chkInativos->isChecked())
                     query_.addLine(" AND " + campoAtivo_ + " = 1 ");
@@ -439,9 +439,11 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open()
                 ComboBox1->removeItem(i);
         }
         ComboBox1->setCurrentIndex(defaultField - 1 >= 0 && defaultField - 1 < ComboBox1->count()
-                                       ? defaultField - 1 : -1);
+                                       ? defaultField - 1
+                                       : -1);
         ComboBox2->setCurrentIndex(defaultOperator - 1 >= 0 && defaultOperator - 1 < ComboBox2->count()
-                                       ? defaultOperator - 1 : -1);
+                                       ? defaultOperator - 1
+                                       : -1);
     } catch (...) {
         return std::nullopt;
     }

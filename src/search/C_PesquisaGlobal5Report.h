@@ -17,10 +17,10 @@ class QSortFilterProxyModel;
 
 struct TParametrosPesquisa {
     std::string Sql;
-    db::Variant ResultField;       // multiple choice: result column from 0 (SEL), default 1
-    db::Variant DefaultField;      // search column from 1, without SEL and the flag, default 2
-    db::Variant DefaultOperator;   // operator from 1 ("Iniciado" first), default 3 ("Contendo")
-    std::string nomeCampoAtivo;    // upper-case name of the active flag; empty: looked for
+    db::Variant ResultField; // multiple choice: result column from 0 (SEL), default 1
+    db::Variant DefaultField; // search column from 1, without SEL and the flag, default 2
+    db::Variant DefaultOperator; // operator from 1 ("Iniciado" first), default 3 ("Contendo")
+    std::string nomeCampoAtivo; // upper-case name of the active flag; empty: looked for
     pgStyle Style = pgWordSearch;
     bool utilizaMultiplasSelecao = false;
     bool EscondeCheckAtivoInativo = false;
@@ -36,10 +36,10 @@ public:
 
     TParametrosPesquisa parametrosPesquisa;
 
-    ui::DataGrid* cxGrid1 = nullptr;          // the grid (11 columns)
+    ui::DataGrid* cxGrid1 = nullptr; // the grid (11 columns)
     QWidget* pnlAtivo = nullptr;
-    QCheckBox* chkAtivos = nullptr;           // "Ativos"
-    QCheckBox* chkInativos = nullptr;         // "Inativos"
+    QCheckBox* chkAtivos = nullptr; // "Ativos"
+    QCheckBox* chkInativos = nullptr; // "Inativos"
     QWidget* pnlMultiplasSelecao = nullptr;
     QToolButton* b_SelecionarTodos = nullptr;
     QToolButton* b_DesmarcarTodos = nullptr;
@@ -64,7 +64,7 @@ public:
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();
     void b_InverterSelecaoClick();
-    void SituacaoClick();   // a situation check box was clicked
+    void SituacaoClick(); // a situation check box was clicked
 
     // Marks of the rows (query order), as the check column holds them.
     const std::vector<int>& marcas() const;
@@ -81,7 +81,7 @@ protected:
 
 private:
     void abreConsulta();
-    void marcaTodas(int modo);   // 1 all, 0 none, -1 invert
+    void marcaTodas(int modo); // 1 all, 0 none, -1 invert
     QSortFilterProxyModel* ordem_ = nullptr;
     ModeloSelecao* selecao_ = nullptr;
     bool multipla_ = false;

@@ -27,6 +27,7 @@ namespace {
 class GradeMultipla final : public ui::DataGrid {
 public:
     using ui::DataGrid::DataGrid;
+
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override
@@ -35,8 +36,12 @@ protected:
             const auto* k = static_cast<const QKeyEvent*>(event);
             if (!(k->modifiers() & Qt::ShiftModifier)) {
                 switch (k->key()) {
-                case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
-                case Qt::Key_Home: case Qt::Key_End:
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                case Qt::Key_PageUp:
+                case Qt::Key_PageDown:
+                case Qt::Key_Home:
+                case Qt::Key_End:
                     return QItemSelectionModel::Clear;
                 default:
                     return QItemSelectionModel::NoUpdate;
@@ -154,7 +159,7 @@ std::optional<std::vector<std::string>> TF_PesquisaMultiplaSelecao5::Open(
     std::vector<std::string> lista;
     if (!query_.active())
         return lista;
-    const db::Field& campo = query_.field(ResultField - 1);   // raises when out of range
+    const db::Field& campo = query_.field(ResultField - 1); // raises when out of range
     auto texto = [&] { return textoAtual(campo.index()); };
     if (umaLinha_) {
         if (query_.recordCount() > 0)

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-enum pgStyleMultiplaSelecao { pgSingleMultiplaSelecao, pgWordSearchMultiplaSelecao };
+enum pgStyleMultiplaSelecao { pgSingleMultiplaSelecao,
+                              pgWordSearchMultiplaSelecao };
 
 class TF_PesquisaMultiplaSelecao5 : public TF_PesquisaDialogo {
     Q_OBJECT
@@ -16,7 +17,7 @@ public:
     explicit TF_PesquisaMultiplaSelecao5(QWidget* parent = nullptr);
     ~TF_PesquisaMultiplaSelecao5() override;
 
-    QToolButton* B_SelecionarTudo = nullptr;   // "Selecionar &Tudo"
+    QToolButton* B_SelecionarTudo = nullptr; // "Selecionar &Tudo"
 
     // Arguments as TF_PesquisaGlobal5::Open.  Cancelled or closed: nothing.
     // Accepted: a list the caller owns, each entry the text of column

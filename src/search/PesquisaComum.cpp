@@ -113,8 +113,11 @@ int LinhaMarcador(const db::Lines& lines, const std::string& marcador)
 {
     // The statement is read as the server reads it: the state (inside a
     // literal, a quoted name or a block comment) carries over line ends.
-    enum { Codigo, Literal_, Nome, Comentario } estado = Codigo;
-    std::string comentario;   // block comment being read, from its "/*"
+    enum { Codigo,
+           Literal_,
+           Nome,
+           Comentario } estado = Codigo;
+    std::string comentario; // block comment being read, from its "/*"
     int achada = -1;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
         const std::string& l = lines[i];
@@ -127,7 +130,7 @@ int LinhaMarcador(const db::Lines& lines, const std::string& marcador)
                 else if (c == '"')
                     estado = Nome;
                 else if (c == '-' && p + 1 < l.size() && l[p + 1] == '-')
-                    p = l.size();   // line comment: rest of the line
+                    p = l.size(); // line comment: rest of the line
                 else if (c == '/' && p + 1 < l.size() && l[p + 1] == '*') {
                     estado = Comentario;
                     comentario = "/*";
@@ -136,7 +139,7 @@ int LinhaMarcador(const db::Lines& lines, const std::string& marcador)
                 break;
             case Literal_:
                 if (c == '\'')
-                    estado = Codigo;   // a doubled quote re-enters at once
+                    estado = Codigo; // a doubled quote re-enters at once
                 break;
             case Nome:
                 if (c == '"')

@@ -19,15 +19,17 @@ class DataGrid;
 
 namespace pesquisa {
 
-extern const char* const kMarcadorWhere;     // "/* Clausula WHERE */"
-extern const char* const kMarcadorOrderBy;   // "/* Clausula ORDER BY */"
+extern const char* const kMarcadorWhere; // "/* Clausula WHERE */"
+extern const char* const kMarcadorOrderBy; // "/* Clausula ORDER BY */"
 
 // Operator list of the current dialogs ("Iniciado" ... "<>") and of the
 // second generation ("Contendo" first).
 const std::vector<std::string>& Operadores();
 const std::vector<std::string>& Operadores2();
 
-enum class Caixa { Maiusculas, Minusculas, Identico };
+enum class Caixa { Maiusculas,
+                   Minusculas,
+                   Identico };
 
 // Case conversions that touch only the letters a-z / A-Z.
 std::string MaiusculasAZ(std::string s);

@@ -85,7 +85,7 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Pesquisar1 = PopupMenu1->addAction(opcoes_.botaoNoPainel ? QStringLiteral("&Pesquisar")
-                                                            : QStringLiteral("&Localizar"));
+                                                             : QStringLiteral("&Localizar"));
     Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
     Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
     PopupMenu1->addSeparator();
@@ -206,7 +206,8 @@ void TF_PesquisaDialogo::preencheColunas(int defaultField, int defaultOperator, 
     for (int i = 0; i < query_.fieldCount(); ++i)
         ComboBox1->addItem(QString::fromStdString(query_.field(i).name()));
     ComboBox1->setCurrentIndex(defaultField - 1 >= 0 && defaultField - 1 < ComboBox1->count()
-                                   ? defaultField - 1 : -1);
+                                   ? defaultField - 1
+                                   : -1);
     if (removeRowid) {
         for (int i = ComboBox1->count() - 1; i >= 0; --i)
             if (ComboBox1->itemText(i).toUpper() == QStringLiteral("ROWID")) {
@@ -218,7 +219,8 @@ void TF_PesquisaDialogo::preencheColunas(int defaultField, int defaultOperator, 
             }
     }
     ComboBox2->setCurrentIndex(defaultOperator - 1 >= 0 && defaultOperator - 1 < ComboBox2->count()
-                                   ? defaultOperator - 1 : -1);
+                                   ? defaultOperator - 1
+                                   : -1);
 }
 
 void TF_PesquisaDialogo::estilo(bool palavra)
@@ -242,9 +244,7 @@ void TF_PesquisaDialogo::atualizaGrade()
     modelo_->reload();
     if (query_.active()) {
         for (int i = 0; i < query_.fieldCount(); ++i)
-            DBGrid1->setColumnHidden(i, opcoes_.escondeRowid &&
-                                            QString::fromStdString(query_.field(i).name()).toUpper() ==
-                                                QStringLiteral("ROWID"));
+            DBGrid1->setColumnHidden(i, opcoes_.escondeRowid && QString::fromStdString(query_.field(i).name()).toUpper() == QStringLiteral("ROWID"));
         DBGrid1->fitColumns();
         if (query_.recordCount() > 0) {
             int col = 0;
@@ -280,12 +280,10 @@ int TF_PesquisaDialogo::pesquisaInterna()
     {
         pesquisa::CursorEspera espera;
         try {
-            pesquisa::InsereCondicao(query_, pesquisa::Condicao(caixa(), ComboBox1->currentText().toStdString(),
-                                                                ComboBox2->currentText().toStdString(),
-                                                                Word_Search->text().toStdString()));
+            pesquisa::InsereCondicao(query_, pesquisa::Condicao(caixa(), ComboBox1->currentText().toStdString(), ComboBox2->currentText().toStdString(), Word_Search->text().toStdString()));
             query_.open();
         } catch (...) {
-            atualizaGrade();   // the grid is left empty
+            atualizaGrade(); // the grid is left empty
             throw;
         }
         atualizaGrade();

@@ -32,25 +32,25 @@ class TF_PesquisaDialogo : public TF_Global_Form5 {
 public:
     ~TF_PesquisaDialogo() override;
 
-    QToolButton* B_OK = nullptr;        // "&OK"
-    QToolButton* B_Cancela = nullptr;   // "&Cancela"
-    QWidget* ToolButton1 = nullptr;     // divider
-    QToolButton* B_Localiza = nullptr;  // "&Localizar" (tool bar) or "&Pesquisar" (search panel)
-    QToolButton* B_Tabela = nullptr;    // "&Tabela", always hidden
-    QWidget* Panel1 = nullptr;          // search panel
-    QComboBox* ComboBox1 = nullptr;     // column names
-    QComboBox* ComboBox2 = nullptr;     // operators
+    QToolButton* B_OK = nullptr; // "&OK"
+    QToolButton* B_Cancela = nullptr; // "&Cancela"
+    QWidget* ToolButton1 = nullptr; // divider
+    QToolButton* B_Localiza = nullptr; // "&Localizar" (tool bar) or "&Pesquisar" (search panel)
+    QToolButton* B_Tabela = nullptr; // "&Tabela", always hidden
+    QWidget* Panel1 = nullptr; // search panel
+    QComboBox* ComboBox1 = nullptr; // column names
+    QComboBox* ComboBox2 = nullptr; // operators
     QLineEdit* Word_Search = nullptr;
-    QRadioButton* RadioMaiuscula = nullptr;   // "&Maiúsculas"
-    QRadioButton* RadioMinuscula = nullptr;   // "Mi&núsculas"
-    QRadioButton* RadioIdentico = nullptr;    // "&Idêntico"
+    QRadioButton* RadioMaiuscula = nullptr; // "&Maiúsculas"
+    QRadioButton* RadioMinuscula = nullptr; // "Mi&núsculas"
+    QRadioButton* RadioIdentico = nullptr; // "&Idêntico"
     ui::DataGrid* DBGrid1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
-    QAction* Pesquisar1 = nullptr;      // F3
-    QAction* OK1 = nullptr;             // Enter
-    QAction* Cancela1 = nullptr;        // Esc
+    QAction* Pesquisar1 = nullptr; // F3
+    QAction* OK1 = nullptr; // Enter
+    QAction* Cancela1 = nullptr; // Esc
     QMenu* PopupMenu2 = nullptr;
-    QAction* Localizar1 = nullptr;      // Enter in the text box
+    QAction* Localizar1 = nullptr; // Enter in the text box
 
     // The dialog's query on Data_Base.
     db::Query& consulta() { return query_; }
@@ -60,11 +60,11 @@ public:
     bool pesquisaAtiva() const { return pesquisaAtiva_; }
 
     // Commands, as the keys, buttons and menus give them.
-    void OKClick();                 // close as accepted
-    void CancelaClick();            // close as cancelled
-    void PesquisarClick();          // the search command
-    void LocalizarEnterClick();     // search from the text box, then the grid
-    void TituloClick(int column);   // title sort
+    void OKClick(); // close as accepted
+    void CancelaClick(); // close as cancelled
+    void PesquisarClick(); // the search command
+    void LocalizarEnterClick(); // search from the text box, then the grid
+    void TituloClick(int column); // title sort
 
     // Comparison part of a search condition (the shared rule).
     static std::string Predicado(const std::string& operador, const std::string& valor)
@@ -74,11 +74,11 @@ public:
 
     struct Opcoes {
         std::vector<std::string> operadores = pesquisa::Operadores();
-        bool botaoNoPainel = false;     // search button "&Pesquisar" in Panel1 (second generation)
-        bool contaLinhas = true;        // one-hit acceptance after a search
-        bool escondeRowid = true;       // hide ROWID grid columns after every open
-        bool enterNoPainel = false;     // Enter in any control of Panel1 searches
-        bool selecionaTexto = true;     // on show the search text is selected
+        bool botaoNoPainel = false; // search button "&Pesquisar" in Panel1 (second generation)
+        bool contaLinhas = true; // one-hit acceptance after a search
+        bool escondeRowid = true; // hide ROWID grid columns after every open
+        bool enterNoPainel = false; // Enter in any control of Panel1 searches
+        bool selecionaTexto = true; // on show the search text is selected
     };
 
 protected:
@@ -99,8 +99,8 @@ protected:
     bool executa();
 
     // Hooks.
-    virtual void aoAceitarUmaLinha() {}   // the one-hit rule is about to accept
-    virtual void antesDaPesquisa() {}     // a search or a sort re-runs the query
+    virtual void aoAceitarUmaLinha() { } // the one-hit rule is about to accept
+    virtual void antesDaPesquisa() { } // a search or a sort re-runs the query
 
     void showEvent(QShowEvent* e) override;
     void reject() override;

@@ -90,7 +90,7 @@ INSERT INTO ITEM VALUES (4, 'Fraldinha', 1234567.125, 2.0, NULL, '40');
 // clock are put back afterwards.
 class ScriptedDatabaseTest : public ::testing::Test {
 protected:
-    ScriptedDatabaseTest(const char* script, std::string name) : script_(script), name_(std::move(name)) {}
+    ScriptedDatabaseTest(const char* script, std::string name) : script_(script), name_(std::move(name)) { }
 
     void SetUp() override
     {
@@ -109,7 +109,7 @@ protected:
         db::sqlite::setServerClock(nullptr);
     }
     // Runs after the script, before the database is made (server routines).
-    virtual void prepareServer() {}
+    virtual void prepareServer() { }
 
     TempDir dir;
     std::string path;

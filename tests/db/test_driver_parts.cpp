@@ -15,8 +15,8 @@ TEST(LruCache, ForgetsTheLeastRecentlyUsedBeyondItsCapacity)
     db::LruCache<std::string, int> c(2);
     c.put("a", 1);
     c.put("b", 2);
-    ASSERT_NE(c.find("a"), nullptr);   // "a" is now the most recent
-    c.put("c", 3);                     // "b" goes
+    ASSERT_NE(c.find("a"), nullptr); // "a" is now the most recent
+    c.put("c", 3); // "b" goes
     EXPECT_EQ(c.size(), 2u);
     EXPECT_FALSE(c.contains("b"));
     EXPECT_EQ(*c.find("a"), 1);
@@ -39,9 +39,9 @@ TEST(LruCache, EvictedAndClearedValuesAreReleased)
     db::LruCache<int, std::shared_ptr<int>> c(1);
     c.put(1, probe);
     EXPECT_EQ(probe.use_count(), 2);
-    c.put(2, std::make_shared<int>(8));   // evicts 1
+    c.put(2, std::make_shared<int>(8)); // evicts 1
     EXPECT_EQ(probe.use_count(), 1);
-    db::LruCache<int, std::unique_ptr<int>> owned(3);   // move-only values
+    db::LruCache<int, std::unique_ptr<int>> owned(3); // move-only values
     owned.put(1, std::make_unique<int>(5));
     std::optional<std::unique_ptr<int>> back = owned.take(1);
     ASSERT_TRUE(back && *back);
@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
         sqlite3_exec(db_, "CREATE TABLE T (K INTEGER); INSERT INTO T VALUES (1), (2);", nullptr, nullptr, nullptr);
     }
-    void TearDown() override { EXPECT_EQ(sqlite3_close(db_), SQLITE_OK); }   // fails while a statement is open
+    void TearDown() override { EXPECT_EQ(sqlite3_close(db_), SQLITE_OK); } // fails while a statement is open
     sqlite3* db_ = nullptr;
 };
 
@@ -76,7 +76,7 @@ TEST_F(StatementTest, StepsRowsAndIsFinalizedWhenItGoes)
         EXPECT_FALSE(q);
         EXPECT_TRUE(moved);
         db::sqlite::Statement other(db_, "SELECT 2");
-        other = std::move(moved);   // the one it held is finalized
+        other = std::move(moved); // the one it held is finalized
         EXPECT_TRUE(other);
     }
     EXPECT_EQ(sqlite3_next_stmt(db_, nullptr), nullptr);

@@ -52,7 +52,7 @@ protected:
         o.userName = kUser;
         o.password = kPassword;
         o.rolePassword = kRolePassword;
-        o.hashIterations = 1000;   // throw-away database: cheap logins
+        o.hashIterations = 1000; // throw-away database: cheap logins
         erp::createDemoDatabase(path, o);
     }
     static void TearDownTestSuite()
@@ -85,7 +85,11 @@ bool contains(const std::string& s, const std::string& part) { return s.find(par
 TEST_F(ErpDatabaseTest, LoginIsCheckedAndErrorsHoldNoPassword)
 {
     Session& s = Session::defaultSession();
-    struct Case { const char* user; const char* password; bool ok; };
+    struct Case {
+        const char* user;
+        const char* password;
+        bool ok;
+    };
     const Case cases[] = {
         {kUser, kPassword, true},
         {kUser, "senha-errada-5521", false},
@@ -154,8 +158,7 @@ struct ToolResult {
 ToolResult runTool(const std::string& settingsFile, const std::string& dbPath, const std::string& sql,
                    const std::string& errFile)
 {
-    std::string cmd = "env -u EST026_USER_NAME -u EST026_PASSWORD EST026_SETTINGS='" + settingsFile + "' '"
-        + EST026_SQL_TOOL + "' '" + dbPath + "' '" + sql + "' 2>'" + errFile + "'";
+    std::string cmd = "env -u EST026_USER_NAME -u EST026_PASSWORD EST026_SETTINGS='" + settingsFile + "' '" + EST026_SQL_TOOL + "' '" + dbPath + "' '" + sql + "' 2>'" + errFile + "'";
     ToolResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

@@ -17,15 +17,17 @@ namespace {
 
 class FailureTest : public dbtest::ScriptedDatabaseTest {
 protected:
-    FailureTest() : ScriptedDatabaseTest(dbtest::kItemsScript, "Data_Base_F") {}
+    FailureTest() : ScriptedDatabaseTest(dbtest::kItemsScript, "Data_Base_F") { }
 
     std::string errorOf(const std::string& sql, bool exec)
     {
         Query q("Data_Base_F");
         q.setSqlText(sql);
         try {
-            if (exec) q.execSql();
-            else q.open();
+            if (exec)
+                q.execSql();
+            else
+                q.open();
         } catch (const Error& e) {
             return e.what();
         }
@@ -62,7 +64,7 @@ TEST_F(FailureTest, OneTextIsOneStatement)
 // time, then fails with SQLite's "locked" error; the data stays as it was.
 TEST_F(FailureTest, LockedDatabaseIsAnErrorAfterABoundedWait)
 {
-    ASSERT_EQ(errorOf("SELECT COUNT(*) FROM ITEM", false), "<no error>");   // connected
+    ASSERT_EQ(errorOf("SELECT COUNT(*) FROM ITEM", false), "<no error>"); // connected
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);

@@ -33,7 +33,7 @@ void mensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 class OracleFormsTest : public dbtest::ScriptedDatabaseTest {
 protected:
-    OracleFormsTest() : ScriptedDatabaseTest(kErpScript, "Data_Base") {}
+    OracleFormsTest() : ScriptedDatabaseTest(kErpScript, "Data_Base") { }
 
     void prepareServer() override
     {
@@ -83,7 +83,12 @@ TEST_F(OracleFormsTest, SysdateWithAQuotedAliasFollowsTheServerClock)
 
 TEST_F(OracleFormsTest, BareParameterColumnTakesTheBoundType)
 {
-    struct Case { const char* what; std::function<void(Param&)> set; FieldType type; const char* text; };
+    struct Case {
+        const char* what;
+        std::function<void(Param&)> set;
+        FieldType type;
+        const char* text;
+    };
     const Case cases[] = {
         {"date-time", [](Param& p) { p.setAsDateTime(makeDateTime(2024, 3, 5, 8, 0, 0)); }, FieldType::DateTime,
          "05/03/2024 08:00:00"},
@@ -152,7 +157,7 @@ TEST_F(OracleFormsTest, SwitchedOffSectionsNeedNoValue)
     EXPECT_EQ(q.fieldByName("N").asInteger(), 2);
     q.setSqlText("SELECT COUNT(*) N FROM NORVA.CLAUSULA_IN WHERE CHAVE = :CHAVE\r\n"
                  "/*P_NUMERO(I)*/AND NUMERO = :P_NUMERO /*P_NUMERO(F)*/");
-    EXPECT_THROW(q.open(), Error);   // switched on: its parameter needs a value again
+    EXPECT_THROW(q.open(), Error); // switched on: its parameter needs a value again
     q.paramByName("P_NUMERO").setAsFloat(20);
     q.open();
     EXPECT_EQ(q.fieldByName("N").asInteger(), 1);

@@ -9,11 +9,16 @@ using Names = std::vector<std::string>;
 
 TEST(ParamDerivation, RulesOfTheText)
 {
-    struct Case { const char* what; const char* sql; Names names; };
+    struct Case {
+        const char* what;
+        const char* sql;
+        Names names;
+    };
     const Case cases[] = {
         {"plain", "select * from t where a = :A and b = :b", {"A", "b"}},
         {"same name, other case: one parameter, first spelling kept",
-         "where a = :Empresa or b = :EMPRESA or c = :empresa", {"Empresa"}},
+         "where a = :Empresa or b = :EMPRESA or c = :empresa",
+         {"Empresa"}},
         {"order of first occurrence", ":z :y :Z :x", {"z", "y", "x"}},
         {"double colon is a literal colon", "select '12' || '::' x, a ::b from t", {}},
         {"double colon outside quotes starts no parameter", "where a = ::P_LINHA", {}},
@@ -35,8 +40,7 @@ TEST(ParamDerivation, RulesOfTheText)
         {"name ends at punctuation", "values (:CHAVE,:DADOS)", {"CHAVE", "DADOS"}},
         {"parameters across lines", "select :a\r\nfrom t\r\nwhere b = :b\r\n", {"a", "b"}},
         {"time format in a literal", "select to_char(sysdate, 'HH24:MI:SS') from dual where a = :p", {"p"}},
-        {"switched-off section", "/*P_LINHA(R) AND V.SEQUENCIAL_LINHA = ::P_LINHA P_LINHA(R)*/ and x = :P_TENDAL",
-         {"P_TENDAL"}},
+        {"switched-off section", "/*P_LINHA(R) AND V.SEQUENCIAL_LINHA = ::P_LINHA P_LINHA(R)*/ and x = :P_TENDAL", {"P_TENDAL"}},
     };
     for (const auto& c : cases) EXPECT_EQ(deriveParamNames(c.sql), c.names) << c.what;
 }
@@ -77,7 +81,7 @@ TEST(ParamDerivation, ValuesSurviveTextChangesWhileTheNameStays)
     q.setSqlText("select :TYPED, :Keep, :novo from t");
     ASSERT_EQ(q.paramNames(), (Names{"TYPED", "Keep", "novo"}));
     Param& keep = q.paramByName("keep");
-    EXPECT_EQ(&keep, keepBefore);   // the same parameter object
+    EXPECT_EQ(&keep, keepBefore); // the same parameter object
     EXPECT_EQ(keep.name(), "Keep"); // spelled as the new text spells it
     EXPECT_EQ(keep.type(), ParamType::Float);
     EXPECT_DOUBLE_EQ(keep.value().toDouble(), 7.5);
@@ -127,8 +131,8 @@ TEST(ParamValues, SettersFixTypeAndValue)
     EXPECT_EQ(q.param(1).value().type(), VarType::Integer);
     EXPECT_EQ(q.param(2).type(), ParamType::String);
     EXPECT_TRUE(q.param(2).bound());
-    EXPECT_FALSE(q.param(2).isNull());   // an empty text is a value; the driver sends it as NULL
-    EXPECT_DOUBLE_EQ(q.param(3).value().toDateTime(), 45356);   // time dropped
+    EXPECT_FALSE(q.param(2).isNull()); // an empty text is a value; the driver sends it as NULL
+    EXPECT_DOUBLE_EQ(q.param(3).value().toDateTime(), 45356); // time dropped
     EXPECT_DOUBLE_EQ(q.param(4).value().toDateTime(), 45356.75);
     EXPECT_FALSE(q.param(5).bound());
     EXPECT_EQ(q.param(5).type(), ParamType::Unknown);

@@ -15,7 +15,7 @@ namespace {
 
 class QueryTest : public dbtest::ScriptedDatabaseTest {
 protected:
-    QueryTest() : ScriptedDatabaseTest(dbtest::kItemsScript, "Data_Base_Q") {}
+    QueryTest() : ScriptedDatabaseTest(dbtest::kItemsScript, "Data_Base_Q") { }
 };
 
 } // namespace
@@ -34,7 +34,12 @@ TEST_F(QueryTest, EveryOccurrenceOfANameGetsTheOneValue)
 
 TEST_F(QueryTest, BindsEachParameterKind)
 {
-    struct Case { const char* what; std::function<void(Param&)> set; const char* where; int expected; };
+    struct Case {
+        const char* what;
+        std::function<void(Param&)> set;
+        const char* where;
+        int expected;
+    };
     const Case cases[] = {
         {"float", [](Param& p) { p.setAsFloat(12.5); }, "WEIGHT = :V", 1},
         {"integer", [](Param& p) { p.setAsInteger(4); }, "ID = :V", 1},
@@ -113,10 +118,12 @@ TEST_F(QueryTest, FailureLeavesTheQueryClosedWithTheDriverMessageOnly)
 TEST_F(QueryTest, ErrorsOfServerRoutinesArriveUnchanged)
 {
     sqlite::setServerInitializer([](sqlite3* db, const sqlite::ConnectionContext&) {
-        sqlite3_create_function_v2(db, "FALHA", 0, SQLITE_UTF8, nullptr,
+        sqlite3_create_function_v2(
+            db, "FALHA", 0, SQLITE_UTF8, nullptr,
             [](sqlite3_context* ctx, int, sqlite3_value**) {
                 sqlite3_result_error(ctx, "ORA-20001: Empresa não informada!", -1);
-            }, nullptr, nullptr, nullptr);
+            },
+            nullptr, nullptr, nullptr);
     });
     Query q("Data_Base_Q");
     q.setSqlText("SELECT FALHA() AS X FROM ITEM");
@@ -166,7 +173,7 @@ TEST_F(QueryTest, CursorWalksTheWholeResult)
     q.last();
     EXPECT_TRUE(q.eof());
     EXPECT_EQ(id.asInteger(), 4);
-    q.next();   // past the end: stays on the last row
+    q.next(); // past the end: stays on the last row
     EXPECT_EQ(id.asInteger(), 4);
     q.prior();
     EXPECT_FALSE(q.eof());
@@ -208,11 +215,20 @@ TEST_F(QueryTest, FieldTypesAndTexts)
                  "NAME || '!' AS GRITO FROM ITEM ORDER BY ID");
     q.open();
     ASSERT_EQ(q.fieldCount(), 9);
-    struct Col { const char* name; FieldType type; };
+    struct Col {
+        const char* name;
+        FieldType type;
+    };
     const Col cols[] = {
-        {"ID", FieldType::Integer},    {"NAME", FieldType::String},  {"WEIGHT", FieldType::Float},
-        {"MADE", FieldType::DateTime}, {"PICTURE", FieldType::Blob}, {"CODE", FieldType::String},
-        {"DOBRO", FieldType::Float},   {"CALC", FieldType::Integer}, {"GRITO", FieldType::String},
+        {"ID", FieldType::Integer},
+        {"NAME", FieldType::String},
+        {"WEIGHT", FieldType::Float},
+        {"MADE", FieldType::DateTime},
+        {"PICTURE", FieldType::Blob},
+        {"CODE", FieldType::String},
+        {"DOBRO", FieldType::Float},
+        {"CALC", FieldType::Integer},
+        {"GRITO", FieldType::String},
     };
     for (const auto& c : cols) EXPECT_EQ(q.fieldByName(c.name).type(), c.type) << c.name;
     EXPECT_EQ(q.field(2).index(), 2);
@@ -281,7 +297,7 @@ TEST_F(QueryTest, BeforeOpenMayRewriteTheText)
     q.open();
     EXPECT_EQ(afterCalls, 1);
     EXPECT_EQ(q.recordCount(), 2);
-    q.open();   // already open: nothing runs again
+    q.open(); // already open: nothing runs again
     EXPECT_EQ(afterCalls, 1);
 
     // beforeOpen that refuses keeps the query closed and sends nothing.
@@ -302,7 +318,7 @@ TEST_F(QueryTest, DestroyedDatabaseClosesItsQueries)
     q.open();
     database.reset();
     EXPECT_FALSE(q.active());
-    EXPECT_THROW(q.open(), Error);   // no database of that name any more
+    EXPECT_THROW(q.open(), Error); // no database of that name any more
 }
 
 TEST_F(QueryTest, ServerClockIsReadOncePerStatement)
@@ -310,10 +326,11 @@ TEST_F(QueryTest, ServerClockIsReadOncePerStatement)
     int reads = 0;
     sqlite::setServerClock([&] {
         ++reads;
-        return makeDate(2030, 1, 1) + reads / 86400.0;   // moves on every read
+        return makeDate(2030, 1, 1) + reads / 86400.0; // moves on every read
     });
     sqlite::setServerInitializer([](sqlite3* db, const sqlite::ConnectionContext&) {
-        sqlite3_create_function_v2(db, "AGORA", 0, SQLITE_UTF8, nullptr,
+        sqlite3_create_function_v2(
+            db, "AGORA", 0, SQLITE_UTF8, nullptr,
             [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, sqlite::serverNow()); },
             nullptr, nullptr, nullptr);
     });
@@ -328,7 +345,7 @@ TEST_F(QueryTest, ServerClockIsReadOncePerStatement)
     q.open();
     EXPECT_EQ(reads, 2);
     EXPECT_GT(q.fieldByName("T").asFloat(), firstValue);
-    EXPECT_GT(sqlite::serverNow(), firstValue);   // outside a statement: read afresh
+    EXPECT_GT(sqlite::serverNow(), firstValue); // outside a statement: read afresh
     sqlite::setServerClock(nullptr);
     EXPECT_NEAR(sqlite::serverNow(), localNow(), 1.0 / 86400);
 }

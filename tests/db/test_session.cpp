@@ -50,7 +50,7 @@ TEST_F(SessionTest, DatabaseNamesIgnoreCaseAndAreUnique)
     EXPECT_EQ(s.findDatabase("data_base_s1"), &d);
     EXPECT_EQ(&s.database("DATA_BASE_S1"), &d);
     EXPECT_THROW(Database("DATA_base_s1"), Error);
-    EXPECT_EQ(s.findDatabase("Data_Base_S1"), &d);   // the refused one left no trace
+    EXPECT_EQ(s.findDatabase("Data_Base_S1"), &d); // the refused one left no trace
     EXPECT_THROW(s.database("Outra"), Error);
     {
         Database other("Outra");
@@ -119,7 +119,7 @@ TEST_F(SessionTest, AttachAndDetachLeaveTheHostConnectionOpen)
         EXPECT_TRUE(d.attached());
         EXPECT_TRUE(d.connected());
         EXPECT_EQ(countItems("Data_Base_S3"), 4);
-        EXPECT_EQ(afterConnectCalls, 0);   // attaching runs no set-up
+        EXPECT_EQ(afterConnectCalls, 0); // attaching runs no set-up
 
         // Parameters cannot change while attached.
         EXPECT_THROW(d.setParams(paramsFor("/elsewhere")), Error);
@@ -127,19 +127,19 @@ TEST_F(SessionTest, AttachAndDetachLeaveTheHostConnectionOpen)
         Query open("Data_Base_S3");
         open.setSqlText("SELECT ID FROM ITEM");
         open.open();
-        d.setHandle(kNoHandle);   // detach closes its datasets
+        d.setHandle(kNoHandle); // detach closes its datasets
         EXPECT_FALSE(open.active());
         EXPECT_FALSE(d.attached());
         EXPECT_TRUE(s.isValidHandle(host));
         EXPECT_EQ(hostConn->execute("SELECT COUNT(*) AS N FROM ITEM", {}).rows.at(0).at(0).toInt32(), 4);
 
-        d.setParams(paramsFor(path));   // allowed again once detached
+        d.setParams(paramsFor(path)); // allowed again once detached
         d.setHandle(host);
-        d.close();   // close on an attached database only detaches
+        d.close(); // close on an attached database only detaches
         EXPECT_FALSE(d.attached());
         EXPECT_TRUE(s.isValidHandle(host));
         d.setHandle(host);
-    }   // destroyed while attached
+    } // destroyed while attached
     EXPECT_TRUE(s.isValidHandle(host));
     EXPECT_EQ(hostConn->execute("SELECT COUNT(*) AS N FROM ITEM", {}).rows.at(0).at(0).toInt32(), 4);
 
@@ -162,7 +162,7 @@ TEST_F(SessionTest, SelfConnectFiresAfterConnectOncePerConnection)
         EXPECT_EQ(countItems("data_base_s4"), 4);
     };
     EXPECT_FALSE(d.connected());
-    EXPECT_EQ(countItems("Data_Base_S4"), 4);   // the first query connects
+    EXPECT_EQ(countItems("Data_Base_S4"), 4); // the first query connects
     EXPECT_TRUE(d.connected());
     EXPECT_FALSE(d.attached());
     EXPECT_EQ(countItems("Data_Base_S4"), 4);
@@ -182,7 +182,7 @@ TEST_F(SessionTest, AfterConnectFailureDropsTheConnection)
     d.afterConnect = [&](Database&) {
         ++calls;
         Query q("Data_Base_S5");
-        q.setSqlText("SELECT NO_SUCH_COLUMN FROM ITEM");   // the set-up's first statement fails
+        q.setSqlText("SELECT NO_SUCH_COLUMN FROM ITEM"); // the set-up's first statement fails
         q.execSql();
     };
     Query q("Data_Base_S5");

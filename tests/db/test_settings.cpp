@@ -30,8 +30,10 @@ protected:
     void TearDown() override
     {
         for (auto& [name, value] : saved) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
@@ -79,7 +81,7 @@ TEST_F(SettingsTest, FileThenEnvironment)
 
     setenv("EST026_USER_NAME", "OUTRO", 1);
     setenv("EST026_PASSWORD", "pw-env", 1);
-    setenv("EST026_DEFAULT_COMPANY", "", 1);   // empty: does not override
+    setenv("EST026_DEFAULT_COMPANY", "", 1); // empty: does not override
     s = loadSettings();
     EXPECT_EQ(s.userName, "OUTRO");
     EXPECT_EQ(s.password, "pw-env");
@@ -91,7 +93,7 @@ TEST_F(SettingsTest, FileThenEnvironment)
     EXPECT_EQ(p.value("user name"), "OUTRO");
     EXPECT_EQ(p.value("PASSWORD"), "pw-env");
     EXPECT_EQ(p.value("DEFAULT COMPANY"), "7");
-    EXPECT_FALSE(p.has("ROLE PASSWORD"));   // the role password is no connection parameter
+    EXPECT_FALSE(p.has("ROLE PASSWORD")); // the role password is no connection parameter
 }
 
 TEST_F(SettingsTest, UnreadableFileIsAnErrorWithoutValues)
@@ -107,7 +109,7 @@ TEST_F(SettingsTest, WriterMakesAnOwnerOnlyFileThatReadsBack)
     chmod(f.c_str(), 0644);
     Settings s{"/srv/demo.db", "NORVA", "Senha Secreta 1", "ROLE9X", "1"};
     writeSettings(f, s);
-    struct stat sb {};
+    struct stat sb { };
     ASSERT_EQ(stat(f.c_str(), &sb), 0);
     EXPECT_EQ(sb.st_mode & 0777, 0600u);
     setenv("EST026_SETTINGS", f.c_str(), 1);
@@ -134,7 +136,7 @@ TEST_F(SettingsTest, FileOthersCanReadOrChangeIsRefused)
         const char* what;
         mode_t mode;
         bool otherOwner;
-        const char* fix;   // nullptr: accepted
+        const char* fix; // nullptr: accepted
     };
     const Case cases[] = {
         {"owner only", 0600, false, nullptr},
@@ -149,7 +151,7 @@ TEST_F(SettingsTest, FileOthersCanReadOrChangeIsRefused)
         std::string f = dir.file(std::string("s-") + std::to_string(&c - cases) + ".conf");
         writeFile(f, "USER NAME=NORVA\nPASSWORD=TopSecret77\n", c.mode);
         if (c.otherOwner) {
-            if (geteuid() != 0) continue;   // only root can give a file away
+            if (geteuid() != 0) continue; // only root can give a file away
             ASSERT_EQ(chown(f.c_str(), 65534, 65534), 0);
         }
         setenv("EST026_SETTINGS", f.c_str(), 1);
@@ -167,7 +169,7 @@ TEST_F(SettingsTest, FileOthersCanReadOrChangeIsRefused)
             EXPECT_EQ(m.find("TopSecret77"), std::string::npos) << c.what;
         }
     }
-    setenv("EST026_SETTINGS", dir.file("").c_str(), 1);   // a folder is no settings file
+    setenv("EST026_SETTINGS", dir.file("").c_str(), 1); // a folder is no settings file
     EXPECT_THROW(loadSettings(), Error);
 }
 

@@ -23,8 +23,10 @@ std::string shellQuoted(const std::string& s)
 {
     std::string r = "'";
     for (char c : s) {
-        if (c == '\'') r += "'\\''";
-        else r += c;
+        if (c == '\'')
+            r += "'\\''";
+        else
+            r += c;
     }
     return r + "'";
 }
@@ -79,7 +81,11 @@ TEST_F(SqlToolTest, QueryPrintsHeaderAndTabSeparatedRows)
 
 TEST_F(SqlToolTest, ParametersOfEveryType)
 {
-    struct Case { const char* spec; const char* sql; const char* out; };
+    struct Case {
+        const char* spec;
+        const char* sql;
+        const char* out;
+    };
     const Case cases[] = {
         {"V=number:12.5", "SELECT ID FROM ITEM WHERE WEIGHT = :V", "ID\n1\n"},
         {"V=integer:4", "SELECT NAME FROM ITEM WHERE ID = :v", "NAME\nFraldinha\n"},
@@ -99,7 +105,7 @@ TEST_F(SqlToolTest, ParametersOfEveryType)
 TEST_F(SqlToolTest, StatementsRunInOrderOnOneConnection)
 {
     ToolRun r = run({path, "-p", "N=text:Maminha", "INSERT INTO ITEM (ID, NAME) VALUES (5, :N)",
-                 "UPDATE ITEM SET CODE = 'x' WHERE ID > 2", "SELECT COUNT(*) AS N FROM ITEM WHERE CODE = 'x'"});
+                     "UPDATE ITEM SET CODE = 'x' WHERE ID > 2", "SELECT COUNT(*) AS N FROM ITEM WHERE CODE = 'x'"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "1\n3\nN\n3\n");
     EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM WHERE NAME = 'Maminha'"), 1);
@@ -115,7 +121,12 @@ TEST_F(SqlToolTest, TextsAreEscaped)
 
 TEST_F(SqlToolTest, FailuresGoToStderrWithNonZeroExit)
 {
-    struct Case { std::vector<std::string> args; int code; const char* errPart; const char* outPart; };
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* errPart;
+        const char* outPart;
+    };
     const std::vector<Case> cases = {
         {{path, "SELECT NADA FROM ITEM"}, 1, "no such column", ""},
         {{path, "SELECT ID FROM ITEM WHERE ID = 1", "SELECT NADA FROM ITEM"}, 1, "no such column", "ID\n1\n"},

@@ -9,10 +9,19 @@ using namespace db;
 
 TEST(DateScale, KnownDayNumbers)
 {
-    struct Case { int y, m, d; double day; };
+    struct Case {
+        int y, m, d;
+        double day;
+    };
     const Case cases[] = {
-        {1899, 12, 30, 0}, {1899, 12, 31, 1}, {1900, 1, 1, 2}, {1900, 3, 1, 61},
-        {2000, 2, 29, 36585}, {2024, 1, 1, 45292}, {2024, 3, 5, 45356}, {1899, 12, 29, -1},
+        {1899, 12, 30, 0},
+        {1899, 12, 31, 1},
+        {1900, 1, 1, 2},
+        {1900, 3, 1, 61},
+        {2000, 2, 29, 36585},
+        {2024, 1, 1, 45292},
+        {2024, 3, 5, 45356},
+        {1899, 12, 29, -1},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(makeDate(c.y, c.m, c.d), c.day) << c.y << "-" << c.m << "-" << c.d;
@@ -57,7 +66,11 @@ TEST(DateScale, Formats)
 
 TEST(DateScale, ParsesTextDates)
 {
-    struct Case { const char* text; bool ok; double value; };
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
     const Case cases[] = {
         {"2024-03-05", true, 45356},
         {"2024-03-05T12:00:00", true, 45356.5},
@@ -81,7 +94,10 @@ TEST(DateScale, ParsesTextDates)
 
 TEST(VariantText, NumbersUseAFullStopAndFifteenDigits)
 {
-    struct Case { Variant v; const char* text; };
+    struct Case {
+        Variant v;
+        const char* text;
+    };
     const Case cases[] = {
         {Variant::fromDouble(1234.5), "1234.5"},
         {Variant::fromDouble(0.1 + 0.2), "0.3"},

@@ -11,7 +11,7 @@ using db::oracle::translate;
 
 namespace {
 db::oracle::Translation tr(const std::string& sql) { return translate(sql, schemas()); }
-}
+} // namespace
 
 TEST(Parameters, NamesUpperCaseOnePlacePerNameColonsAndQuotes)
 {
@@ -28,13 +28,16 @@ TEST(Names, SchemaChainsFlattenAndAliasLessTablesKeepTheirName)
     Db db;
     db.exec("CREATE TABLE NORVA_FIS__EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL);"
             "INSERT INTO NORVA_FIS__EMPRESA VALUES (1, 'Frigorífico Um'), (2, 'Dois');");
-    sqlite3_create_function_v2(db.handle(), "NORVA__PERMISSAO_EMPRESA", 1, SQLITE_UTF8, nullptr,
-                               [](sqlite3_context* c, int, sqlite3_value** v) {
-                                   sqlite3_result_int(c, sqlite3_value_int(v[0]) == 2 ? 1 : 0);
-                               }, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db.handle(), "NORVA__PKG_NORVA__GET_EMPRESA", 0, SQLITE_UTF8, nullptr,
-                               [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); },
-                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        db.handle(), "NORVA__PERMISSAO_EMPRESA", 1, SQLITE_UTF8, nullptr,
+        [](sqlite3_context* c, int, sqlite3_value** v) {
+            sqlite3_result_int(c, sqlite3_value_int(v[0]) == 2 ? 1 : 0);
+        },
+        nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        db.handle(), "NORVA__PKG_NORVA__GET_EMPRESA", 0, SQLITE_UTF8, nullptr,
+        [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); },
+        nullptr, nullptr, nullptr);
     EXPECT_EQ(db.value("select razao_social from norva_fis.empresa where norva.permissao_empresa(empresa.codigo_empresa) = 1"),
               "Dois");
     EXPECT_EQ(db.value("select razao_social from norva_fis.empresa where codigo_empresa = NORVA.PKG_NORVA.GET_EMPRESA"),
@@ -42,7 +45,7 @@ TEST(Names, SchemaChainsFlattenAndAliasLessTablesKeepTheirName)
     EXPECT_EQ(db.value("select norva_fis.empresa.razao_social from norva_fis.empresa where codigo_empresa = 2"), "Dois");
     auto t = tr("select norva.pkg_erro.mensagem_erro(:1) mensagem from dual");
     EXPECT_NE(t.statements[0].sql.find("NORVA__PKG_ERRO__MENSAGEM_ERRO("), std::string::npos);
-    EXPECT_EQ(t.statements[0].sql.find("FROM"), std::string::npos);   // DUAL disappears
+    EXPECT_EQ(t.statements[0].sql.find("FROM"), std::string::npos); // DUAL disappears
 }
 
 TEST(ColumnNames, AsOracleReportsThem)
@@ -89,7 +92,8 @@ TEST(Blocks, EachStatementInOrderWithItsOwnParameters)
     Db db;
     db.exec("CREATE TABLE NORVA__T(K, V)");
     db.run("BEGIN INSERT INTO NORVA.T (K, V) VALUES (1, 'a'); INSERT INTO NORVA.T VALUES (2, 'b'); "
-           "UPDATE NORVA.T SET V = 'z' WHERE K = :k; END;", {{"K", 2LL}});
+           "UPDATE NORVA.T SET V = 'z' WHERE K = :k; END;",
+           {{"K", 2LL}});
     EXPECT_EQ(db.value("select count(*) from norva.t where v = 'z'"), "1");
     db.run("DELETE NORVA.T WHERE K = :k", {{"K", 1LL}});
     EXPECT_EQ(db.value("select count(*) from norva.t"), "1");
@@ -105,7 +109,10 @@ TEST(SetRole, BecomesTheServerCall)
 
 TEST(Errors, OracleStyleWithPositionNeverTheText)
 {
-    struct Case { const char* sql; const char* code; };
+    struct Case {
+        const char* sql;
+        const char* code;
+    };
     for (Case c : {Case{"selec 1 from dual", "ORA-00900"}, Case{"select from dual", "ORA-00936"},
                    Case{"select (1 from dual", "ORA-00907"}, Case{"select 'abc from dual", "ORA-01756"},
                    Case{"select 1 from dual xyz abc", "ORA-00933"}, Case{"select decode(1) from dual", "ORA-00909"},

@@ -8,8 +8,10 @@ namespace dialect_test {
 
 inline void serverRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (argc > 0) sqlite3_result_value(ctx, argv[0]);
-    else sqlite3_result_int(ctx, 1);
+    if (argc > 0)
+        sqlite3_result_value(ctx, argv[0]);
+    else
+        sqlite3_result_int(ctx, 1);
 }
 
 inline void createErp(Db& db)
@@ -45,7 +47,10 @@ CREATE TABLE NORVA_VEN__ITEM_RECEPCAO_PRODUTO(ID_ITEM_RECEPCAO_PRODUTO NUMERIC, 
 CREATE TABLE NORVA_VEN__RECEPCAO_PRODUTO(ID_RECEPCAO_PRODUTO NUMERIC, ID_ENTIDADE NUMERIC);
 CREATE TABLE NORVA_VEN__ENTIDADE(ID_ENTIDADE NUMERIC, CODIGO_ENTIDADE NUMERIC, NOME TEXT);
 )");
-    struct R { const char* name; int n; };
+    struct R {
+        const char* name;
+        int n;
+    };
     for (R r : {R{"NORVA__PKG_NORVA__GET_EMPRESA", 0}, R{"NORVA__PKG_NORVA__SET_EMPRESA", 1},
                 R{"NORVA__SET_NLS_PARAMETERS", 0}, R{"NORVA__PKG_ERRO__MENSAGEM_ERRO", 1},
                 R{"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA", 0},

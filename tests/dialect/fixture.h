@@ -15,7 +15,7 @@
 namespace dialect_test {
 
 using Value = std::variant<std::monostate, long long, double, std::string>;
-using Row = std::vector<std::string>;   // values as text; NULL written "NULL"
+using Row = std::vector<std::string>; // values as text; NULL written "NULL"
 
 inline db::oracle::Options schemas()
 {
@@ -63,16 +63,21 @@ public:
                 if (it == params.end()) continue;
                 int k = (int)i + 1;
                 const Value& v = it->second;
-                if (auto p = std::get_if<long long>(&v)) sqlite3_bind_int64(s, k, *p);
-                else if (auto d = std::get_if<double>(&v)) sqlite3_bind_double(s, k, *d);
-                else if (auto t2 = std::get_if<std::string>(&v)) sqlite3_bind_text(s, k, t2->c_str(), -1, SQLITE_TRANSIENT);
+                if (auto p = std::get_if<long long>(&v))
+                    sqlite3_bind_int64(s, k, *p);
+                else if (auto d = std::get_if<double>(&v))
+                    sqlite3_bind_double(s, k, *d);
+                else if (auto t2 = std::get_if<std::string>(&v))
+                    sqlite3_bind_text(s, k, t2->c_str(), -1, SQLITE_TRANSIENT);
             }
             int rc;
             while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
                 Row r;
                 for (int c = 0; c < sqlite3_column_count(s); ++c) {
-                    if (sqlite3_column_type(s, c) == SQLITE_NULL) r.push_back("NULL");
-                    else r.push_back((const char*)sqlite3_column_text(s, c));
+                    if (sqlite3_column_type(s, c) == SQLITE_NULL)
+                        r.push_back("NULL");
+                    else
+                        r.push_back((const char*)sqlite3_column_text(s, c));
                 }
                 rows.push_back(r);
             }

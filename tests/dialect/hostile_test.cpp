@@ -53,21 +53,20 @@ TEST(Hostile, DeepNestingIsRefusedWithAClearError)
     };
     const Case cases[] = {
         {"7,000 parentheses", "SELECT " + repeat("(", 7000) + "1" + repeat(")", 7000) + " FROM DUAL"},
-        {"nested calls", "SELECT " + nest("'a'", 5000, [](const std::string& t) { return "LOWER(" + t + ")"; }) +
-                             " FROM DUAL"},
+        {"nested calls", "SELECT " + nest("'a'", 5000, [](const std::string& t) { return "LOWER(" + t + ")"; }) + " FROM DUAL"},
         {"NOT chain", "SELECT 1 FROM DUAL WHERE " + repeat("NOT ", 20000) + "1 = 1"},
         {"sign chain", "SELECT " + repeat("- ", 20000) + "1 FROM DUAL"},
         {"plus-sign chain", "SELECT " + repeat("+", 20000) + "1 FROM DUAL"},
         {"scalar subqueries", "SELECT " + nest("1", 3000, [](const std::string& t) {
                                   return "(SELECT " + t + " FROM DUAL)";
-                              }) + " FROM DUAL"},
-        {"FROM subqueries", nest("SELECT 1 X FROM DUAL", 3000,
-                                 [](const std::string& t) { return "SELECT X FROM (" + t + ")"; })},
+                              }) +
+             " FROM DUAL"},
+        {"FROM subqueries", nest("SELECT 1 X FROM DUAL", 3000, [](const std::string& t) { return "SELECT X FROM (" + t + ")"; })},
         {"CASE in CASE", "SELECT " + nest("1", 3000, [](const std::string& t) {
                              return "CASE WHEN 1 = 1 THEN " + t + " END";
-                         }) + " FROM DUAL"},
-        {"parenthesised queries", "SELECT 1 FROM DUAL UNION " + repeat("(", 7000) + "SELECT 1 FROM DUAL" +
-                                      repeat(")", 7000)},
+                         }) +
+             " FROM DUAL"},
+        {"parenthesised queries", "SELECT 1 FROM DUAL UNION " + repeat("(", 7000) + "SELECT 1 FROM DUAL" + repeat(")", 7000)},
     };
     for (const Case& c : cases) {
         const std::string err = errorOf(c.sql);
@@ -89,7 +88,7 @@ TEST(Hostile, NestingOfRealStatementsStillWorks)
               "7");
     // deeper ones translate; SQLite's refusal is an error, not a crash
     const std::string deep = "SELECT " + nest("'Ab'", 150, [](const std::string& t) { return "LOWER(" + t + ")"; }) +
-                             " FROM DUAL";
+        " FROM DUAL";
     EXPECT_NO_THROW(translate(deep, schemas()));
     EXPECT_THROW(db.run(deep), std::runtime_error);
 }
@@ -157,8 +156,10 @@ TEST(Hostile, ChainsKeepTheirValuesAndOrder)
         } catch (const std::runtime_error&) {
             got = "<error>";
         }
-        if (c.expected) EXPECT_EQ(got, c.expected) << c.sql;
-        else EXPECT_EQ(got, repeat("a", 100)) << c.sql;
+        if (c.expected)
+            EXPECT_EQ(got, c.expected) << c.sql;
+        else
+            EXPECT_EQ(got, repeat("a", 100)) << c.sql;
     }
 }
 
@@ -203,7 +204,7 @@ TEST(Hostile, DecodeMatchesAsBefore)
     db.exec("CREATE TABLE T(K, N, S); INSERT INTO T VALUES (1, 5, 'x'), (2, NULL, NULL), (3, '6', '6');");
     struct Case {
         std::string sql;
-        std::vector<std::string> expected;   // by K
+        std::vector<std::string> expected; // by K
     };
     const Case cases[] = {
         {"SELECT DECODE(N, 5, 'five', NULL, 'none', 'other') FROM T ORDER BY K", {"five", "none", "other"}},
@@ -267,7 +268,7 @@ TEST(Hostile, BuiltInsCheckTheirArguments)
     Db db;
     struct Case {
         std::string expr;
-        const char* expected;   // value, or "ORA-nnnnn" for an error with that code
+        const char* expected; // value, or "ORA-nnnnn" for an error with that code
     };
     const Case cases[] = {
         {"REPLACE('abc', ZEROBLOB(0))", "abc"},

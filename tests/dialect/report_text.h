@@ -95,9 +95,9 @@ inline const char* kReport = R"SQL(SELECT SEQUENCIAL_LINHA,
  ORDER BY TM.CODIGO_LINHA, TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, RAZAO_SOCIAL)SQL";
 
 inline const char* kSections[] = {"P_LINHA", "P_CONTRATO", "SEM_CONTRATO", "P_CAMARA", "P_SEM_CAMARA", "P_DATA",
-                           "P_CODIGO_EMPRESA", "P_ALMOXARIFADO", "P_ESPECIE_MOVIMENTO", "P_MIX_PRODUTO",
-                           "P_DATA_BASE", "P_ID_TIPO_CONSERVACAO", "P_DISPONIVEL_VENDA", "P_BLOQUEADO",
-                           "P_EXPEDIDO", "P_CANCELADO"};
+                                  "P_CODIGO_EMPRESA", "P_ALMOXARIFADO", "P_ESPECIE_MOVIMENTO", "P_MIX_PRODUTO",
+                                  "P_DATA_BASE", "P_ID_TIPO_CONSERVACAO", "P_DISPONIVEL_VENDA", "P_BLOQUEADO",
+                                  "P_EXPEDIDO", "P_CANCELADO"};
 
 
 } // namespace dialect_test

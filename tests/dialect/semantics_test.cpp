@@ -13,16 +13,23 @@ using namespace dialect_test;
 
 namespace {
 struct FixedClock {
-    explicit FixedClock(double now) { db::sqlite::setServerClock([now] { return now; }); }
+    explicit FixedClock(double now)
+    {
+        db::sqlite::setServerClock([now] { return now; });
+    }
     ~FixedClock() { db::sqlite::setServerClock(nullptr); }
 };
-const double k2024_03_10 = 45361.0;   // 2024-03-10
-}
+const double k2024_03_10 = 45361.0; // 2024-03-10
+} // namespace
 
 TEST(Decode, NullMatchesNullAndConversionFollowsTheFirstSearch)
 {
     Db db;
-    struct Case { const char* expr; std::map<std::string, Value> params; const char* expected; };
+    struct Case {
+        const char* expr;
+        std::map<std::string, Value> params;
+        const char* expected;
+    };
     const Case cases[] = {
         {"DECODE(NULL, NULL, 'null', 'other')", {}, "null"},
         {"DECODE(:x, NULL, 'null', 'other')", {{"X", std::monostate{}}}, "null"},
@@ -101,7 +108,7 @@ TEST(OuterJoins, PlusMarksBecomeLeftJoinsInDependencyOrder)
 
 TEST(Dates, ArithmeticTruncAndSysdate)
 {
-    FixedClock clock(k2024_03_10 + 0.75);   // 18:00
+    FixedClock clock(k2024_03_10 + 0.75); // 18:00
     Db db;
     EXPECT_EQ(db.value("select to_char(sysdate, 'DD/MM/YYYY HH24:MI:SS') from dual"), "10/03/2024 18:00:00");
     EXPECT_EQ(db.value("select trunc(sysdate) - trunc(:d) from dual", {{"D", k2024_03_10 - 3 + 0.9}}), "3.0");
@@ -125,7 +132,10 @@ TEST(Dates, ArithmeticTruncAndSysdate)
 TEST(ToChar, NumberMasksWithTheSignPosition)
 {
     Db db;
-    struct Case { const char* expr; const char* expected; };
+    struct Case {
+        const char* expr;
+        const char* expected;
+    };
     for (Case c : {Case{"to_char(1, '09')", " 01"}, Case{"to_char(-1, '09')", "-01"}, Case{"to_char(7, '999')", "   7"},
                    Case{"to_char(0, '999')", "   0"}, Case{"to_char(1234, '9990')", " 1234"},
                    Case{"to_char(5, '0000')", " 0005"}, Case{"to_char(5, 'FM0000')", "0005"},
@@ -147,8 +157,11 @@ TEST(Text, EmptyIsNullAndConcatenation)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (Row{"NULL", " "}));
     EXPECT_EQ(rows[1], (Row{"x", "x "}));
-    EXPECT_EQ(rows[2], (Row{"10kg", "10 kg"}));   // numbers as Oracle writes them
-    struct Case { const char* expr; const char* expected; };
+    EXPECT_EQ(rows[2], (Row{"10kg", "10 kg"})); // numbers as Oracle writes them
+    struct Case {
+        const char* expr;
+        const char* expected;
+    };
     for (Case c : {Case{"substr('abcdef', 0, 2)", "ab"}, Case{"substr('abcdef', -2)", "ef"},
                    Case{"substr('ação', 2, 2)", "çã"}, Case{"substr('abc', 5)", "NULL"},
                    Case{"upper('ação')", "AÇÃO"}, Case{"lower('ÉDIÇÃO')", "édição"}, Case{"length('ação')", "4"},
@@ -235,11 +248,7 @@ INSERT INTO NORVA__V_POSICAO_ETIQUETA (ID_CAMARA, SEQUENCIAL_LINHA, SEQUENCIAL_P
     };
     auto params = [](long long analytic, long long camara) {
         return std::map<std::string, Value>{
-            {"P_CODIGO_EMPRESA", 1.0}, {"P_LINHA", 0.0}, {"P_CAMARA", (double)camara}, {"P_CONTRATO", 0.0},
-            {"P_DATA_INICIAL", 0.0}, {"P_DATA_FINAL", 0.0}, {"DATA_BASE", k2024_03_10}, {"P_ID_TIPO_CONSERVACAO", 0.0},
-            {"LITAR_FORNECEDOR", analytic}, {"P_TENDAL", 1.0}, {"P_DESOSSA", 1.0}, {"P_MIUDO", 1.0},
-            {"P_SUBPRODUTO", 1.0}, {"P_DIA_ESTOQUE_INI", 0.0}, {"P_DIA_ESTOQUE_FIM", 9999.0},
-            {"P_CODIGO_PRODUTO", 0.0}, {"FILTRA_SIF", 0.0}};
+            {"P_CODIGO_EMPRESA", 1.0}, {"P_LINHA", 0.0}, {"P_CAMARA", (double)camara}, {"P_CONTRATO", 0.0}, {"P_DATA_INICIAL", 0.0}, {"P_DATA_FINAL", 0.0}, {"DATA_BASE", k2024_03_10}, {"P_ID_TIPO_CONSERVACAO", 0.0}, {"LITAR_FORNECEDOR", analytic}, {"P_TENDAL", 1.0}, {"P_DESOSSA", 1.0}, {"P_MIUDO", 1.0}, {"P_SUBPRODUTO", 1.0}, {"P_DIA_ESTOQUE_INI", 0.0}, {"P_DIA_ESTOQUE_FIM", 9999.0}, {"P_CODIGO_PRODUTO", 0.0}, {"FILTRA_SIF", 0.0}};
     };
     const std::vector<std::string> base = {"P_CODIGO_EMPRESA", "P_BLOQUEADO", "P_CANCELADO", "P_EXPEDIDO"};
     db::oracle::Translation tr;
@@ -251,14 +260,14 @@ INSERT INTO NORVA__V_POSICAO_ETIQUETA (ID_CAMARA, SEQUENCIAL_LINHA, SEQUENCIAL_P
     EXPECT_EQ(tr.statements[0].columnParams[22], "P_LINHA");
     EXPECT_EQ(r[2], "10 Bovinos");
     EXPECT_EQ(r[7], "5");
-    EXPECT_EQ(r[9], "1");    // boxes without a chamber
+    EXPECT_EQ(r[9], "1"); // boxes without a chamber
     EXPECT_EQ(r[10], "20");
-    EXPECT_EQ(r[11], "1");   // boxes in a chamber
+    EXPECT_EQ(r[11], "1"); // boxes in a chamber
     EXPECT_EQ(r[12], "10");
     EXPECT_EQ(r[13], "2");
     EXPECT_EQ(r[14], "30");
     EXPECT_EQ(r[15], "15.0");
-    EXPECT_EQ(r[18], "1.667");   // (10*1 + 20*2) / 30, the stand-in value is the box number
+    EXPECT_EQ(r[18], "1.667"); // (10*1 + 20*2) / 30, the stand-in value is the box number
     EXPECT_EQ(r[20], "50");
     EXPECT_EQ(r[21], "( 01) - Frigorífico");
     EXPECT_EQ(r[28], "RELATORIO");

@@ -107,11 +107,11 @@ std::vector<Text> texts()
          true, 1},
         {"single-choice dialog",
          "SELECT * FROM (\r\n" + dialogLine + "\r\n)\r\n/* Clausula WHERE */\r\nWHERE Upper(\"Linha\") LIKE 'AB%' \r\n"
-         "/* Clausula ORDER BY */\r\nORDER BY \"Linha\"\r\n",
+                                              "/* Clausula ORDER BY */\r\nORDER BY \"Linha\"\r\n",
          true, 1},
         {"multi-choice dialog with situation",
          "SELECT T.*  FROM (\r\n" + kWarehouses + "\r\n) T \r\n/* Clausula WHERE */\r\nWHERE Upper(\"Descrição\") LIKE '%' \r\n"
-         "/* Clausula ORDER BY */\r\n AND ATIVO = 1 \r\n",
+                                                  "/* Clausula ORDER BY */\r\n AND ATIVO = 1 \r\n",
          true, 1},
         {"row-selection dialog",
          "SELECT * FROM (\r\nSELECT E.CODIGO_ESPECIE \"Espécie\", E.DESCRICAO \"Descrição\" FROM NORVA_MAT.ESPECIE E "
@@ -126,12 +126,7 @@ std::vector<Text> texts()
 
 std::map<std::string, Value> reportParams()
 {
-    return {{"P_CODIGO_EMPRESA", 1LL}, {"P_LINHA", 0LL}, {"P_CAMARA", 0LL}, {"P_CONTRATO", 0LL},
-            {"P_DATA_INICIAL", 45000.0}, {"P_DATA_FINAL", 46000.0}, {"DATA_BASE", 45500.0},
-            {"P_ID_TIPO_CONSERVACAO", 0LL}, {"LITAR_FORNECEDOR", 1LL}, {"P_TENDAL", 1LL},
-            {"P_DESOSSA", 1LL}, {"P_MIUDO", 1LL}, {"P_SUBPRODUTO", 1LL}, {"P_DIA_ESTOQUE_INI", 0LL},
-            {"P_DIA_ESTOQUE_FIM", 9999LL}, {"P_CODIGO_PRODUTO", 0LL}, {"FILTRA_SIF", 0LL},
-            {"P_ALMOXARIFADO", 1LL}};
+    return {{"P_CODIGO_EMPRESA", 1LL}, {"P_LINHA", 0LL}, {"P_CAMARA", 0LL}, {"P_CONTRATO", 0LL}, {"P_DATA_INICIAL", 45000.0}, {"P_DATA_FINAL", 46000.0}, {"DATA_BASE", 45500.0}, {"P_ID_TIPO_CONSERVACAO", 0LL}, {"LITAR_FORNECEDOR", 1LL}, {"P_TENDAL", 1LL}, {"P_DESOSSA", 1LL}, {"P_MIUDO", 1LL}, {"P_SUBPRODUTO", 1LL}, {"P_DIA_ESTOQUE_INI", 0LL}, {"P_DIA_ESTOQUE_FIM", 9999LL}, {"P_CODIGO_PRODUTO", 0LL}, {"FILTRA_SIF", 0LL}, {"P_ALMOXARIFADO", 1LL}};
 }
 
 } // namespace

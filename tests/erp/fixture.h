@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 inline const char* kUser = "norva_teste";
 // Credentials of the throwaway databases are made afresh for every run.
 // A role password is an identifier: it begins with a letter.
-inline std::string freshSecret(size_t n, bool upperOnly) {
+inline std::string freshSecret(size_t n, bool upperOnly)
+{
     static const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static const std::string mixed = upper + "abcdefghijklmnopqrstuvwxyz-!";
     const std::string& alphabet = upperOnly ? upper : mixed;
@@ -42,7 +43,8 @@ inline const char* kRestrictedPassword = kRestrictedPasswordText.c_str();
 // 2025-06-30 as a day number.
 inline double anchor() { return 45838.0; }
 
-inline fs::path tempDir() {
+inline fs::path tempDir()
+{
     static fs::path dir = [] {
         std::string tmpl = (fs::temp_directory_path() / "est026-erp-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
@@ -51,7 +53,8 @@ inline fs::path tempDir() {
     return dir;
 }
 
-inline erp::DemoOptions demoOptions(int64_t boxes = 600, uint64_t seed = 26) {
+inline erp::DemoOptions demoOptions(int64_t boxes = 600, uint64_t seed = 26)
+{
     erp::DemoOptions o;
     o.boxes = boxes;
     o.seed = seed;
@@ -60,12 +63,13 @@ inline erp::DemoOptions demoOptions(int64_t boxes = 600, uint64_t seed = 26) {
     o.password = kPassword;
     o.rolePassword = kRolePassword;
     o.restrictedPassword = kRestrictedPassword;
-    o.hashIterations = 1000;   // throw-away databases: cheap logins
+    o.hashIterations = 1000; // throw-away databases: cheap logins
     return o;
 }
 
 // A demo database made once per name and process.
-inline std::string demoFile(const std::string& name, int64_t boxes = 600, uint64_t seed = 26) {
+inline std::string demoFile(const std::string& name, int64_t boxes = 600, uint64_t seed = 26)
+{
     fs::path p = tempDir() / (name + ".db");
     if (!fs::exists(p)) erp::createDemoDatabase(p.string(), demoOptions(boxes, seed));
     return p.string();
@@ -74,7 +78,8 @@ inline std::string demoFile(const std::string& name, int64_t boxes = 600, uint64
 // Raw connection set up as the embedded driver does it.
 class Conn {
 public:
-    Conn(const std::string& path, const std::string& user = kUser, const std::string& pw = kPassword) {
+    Conn(const std::string& path, const std::string& user = kUser, const std::string& pw = kPassword)
+    {
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw std::runtime_error("open failed");
         sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
@@ -85,7 +90,8 @@ public:
             throw;
         }
     }
-    ~Conn() {
+    ~Conn()
+    {
         erp::server::finalizeConnection(db_);
         sqlite3_close_v2(db_);
     }
@@ -94,7 +100,8 @@ public:
     sqlite3* db() const { return db_; }
 
     // Runs statements; returns the error text or "" on success.
-    std::string exec(const std::string& sql) {
+    std::string exec(const std::string& sql)
+    {
         char* err = nullptr;
         int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
         std::string m = rc == SQLITE_OK ? "" : (err ? err : "error");
@@ -102,7 +109,8 @@ public:
         return m;
     }
     // First column of the first row as text; nullopt for NULL or no row.
-    std::optional<std::string> text(const std::string& sql) {
+    std::optional<std::string> text(const std::string& sql)
+    {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string("prepare: ") + sqlite3_errmsg(db_));
@@ -115,7 +123,8 @@ public:
         if (!err.empty()) throw std::runtime_error(err);
         return out;
     }
-    double num(const std::string& sql) {
+    double num(const std::string& sql)
+    {
         auto t = text(sql);
         if (!t) throw std::runtime_error("NULL result: " + sql);
         return std::stod(*t);
@@ -127,9 +136,13 @@ private:
 };
 
 // Quotes a text as an SQL literal.
-inline std::string lit(const std::string& s) {
+inline std::string lit(const std::string& s)
+{
     std::string r = "'";
-    for (char c : s) { if (c == '\'') r += '\''; r += c; }
+    for (char c : s) {
+        if (c == '\'') r += '\'';
+        r += c;
+    }
     return r + "'";
 }
 

@@ -16,7 +16,8 @@ namespace {
 
 // Content digest of every table except the credential hashes, which carry
 // random salts by design.
-std::string contentHash(const std::string& path) {
+std::string contentHash(const std::string& path)
+{
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) throw std::runtime_error("open");
     std::vector<std::string> tables;
@@ -53,7 +54,8 @@ std::string contentHash(const std::string& path) {
 
 } // namespace
 
-TEST(ErpDemo, SameSeedSizeAndAnchorGiveSameContent) {
+TEST(ErpDemo, SameSeedSizeAndAnchorGiveSameContent)
+{
     const std::string a = demoFile("det-a", 400, 7);
     const std::string b = demoFile("det-b", 400, 7);
     const std::string c = demoFile("det-c", 400, 8);
@@ -63,7 +65,8 @@ TEST(ErpDemo, SameSeedSizeAndAnchorGiveSameContent) {
     EXPECT_NE(contentHash(a), contentHash(d));
 }
 
-TEST(ErpDemo, AnchorMovesTheProductionDates) {
+TEST(ErpDemo, AnchorMovesTheProductionDates)
+{
     const std::string a = demoFile("anchor-a", 300, 7);
     fs::path p = tempDir() / "anchor-b.db";
     auto o = demoOptions(300, 7);
@@ -79,9 +82,14 @@ TEST(ErpDemo, AnchorMovesTheProductionDates) {
 
 // Each row: what the report or a filter needs, and a count query that must
 // be at least the given number on a small demo file.
-struct Coverage { const char* what; const char* sql; int64_t atLeast; };
+struct Coverage {
+    const char* what;
+    const char* sql;
+    int64_t atLeast;
+};
 
-TEST(ErpDemo, DataCoversTheReportCases) {
+TEST(ErpDemo, DataCoversTheReportCases)
+{
     Conn c(demoFile("main"));
     const Coverage cases[] = {
         {"companies", "SELECT COUNT(*) FROM NORVA_FIS__EMPRESA", 2},
@@ -120,7 +128,8 @@ TEST(ErpDemo, DataCoversTheReportCases) {
          "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL AND EXPEDIDO = 0 AND CANCELADO = 0", 1},
         {"product received from two suppliers",
          "SELECT COUNT(*) FROM (SELECT L.SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_VEN__ITEM_RECEPCAO_PRODUTO I ON I.ID_ITEM_RECEPCAO_PRODUTO = L.ID_ITEM_RECEPCAO_PRODUTO "
-         "JOIN NORVA_VEN__RECEPCAO_PRODUTO R ON R.ID_RECEPCAO_PRODUTO = I.ID_RECEPCAO_PRODUTO GROUP BY L.SEQUENCIAL_PRODUTO HAVING COUNT(DISTINCT R.ID_ENTIDADE) > 1)", 1},
+         "JOIN NORVA_VEN__RECEPCAO_PRODUTO R ON R.ID_RECEPCAO_PRODUTO = I.ID_RECEPCAO_PRODUTO GROUP BY L.SEQUENCIAL_PRODUTO HAVING COUNT(DISTINCT R.ID_ENTIDADE) > 1)",
+         1},
         {"boxes with sales order", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_ORDEM_VENDA IS NOT NULL", 1},
         {"boxes without sales order", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_ORDEM_VENDA IS NULL", 1},
         {"shipped with exit date", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE EXPEDIDO = 1 AND DATA_MOVIMENTACAO_SAIDA IS NOT NULL", 1},
@@ -152,7 +161,8 @@ TEST(ErpDemo, DataCoversTheReportCases) {
     EXPECT_FALSE(c.text("PRAGMA foreign_key_check").has_value());
 }
 
-TEST(ErpDemo, ViewOffersOneRowPerBoxWithTheReportColumns) {
+TEST(ErpDemo, ViewOffersOneRowPerBoxWithTheReportColumns)
+{
     Conn c(demoFile("main"));
     EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA"), c.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA"));
     const char* columns[] = {"ID_CAMARA", "SEQUENCIAL_LINHA", "SEQUENCIAL_PRODUTO", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
@@ -165,10 +175,12 @@ TEST(ErpDemo, ViewOffersOneRowPerBoxWithTheReportColumns) {
     // The view's product columns are the product's own.
     EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA V JOIN NORVA_VEN__PRODUTO P USING (SEQUENCIAL_PRODUTO) "
                       "WHERE V.CODIGO_PRODUTO <> P.CODIGO_PRODUTO OR V.SEQUENCIAL_LINHA <> P.SEQUENCIAL_LINHA "
-                      "OR V.TIPO_CLASSIFICACAO <> P.TIPO_CLASSIFICACAO"), 0);
+                      "OR V.TIPO_CLASSIFICACAO <> P.TIPO_CLASSIFICACAO"),
+              0);
 }
 
-TEST(ErpDemo, LogoIsAWindowsBitmap) {
+TEST(ErpDemo, LogoIsAWindowsBitmap)
+{
     Conn c(demoFile("main"));
     sqlite3_stmt* s = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(c.db(), "SELECT LOGOTIPO FROM NORVA_FIS__EMPRESA WHERE CODIGO_EMPRESA = 1", -1, &s, nullptr), SQLITE_OK);
@@ -179,16 +191,17 @@ TEST(ErpDemo, LogoIsAWindowsBitmap) {
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
     auto u32 = [&](int o) { return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24; };
-    EXPECT_EQ(u32(2), static_cast<uint32_t>(n));          // file size
+    EXPECT_EQ(u32(2), static_cast<uint32_t>(n)); // file size
     const uint32_t w = u32(18), h = u32(22);
     EXPECT_GT(w, 0u);
     EXPECT_GT(h, 0u);
-    EXPECT_EQ(b[28], 24);                                  // bits per pixel
+    EXPECT_EQ(b[28], 24); // bits per pixel
     EXPECT_EQ(u32(10) + ((w * 3 + 3) / 4 * 4) * h, static_cast<uint32_t>(n));
     sqlite3_finalize(s);
 }
 
-TEST(ErpDemo, RefusesToOverwriteWithoutForceAndKeepsTheFile) {
+TEST(ErpDemo, RefusesToOverwriteWithoutForceAndKeepsTheFile)
+{
     fs::path p = tempDir() / "overwrite.db";
     erp::createDemoDatabase(p.string(), demoOptions(50));
     const auto before = fs::file_size(p);
@@ -202,8 +215,12 @@ TEST(ErpDemo, RefusesToOverwriteWithoutForceAndKeepsTheFile) {
     EXPECT_FALSE(fs::exists(p.string() + ".partial"));
 }
 
-TEST(ErpDemo, RefusesWithoutCredentials) {
-    struct Case { const char* what; void (*clear)(erp::DemoOptions&); };
+TEST(ErpDemo, RefusesWithoutCredentials)
+{
+    struct Case {
+        const char* what;
+        void (*clear)(erp::DemoOptions&);
+    };
     const Case cases[] = {
         {"user", [](erp::DemoOptions& o) { o.userName.clear(); }},
         {"password", [](erp::DemoOptions& o) { o.password.clear(); }},
@@ -218,7 +235,8 @@ TEST(ErpDemo, RefusesWithoutCredentials) {
     }
 }
 
-TEST(ErpDemo, PasswordsAreStoredOnlyAsSaltedHashes) {
+TEST(ErpDemo, PasswordsAreStoredOnlyAsSaltedHashes)
+{
     // made as the tools make it: the default hash count
     const std::string path = (tempDir() / "default-count.db").string();
     if (!fs::exists(path)) {
@@ -260,20 +278,22 @@ TEST(ErpDemo, PasswordsAreStoredOnlyAsSaltedHashes) {
 
 // The file holds password hashes: its owner alone may read it, whatever the
 // process's umask, from the first byte written.
-TEST(ErpDemo, DatabaseFileIsOwnerOnly) {
+TEST(ErpDemo, DatabaseFileIsOwnerOnly)
+{
     const mode_t old = ::umask(0);
     const fs::path p = tempDir() / "owner-only.db";
     fs::remove(p);
     erp::createDemoDatabase(p.string(), demoOptions(0));
     ::umask(old);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Hashes made with another count (older databases, the tests' cheap ones)
 // still verify; a wrong password or a damaged hash does not.
-TEST(ErpDemo, StoredHashesVerifyWithTheirOwnCount) {
+TEST(ErpDemo, StoredHashesVerifyWithTheirOwnCount)
+{
     for (uint32_t it : {1u, 1000u, 20000u}) {
         const std::string h = erp::hashPassword("Senha-Mista9", it);
         EXPECT_EQ(h.rfind("pbkdf2-sha256$" + std::to_string(it) + "$", 0), 0u) << h;

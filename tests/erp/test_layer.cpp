@@ -10,7 +10,8 @@ using namespace erptest;
 
 namespace {
 
-db::ParamList params(const std::string& path, const std::string& user, const std::string& pw) {
+db::ParamList params(const std::string& path, const std::string& user, const std::string& pw)
+{
     db::ParamList p;
     p.setValue("SERVER NAME", path);
     p.setValue("USER NAME", user);
@@ -22,29 +23,38 @@ db::ParamList params(const std::string& path, const std::string& user, const std
 class Attached {
 public:
     explicit Attached(const std::string& path, const std::string& user = kUser, const std::string& pw = kPassword)
-        : name_("ERP_TEST_" + std::to_string(++counter())), db_(name_) {
+        : name_("ERP_TEST_" + std::to_string(++counter())), db_(name_)
+    {
         erp::installServer();
         handle_ = db::Session::defaultSession().openConnection(params(path, user, pw));
         db_.setHandle(handle_);
     }
-    ~Attached() {
+    ~Attached()
+    {
         db_.close();
         db::Session::defaultSession().closeConnection(handle_);
     }
     const std::string& name() const { return name_; }
-    std::unique_ptr<db::Query> query(const std::string& sql) {
+    std::unique_ptr<db::Query> query(const std::string& sql)
+    {
         auto q = std::make_unique<db::Query>(name_);
         q->setSqlText(sql);
         return q;
     }
     void exec(const std::string& sql) { query(sql)->execSql(); }
-    db::Variant value(const std::string& sql) {
+    db::Variant value(const std::string& sql)
+    {
         auto q = query(sql);
         q->open();
         return q->eof() ? db::Variant::null() : q->field(0).value();
     }
+
 private:
-    static std::atomic<int>& counter() { static std::atomic<int> c{0}; return c; }
+    static std::atomic<int>& counter()
+    {
+        static std::atomic<int> c{0};
+        return c;
+    }
     std::string name_;
     db::Database db_;
     db::ConnectionHandle handle_ = db::kNoHandle;
@@ -52,7 +62,8 @@ private:
 
 } // namespace
 
-TEST(ErpLayer, LoginThroughTheSession) {
+TEST(ErpLayer, LoginThroughTheSession)
+{
     erp::installServer();
     const std::string path = demoFile("main");
     auto& s = db::Session::defaultSession();
@@ -69,7 +80,8 @@ TEST(ErpLayer, LoginThroughTheSession) {
     }
 }
 
-TEST(ErpLayer, SelfConnectSetUpStatements) {
+TEST(ErpLayer, SelfConnectSetUpStatements)
+{
     Attached a(demoFile("main"));
     EXPECT_NO_THROW(a.exec(std::string("SET ROLE NORVA_USER IDENTIFIED BY ") + kRolePassword));
     try {
@@ -89,10 +101,14 @@ TEST(ErpLayer, SelfConnectSetUpStatements) {
     EXPECT_EQ(b.value("select NORVA.PKG_NORVA.Get_Empresa EMPRESA from dual").toInt32(), 1);
 }
 
-TEST(ErpLayer, KeyedListStatementsOfTheModule) {
+TEST(ErpLayer, KeyedListStatementsOfTheModule)
+{
     Attached a(demoFile("main"));
     a.exec("DELETE NORVA.CLAUSULA_IN WHERE CHAVE = 2");
-    struct Row { const char* column; const char* text; };
+    struct Row {
+        const char* column;
+        const char* text;
+    };
     const Row rows[] = {{"NUMERO ) ", "226"}, {"NUMERO ) ", "10.5"}, {"DATA )", "15/03/2024"}, {"DATA )", "15/03/2024 13:45:10"}, {"CARACTER ) ", " PRD "}};
     for (const auto& r : rows) {
         auto q = a.query(std::string("INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , \r\n") + r.column + "\r\nVALUES ( :CHAVE , :DADOS )");
@@ -116,7 +132,8 @@ TEST(ErpLayer, KeyedListStatementsOfTheModule) {
     EXPECT_EQ(a.value("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 2").toInt32(), 5);
 }
 
-TEST(ErpLayer, ErrorWordingAndPermissionStatements) {
+TEST(ErpLayer, ErrorWordingAndPermissionStatements)
+{
     Attached a(demoFile("main"));
     auto q = a.query("select norva.pkg_erro.mensagem_erro(:1) mensagem from dual");
     q->paramByName("1").setAsString("ORA-20001: Lote bloqueado\nORA-06512: at line 1");
@@ -134,7 +151,8 @@ TEST(ErpLayer, ErrorWordingAndPermissionStatements) {
     EXPECT_EQ(some->recordCount(), 2);
 }
 
-TEST(ErpLayer, BaseDateBlockAndView) {
+TEST(ErpLayer, BaseDateBlockAndView)
+{
     Attached a(demoFile("main"));
     auto q = a.query("begin\r\nnorva_pcp.pkg_lote_entrada_dtbase.gerar_estoque_data_base(:p_codigo_almoxaifado,\r\n:p_data_base);\r\nend;");
     q->paramByName("p_codigo_almoxaifado").setAsInteger(1);
@@ -147,7 +165,8 @@ TEST(ErpLayer, BaseDateBlockAndView) {
     EXPECT_GT(n, 0);
 }
 
-TEST(ErpLayer, AccountingBlocksOfTheErrorWindow) {
+TEST(ErpLayer, AccountingBlocksOfTheErrorWindow)
+{
     Attached a(demoFile("main"));
     a.exec("BEGIN NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.REGISTRA_INCONSISTENCIA(1, SYSDATE, 77, 'NF-e', '123', 'Conta inexistente'); END;");
     a.exec("BEGIN  NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;");
@@ -162,9 +181,15 @@ TEST(ErpLayer, AccountingBlocksOfTheErrorWindow) {
 
 // Lookups of the filter panel, as the module sends them, on the demo data:
 // each must find the row its code names (codes held as text or numbers).
-TEST(ErpLayer, FilterLookupsFindTheirRows) {
+TEST(ErpLayer, FilterLookupsFindTheirRows)
+{
     Attached a(demoFile("main"));
-    struct Case { const char* sql; const char* param; db::Variant value; const char* expected; };
+    struct Case {
+        const char* sql;
+        const char* param;
+        db::Variant value;
+        const char* expected;
+    };
     const Case cases[] = {
         {"SELECT Razao_Social FROM NORVA_FIS.Empresa WHERE Codigo_empresa = :1", "1", db::Variant::fromString("1"), "Frigorífico São João Ltda"},
         {"SELECT DESCRICAO FROM NORVA_VEN.LINHA WHERE CODIGO_LINHA = :1", "1", db::Variant::fromString("12"), "Bovinos - Cortes Desossados"},
@@ -184,8 +209,10 @@ TEST(ErpLayer, FilterLookupsFindTheirRows) {
         }
         ASSERT_NO_THROW(q->open()) << k.sql;
         ASSERT_FALSE(q->eof()) << k.sql;
-        if (k.expected) EXPECT_EQ(q->field(0).asString(), k.expected) << k.sql;
-        else EXPECT_FALSE(q->field(0).isNull()) << k.sql;
+        if (k.expected)
+            EXPECT_EQ(q->field(0).asString(), k.expected) << k.sql;
+        else
+            EXPECT_FALSE(q->field(0).isNull()) << k.sql;
     }
     // The product check binds the product code as a number.
     auto p = a.query(" Select p.descricao from norva_ven.produto p , norva_ven.linha l \r\n"

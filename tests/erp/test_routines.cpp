@@ -12,7 +12,8 @@ using namespace erptest;
 
 namespace {
 
-std::set<int64_t> ids(Conn& c, const std::string& sql) {
+std::set<int64_t> ids(Conn& c, const std::string& sql)
+{
     std::set<int64_t> out;
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(c.db(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(c.db()));
@@ -24,7 +25,8 @@ std::set<int64_t> ids(Conn& c, const std::string& sql) {
     return out;
 }
 
-std::string logonError(const std::string& path, const std::string& user, const std::string& pw) {
+std::string logonError(const std::string& path, const std::string& user, const std::string& pw)
+{
     try {
         Conn c(path, user, pw);
     } catch (const erp::server::LogonError& e) {
@@ -35,10 +37,14 @@ std::string logonError(const std::string& path, const std::string& user, const s
 
 } // namespace
 
-TEST(ErpLogin, ChecksUserAndPassword) {
+TEST(ErpLogin, ChecksUserAndPassword)
+{
     const std::string path = demoFile("main");
     const std::string refused = "ORA-01017: invalid username/password; logon denied";
-    struct Case { const char* what; std::string user, pw, expected; };
+    struct Case {
+        const char* what;
+        std::string user, pw, expected;
+    };
     const Case cases[] = {
         {"right", kUser, kPassword, ""},
         {"user name in other case", "NORVA_Teste", kPassword, ""},
@@ -57,7 +63,8 @@ TEST(ErpLogin, ChecksUserAndPassword) {
     }
 }
 
-TEST(ErpLogin, LockedAccountIsRefused) {
+TEST(ErpLogin, LockedAccountIsRefused)
+{
     fs::path p = tempDir() / "locked.db";
     erp::createDemoDatabase(p.string(), demoOptions(20));
     {
@@ -70,7 +77,8 @@ TEST(ErpLogin, LockedAccountIsRefused) {
     EXPECT_EQ(logonError(p.string(), kUser, kPassword), "");
 }
 
-TEST(ErpLogin, FileThatIsNotAnErpDatabaseIsLeftAlone) {
+TEST(ErpLogin, FileThatIsNotAnErpDatabaseIsLeftAlone)
+{
     fs::path p = tempDir() / "plain.db";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(p.string().c_str(), &db), SQLITE_OK);
@@ -84,7 +92,8 @@ TEST(ErpLogin, FileThatIsNotAnErpDatabaseIsLeftAlone) {
     sqlite3_close(db);
 }
 
-TEST(ErpRole, PasswordIsChecked) {
+TEST(ErpRole, PasswordIsChecked)
+{
     Conn c(demoFile("main"));
     EXPECT_EQ(c.count("SELECT COUNT(*) FROM SESSION_ROLES"), 0);
     EXPECT_EQ(c.exec("SELECT ORA_SET_ROLE('NORVA_USER', 'ERRADA')"),
@@ -99,13 +108,14 @@ TEST(ErpRole, PasswordIsChecked) {
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM SESSION_ROLES"), 0);
 }
 
-TEST(ErpCompany, CurrentCompanyIsPerConnection) {
+TEST(ErpCompany, CurrentCompanyIsPerConnection)
+{
     Conn a(demoFile("main")), b(demoFile("main"));
-    EXPECT_EQ(a.num("SELECT NORVA__PKG_NORVA__GET_EMPRESA()"), 1);   // the user's default company
+    EXPECT_EQ(a.num("SELECT NORVA__PKG_NORVA__GET_EMPRESA()"), 1); // the user's default company
     EXPECT_EQ(a.exec("SELECT NORVA__PKG_NORVA__SET_EMPRESA(2)"), "");
     EXPECT_EQ(a.num("SELECT NORVA__PKG_NORVA__GET_EMPRESA()"), 2);
     EXPECT_EQ(b.num("SELECT NORVA__PKG_NORVA__GET_EMPRESA()"), 1);
-    EXPECT_EQ(b.exec("SELECT NORVA__PKG_NORVA__SET_EMPRESA(7.0)"), "");   // any number is taken
+    EXPECT_EQ(b.exec("SELECT NORVA__PKG_NORVA__SET_EMPRESA(7.0)"), ""); // any number is taken
     EXPECT_EQ(b.num("SELECT NORVA__PKG_NORVA__GET_EMPRESA()"), 7);
     EXPECT_EQ(a.num("SELECT NORVA__PKG_NORVA__GET_EMPRESA()"), 2);
     EXPECT_EQ(a.exec("SELECT NORVA__PKG_NORVA__SET_EMPRESA('3')"), "");
@@ -115,7 +125,8 @@ TEST(ErpCompany, CurrentCompanyIsPerConnection) {
     EXPECT_EQ(a.exec("SELECT NORVA__SET_NLS_PARAMETERS()"), "");
 }
 
-TEST(ErpSession, PrivateTablesAreNotShared) {
+TEST(ErpSession, PrivateTablesAreNotShared)
+{
     Conn a(demoFile("main")), b(demoFile("main"));
     ASSERT_EQ(a.exec("INSERT INTO NORVA__CLAUSULA_IN (CHAVE, NUMERO) VALUES (2, 226)"), "");
     ASSERT_EQ(a.exec("INSERT INTO NORVA__NORVA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '2', 1)"), "");
@@ -130,9 +141,14 @@ TEST(ErpSession, PrivateTablesAreNotShared) {
     EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA__CLAUSULA_IN"), 0);
 }
 
-TEST(ErpSession, KeyedListConvertsTextWithTheSessionFormats) {
+TEST(ErpSession, KeyedListConvertsTextWithTheSessionFormats)
+{
     Conn c(demoFile("main"));
-    struct Case { const char* column; const char* text; const char* expected; };   // expected value, or the error
+    struct Case {
+        const char* column;
+        const char* text;
+        const char* expected;
+    }; // expected value, or the error
     const Case cases[] = {
         {"NUMERO", "10", "10"},
         {"NUMERO", "10.5", "10.5"},
@@ -178,10 +194,14 @@ TEST(ErpSession, KeyedListConvertsTextWithTheSessionFormats) {
     EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA__CLAUSULA_IN WHERE CHAVE = 2 AND NUMERO = 1811"), 1);
 }
 
-TEST(ErpErrors, MessagesGetTheErpWording) {
+TEST(ErpErrors, MessagesGetTheErpWording)
+{
     Conn c(demoFile("main"));
     auto wording = [&](const char* code) { return *c.text(std::string("SELECT MENSAGEM FROM NORVA__MENSAGEM_ERRO WHERE CODIGO_ERRO = '") + code + "'"); };
-    struct Case { std::string text; std::string expected; };
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
     const Case cases[] = {
         {"ORA-00001: unique constraint (NORVA_VEN.PK_LINHA) violated", wording("ORA-00001")},
         {"ORA-01400: cannot insert NULL into (\"NORVA_VEN\".\"LINHA\".\"DESCRICAO\")", wording("ORA-01400")},
@@ -210,9 +230,14 @@ TEST(ErpErrors, MessagesGetTheErpWording) {
     EXPECT_FALSE(c.text("SELECT NORVA__PKG_ERRO__MENSAGEM_ERRO(NULL)").has_value());
 }
 
-TEST(ErpPermission, CompanyRightsFollowTheConnectedUser) {
+TEST(ErpPermission, CompanyRightsFollowTheConnectedUser)
+{
     Conn full(demoFile("main")), restricted(demoFile("main"), "norva_consulta", kRestrictedPassword);
-    struct Case { const char* arg; int fullUser; int restrictedUser; };
+    struct Case {
+        const char* arg;
+        int fullUser;
+        int restrictedUser;
+    };
     const Case cases[] = {{"1", 1, 1}, {"2", 1, 0}, {"3", 1, 1}, {"4", 0, 0}, {"0", 0, 0}, {"NULL", 0, 0}, {"'2'", 1, 0}};
     for (const auto& k : cases) {
         const std::string sql = std::string("SELECT NORVA__PERMISSAO_EMPRESA(") + k.arg + ")";
@@ -222,7 +247,8 @@ TEST(ErpPermission, CompanyRightsFollowTheConnectedUser) {
     EXPECT_EQ(restricted.count("SELECT COUNT(*) FROM NORVA_FIS__EMPRESA E WHERE NORVA__PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1"), 2);
 }
 
-TEST(ErpValue, ValueOfABoxIsItsProductCostOfTheMonth) {
+TEST(ErpValue, ValueOfABoxIsItsProductCostOfTheMonth)
+{
     Conn c(demoFile("main"));
     // Plain-SQL expectation over every box.
     const char* expected =
@@ -235,12 +261,14 @@ TEST(ErpValue, ValueOfABoxIsItsProductCostOfTheMonth) {
     EXPECT_FALSE(c.text("SELECT NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(NULL)").has_value());
     // A product without cost is worth 0.
     ASSERT_EQ(c.exec("INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO, DATA_PRODUCAO) "
-                     "SELECT 9000001, SEQUENCIAL_PRODUTO, 10, 1, 45800 FROM NORVA_VEN__PRODUTO WHERE CODIGO_PRODUTO = '5004'"), "");
+                     "SELECT 9000001, SEQUENCIAL_PRODUTO, 10, 1, 45800 FROM NORVA_VEN__PRODUTO WHERE CODIGO_PRODUTO = '5004'"),
+              "");
     EXPECT_EQ(c.num("SELECT NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(9000001)"), 0);
     c.exec("DELETE FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 9000001");
 }
 
-TEST(ErpValue, CostChangesAreSeenByTheCachedFunction) {
+TEST(ErpValue, CostChangesAreSeenByTheCachedFunction)
+{
     fs::path p = tempDir() / "costs.db";
     erp::createDemoDatabase(p.string(), demoOptions(100));
     Conn a(p.string()), b(p.string());
@@ -248,11 +276,13 @@ TEST(ErpValue, CostChangesAreSeenByTheCachedFunction) {
     const double before = a.num(f);
     // Change on the same connection.
     ASSERT_EQ(a.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 100 "
-                     "WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000005)"), "");
+                     "WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000005)"),
+              "");
     EXPECT_NEAR(a.num(f), before + 100, 1e-9);
     // Change by another connection.
     ASSERT_EQ(b.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 1 "
-                     "WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000005)"), "");
+                     "WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000005)"),
+              "");
     EXPECT_NEAR(a.num(f), before + 101, 1e-9);
 }
 
@@ -260,22 +290,28 @@ namespace {
 
 // What the base-date position must hold, written independently: boxes of
 // the warehouse made by the end of the base day that had not left by then.
-std::string expectedBaseDate(double baseDay, int warehouse) {
+std::string expectedBaseDate(double baseDay, int warehouse)
+{
     const std::string end = std::to_string(baseDay + 1);
     return "SELECT NUMERO_CAIXA FROM NORVA_PCP__LOTE_ENTRADA WHERE DATA_PRODUCAO < " + end +
-           (warehouse ? " AND CODIGO_ALMOXARIFADO = " + std::to_string(warehouse) : std::string()) +
-           " AND NOT ((EXPEDIDO = 1 OR CANCELADO = 1) AND (DATA_MOVIMENTACAO_SAIDA IS NULL OR DATA_MOVIMENTACAO_SAIDA < " + end + "))";
+        (warehouse ? " AND CODIGO_ALMOXARIFADO = " + std::to_string(warehouse) : std::string()) +
+        " AND NOT ((EXPEDIDO = 1 OR CANCELADO = 1) AND (DATA_MOVIMENTACAO_SAIDA IS NULL OR DATA_MOVIMENTACAO_SAIDA < " + end + "))";
 }
 
 } // namespace
 
-TEST(ErpBaseDate, PositionMatchesThePlainSqlExpectation) {
+TEST(ErpBaseDate, PositionMatchesThePlainSqlExpectation)
+{
     Conn c(demoFile("main"));
-    struct Case { double day; int warehouse; };
+    struct Case {
+        double day;
+        int warehouse;
+    };
     const Case cases[] = {{anchor(), 0}, {anchor() - 200, 0}, {anchor() - 30, 1}, {anchor() - 700, 10}, {anchor() - 5000, 0}};
     for (const auto& k : cases) {
         ASSERT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(" + std::to_string(k.warehouse) + ", " +
-                         std::to_string(k.day) + ")"), "");
+                         std::to_string(k.day) + ")"),
+                  "");
         const auto got = ids(c, "SELECT NUMERO_CAIXA FROM NORVA__V_POSICAO_ETIQUETA_DBASE");
         const auto want = ids(c, expectedBaseDate(k.day, k.warehouse));
         EXPECT_EQ(got, want) << "day " << k.day << " warehouse " << k.warehouse;
@@ -288,29 +324,40 @@ TEST(ErpBaseDate, PositionMatchesThePlainSqlExpectation) {
     EXPECT_GT(c.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA_DBASE V JOIN NORVA_PCP__LOTE_ENTRADA L USING (NUMERO_CAIXA) WHERE L.EXPEDIDO = 1"), 0);
 }
 
-TEST(ErpBaseDate, BoundariesOfTheBaseDay) {
+TEST(ErpBaseDate, BoundariesOfTheBaseDay)
+{
     fs::path p = tempDir() / "basedate.db";
     erp::createDemoDatabase(p.string(), demoOptions(0));
     Conn c(p.string());
-    const double d = 45000;   // base day
+    const double d = 45000; // base day
     // number, warehouse, produced, exit, shipped, cancelled, in position at d (whole day), at d + 12:00
-    struct Box { int64_t n; int wh; double made; double exit; int shipped; int cancelled; bool inDay; bool inNoon; };
+    struct Box {
+        int64_t n;
+        int wh;
+        double made;
+        double exit;
+        int shipped;
+        int cancelled;
+        bool inDay;
+        bool inNoon;
+    };
     const Box boxes[] = {
-        {1, 1, d - 10, 0, 0, 0, true, true},             // in stock
-        {2, 1, d + 0.9, 0, 0, 0, true, false},           // made late on the base day
-        {3, 1, d + 1.0, 0, 0, 0, false, false},          // made the next day
-        {4, 1, d - 10, d + 0.4, 1, 0, false, false},     // shipped in the morning of the base day
-        {5, 1, d - 10, d + 0.6, 1, 0, false, true},      // shipped in the afternoon
-        {6, 1, d - 10, d + 1.2, 1, 0, true, true},       // shipped the next day
-        {7, 1, d - 10, d + 3, 0, 1, true, true},         // cancelled later
-        {8, 1, d - 10, 0, 1, 0, false, false},           // shipped, exit date unknown
-        {9, 2, d - 10, 0, 0, 0, true, true},             // other warehouse
+        {1, 1, d - 10, 0, 0, 0, true, true}, // in stock
+        {2, 1, d + 0.9, 0, 0, 0, true, false}, // made late on the base day
+        {3, 1, d + 1.0, 0, 0, 0, false, false}, // made the next day
+        {4, 1, d - 10, d + 0.4, 1, 0, false, false}, // shipped in the morning of the base day
+        {5, 1, d - 10, d + 0.6, 1, 0, false, true}, // shipped in the afternoon
+        {6, 1, d - 10, d + 1.2, 1, 0, true, true}, // shipped the next day
+        {7, 1, d - 10, d + 3, 0, 1, true, true}, // cancelled later
+        {8, 1, d - 10, 0, 1, 0, false, false}, // shipped, exit date unknown
+        {9, 2, d - 10, 0, 0, 0, true, true}, // other warehouse
     };
     for (const auto& b : boxes) {
         std::string sql = "INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO, DATA_PRODUCAO, "
-                          "DATA_MOVIMENTACAO_SAIDA, EXPEDIDO, CANCELADO) VALUES (" + std::to_string(b.n) + ", 501, 10, " + std::to_string(b.wh) + ", " +
-                          std::to_string(b.made) + ", " + (b.exit > 0 ? std::to_string(b.exit) : std::string("NULL")) + ", " +
-                          std::to_string(b.shipped) + ", " + std::to_string(b.cancelled) + ")";
+                          "DATA_MOVIMENTACAO_SAIDA, EXPEDIDO, CANCELADO) VALUES (" +
+            std::to_string(b.n) + ", 501, 10, " + std::to_string(b.wh) + ", " +
+            std::to_string(b.made) + ", " + (b.exit > 0 ? std::to_string(b.exit) : std::string("NULL")) + ", " +
+            std::to_string(b.shipped) + ", " + std::to_string(b.cancelled) + ")";
         ASSERT_EQ(c.exec(sql), "") << b.n;
     }
     auto run = [&](int wh, const std::string& base) {
@@ -327,20 +374,22 @@ TEST(ErpBaseDate, BoundariesOfTheBaseDay) {
     EXPECT_EQ(run(0, std::to_string(d + 0.5)), wantNoon);
     EXPECT_EQ(run(1, std::to_string(d)), wantDay1);
     // Text in the session's date format is taken as well; a second call replaces the first.
-    EXPECT_EQ(run(0, "'15/03/2023 12:00:00'"), wantNoon);   // 45000 is 2023-03-15
+    EXPECT_EQ(run(0, "'15/03/2023 12:00:00'"), wantNoon); // 45000 is 2023-03-15
     EXPECT_EQ(run(2, std::to_string(d)), std::set<int64_t>{9});
     // Without a base date nothing is generated.
     EXPECT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, NULL)"), "ORA-20001: Data base não informada.");
 }
 
-TEST(ErpBaseDate, PositionIsPrivateToTheSession) {
+TEST(ErpBaseDate, PositionIsPrivateToTheSession)
+{
     Conn a(demoFile("main")), b(demoFile("main"));
     ASSERT_EQ(a.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, " + std::to_string(anchor()) + ")"), "");
     EXPECT_GT(a.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA_DBASE"), 0);
     EXPECT_EQ(b.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA_DBASE"), 0);
 }
 
-TEST(ErpAccounting, InconsistenciesAreRecordedAndCleared) {
+TEST(ErpAccounting, InconsistenciesAreRecordedAndCleared)
+{
     Conn a(demoFile("main")), b(demoFile("main"));
     const std::string longText(5000, 'x');
     ASSERT_EQ(a.exec("SELECT NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA(1, '10/06/2025', 123, 'NF-e', '000456', 'Conta contábil não cadastrada')"), "");
@@ -352,7 +401,7 @@ TEST(ErpAccounting, InconsistenciesAreRecordedAndCleared) {
     EXPECT_EQ(*a.text("SELECT DESCRICAO_ERRO FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 123"), "Conta contábil não cadastrada");
     EXPECT_EQ(a.num("SELECT DATA FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 123"), 45818);
     EXPECT_EQ(a.count("SELECT LENGTH(DESCRICAO_ERRO) FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 124"), 4000);
-    EXPECT_EQ(a.num("SELECT CODIGO_EMPRESA FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 124"), 1);   // current company
+    EXPECT_EQ(a.num("SELECT CODIGO_EMPRESA FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 124"), 1); // current company
     EXPECT_EQ(b.count("SELECT COUNT(*) FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO"), 0);
 
     // Recording twice does not duplicate; clearing drops the pending state only.
@@ -366,7 +415,8 @@ TEST(ErpAccounting, InconsistenciesAreRecordedAndCleared) {
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO"), 0);
 }
 
-TEST(ErpValue, WholeStockStatementsUseCurrentValues) {
+TEST(ErpValue, WholeStockStatementsUseCurrentValues)
+{
     // Enough boxes for the function to switch to its whole-table values.
     fs::path p = tempDir() / "costs-big.db";
     erp::createDemoDatabase(p.string(), demoOptions(6000, 11));
@@ -378,7 +428,7 @@ TEST(ErpValue, WholeStockStatementsUseCurrentValues) {
         "AND C.MES_REFERENCIA <= L.DATA_PRODUCAO ORDER BY C.MES_REFERENCIA DESC LIMIT 1), 0)) > 1e-9";
     const std::string product = "(SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1005000)";
     EXPECT_EQ(a.count(mismatches), 0);
-    EXPECT_EQ(a.count(mismatches), 0);   // second statement entirely from the cached values
+    EXPECT_EQ(a.count(mismatches), 0); // second statement entirely from the cached values
     // Changes by this connection and by another one are both seen.
     ASSERT_EQ(a.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG * 2 WHERE SEQUENCIAL_PRODUTO = " + product), "");
     EXPECT_EQ(a.count(mismatches), 0);
@@ -392,5 +442,6 @@ TEST(ErpValue, WholeStockStatementsUseCurrentValues) {
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L WHERE "
                       "NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA + 0.5) IS NOT NULL "
                       "OR NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA + 100000) IS NOT NULL "
-                      "OR NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(1003000) IS NOT NULL"), 0);
+                      "OR NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(1003000) IS NOT NULL"),
+              0);
 }

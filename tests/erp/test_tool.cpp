@@ -16,10 +16,14 @@ using namespace erptest;
 
 namespace {
 
-struct ToolRun { int code; std::string out; };
+struct ToolRun {
+    int code;
+    std::string out;
+};
 
 // Runs the tool with a clean EST026_* environment plus the given settings file.
-ToolRun tool(const std::string& args, const std::string& settingsFile = "") {
+ToolRun tool(const std::string& args, const std::string& settingsFile = "")
+{
     std::string cmd = "env -u EST026_SERVER_NAME -u EST026_USER_NAME -u EST026_PASSWORD -u EST026_ROLE_PASSWORD "
                       "-u EST026_DEFAULT_COMPANY -u EST026_RESTRICTED_PASSWORD -u EST026_SETTINGS ";
     if (!settingsFile.empty()) cmd += "EST026_SETTINGS='" + settingsFile + "' ";
@@ -35,7 +39,8 @@ ToolRun tool(const std::string& args, const std::string& settingsFile = "") {
     return r;
 }
 
-std::map<std::string, std::string> readSettings(const std::string& path) {
+std::map<std::string, std::string> readSettings(const std::string& path)
+{
     std::ifstream f(path);
     std::map<std::string, std::string> m;
     std::string line;
@@ -49,11 +54,12 @@ std::map<std::string, std::string> readSettings(const std::string& path) {
 
 } // namespace
 
-TEST(ErpTool, SettingsFileIsPrivateAndHoldsFreshPasswords) {
+TEST(ErpTool, SettingsFileIsPrivateAndHoldsFreshPasswords)
+{
     const fs::path s1 = tempDir() / "tool-a.ini", s2 = tempDir() / "tool-b.ini";
     ASSERT_EQ(tool("settings --server " + (tempDir() / "x.db").string() + " " + s1.string()).code, 0);
     ASSERT_EQ(tool("settings " + s2.string()).code, 0);
-    struct stat sb {};
+    struct stat sb { };
     ASSERT_EQ(::stat(s1.c_str(), &sb), 0);
     EXPECT_EQ(sb.st_mode & 0777, 0600u);
     auto a = readSettings(s1.string()), b = readSettings(s2.string());
@@ -73,7 +79,8 @@ TEST(ErpTool, SettingsFileIsPrivateAndHoldsFreshPasswords) {
     EXPECT_NE(readSettings(s1.string())["PASSWORD"], before);
 }
 
-TEST(ErpTool, CreateUsesTheSettingsAndRefusesWithoutThem) {
+TEST(ErpTool, CreateUsesTheSettingsAndRefusesWithoutThem)
+{
     const fs::path settings = tempDir() / "tool-create.ini";
     const fs::path dbPath = tempDir() / "tool-create.db";
     ASSERT_EQ(tool("settings " + settings.string()).code, 0);
@@ -103,13 +110,14 @@ TEST(ErpTool, CreateUsesTheSettingsAndRefusesWithoutThem) {
     EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA"), 10);
 }
 
-TEST(ErpTool, BadArgumentsAreRefused) {
+TEST(ErpTool, BadArgumentsAreRefused)
+{
     const fs::path settings = tempDir() / "tool-args.ini";
     ASSERT_EQ(tool("settings " + settings.string()).code, 0);
     const std::string p = (tempDir() / "tool-args.db").string();
     for (const std::string& args : {std::string(""), std::string("create"), std::string("frobnicate x"),
-                                   "create --boxes many " + p, "create --boxes -5 " + p, "create --anchor 2025-02-30 " + p,
-                                   "create --anchor 30/06/2025 " + p, "create --unknown " + p}) {
+                                    "create --boxes many " + p, "create --boxes -5 " + p, "create --anchor 2025-02-30 " + p,
+                                    "create --anchor 30/06/2025 " + p, "create --unknown " + p}) {
         ToolRun r = tool(args, settings.string());
         EXPECT_NE(r.code, 0) << args;
         EXPECT_FALSE(fs::exists(p)) << args;
@@ -119,7 +127,8 @@ TEST(ErpTool, BadArgumentsAreRefused) {
 // The role password goes unquoted into SET ROLE ... IDENTIFIED BY, where it is
 // an identifier: every generated one must begin with a letter and be accepted
 // by the module's own statement through the layer.
-TEST(ErpTool, GeneratedRolePasswordsWorkInSetRole) {
+TEST(ErpTool, GeneratedRolePasswordsWorkInSetRole)
+{
     erp::installServer();
     const fs::path dbPath = tempDir() / "role-words.db";
     const fs::path base = tempDir() / "role-words.ini";

@@ -144,9 +144,8 @@ TEST(Est026Report, StopAndErrorLeaveTheEarlierFileAndNothingElse)
     };
     const Case cases[] = {
         // A check of the run: the message box on stderr, exit 3.
-        {{"--days", "10,5"}, 3,
-         "ATENÇÃO! A quantidade de Dias Estoque Final não pode ser menor que a quantidade de Dias Estoque "
-         "Inicial. Por favor verifique."},
+        {{"--days", "10,5"}, 3, "ATENÇÃO! A quantidade de Dias Estoque Final não pode ser menor que a quantidade de Dias Estoque "
+                                "Inicial. Por favor verifique."},
         {{"--period", "2026-12-10,2026-12-01"}, 3, "Período inválido!"},
         // A line code with no line: the error window's wording, exit 4.
         {{"--line", "99999"}, 4, "Linha de Produto não cadastrada: 99999"},

@@ -152,8 +152,7 @@ std::unique_ptr<db::Query> kindsQuery(const std::string& where = "")
 {
     makeKindsTable();
     auto q = std::make_unique<db::Query>("Data_Base");
-    q->setSqlText("SELECT TEXTO, INTEIRO, REAL, DATA, DATAHORA, CODIGO FROM NORVA.EXPORTA_TIPOS " + where
-                  + " ORDER BY ID");
+    q->setSqlText("SELECT TEXTO, INTEIRO, REAL, DATA, DATAHORA, CODIGO FROM NORVA.EXPORTA_TIPOS " + where + " ORDER BY ID");
     q->open();
     return q;
 }
@@ -215,7 +214,7 @@ xlsxcheck::CellValue typedCell(db::Field& f)
     case db::FieldType::DateTime: {
         c.type = "d";
         if (f.isNull()) {
-            c.text = "T00:00:00";   // openpyxl reads the origin as a time of day
+            c.text = "T00:00:00"; // openpyxl reads the origin as a time of day
             return c;
         }
         int y, m, d, hh, nn, ss;
@@ -294,8 +293,7 @@ TEST_F(Exports, TypedWorkbookOfTheReportQuery)
     ASSERT_EQ(q->fieldCount(), 30);
     std::set<db::FieldType> kinds;
     for (int i = 0; i < q->fieldCount(); ++i) kinds.insert(q->field(i).type());
-    EXPECT_TRUE(kinds.count(db::FieldType::Float) && kinds.count(db::FieldType::String)
-                && (kinds.count(db::FieldType::Date) || kinds.count(db::FieldType::DateTime)));
+    EXPECT_TRUE(kinds.count(db::FieldType::Float) && kinds.count(db::FieldType::String) && (kinds.count(db::FieldType::Date) || kinds.count(db::FieldType::DateTime)));
 
     TF_Print_Form5 form;
     msgs.answer(ui::MsgResult::No);
@@ -333,11 +331,11 @@ TEST_F(Exports, TypedWorkbookOfEveryKindOfField)
     EXPECT_EQ(s.at(1, 5)->text, "00123");
     EXPECT_EQ(s.at(2, 0)->text, "05/03/2024");
     EXPECT_EQ(s.at(2, 0)->type, "s");
-    EXPECT_EQ(s.at(3, 2)->type, "n");   // null number
+    EXPECT_EQ(s.at(3, 2)->type, "n"); // null number
     EXPECT_EQ(s.at(3, 2)->number, 0);
-    EXPECT_EQ(s.at(3, 1)->number, 0);   // null integer
+    EXPECT_EQ(s.at(3, 1)->number, 0); // null integer
     EXPECT_EQ(s.at(1, 4)->text, "2024-03-05T14:30:15");
-    EXPECT_EQ(s.at(3, 0), nullptr);     // null text: empty
+    EXPECT_EQ(s.at(3, 0), nullptr); // null text: empty
     EXPECT_EQ(xlsxcheck::libreOfficeDisagrees(path, kScripts), "");
 }
 
@@ -461,7 +459,7 @@ TEST_F(Exports, OpenerTriesTheDefaultApplicationThenCalcThenWarns)
 {
     struct Case {
         std::string name;
-        int xdg, soffice;   // exit codes; -1: program missing
+        int xdg, soffice; // exit codes; -1: program missing
         std::string calls;
         bool warned;
     } cases[] = {
@@ -509,7 +507,7 @@ TEST_F(Exports, OpenerGivesProgramsAnAbsolutePath)
     TF_Print_Form5 form;
     const auto cwd = fs::current_path();
     fs::current_path(dir.path());
-    form.AbrePlanilha("-rel.xlsx");   // would read as an option if passed as it is
+    form.AbrePlanilha("-rel.xlsx"); // would read as an option if passed as it is
     fs::current_path(cwd);
     EXPECT_EQ(path.calls(), "xdg-open [" + fs::canonical(dir.path()).string() + "/-rel.xlsx]\n");
 }
@@ -541,9 +539,9 @@ TEST_F(Exports, TextTypedWorkbook)
         {1, 1, "n", "", 42},
         {1, 2, "n", "", 1234.5678},
         {1, 3, "d", "2024-03-05T00:00:00", 0},
-        {1, 4, "s", "05/03/2024 14:30:15", 0},   // a date with a time does not read as a date
-        {1, 5, "n", "", 123},                    // 00123 becomes the number 123
-        {2, 0, "d", "2024-03-05T00:00:00", 0},   // 05/03/2024 becomes a date
+        {1, 4, "s", "05/03/2024 14:30:15", 0}, // a date with a time does not read as a date
+        {1, 5, "n", "", 123}, // 00123 becomes the number 123
+        {2, 0, "d", "2024-03-05T00:00:00", 0}, // 05/03/2024 becomes a date
         {2, 1, "n", "", -7},
         {2, 2, "n", "", -0.25},
         {2, 3, "d", "1999-12-31T00:00:00", 0},
@@ -795,8 +793,7 @@ TEST_F(Exports, ExportWindowSavesInEitherFormat)
 
         // Empty path: the message, the focus in the path box, nothing written.
         w.B_Localiza->click();
-        EXPECT_EQ(texts(), std::vector<std::string>{
-                               "Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"});
+        EXPECT_EQ(texts(), std::vector<std::string>{"Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"});
         EXPECT_EQ(msgs.shown()[0].icon, ui::MsgIcon::Information);
 
         // Excel, path without extension: written under that exact name.

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     sqlite3* db = database();
     steps = 0;
-    sqlite3_progress_handler(db, 1000, [](void*) { return ++steps > 2000 ? 1 : 0; }, nullptr);
+    sqlite3_progress_handler(
+        db, 1000, [](void*) { return ++steps > 2000 ? 1 : 0; }, nullptr);
     sqlite3_exec(db, "SAVEPOINT fuzz", nullptr, nullptr, nullptr);
     for (const auto& st : t.statements) {
         sqlite3_stmt* s = nullptr;

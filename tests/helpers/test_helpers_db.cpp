@@ -154,17 +154,23 @@ TEST_F(Helpers, BuscaCampoFindsTheFirstColumnOrNull)
 
     // The extra condition is added with AND.
     EXPECT_EQ(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "1 = 1",
-                         db::Variant::fromString(codigo)).toString(), descricao);
+                         db::Variant::fromString(codigo))
+                  .toString(),
+              descricao);
     EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "1 = 0",
-                           db::Variant::fromString(codigo)).isNull());
+                           db::Variant::fromString(codigo))
+                    .isNull());
 
     // No row, a null value, and user text that tries to change the statement.
     EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "",
-                           db::Variant::fromString("no such code")).isNull());
+                           db::Variant::fromString("no such code"))
+                    .isNull());
     EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "",
-                           db::Variant::null()).isNull());
+                           db::Variant::null())
+                    .isNull());
     EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "",
-                           db::Variant::fromString("x' OR '1'='1")).isNull());
+                           db::Variant::fromString("x' OR '1'='1"))
+                    .isNull());
 }
 
 TEST_F(Helpers, BuscaCampoOfANullColumnIsNull)
@@ -175,7 +181,8 @@ TEST_F(Helpers, BuscaCampoOfANullColumnIsNull)
     EXPECT_TRUE(v.isNull());
     // The same row does have a name.
     EXPECT_FALSE(BuscaCampo("NORVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "",
-                            db::Variant::fromInteger(1)).isEmptyOrNull());
+                            db::Variant::fromInteger(1))
+                     .isEmptyOrNull());
 }
 
 TEST_F(Helpers, BuscaCampoPropagatesServerErrors)
@@ -216,7 +223,8 @@ TEST_F(Helpers, BuscaCampoTakesOnlyNames)
     // qualified and plain names with _, $, # and digits still work
     const std::string codigo = testsupport::scalar("SELECT CODIGO_LINHA FROM NORVA_VEN.LINHA ORDER BY SEQUENCIAL_LINHA");
     EXPECT_FALSE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "codigo_linha", "",
-                            db::Variant::fromString(codigo)).isEmptyOrNull());
+                            db::Variant::fromString(codigo))
+                     .isEmptyOrNull());
 }
 
 TEST_F(Helpers, EmpresaAtualIsTheSessionCompanyAsA32BitInteger)
@@ -243,9 +251,9 @@ TEST_F(Helpers, DataHoraServidorReadsTheServerClock)
 struct Aceito {
     const char* nome;
     db::Variant valor;
-    int coluna;          // 0 NUMERO, 1 DATA, 2 CARACTER
-    double numero;       // expected NUMERO / DATA
-    std::string texto;   // expected CARACTER
+    int coluna; // 0 NUMERO, 1 DATA, 2 CARACTER
+    double numero; // expected NUMERO / DATA
+    std::string texto; // expected CARACTER
 };
 
 TEST_F(Helpers, InsereClausulaInWritesTheColumnOfTheVariantType)
@@ -334,7 +342,7 @@ TEST_F(Helpers, LimpaClausulaInEmptiesOnlyItsKey)
     InsereClausulaIn(2, db::Variant::fromInteger(20));
     InsereClausulaIn(3, db::Variant::fromString("E1"));
     InsereClausulaIn(4, db::Variant::fromDouble(7));
-    LimpaClausulaIn(1);   // no rows: succeeds, changes nothing
+    LimpaClausulaIn(1); // no rows: succeeds, changes nothing
     EXPECT_EQ(countClausulaIn(2), 2);
     LimpaClausulaIn(2);
     EXPECT_EQ(countClausulaIn(2), 0);
@@ -359,7 +367,10 @@ TEST_F(Helpers, KeyedListValuesMatchInAnInClause)
     InsereClausulaIn(4, db::Variant::fromDate(db::makeDateTime(2024, 5, 6, 7, 8, 9)));
     db::Query q("Data_Base");
     q.setSqlText("SELECT COUNT(*) N FROM DUAL WHERE :N IN (SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 2)");
-    struct NumCase { double v; int n; };
+    struct NumCase {
+        double v;
+        int n;
+    };
     for (const NumCase c : {NumCase{1234, 1}, NumCase{2.5, 1}, NumCase{12, 0}}) {
         q.close();
         q.paramByName("N").setAsFloat(c.v);

@@ -43,7 +43,7 @@ struct SubstCase {
     const char* expected;
 };
 
-class SubstituiTodosTable : public ::testing::TestWithParam<SubstCase> {};
+class SubstituiTodosTable : public ::testing::TestWithParam<SubstCase> { };
 
 TEST_P(SubstituiTodosTable, ReplacesEveryOccurrence)
 {
@@ -56,12 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SubstituiTodosTable,
     ::testing::Values(
         SubstCase{"abcabc", "b", "X", "aXcaXc"},
-        SubstCase{"aaa", "aa", "b", "ba"},                 // left to right, no overlap
-        SubstCase{"aaaa", "aa", "a", "aa"},                // replacement never searched again
+        SubstCase{"aaa", "aa", "b", "ba"}, // left to right, no overlap
+        SubstCase{"aaaa", "aa", "a", "aa"}, // replacement never searched again
         SubstCase{"abc", "b", "bb", "abbc"},
-        SubstCase{"abc", "", "X", "abc"},                  // empty old text finds nothing
+        SubstCase{"abc", "", "X", "abc"}, // empty old text finds nothing
         SubstCase{"", "a", "b", ""},
-        SubstCase{"ABC", "b", "X", "ABC"},                 // case-sensitive
+        SubstCase{"ABC", "b", "X", "ABC"}, // case-sensitive
         SubstCase{"xyz", "xyz", "", ""},
         SubstCase{"x:y::z", ":", "::", "x::y::::z"},
         SubstCase{"::::::", "::", ":", ":::"},
@@ -187,11 +187,11 @@ TEST(AlternaSecoes, EmptyNameListWritesTheTextBackAndKeepsTheValues)
 TEST(AlternaSecoes, MissingOrUnpairedMarkersLeaveTheTextUnchanged)
 {
     const std::vector<std::string> texts = {
-        "SELECT :A FROM DUAL",                           // name absent
-        "SELECT :A FROM DUAL /*S(I)*/ WHERE :B = 1",     // start without end
-        "SELECT :A FROM DUAL WHERE :B = 1 /*S(F)*/",     // end without start
-        "SELECT :A FROM DUAL /*S(R) WHERE ::B = 1",      // switched-off start without end
-        "SELECT :A FROM DUAL WHERE ::B = 1 S(R)*/",      // switched-off end without start
+        "SELECT :A FROM DUAL", // name absent
+        "SELECT :A FROM DUAL /*S(I)*/ WHERE :B = 1", // start without end
+        "SELECT :A FROM DUAL WHERE :B = 1 /*S(F)*/", // end without start
+        "SELECT :A FROM DUAL /*S(R) WHERE ::B = 1", // switched-off start without end
+        "SELECT :A FROM DUAL WHERE ::B = 1 S(R)*/", // switched-off end without start
     };
     for (const auto& t : texts) {
         EXPECT_EQ(switched(t, {"S"}, false), asQueryText(t)) << t;
@@ -226,8 +226,16 @@ TEST(AlternaSecoes, EndMarkerBeforeStartMarkerEndsAndKeepsTheOutsideText)
 TEST(AlternaSecoes, OffThenOnRestoresAnyRunOfColons)
 {
     const std::vector<std::string> bodies = {
-        "", ":", "::", ":::", "::::", ":::::", "a:b::c:::d::::e", ":P1 ::P2 :::P3",
-        "'x:y' \"::\" `:::`", "TO_CHAR(D,'hh24:mi:ss') = :H",
+        "",
+        ":",
+        "::",
+        ":::",
+        "::::",
+        ":::::",
+        "a:b::c:::d::::e",
+        ":P1 ::P2 :::P3",
+        "'x:y' \"::\" `:::`",
+        "TO_CHAR(D,'hh24:mi:ss') = :H",
     };
     for (const auto& body : bodies) {
         const std::string text = "SELECT :A FROM T WHERE 1=1 /*S(I)*/" + body + "/*S(F)*/ AND :B=1";

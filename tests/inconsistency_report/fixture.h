@@ -29,7 +29,7 @@ struct Inconsistencia {
     db::DateTime data;
     int chave;
     std::string especie;
-    std::string documento;   // empty: null
+    std::string documento; // empty: null
     std::string descricao;
 };
 // Records one inconsistency row directly in the session's table.

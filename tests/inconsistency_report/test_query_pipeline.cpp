@@ -105,7 +105,11 @@ TEST_F(QueryPipelineTest, CursorSeekAndPosition)
         Value chave;
     };
     const Case cases[] = {
-        {2, 2, false, 10}, {0, 0, false, 12}, {1, 1, false, 11}, {3, 3, true, Value()}, {99, 3, true, Value()},
+        {2, 2, false, 10},
+        {0, 0, false, 12},
+        {1, 1, false, 11},
+        {3, 3, true, Value()},
+        {99, 3, true, Value()},
     };
     for (const Case& c : cases) {
         p.seek(c.seekTo);

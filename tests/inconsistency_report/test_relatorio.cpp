@@ -182,7 +182,7 @@ TEST_F(RelatorioTest, AlignmentOfTitleAndColumns)
     struct Aligned {
         const char* label;
         std::vector<QString> values;
-        bool right;   // right edges line up, else left edges
+        bool right; // right edges line up, else left edges
     };
     const Aligned cases[] = {
         {"Chave", {"7", "123456", "88"}, true},

@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kDuasLinhas = "ORA-01555";   // a wording of two lines, set up below
+const char* const kDuasLinhas = "ORA-01555"; // a wording of two lines, set up below
 
 class ErroTest : public ::testing::Test {
 protected:
@@ -126,7 +126,7 @@ TEST_F(ErroTest, AccountingPathWithAnEmptyListShowsNothingYetRunsBothBlocks)
     erro.Translate(nullptr, std::runtime_error("ORA-20100: CTB_ONLINE - lote 55 sem conta"));
     EXPECT_TRUE(modal.shown().empty());
     EXPECT_TRUE(messages.shown().empty());
-    EXPECT_EQ(kittest::count("NORVA_FIS.INCONSISTENCIA_PENDENTE"), 0);   // zera ran
+    EXPECT_EQ(kittest::count("NORVA_FIS.INCONSISTENCIA_PENDENTE"), 0); // zera ran
     EXPECT_EQ(kittest::count("NORVA_FIS.INCONSISTENCIA_CONTABILIZACAO"), 0);
     EXPECT_TRUE(erro.mensagemTecnica().empty());
 }
@@ -162,9 +162,7 @@ TEST_F(ErroTest, AccountingPathListsTheInconsistenciesThenClearsThem)
     EXPECT_EQ(kittest::count("NORVA_FIS.INCONSISTENCIA_PENDENTE"), 0);
     // The list form is released once pending messages are processed.
     ui::Application::instance().processMessages();
-    EXPECT_TRUE(ui::Application::instance().ownerWidget()
-                    ->findChildren<TF_ProcessarContabilizacaoInconsistencia*>()
-                    .isEmpty());
+    EXPECT_TRUE(ui::Application::instance().ownerWidget()->findChildren<TF_ProcessarContabilizacaoInconsistencia*>().isEmpty());
 }
 
 TEST_F(ErroTest, FailingListStillClearsAndThenPropagates)

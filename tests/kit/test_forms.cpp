@@ -87,7 +87,7 @@ TEST_F(FormsTest, EnterMovesToTheNextFieldAndWraps)
     EXPECT_EQ(QApplication::focusWidget(), f.e2);
     EXPECT_TRUE(f.e1->text().isEmpty());
     f.e3->setFocus();
-    QTest::keyClick(f.e3, Qt::Key_Enter);   // keypad Enter too
+    QTest::keyClick(f.e3, Qt::Key_Enter); // keypad Enter too
     EXPECT_EQ(QApplication::focusWidget(), f.e1);
 }
 
@@ -154,7 +154,7 @@ TEST_F(FormsTest, ARefusingExitKeepsTheFormOpen)
     EXPECT_FALSE(f.isVisible());
     f.refuse = true;
     activate(&f);
-    f.close();   // the window's close goes through reject()
+    f.close(); // the window's close goes through reject()
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(handled.empty());
     f.refuse = false;
@@ -231,7 +231,7 @@ TEST_F(FormsTest, TitleClickOnSqlWithoutMarkersAddsThreeLinesThenReplacesTwo)
     expected.push_back("ORDER BY \"CODIGO_EMPRESA\"");
     EXPECT_EQ(f.q.sql(), expected);
     EXPECT_TRUE(ascending(f.column(0), true));
-    f.grid->clickTitle(0);   // the same order again
+    f.grid->clickTitle(0); // the same order again
     EXPECT_EQ(f.q.sql(), expected);
     EXPECT_TRUE(handled.empty());
 }
@@ -295,8 +295,12 @@ TEST_F(FormsTest, TitleClickQuotesTheFieldNameAndReportsFailures)
 TEST(DBGridFooter, CountsWithThousandsGrouping)
 {
     const std::pair<int, const char*> cases[] = {
-        {0, "Total:0"}, {7, "Total:7"}, {999, "Total:999"}, {1000, "Total:1.000"},
-        {123456, "Total:123.456"}, {1234567, "Total:1.234.567"},
+        {0, "Total:0"},
+        {7, "Total:7"},
+        {999, "Total:999"},
+        {1000, "Total:1.000"},
+        {123456, "Total:123.456"},
+        {1234567, "Total:1.234.567"},
     };
     for (auto [n, text] : cases)
         EXPECT_EQ(TDBGrid::footerText(n), text);

@@ -68,6 +68,7 @@ public:
     ModalCloser();
     std::vector<std::string> shown;
     std::vector<bool> wasVisible;
+
 private:
     QTimer timer_;
 };

@@ -38,16 +38,24 @@ TEST_F(ModuleTest, DesignTimeParametersComeFromTheSettings)
     EXPECT_EQ(p.value("SERVER NAME"), demo().path);
     EXPECT_EQ(p.value("USER NAME"), demo().user);
     EXPECT_EQ(p.value("PASSWORD"), demo().password);
-    EXPECT_EQ(p.value("DEFAULT COMPANY"), "1");   // not in the settings
+    EXPECT_EQ(p.value("DEFAULT COMPANY"), "1"); // not in the settings
     const std::vector<std::pair<std::string, std::string>> fixed = {
-        {"NET PROTOCOL", "TNS"},        {"OPEN MODE", "READ/WRITE"},
-        {"SCHEMA CACHE SIZE", "8"},     {"LANGDRIVER", "BLLT1PT0"},
-        {"SQLQRYMODE", "SERVER"},       {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT"},
-        {"SCHEMA CACHE TIME", "-1"},    {"MAX ROWS", "-1"},
-        {"BATCH COUNT", "200"},         {"ENABLE SCHEMA CACHE", "FALSE"},
-        {"SCHEMA CACHE DIR", ""},       {"ENABLE BCD", "FALSE"},
-        {"ENABLE INTEGERS", "FALSE"},   {"LIST SYNONYMS", "NONE"},
-        {"ROWSET SIZE", "20"},          {"BLOBS TO CACHE", "6144"},
+        {"NET PROTOCOL", "TNS"},
+        {"OPEN MODE", "READ/WRITE"},
+        {"SCHEMA CACHE SIZE", "8"},
+        {"LANGDRIVER", "BLLT1PT0"},
+        {"SQLQRYMODE", "SERVER"},
+        {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT"},
+        {"SCHEMA CACHE TIME", "-1"},
+        {"MAX ROWS", "-1"},
+        {"BATCH COUNT", "200"},
+        {"ENABLE SCHEMA CACHE", "FALSE"},
+        {"SCHEMA CACHE DIR", ""},
+        {"ENABLE BCD", "FALSE"},
+        {"ENABLE INTEGERS", "FALSE"},
+        {"LIST SYNONYMS", "NONE"},
+        {"ROWSET SIZE", "20"},
+        {"BLOBS TO CACHE", "6144"},
         {"BLOB SIZE", "8192"},
     };
     for (const auto& [name, value] : fixed) {
@@ -65,7 +73,7 @@ TEST_F(ModuleTest, SelfOpenedConnectionIsSetToTheDefaultCompany)
 {
     const struct {
         const char* label;
-        const char* setting;   // nullptr: not set
+        const char* setting; // nullptr: not set
         double expected;
     } cases[] = {
         {"seven", "7", 7},
@@ -110,7 +118,7 @@ TEST_F(ModuleTest, SetEmpresaSetsTheCompanyOfTheSession)
     DBSync(0, h, 0);
     for (const double code : {2.0, 5.0, 1.0}) {
         DataModule_Library->SetEmpresa(code);
-        EXPECT_EQ(empresa(h), code);   // the host's connection: the module works on it
+        EXPECT_EQ(empresa(h), code); // the host's connection: the module works on it
         EXPECT_EQ(empresaDoModulo(), code);
     }
 }

@@ -108,7 +108,7 @@ TEST_F(ReportExport, ModalWithAnyNonZeroByteIsModal)
 
 TEST_F(ReportExport, ModelessIgnoresTheClockButShowsAndKeepsTheWindow)
 {
-    clocksApart(0.25);   // six hours apart
+    clocksApart(0.25); // six hours apart
     ui::MessageScript script;
     Ex_F_REstoqueFisicoValorizadoQuelmar(0, 0);
     auto* f = est026::UltimoRelatorio();
@@ -176,7 +176,7 @@ TEST_F(ModuleTest, LibExitFreesInCreationOrderClearingEachReferenceFirst)
     startModule();
     const db::ConnectionHandle h = openHost();
     DBSync(0, h, 0);
-    if (est026::SharedObjects()[4].object) {   // the error window handles exceptions from now on
+    if (est026::SharedObjects()[4].object) { // the error window handles exceptions from now on
         EXPECT_TRUE(ui::hasExceptionHandler());
     }
 
@@ -199,7 +199,7 @@ TEST_F(ModuleTest, LibExitFreesInCreationOrderClearingEachReferenceFirst)
         const std::string name = objects[i].name;
         QObject::connect(objects[i].object, &QObject::destroyed, [&freed, index, name] {
             const bool cleared = est026::SharedObjects()[index].object == nullptr &&
-                                 (name != "TDataModule_Library" || DataModule_Library == nullptr);
+                (name != "TDataModule_Library" || DataModule_Library == nullptr);
             freed.push_back({name, cleared});
         });
     }

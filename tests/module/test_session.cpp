@@ -77,7 +77,7 @@ TEST_F(ModuleTest, LanguageFromThePublishedRows)
     const db::ConnectionHandle h = openHost();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ui::setActiveLanguage(c.expected == 3 ? 2 : 3);   // anything but the expected one
+        ui::setActiveLanguage(c.expected == 3 ? 2 : 3); // anything but the expected one
         std::vector<SessionRow> rows = {{"*BDE*USER NAME", "someone", 1}};
         if (c.publishIt)
             rows.push_back({"*BDE*LANGUAGE", c.value, 2});

@@ -305,35 +305,58 @@ private slots:
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("caret");
-        QTest::addColumn<int>("key");       // Qt::Key
-        QTest::addColumn<QString>("typed");  // the key's text
+        QTest::addColumn<int>("key"); // Qt::Key
+        QTest::addColumn<QString>("typed"); // the key's text
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("caretAfter");
         QTest::addColumn<int>("beeps");
 
-        QTest::newRow("full stop types comma") << 2 << "12" << 2 << int(Qt::Key_Period) << "." << "12," << 3 << 0;
-        QTest::newRow("second comma jumps") << 2 << "12,00" << 1 << int(Qt::Key_Comma) << "," << "12,00" << 3 << 0;
-        QTest::newRow("second full stop jumps") << 2 << "12,00" << 0 << int(Qt::Key_Period) << "." << "12,00" << 3 << 0;
-        QTest::newRow("separator cuts long tail") << 2 << "1234" << 1 << int(Qt::Key_Comma) << "," << "1,23" << 2 << 0;
-        QTest::newRow("separator short tail kept") << 2 << "1234" << 2 << int(Qt::Key_Comma) << "," << "12,34" << 3 << 0;
-        QTest::newRow("decimals full at end") << 2 << "1,23" << 4 << int(Qt::Key_4) << "4" << "1,23" << 4 << 1;
-        QTest::newRow("behind comma") << 2 << "1,23" << 2 << int(Qt::Key_9) << "9" << "1,92" << 3 << 0;
-        QTest::newRow("between decimals") << 2 << "1,23" << 3 << int(Qt::Key_9) << "9" << "1,29" << 4 << 0;
-        QTest::newRow("decimals not full") << 2 << "1,2" << 3 << int(Qt::Key_5) << "5" << "1,25" << 4 << 0;
-        QTest::newRow("integer digit free") << 2 << "1,23" << 1 << int(Qt::Key_7) << "7" << "17,23" << 2 << 0;
-        QTest::newRow("backspace in decimals") << 2 << "1,23" << 3 << int(Qt::Key_Backspace) << "" << "1,3" << 2 << 0;
-        QTest::newRow("backspace at end") << 2 << "1,23" << 4 << int(Qt::Key_Backspace) << "" << "1,2" << 3 << 0;
-        QTest::newRow("minus on positive") << 2 << "15,00" << 2 << int(Qt::Key_Minus) << "-" << "-15,00" << 3 << 0;
-        QTest::newRow("minus on negative") << 2 << "-15,00" << 3 << int(Qt::Key_Minus) << "-" << "15,00" << 2 << 0;
-        QTest::newRow("minus on negative at start") << 2 << "-15,00" << 0 << int(Qt::Key_Minus) << "-" << "15,00" << 0 << 0;
-        QTest::newRow("minus on zero") << 2 << "0,00" << 1 << int(Qt::Key_Minus) << "-" << "0,00" << 1 << 0;
-        QTest::newRow("digit before minus") << 2 << "-15,00" << 0 << int(Qt::Key_5) << "5" << "-15,00" << 0 << 1;
-        QTest::newRow("letter") << 2 << "15" << 2 << int(Qt::Key_A) << "a" << "15" << 2 << 1;
-        QTest::newRow("blank") << 2 << "15" << 2 << int(Qt::Key_Space) << " " << "15" << 2 << 1;
-        QTest::newRow("enter is no character") << 2 << "15" << 2 << int(Qt::Key_Return) << "\r" << "15" << 2 << 1;
-        QTest::newRow("no decimals refuses comma") << 0 << "12" << 2 << int(Qt::Key_Comma) << "," << "12" << 2 << 1;
-        QTest::newRow("no decimals refuses full stop") << 0 << "12" << 1 << int(Qt::Key_Period) << "." << "12" << 1 << 1;
-        QTest::newRow("no decimals digit") << 0 << "12" << 2 << int(Qt::Key_3) << "3" << "123" << 3 << 0;
+        QTest::newRow("full stop types comma") << 2 << "12" << 2 << int(Qt::Key_Period) << "."
+                                               << "12," << 3 << 0;
+        QTest::newRow("second comma jumps") << 2 << "12,00" << 1 << int(Qt::Key_Comma) << ","
+                                            << "12,00" << 3 << 0;
+        QTest::newRow("second full stop jumps") << 2 << "12,00" << 0 << int(Qt::Key_Period) << "."
+                                                << "12,00" << 3 << 0;
+        QTest::newRow("separator cuts long tail") << 2 << "1234" << 1 << int(Qt::Key_Comma) << ","
+                                                  << "1,23" << 2 << 0;
+        QTest::newRow("separator short tail kept") << 2 << "1234" << 2 << int(Qt::Key_Comma) << ","
+                                                   << "12,34" << 3 << 0;
+        QTest::newRow("decimals full at end") << 2 << "1,23" << 4 << int(Qt::Key_4) << "4"
+                                              << "1,23" << 4 << 1;
+        QTest::newRow("behind comma") << 2 << "1,23" << 2 << int(Qt::Key_9) << "9"
+                                      << "1,92" << 3 << 0;
+        QTest::newRow("between decimals") << 2 << "1,23" << 3 << int(Qt::Key_9) << "9"
+                                          << "1,29" << 4 << 0;
+        QTest::newRow("decimals not full") << 2 << "1,2" << 3 << int(Qt::Key_5) << "5"
+                                           << "1,25" << 4 << 0;
+        QTest::newRow("integer digit free") << 2 << "1,23" << 1 << int(Qt::Key_7) << "7"
+                                            << "17,23" << 2 << 0;
+        QTest::newRow("backspace in decimals") << 2 << "1,23" << 3 << int(Qt::Key_Backspace) << ""
+                                               << "1,3" << 2 << 0;
+        QTest::newRow("backspace at end") << 2 << "1,23" << 4 << int(Qt::Key_Backspace) << ""
+                                          << "1,2" << 3 << 0;
+        QTest::newRow("minus on positive") << 2 << "15,00" << 2 << int(Qt::Key_Minus) << "-"
+                                           << "-15,00" << 3 << 0;
+        QTest::newRow("minus on negative") << 2 << "-15,00" << 3 << int(Qt::Key_Minus) << "-"
+                                           << "15,00" << 2 << 0;
+        QTest::newRow("minus on negative at start") << 2 << "-15,00" << 0 << int(Qt::Key_Minus) << "-"
+                                                    << "15,00" << 0 << 0;
+        QTest::newRow("minus on zero") << 2 << "0,00" << 1 << int(Qt::Key_Minus) << "-"
+                                       << "0,00" << 1 << 0;
+        QTest::newRow("digit before minus") << 2 << "-15,00" << 0 << int(Qt::Key_5) << "5"
+                                            << "-15,00" << 0 << 1;
+        QTest::newRow("letter") << 2 << "15" << 2 << int(Qt::Key_A) << "a"
+                                << "15" << 2 << 1;
+        QTest::newRow("blank") << 2 << "15" << 2 << int(Qt::Key_Space) << " "
+                               << "15" << 2 << 1;
+        QTest::newRow("enter is no character") << 2 << "15" << 2 << int(Qt::Key_Return) << "\r"
+                                               << "15" << 2 << 1;
+        QTest::newRow("no decimals refuses comma") << 0 << "12" << 2 << int(Qt::Key_Comma) << ","
+                                                   << "12" << 2 << 1;
+        QTest::newRow("no decimals refuses full stop") << 0 << "12" << 1 << int(Qt::Key_Period) << "."
+                                                       << "12" << 1 << 1;
+        QTest::newRow("no decimals digit") << 0 << "12" << 2 << int(Qt::Key_3) << "3"
+                                           << "123" << 3 << 0;
     }
     void typing()
     {
@@ -396,9 +419,9 @@ private slots:
         win.num->setText(QString());
         win.num->OnKeyPress = [](TNumEdit*, char16_t& k) {
             if (k == u'x')
-                k = u'7';       // changed: the changed character is typed
+                k = u'7'; // changed: the changed character is typed
             else if (k == u'5')
-                k = 0;          // cleared: nothing happens, no beep
+                k = 0; // cleared: nothing happens, no beep
         };
         QTest::keyClicks(win.num, QStringLiteral("1x5"));
         QCOMPARE(win.num->text(), QStringLiteral("17"));
@@ -422,7 +445,7 @@ private slots:
         QTest::keyClick(win.num, Qt::Key_9);
         QTest::keyClick(win.num, Qt::Key_3);
         QCOMPARE(seen, (QList<int>{Qt::Key_Home, Qt::Key_9, Qt::Key_3}));
-        QCOMPARE(win.num->text(), QStringLiteral("312"));   // Home moved the caret; 9 swallowed
+        QCOMPARE(win.num->text(), QStringLiteral("312")); // Home moved the caret; 9 swallowed
     }
 
     void handlerExceptionsStayInside()
@@ -435,9 +458,9 @@ private slots:
         win.num->OnKeyPress = [](TNumEdit*, char16_t&) { throw std::runtime_error("key failed"); };
         win.num->SetValue(3);
         win.enter();
-        QCOMPARE(win.num->selectedText(), QStringLiteral("3,00"));   // entering work finished
+        QCOMPARE(win.num->selectedText(), QStringLiteral("3,00")); // entering work finished
         QTest::keyClick(win.num, Qt::Key_8);
-        QCOMPARE(win.num->text(), QStringLiteral("8"));               // the key still went on
+        QCOMPARE(win.num->text(), QStringLiteral("8")); // the key still went on
         ui::resetExceptionHandler();
         QCOMPARE(caught, (QStringList{"enter failed", "key failed"}));
     }
@@ -540,7 +563,7 @@ private slots:
             int otherEntered = 0;
             struct Spy : QObject {
                 int* n;
-                explicit Spy(int* c) : n(c) {}
+                explicit Spy(int* c) : n(c) { }
                 bool eventFilter(QObject*, QEvent* e) override
                 {
                     if (e->type() == QEvent::FocusIn)
@@ -568,7 +591,7 @@ private slots:
             } else {
                 QVERIFY(win.num->hasFocus());
                 QCOMPARE(win.exits, 0);
-                QCOMPARE(win.enters, 1);   // staying is no new entry
+                QCOMPARE(win.enters, 1); // staying is no new entry
                 QCOMPARE(win.num->selectedText(), text);
                 QCOMPARE(win.outOfRange, withHandler ? 1 : 0);
                 QCOMPARE(g_beeps, withHandler ? 0 : 1);
@@ -577,7 +600,7 @@ private slots:
                 win.num->SetValue(minValue == 5.0 && maxValue == 0.0 ? 5 : minValue);
                 QTest::keyClick(win.num, Qt::Key_Tab);
                 if (minValue == 5.0 && maxValue == 0.0) {
-                    QVERIFY(win.num->hasFocus());   // nothing can pass
+                    QVERIFY(win.num->hasFocus()); // nothing can pass
                 } else {
                     QVERIFY(win.other->hasFocus());
                     QCOMPARE(win.exits, 1);

@@ -27,9 +27,9 @@ namespace {
 struct GenerationCounter : report::ScreenDevice {
     int generated = 0;
     void reportGenerated(report::Report&) override { ++generated; }
-    void reportReset(report::Report&) override {}
-    void statusChanged(report::Report&) override {}
-    void reportDestroyed(report::Report&) override {}
+    void reportReset(report::Report&) override { }
+    void statusChanged(report::Report&) override { }
+    void reportDestroyed(report::Report&) override { }
 };
 
 // Rows "Linha 1".."Linha N"; the first `failures` generations fail.
@@ -150,8 +150,7 @@ private slots:
         QStringList items;
         for (int i = 0; i < dlg.ComboBox1->count(); ++i)
             items << dlg.ComboBox1->itemText(i);
-        QCOMPARE(items, (QStringList{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%",
-                                     "25%", "50%", "75%", "100%", "150%"}));
+        QCOMPARE(items, (QStringList{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%"}));
         QVERIFY(!dlg.ComboBox1->isEditable());
     }
 
@@ -189,11 +188,9 @@ private slots:
         using Z = report::Viewer::ZoomSetting;
         struct Case {
             Z setting;
-            int percent;   // checked for Percentage
+            int percent; // checked for Percentage
         };
-        const Case cases[] = {{Z::PageWidth, 0}, {Z::WholePage, 0}, {Z::Percentage, 100},
-                              {Z::Percentage, 10}, {Z::Percentage, 25}, {Z::Percentage, 50},
-                              {Z::Percentage, 75}, {Z::Percentage, 100}, {Z::Percentage, 150}};
+        const Case cases[] = {{Z::PageWidth, 0}, {Z::WholePage, 0}, {Z::Percentage, 100}, {Z::Percentage, 10}, {Z::Percentage, 25}, {Z::Percentage, 50}, {Z::Percentage, 75}, {Z::Percentage, 100}, {Z::Percentage, 150}};
         const bool ran = runModal(dlg, fx.rep, [&] {
             // Walk up from the last item so that every step is a change.
             QTest::keyClick(dlg.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
@@ -246,7 +243,7 @@ private slots:
     void pageNumberOutsideTheReport_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("page");   // -1: the last page
+        QTest::addColumn<int>("page"); // -1: the last page
         QTest::newRow("zero") << "0" << 1;
         QTest::newRow("beyond the last") << "99" << -1;
         QTest::newRow("empty") << "" << 1;
@@ -259,9 +256,9 @@ private slots:
         Fixture fx;
         TF_Preview dlg;
         const bool ran = runModal(dlg, fx.rep, [&] {
-            dlg.SpeedButton5->click();   // page 2, so that going anywhere is visible
+            dlg.SpeedButton5->click(); // page 2, so that going anywhere is visible
             QCOMPARE(dlg.ppViewer1->currentPage(), 2);
-            QTest::keyClick(dlg.NumEdit1, Qt::Key_Backspace);   // all selected: clears the box
+            QTest::keyClick(dlg.NumEdit1, Qt::Key_Backspace); // all selected: clears the box
             QCOMPARE(dlg.NumEdit1->text(), QString());
             QTest::keyClicks(dlg.NumEdit1, typed);
             QTest::keyClick(dlg.NumEdit1, Qt::Key_Return);
@@ -282,13 +279,12 @@ private slots:
             const struct {
                 QToolButton* button;
                 int page;
-            } steps[] = {{dlg.SpeedButton5, 2}, {dlg.SpeedButton5, 3}, {dlg.SpeedButton4, 2},
-                         {dlg.SpeedButton6, last}, {dlg.SpeedButton3, 1}};
+            } steps[] = {{dlg.SpeedButton5, 2}, {dlg.SpeedButton5, 3}, {dlg.SpeedButton4, 2}, {dlg.SpeedButton6, last}, {dlg.SpeedButton3, 1}};
             for (const auto& s : steps) {
                 QTest::mouseClick(s.button, Qt::LeftButton);
                 QCOMPARE(dlg.ppViewer1->currentPage(), s.page);
                 QCOMPARE(dlg.NumEdit1->text(), QString::number(s.page));
-                QVERIFY(dlg.NumEdit1->hasFocus());   // the buttons take no focus
+                QVERIFY(dlg.NumEdit1->hasFocus()); // the buttons take no focus
             }
         });
         QVERIFY(ran);
@@ -298,8 +294,8 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<int>("page");      // 0: last page
-        QTest::addColumn<QString>("scroll");  // "top", "bottom", "same"
+        QTest::addColumn<int>("page"); // 0: last page
+        QTest::addColumn<QString>("scroll"); // "top", "bottom", "same"
         QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << 1 << "same";
         QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << 3 << "top";
         QTest::newRow("Shift+Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3 << "top";
@@ -378,7 +374,7 @@ private slots:
         TF_Preview dlg;
         const bool ran = runModal(dlg, fx.rep, [&] {
             QTest::keyClick(dlg.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
-            QTest::keyClicks(dlg.ComboBox1, QStringLiteral("1"));   // first item starting with 1
+            QTest::keyClicks(dlg.ComboBox1, QStringLiteral("1")); // first item starting with 1
             QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("10%"));
             QVERIFY(dlg.NumEdit1->hasFocus());
             QVERIFY(dlg.ppViewer1->scrollRange() < dlg.ppViewer1->visibleHeight());
@@ -427,11 +423,11 @@ private slots:
         TF_Preview dlg;
         const bool ran = runModal(dlg, fx.rep, [&] {
             QTest::keyClicks(dlg.NumEdit1, QStringLiteral("3"));
-            QTest::keyClick(dlg.NumEdit1, Qt::Key_Home);   // also scrolls to the top
+            QTest::keyClick(dlg.NumEdit1, Qt::Key_Home); // also scrolls to the top
             QTest::keyClicks(dlg.NumEdit1, QStringLiteral("1"));
             QCOMPARE(dlg.NumEdit1->text(), QStringLiteral("13"));
             QTest::keyClick(dlg.NumEdit1, Qt::Key_Return);
-            QCOMPARE(dlg.ppViewer1->currentPage(), fx.rep.pageCount());   // 13 is past the end
+            QCOMPARE(dlg.ppViewer1->currentPage(), fx.rep.pageCount()); // 13 is past the end
         });
         QVERIFY(ran);
     }

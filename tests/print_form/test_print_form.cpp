@@ -49,8 +49,8 @@ public:
     QLineEdit* edOutro = nullptr;
     QPlainTextEdit* memo = nullptr;
     std::vector<std::string> log;
-    std::function<void(QObject*)> body;      // what the report handler does
-    std::function<void()> exitBody;          // what edCodigo's leave handling does
+    std::function<void(QObject*)> body; // what the report handler does
+    std::function<void()> exitBody; // what edCodigo's leave handling does
 
     explicit TestForm(bool bindHandler = true) : TF_Print_Form5(nullptr, Deferred{})
     {
@@ -113,7 +113,13 @@ TEST(PrintForm, ToolBarHoldsTheBaseButtons)
     EXPECT_EQ(f.Panel_TopToolBar->height(), 5);
     EXPECT_EQ(f.ToolBar1->height(), 30);
     EXPECT_EQ(f.ToolBar1->y(), 5);
-    struct Row { TPrintToolButton* b; const char* name; const char* caption; const char* hint; bool visible; };
+    struct Row {
+        TPrintToolButton* b;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        bool visible;
+    };
     const Row rows[] = {
         {f.B_Visualiza, "B_Visualiza", "&Visualiza", "Exibir o relatório em vídeo", true},
         {f.B_Imprime, "B_Imprime", "&Imprime", "Imprimir o relatório", true},
@@ -131,7 +137,7 @@ TEST(PrintForm, ToolBarHoldsTheBaseButtons)
         EXPECT_EQ(r.b->size(), QSize(65, 26));
         EXPECT_EQ(r.b->focusPolicy(), Qt::NoFocus);
         if (r.visible) {
-            EXPECT_GT(r.b->x(), lastX);   // left to right in this order
+            EXPECT_GT(r.b->x(), lastX); // left to right in this order
             lastX = r.b->x();
         }
     }
@@ -146,8 +152,18 @@ TEST(PrintForm, ToolBarHoldsTheBaseButtons)
 
 TEST(PrintForm, CaptionsAndHintsFollowTheModuleLanguage)
 {
-    struct Case { int lang; const char* form; const char* vis; const char* imp; const char* envia; const char* sair;
-                  const char* hVis; const char* hImp; const char* hEnvia; const char* hSair; };
+    struct Case {
+        int lang;
+        const char* form;
+        const char* vis;
+        const char* imp;
+        const char* envia;
+        const char* sair;
+        const char* hVis;
+        const char* hImp;
+        const char* hEnvia;
+        const char* hSair;
+    };
     const Case cases[] = {
         {ui::LangSpanish, "Reporte", "&Ver", "&Imprime", "&Envia", "&Salir",
          "Vea el informe en video", "Imprimir el informe", "Enviar correo", "Cierre la ventana"},
@@ -156,8 +172,8 @@ TEST(PrintForm, CaptionsAndHintsFollowTheModuleLanguage)
         {ui::LangPortuguese, "Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair",
          "Exibir o relatório em vídeo", "Imprimir o relatório", "Enviar E-mail", "Fechar a janela"},
     };
-    TF_Print_Form5 f;   // created before the switch: follows it
-    TestForm derived;   // a derived form keeps its own caption
+    TF_Print_Form5 f; // created before the switch: follows it
+    TestForm derived; // a derived form keeps its own caption
     derived.setWindowTitle("Derivado");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
@@ -177,7 +193,7 @@ TEST(PrintForm, CaptionsAndHintsFollowTheModuleLanguage)
         }
         EXPECT_EQ(f.windowTitle(), QString::fromUtf8(c.form));
         EXPECT_EQ(derived.windowTitle(), "Derivado");
-        TF_Print_Form5 fresh;   // created after the switch: starts in it
+        TF_Print_Form5 fresh; // created after the switch: starts in it
         EXPECT_EQ(fresh.B_Sair->text(), QString::fromUtf8(c.sair));
         EXPECT_EQ(fresh.windowTitle(), QString::fromUtf8(c.form));
     }
@@ -190,10 +206,10 @@ TEST(PrintForm, GuardTakesTheFocusOffTheFieldBeforeTheHandler)
     f.B_Imprime->click();
     ASSERT_EQ(f.log.size(), 2u);
     EXPECT_EQ(f.log[0], "exit");
-    EXPECT_EQ(f.log[1], "run B_Imprime");   // not focused any more, sender is the button
+    EXPECT_EQ(f.log[1], "run B_Imprime"); // not focused any more, sender is the button
     f.log.clear();
     f.B_Visualiza->click();
-    ASSERT_EQ(f.log.size(), 1u);   // nothing focused: no leave handling
+    ASSERT_EQ(f.log.size(), 1u); // nothing focused: no leave handling
     EXPECT_EQ(f.log[0], "run B_Visualiza");
     EXPECT_FALSE(f.isRunning());
 }
@@ -215,7 +231,7 @@ TEST(PrintForm, RefusingLeaveHandlingStopsTheClick)
         showAndFocus(f, f.edCodigo);
         f.B_Visualiza->click();
         ASSERT_EQ(f.log.size(), 1u);
-        EXPECT_EQ(f.log[0], "exit");   // the report handler never ran
+        EXPECT_EQ(f.log[0], "exit"); // the report handler never ran
         EXPECT_EQ(rec.seen.size(), silent ? 0u : 1u);
         if (!silent) {
             EXPECT_EQ(rec.seen[0], "Código inválido");
@@ -251,9 +267,9 @@ TEST(PrintForm, SecondClickDuringARunIsTurnedAway)
     f.B_Imprime->click();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(runningSeen);
-    EXPECT_TRUE(rec.seen.empty());   // refused silently
+    EXPECT_TRUE(rec.seen.empty()); // refused silently
     EXPECT_FALSE(f.isRunning());
-    f.B_Imprime->click();            // after the first ended a click works
+    f.B_Imprime->click(); // after the first ended a click works
     EXPECT_EQ(runs, 2);
 }
 
@@ -311,7 +327,7 @@ TEST(PrintForm, EnterMovesToTheNextFieldExceptInMemos)
     pressEnter(f.edCodigo);
     EXPECT_EQ(QApplication::focusWidget(), f.edOutro);
     EXPECT_EQ(f.edCodigo->text(), "12");
-    EXPECT_EQ(f.log, std::vector<std::string>{"exit"});   // leaving by Enter runs the leave handling
+    EXPECT_EQ(f.log, std::vector<std::string>{"exit"}); // leaving by Enter runs the leave handling
 
     pressEnter(f.edOutro);
     EXPECT_EQ(QApplication::focusWidget(), f.memo);
@@ -324,7 +340,7 @@ TEST(PrintForm, EnterMovesToTheNextFieldExceptInMemos)
     grid->setFocus();
     grid->setSelectedColumn(2);
     pressEnter(grid);
-    EXPECT_EQ(grid->selectedColumn(), 0);   // last column wraps to the first
+    EXPECT_EQ(grid->selectedColumn(), 0); // last column wraps to the first
     pressEnter(grid);
     EXPECT_EQ(grid->selectedColumn(), 1);
     EXPECT_EQ(QApplication::focusWidget(), grid);
@@ -391,6 +407,6 @@ TEST(PrintForm, PreviewShowsTheReportAndReleasesTheWindow)
     f.Preview(&f, &rep);
     QApplication::processEvents();
     EXPECT_GT(pages, 1);
-    EXPECT_TRUE(seen.isNull());   // released after Execute
+    EXPECT_TRUE(seen.isNull()); // released after Execute
     EXPECT_TRUE(owner->findChildren<TF_Preview*>().isEmpty());
 }

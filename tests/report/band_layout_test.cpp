@@ -20,8 +20,13 @@ QStringList asList(const std::vector<QString>& v) { return QStringList(v.begin()
 TEST(BandLayout, WrapKeepsWordsWholeAndBreaksAtBlanks)
 {
     const auto& fi = font8();
-    const double two = fi.width("alfa beta");     // exactly room for two words
-    struct Case { const char* what; QString text; double width; QStringList lines; };
+    const double two = fi.width("alfa beta"); // exactly room for two words
+    struct Case {
+        const char* what;
+        QString text;
+        double width;
+        QStringList lines;
+    };
     const Case cases[] = {
         {"fits on one line", "alfa beta", two, {"alfa beta"}},
         {"a hair too narrow", "alfa beta", two - 0.01, {"alfa", "beta"}},
@@ -40,10 +45,18 @@ TEST(BandLayout, WrapKeepsWordsWholeAndBreaksAtBlanks)
 
 TEST(BandLayout, LinesThatFitAreAtLeastOne)
 {
-    struct Case { double box, line; std::size_t n; };
+    struct Case {
+        double box, line;
+        std::size_t n;
+    };
     const Case cases[] = {
-        {10, 3, 3}, {9, 3, 3}, {9 - 1e-9, 3, 3},   // rounding of sums still fits
-        {8.9, 3, 2}, {1, 3, 1}, {0, 3, 1}, {5, 0, 1},
+        {10, 3, 3},
+        {9, 3, 3},
+        {9 - 1e-9, 3, 3}, // rounding of sums still fits
+        {8.9, 3, 2},
+        {1, 3, 1},
+        {0, 3, 1},
+        {5, 0, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(layout::linesThatFit(c.box, c.line), c.n) << c.box << " / " << c.line;
@@ -55,8 +68,12 @@ TEST(BandLayout, PlacedTextFollowsAlignmentAndIsCutAtFieldEdges)
     const QString text = "12.345,67";
     const double w = fi.width(text);
     struct Case {
-        const char* what; report::Content content; report::Align align; double width;
-        double left; bool clipped;
+        const char* what;
+        report::Content content;
+        report::Align align;
+        double width;
+        double left;
+        bool clipped;
     };
     const Case cases[] = {
         {"left", report::DataText{}, report::Align::Left, 40, 10, false},
@@ -88,7 +105,11 @@ TEST(BandLayout, CutsFallBetweenMemoLines)
 {
     // memo A: lines of 4 mm from 0; memo B: lines of 3 mm from 1
     const std::vector<layout::MemoLines> ab{{0, 4, 10}, {1, 3, 10}};
-    struct Case { const char* what; std::vector<layout::MemoLines> memos; double want, cut; };
+    struct Case {
+        const char* what;
+        std::vector<layout::MemoLines> memos;
+        double want, cut;
+    };
     const Case cases[] = {
         {"on a line start", {{0, 4, 10}}, 8, 8},
         {"inside a line goes up to its start", {{0, 4, 10}}, 9.5, 8},
@@ -110,8 +131,14 @@ TEST(BandLayout, MeasuredHeightGrowsWithStretchingMemosOnly)
     const std::size_t lines = layout::wrap(longText, fi, 20).size();
     ASSERT_GT(lines, 3u);
 
-    struct Case { const char* what; bool stretch; bool visible; bool bandVisible; double height; };
-    const double grown = 1 + lines * fi.lineHeight + 2;   // memo top, its lines, room kept below
+    struct Case {
+        const char* what;
+        bool stretch;
+        bool visible;
+        bool bandVisible;
+        double height;
+    };
+    const double grown = 1 + lines * fi.lineHeight + 2; // memo top, its lines, room kept below
     const Case cases[] = {
         {"stretching memo grows the band", true, true, true, grown},
         {"fixed memo keeps the design", false, true, true, 8},
@@ -122,12 +149,11 @@ TEST(BandLayout, MeasuredHeightGrowsWithStretchingMemosOnly)
         report::Band b;
         b.height = 8;
         b.visible = c.bandVisible;
-        b.add({.name = "m", .top = 1, .width = 20, .height = 5, .visible = c.visible,
-               .content = report::Memo{.stretch = c.stretch}});
+        b.add({.name = "m", .top = 1, .width = 20, .height = 5, .visible = c.visible, .content = report::Memo{.stretch = c.stretch}});
         const layout::BandSize size = layout::measure(b, textOf);
         EXPECT_NEAR(size.height, c.height, 1e-9) << c.what;
         const layout::LaidBand laid = layout::lay(b, textOf, 100);
-        EXPECT_NEAR(laid.height, c.height, 1e-9) << c.what;   // laying out agrees with measuring
+        EXPECT_NEAR(laid.height, c.height, 1e-9) << c.what; // laying out agrees with measuring
         const std::size_t drawn = c.visible && c.bandVisible ? (c.stretch ? lines : layout::linesThatFit(5, fi.lineHeight)) : 0;
         EXPECT_EQ(laid.ops.size(), drawn) << c.what;
     }
@@ -137,8 +163,13 @@ TEST(BandLayout, ElementsUnderAGrowingMemoMoveDownWithIt)
 {
     const auto& fi = font8();
     const QString longText = "palavra palavra palavra palavra palavra palavra palavra palavra";
-    const double memoH = fi.lineHeight;   // one line high
-    struct Case { const char* what; QString memoText; bool memoVisible; double shift; };
+    const double memoH = fi.lineHeight; // one line high
+    struct Case {
+        const char* what;
+        QString memoText;
+        bool memoVisible;
+        double shift;
+    };
     const double grown = layout::wrap(longText, fi, 20).size() * fi.lineHeight - memoH;
     ASSERT_GT(grown, 0);
     const Case cases[] = {
@@ -150,12 +181,9 @@ TEST(BandLayout, ElementsUnderAGrowingMemoMoveDownWithIt)
         auto textOf = [&](const Element& e) { return e.name == "m" ? c.memoText : QString::fromStdString(e.name); };
         report::Band b;
         b.height = 10;
-        b.add({.name = "m", .top = 1, .width = 20, .height = memoH, .visible = c.memoVisible,
-               .content = report::Memo{.stretch = true}});
-        b.add({.name = "below", .left = 30, .top = 5, .width = 20, .content = report::Label{},
-               .shiftRelativeTo = "m"});
-        b.add({.name = "chained", .left = 30, .top = 7, .width = 20, .content = report::Label{},
-               .shiftRelativeTo = "below"});
+        b.add({.name = "m", .top = 1, .width = 20, .height = memoH, .visible = c.memoVisible, .content = report::Memo{.stretch = true}});
+        b.add({.name = "below", .left = 30, .top = 5, .width = 20, .content = report::Label{}, .shiftRelativeTo = "m"});
+        b.add({.name = "chained", .left = 30, .top = 7, .width = 20, .content = report::Label{}, .shiftRelativeTo = "below"});
         b.add({.name = "fixed", .left = 60, .top = 7, .width = 20, .content = report::Label{}});
         b.add({.name = "rule", .top = 9, .content = report::Line{.fullWidth = true}, .shiftRelativeTo = "chained"});
         EXPECT_NEAR(layout::measure(b, textOf).height, 10 + c.shift, 1e-9) << c.what;

@@ -33,7 +33,7 @@ TEST(ReportFormat, NumericPatterns)
         {1234.5678, "#,0.000;-#,0.000", "1.234,568"},
         {-0.5, "#,0.000;-#,0.000", "-0,500"},
         {0, "#,0.000;-#,0.000", "0,000"},
-        {-0.0001, "#,0.000;-#,0.000", "0,000"},   // prints as zero: no minus
+        {-0.0001, "#,0.000;-#,0.000", "0,000"}, // prints as zero: no minus
         {1000000.1, "#,0.000;-#,0.000", "1.000.000,100"},
         {5, "Total:,0", "Total:5"},
         {1234.5, "0.00", "1234,50"},
@@ -42,12 +42,12 @@ TEST(ReportFormat, NumericPatterns)
         {-7, "#,0;(#,0);zero", "(7)"},
         {0, "#,0;(#,0);\"zero\"", "zero"},
         {2.5, "", "2,5"},
-        {5, "#,000", "005"},                          // leading zeros, grouped with the rest
+        {5, "#,000", "005"}, // leading zeros, grouped with the rest
         {12345, "000,000.0", "012.345,0"},
-        {1234567.125, "#,0.00", "1.234.567,13"},      // a half rounds away from zero, not to even
+        {1234567.125, "#,0.00", "1.234.567,13"}, // a half rounds away from zero, not to even
         {0.375, "0.00", "0,38"},
-        {1.0005, "0.000", "1,001"},                   // the decimal value as read, though the
-        {2.0005, "0.000", "2,001"},                   // double is a hair below / above the half
+        {1.0005, "0.000", "1,001"}, // the decimal value as read, though the
+        {2.0005, "0.000", "2,001"}, // double is a hair below / above the half
         {2.675, "#,0.00", "2,68"},
         {1e20, "#,0", "100.000.000.000.000.000.000"},
         {0.5, "#,0.##", "0,5"},
@@ -90,7 +90,7 @@ TEST(ReportFormat, DateTimes)
     const report::DateTime t{2024, 3, 7, 14, 5, 9};
     const std::pair<const char*, const char*> cases[] = {
         {"dd/mm/yyyy hh:nn", "07/03/2024 14:05"},
-        {"dd/mm/yyyy hh:mm:ss", "07/03/2024 14:05:09"},   // m after h is minutes
+        {"dd/mm/yyyy hh:mm:ss", "07/03/2024 14:05:09"}, // m after h is minutes
         {"d/m/yy", "7/3/24"},
         {"yyyy-mm-dd", "2024-03-07"},
         {"'dia' dd", "dia 07"},

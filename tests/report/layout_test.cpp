@@ -58,11 +58,22 @@ const report::DrawOp* findText(const std::vector<report::DrawOp>& ops, const QSt
 
 TEST(ReportLayout, PageCountFollowsRowsAndSummary)
 {
-    struct Case { int rows; bool summary; int pages; };
+    struct Case {
+        int rows;
+        bool summary;
+        int pages;
+    };
     const Case cases[] = {
-        {0, false, 1},  {1, false, 1},  {12, false, 1}, {13, false, 2},
-        {30, false, 3}, {30, true, 3},  {36, false, 3}, {36, true, 4},   // summary alone on page 4
-        {11, true, 1},  {12, true, 2},
+        {0, false, 1},
+        {1, false, 1},
+        {12, false, 1},
+        {13, false, 2},
+        {30, false, 3},
+        {30, true, 3},
+        {36, false, 3},
+        {36, true, 4}, // summary alone on page 4
+        {11, true, 1},
+        {12, true, 2},
     };
     for (const auto& c : cases) {
         Report r;
@@ -130,8 +141,7 @@ TEST(ReportLayout, StretchingMemoPushesBandDownAndWrapsAtBlanks)
     // lines of the first memo
     std::vector<const report::DrawOp*> lines;
     for (const auto& op : ops)
-        if (op.kind == report::DrawOp::Text && op.box.left() >= 19.9 && op.text != "curta"
-            && op.box.top() < row2->box.top())
+        if (op.kind == report::DrawOp::Text && op.box.left() >= 19.9 && op.text != "curta" && op.box.top() < row2->box.top())
             lines.push_back(&op);
     ASSERT_GE(lines.size(), 4u);
     QStringList words;
@@ -210,7 +220,7 @@ TEST(ReportLayout, PageHeaderGrowsWithItsMemo)
             if (op.kind == report::DrawOp::Text && op.text.contains(','))
                 lastHeader = std::max(lastHeader, op.box.bottom());
         if (words == 1)
-            EXPECT_NEAR(first->box.top(), 20.0, 1e-6);     // design height kept
+            EXPECT_NEAR(first->box.top(), 20.0, 1e-6); // design height kept
         else
             EXPECT_GE(first->box.top() + 1e-6, lastHeader); // header grew past the memo
         EXPECT_GT(lastHeader, 0);
@@ -238,7 +248,7 @@ TEST(ReportLayout, GroupSumsRestartAndOutlineHasPagesAndGroups)
     r.summary.height = 5;
     r.summary.add(Element{.name = "total", .left = 30, .width = 20, .align = report::Align::Right, .content = report::Calc{.field = "V", .format = "#,0.000;-#,0.000"}});
     ASSERT_TRUE(r.prepare());
-    ASSERT_EQ(r.pageCount(), 2);   // 3 headers + 6 details + 3 footers + summary = 13 bands
+    ASSERT_EQ(r.pageCount(), 2); // 3 headers + 6 details + 3 footers + summary = 13 bands
 
     std::vector<QString> seq;
     for (int pg = 1; pg <= 2; ++pg)
@@ -343,12 +353,12 @@ TEST(ReportLayout, PagesAreDrawnOnDemandFromTheirStart)
     ASSERT_TRUE(r.prepare());
     const int pages = r.pageCount();
     EXPECT_GT(pages, 50);
-    EXPECT_EQ(p.reads[3], 0u);   // product names are not read to count pages
+    EXPECT_EQ(p.reads[3], 0u); // product names are not read to count pages
 
     auto last = report::pageOps(r, pages);
     const std::size_t readsForLast = p.reads[3];
     EXPECT_GT(readsForLast, 0u);
-    EXPECT_LT(readsForLast, 80u);   // one page of rows, not the report
+    EXPECT_LT(readsForLast, 80u); // one page of rows, not the report
     // the last page shows the last product
     EXPECT_TRUE(findText(last, "PRODUTO 4999"));
     auto middle = report::pageOps(r, pages / 2);
@@ -373,7 +383,7 @@ TEST(ReportLayout, CancelEndsCountingAndLeavesNoPages)
     EXPECT_FALSE(r.prepare());
     EXPECT_FALSE(r.prepared());
     EXPECT_EQ(r.pageCount(), 0);
-    EXPECT_LT(p.position(), 1000u);   // stopped early, not at the end of 2 million rows
+    EXPECT_LT(p.position(), 1000u); // stopped early, not at the end of 2 million rows
     ASSERT_GE(statuses.size(), 12u);
     EXPECT_EQ(statuses[0], "Gerando página 1");
     EXPECT_EQ(statuses.back(), "Geração cancelada");

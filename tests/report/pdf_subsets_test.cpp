@@ -30,8 +30,7 @@ std::string pdfWith(const std::vector<std::string>& objects)
         std::string n = std::to_string(o);
         pdf += std::string(10 - n.size(), '0') + n + " 00000 n \n";
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -82,7 +81,7 @@ TEST(PdfSubsetTags, FontNamesTakeTheirDescriptorsTagAndOffsetsFollow)
         "<< /Type /FontDescriptor\n/FontName /QSAAAA+LiberationSans\n/Flags 4 >>",
         "<< /Type /Font /Subtype /Type0\n/BaseFont /LiberationSans-Bold\n/Encoding /Identity-H >>",
         "<< /Type /FontDescriptor\n/FontName /QSAAAB+LiberationSans-Bold\n/Flags 4 >>",
-        "<< /Type /Font /Subtype /Type1\n/BaseFont /Helvetica >>",   // not embedded: no tag to give
+        "<< /Type /Font /Subtype /Type1\n/BaseFont /Helvetica >>", // not embedded: no tag to give
     });
     const QString file = rt::tempPath("subsets.pdf");
     write(file, pdf);
@@ -93,7 +92,7 @@ TEST(PdfSubsetTags, FontNamesTakeTheirDescriptorsTagAndOffsetsFollow)
     EXPECT_TRUE(out.contains("/BaseFont /QSAAAB+LiberationSans-Bold\n"));
     EXPECT_TRUE(out.contains("/BaseFont /Helvetica "));
     EXPECT_FALSE(out.contains("/BaseFont /LiberationSans"));
-    EXPECT_EQ(out.size(), static_cast<qsizetype>(pdf.size()) + 14);   // two tags of 7 bytes
+    EXPECT_EQ(out.size(), static_cast<qsizetype>(pdf.size()) + 14); // two tags of 7 bytes
     // the pages before the fonts are copied as they stand
     EXPECT_EQ(out.left(out.indexOf("/BaseFont")), QByteArray::fromStdString(pdf.substr(0, pdf.find("/BaseFont"))));
     expectOffsetsHold(out);
@@ -105,7 +104,10 @@ TEST(PdfSubsetTags, FontNamesTakeTheirDescriptorsTagAndOffsetsFollow)
 
 TEST(PdfSubsetTags, FilesWithoutTaggedSubsetsAreLeftAlone)
 {
-    struct Case { const char* what; std::string pdf; };
+    struct Case {
+        const char* what;
+        std::string pdf;
+    };
     const Case cases[] = {
         {"no embedded subset", pdfWith({"<< /Type /Catalog >>", "<< /Type /Font\n/BaseFont /Helvetica >>"})},
         {"descriptor without a tag",

@@ -114,7 +114,9 @@ void stockLayout(Report& r)
     r.pageFooter.add(Element{.name = "pg", .left = 150, .top = 1, .width = 46.6, .font = f8, .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNofM}});
 }
 
-struct Sums { double boxes = 0, weight = 0, value = 0; };
+struct Sums {
+    double boxes = 0, weight = 0, value = 0;
+};
 
 QRegularExpression totalsLine(const QString& marker)
 {
@@ -189,7 +191,7 @@ TEST(ReportPdf, ZeroBoxesAndWeightPrintBlankZeroValuesPrintZero)
     auto m = QRegularExpression(QStringLiteral("ZERADO \\d+(.*)$"), QRegularExpression::MultilineOption).match(text);
     ASSERT_TRUE(m.hasMatch());
     const QStringList cells = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    EXPECT_EQ(cells, (QStringList{"0,000", "0,000"}));   // unit and total value only
+    EXPECT_EQ(cells, (QStringList{"0,000", "0,000"})); // unit and total value only
     auto picanha = QRegularExpression(QStringLiteral("PICANHA \\d+(.*)$"), QRegularExpression::MultilineOption).match(text);
     ASSERT_TRUE(picanha.hasMatch());
     EXPECT_EQ(picanha.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts),
@@ -207,7 +209,7 @@ TEST(ReportPdf, FontsEmbeddedAsSubsetsAndNoEncryption)
     ASSERT_TRUE(r.printToDevices());
     const QString file = QString::fromStdString(r.outputFileName);
     const QStringList lines = rt::run("pdffonts", {file}).split('\n', Qt::SkipEmptyParts);
-    ASSERT_GT(lines.size(), 2);   // two title lines, then the fonts
+    ASSERT_GT(lines.size(), 2); // two title lines, then the fonts
     int fonts = 0;
     for (const QString& l : lines.mid(2)) {
         const QStringList cols = l.split(' ', Qt::SkipEmptyParts);
@@ -219,7 +221,7 @@ TEST(ReportPdf, FontsEmbeddedAsSubsetsAndNoEncryption)
         EXPECT_EQ(cols[n - 5], "yes") << "embedded: " << l.toStdString();
         EXPECT_EQ(cols[n - 4], "yes") << "subset: " << l.toStdString();
     }
-    EXPECT_GE(fonts, 2);   // regular and bold at least
+    EXPECT_GE(fonts, 2); // regular and bold at least
     const QString info = rt::run("pdfinfo", {file});
     EXPECT_TRUE(info.contains(QRegularExpression("Encrypted:\\s+no"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12]"))) << info.toStdString();
@@ -241,7 +243,7 @@ TEST(ReportPdf, PrinterWithOutputFileNameWritesThePdf)
     const QString text = rt::pdfText(file);
     EXPECT_TRUE(text.contains("Total Geral"));
     EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de %1").arg(r.pageCount())));
-    EXPECT_EQ(r.deviceType, report::DeviceType::Printer);   // the device stays as set
+    EXPECT_EQ(r.deviceType, report::DeviceType::Printer); // the device stays as set
 }
 
 TEST(ReportPdf, FailedOrCancelledExportLeavesTheEarlierFile)
@@ -272,7 +274,7 @@ TEST(ReportPdf, FailedOrCancelledExportLeavesTheEarlierFile)
     EXPECT_EQ(f.readAll(), QByteArray("earlier"));
 
     r.onStatus = nullptr;
-    EXPECT_TRUE(r.printToDevices());   // a later run writes it
+    EXPECT_TRUE(r.printToDevices()); // a later run writes it
     EXPECT_EQ(rt::pdfPages(file), r.pageCount());
 }
 
@@ -362,7 +364,7 @@ TEST(ReportPdf, OverlongWordIsCutAtItsColumnsEdges)
     Report r;
     rt::fixFormats(r);
     report::ColumnPipeline p;
-    p.addColumn("MEMO", {Value("curta " + std::string(60, 'W'))});   // the long word on a line of its own
+    p.addColumn("MEMO", {Value("curta " + std::string(60, 'W'))}); // the long word on a line of its own
     p.addColumn("COD", {Value(std::string(40, 'M'))});
     r.setPipeline(&p);
     r.detail.height = 20;
@@ -408,7 +410,11 @@ TEST(ReportPdf, OverlongWordIsCutAtItsColumnsEdges)
         QPainter painter(&screen);
         r.renderPage(1, painter, 4);
     }
-    struct Case { const char* device; const QImage& img; double pxPerMm; };
+    struct Case {
+        const char* device;
+        const QImage& img;
+        double pxPerMm;
+    };
     for (const Case& c : {Case{"pdf", paper, 10.0}, Case{"screen", screen, 4.0}}) {
         ASSERT_NEAR(c.img.width(), 210 * c.pxPerMm, 1) << c.device;
         // inside the columns: the start of the memo word and the end of the field
@@ -447,7 +453,10 @@ TEST(ReportPdf, TextsReadBackWholeAtTheirElementsEdges)
     ASSERT_TRUE(r.printToDevices());
 
     const QString html = rt::run("pdftotext", {"-bbox", "-enc", "UTF-8", QString::fromStdString(r.outputFileName), "-"});
-    struct Word { double xMin, xMax; QString text; };
+    struct Word {
+        double xMin, xMax;
+        QString text;
+    };
     std::vector<Word> words;
     QRegularExpression re(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
     for (auto it = re.globalMatch(html); it.hasNext();) {
@@ -468,7 +477,8 @@ TEST(ReportPdf, TextsReadBackWholeAtTheirElementsEdges)
             else
                 EXPECT_NEAR(w.xMax, rightEdge, 0.2) << t;
         }
-        EXPECT_EQ(seen, 2) << t << "\n" << html.toStdString();
+        EXPECT_EQ(seen, 2) << t << "\n"
+                           << html.toStdString();
     }
 }
 
@@ -530,10 +540,8 @@ TEST(ReportPdf, RoundingTableReadsBackFromThePdf)
         rt::fixFormats(r);
         const std::string pattern = decimals ? "#,0." + std::string(std::size_t(decimals), '0') : "#,0";
         r.detail.height = 5;
-        r.detail.add({.name = "k", .left = 10, .width = 50, .font = Font{"Arial", 9},
-                      .content = report::DataText{.field = "CHAVE"}});
-        r.detail.add({.name = "v", .left = 80, .width = 60, .font = Font{"Arial", 9}, .align = Align::Right,
-                      .content = report::DataText{.field = "VALOR", .format = pattern}});
+        r.detail.add({.name = "k", .left = 10, .width = 50, .font = Font{"Arial", 9}, .content = report::DataText{.field = "CHAVE"}});
+        r.detail.add({.name = "v", .left = 80, .width = 60, .font = Font{"Arial", 9}, .align = Align::Right, .content = report::DataText{.field = "VALOR", .format = pattern}});
         r.setPipeline(&p);
         r.deviceType = report::DeviceType::PDFFile;
         r.outputFileName = rt::tempPath(QStringLiteral("rounding%1.pdf").arg(decimals)).toStdString();

@@ -15,11 +15,11 @@ namespace rt {
 // Fixed separators and print time, so texts are known.
 void fixFormats(report::Report& r);
 
-QString tempPath(const QString& name);          // fresh file name in the test folder
+QString tempPath(const QString& name); // fresh file name in the test folder
 
 // Output of a poppler tool; fails the test when it does not run.
 QString run(const QString& program, const QStringList& args);
-QString pdfText(const QString& file, int page = 0);   // page 0: all, -layout
+QString pdfText(const QString& file, int page = 0); // page 0: all, -layout
 int pdfPages(const QString& file);
 
 // Parses "1.234,567" (thousands '.', decimals ',') into a number.
@@ -29,9 +29,12 @@ double parseNumber(const QString& s);
 // the reads of each field so tests can see what was read.
 class GeneratedPipeline : public report::DataPipeline {
 public:
-    explicit GeneratedPipeline(std::size_t rows, std::size_t groupSize = 25) : rows_(rows), groupSize_(groupSize) {}
+    explicit GeneratedPipeline(std::size_t rows, std::size_t groupSize = 25) : rows_(rows), groupSize_(groupSize) { }
     void first() override { row_ = 0; }
-    void next() override { if (row_ < rows_) ++row_; }
+    void next() override
+    {
+        if (row_ < rows_) ++row_;
+    }
     bool eof() const override { return row_ >= rows_; }
     int fieldIndex(std::string_view name) const override;
     report::Value fieldValue(int index) const override;

@@ -55,15 +55,23 @@ TEST_F(ViewerFixture, GenerationShowsPageOneAndNavigates)
     ASSERT_EQ(pages.count(), 1);
     EXPECT_EQ(pages.takeFirst().at(0).toInt(), 1);
     EXPECT_EQ(v.statusText(), QStringLiteral("Página 1 de %1").arg(count));
-    EXPECT_GT(statuses.count(), 1);   // generation progress, then the page
+    EXPECT_GT(statuses.count(), 1); // generation progress, then the page
 
-    struct Step { std::function<void()> act; int page; };
+    struct Step {
+        std::function<void()> act;
+        int page;
+    };
     const Step steps[] = {
-        {[&] { v.nextPage(); }, 2},      {[&] { v.nextPage(); }, 3},
-        {[&] { v.priorPage(); }, 2},     {[&] { v.lastPage(); }, count},
-        {[&] { v.nextPage(); }, count},  {[&] { v.firstPage(); }, 1},
-        {[&] { v.priorPage(); }, 1},     {[&] { v.gotoPage(4); }, 4},
-        {[&] { v.gotoPage(count + 10); }, count}, {[&] { v.gotoPage(-3); }, 1},
+        {[&] { v.nextPage(); }, 2},
+        {[&] { v.nextPage(); }, 3},
+        {[&] { v.priorPage(); }, 2},
+        {[&] { v.lastPage(); }, count},
+        {[&] { v.nextPage(); }, count},
+        {[&] { v.firstPage(); }, 1},
+        {[&] { v.priorPage(); }, 1},
+        {[&] { v.gotoPage(4); }, 4},
+        {[&] { v.gotoPage(count + 10); }, count},
+        {[&] { v.gotoPage(-3); }, 1},
     };
     int expectedSignals = 0, last = 1;
     for (const auto& s : steps) {
@@ -73,7 +81,7 @@ TEST_F(ViewerFixture, GenerationShowsPageOneAndNavigates)
             ++expectedSignals;
         last = s.page;
     }
-    EXPECT_EQ(pages.count(), expectedSignals);   // a signal per real change only
+    EXPECT_EQ(pages.count(), expectedSignals); // a signal per real change only
     EXPECT_EQ(v.statusText(), QStringLiteral("Página 1 de %1").arg(count));
 }
 
@@ -105,7 +113,7 @@ TEST_F(ViewerFixture, ZoomSettingsAndScrollBars)
         EXPECT_NEAR(v.effectiveZoom(), pct, 0.01);
         EXPECT_NEAR(v.scrollRange(), 297 * pxPerMm * pct / 100 + 60, 2) << pct;
     }
-    EXPECT_GT(v.horizontalScrollBar()->maximum(), 0);   // 150% is wider than the window
+    EXPECT_GT(v.horizontalScrollBar()->maximum(), 0); // 150% is wider than the window
     v.verticalScrollBar()->setValue(v.verticalScrollBar()->maximum());
     EXPECT_EQ(v.verticalScrollBar()->value(), v.scrollRange() - v.visibleHeight());
 }
@@ -117,8 +125,7 @@ TEST_F(ViewerFixture, WholePageLeavesNothingToScroll)
 {
     ASSERT_TRUE(r.printToDevices());
     v.setZoomSetting(Viewer::ZoomSetting::WholePage);
-    const QSize sizes[] = {{800, 600}, {640, 480}, {1024, 768}, {979, 692}, {1280, 1003}, {500, 997},
-                           {333, 901}, {1920, 1080}, {700, 757}, {450, 455}};
+    const QSize sizes[] = {{800, 600}, {640, 480}, {1024, 768}, {979, 692}, {1280, 1003}, {500, 997}, {333, 901}, {1920, 1080}, {700, 757}, {450, 455}};
     for (const QSize& s : sizes) {
         v.resize(s);
         QApplication::processEvents();
@@ -134,9 +141,9 @@ TEST_F(ViewerFixture, WholePageLeavesNothingToScroll)
     }
     // every height from a small window to a tall one
     for (int h = 300; h <= 1200; ++h) {
-        v.resize(1600, h);   // a shown widget gets its resize at once
+        v.resize(1600, h); // a shown widget gets its resize at once
         ASSERT_LE(v.scrollRange(), v.visibleHeight()) << "height " << h;
-        ASSERT_EQ(v.scrollRange(), v.visibleHeight()) << "height " << h;   // height limits here
+        ASSERT_EQ(v.scrollRange(), v.visibleHeight()) << "height " << h; // height limits here
     }
 }
 
@@ -148,8 +155,8 @@ TEST_F(ViewerFixture, DrawsThePageOnTheBackground)
     const QImage shot = v.viewport()->grab().toImage();
     const QColor background = v.palette().color(QPalette::Dark);
     const QColor paper = v.palette().color(QPalette::Base);
-    EXPECT_EQ(shot.pixel(5, 5), background.rgb());             // the margin around the page
-    EXPECT_EQ(shot.pixel(shot.width() / 2, 31), paper.rgb());  // page top edge area
+    EXPECT_EQ(shot.pixel(5, 5), background.rgb()); // the margin around the page
+    EXPECT_EQ(shot.pixel(shot.width() / 2, 31), paper.rgb()); // page top edge area
     // some ink on the page: text of page 1
     int dark = 0;
     for (int y = 0; y < shot.height(); ++y)
@@ -166,7 +173,7 @@ TEST_F(ViewerFixture, PrintSendsTheShownReportToThePrinterDevice)
     r.outputFileName = rt::tempPath("viewer-print.pdf").toStdString();
     ASSERT_TRUE(v.print());
     EXPECT_EQ(rt::pdfPages(QString::fromStdString(r.outputFileName)), v.pageCount());
-    EXPECT_EQ(r.deviceType, report::DeviceType::Screen);   // printing leaves the device as it was
+    EXPECT_EQ(r.deviceType, report::DeviceType::Screen); // printing leaves the device as it was
     EXPECT_TRUE(rt::pdfText(QString::fromStdString(r.outputFileName), 2).contains("PRODUTO"));
 }
 
@@ -183,7 +190,7 @@ TEST_F(ViewerFixture, ReportGoneLeavesAnEmptyViewer)
     }
     EXPECT_EQ(v.report(), nullptr);
     EXPECT_EQ(v.currentPage(), 0);
-    v.nextPage();   // nothing to show, nothing breaks
+    v.nextPage(); // nothing to show, nothing breaks
     QApplication::processEvents();
     EXPECT_EQ(v.pageCount(), 0);
 }
@@ -217,8 +224,7 @@ TEST_F(ViewerFixture, OutlineNodesShowTheirPageAndPlace)
     v.resize(800, 300);
     outline.itemClicked(later, 0);
     EXPECT_EQ(v.currentPage(), page);
-    const int want = std::min(v.verticalScrollBar()->maximum(), 30 + int(std::floor(top * v.effectiveZoom() / 100.0
-                                                                                       * v.logicalDpiX() / 25.4)));
+    const int want = std::min(v.verticalScrollBar()->maximum(), 30 + int(std::floor(top * v.effectiveZoom() / 100.0 * v.logicalDpiX() / 25.4)));
     EXPECT_NEAR(v.verticalScrollBar()->value(), want, 2);
     EXPECT_GT(v.verticalScrollBar()->value(), 0);
     // The node says the group's value (the line number of this fixture).

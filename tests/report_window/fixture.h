@@ -29,8 +29,8 @@ void typeAndLeave(QWidget* field, const std::string& text);
 // What Q_Linha sent at its last open: the text and the bound parameters.
 struct Sent {
     std::string sql;
-    std::map<std::string, std::string> params;   // upper-case name -> value as text ("" null)
-    bool sectionOn(const std::string& name) const;   // a stretch of that name is live
+    std::map<std::string, std::string> params; // upper-case name -> value as text ("" null)
+    bool sectionOn(const std::string& name) const; // a stretch of that name is live
     int opens = 0;
 };
 // Records every open of the window's Q_Linha into `sent`.

@@ -82,7 +82,7 @@ TEST(Header, EchoesFollowThePanel)
     w->cabecalhoMixProduto = "3 - Mix churrasco";
     est026::CabecalhoEstoque c = w->ppHeaderBand2BeforePrint();
     EXPECT_EQ(c.camara, "-1 - <Sem Câmara>");
-    EXPECT_EQ(c.contrato, "-1 -  <Sem Contrato>");   // two blanks after the dash
+    EXPECT_EQ(c.contrato, "-1 -  <Sem Contrato>"); // two blanks after the dash
     EXPECT_EQ(c.dias, "5 à 60");
     EXPECT_EQ(c.sif, "  10, 20");
     EXPECT_EQ(c.especieMovimento, "E, T");
@@ -103,13 +103,13 @@ TEST(Header, EchoesFollowThePanel)
     EXPECT_FALSE(c.dataBaseVisivel);
 
     // Period and base date: the period shows, "Estoque em:" stays hidden.
-    w->ckbDataBase->setChecked(true);   // checks the blocked-production box too
+    w->ckbDataBase->setChecked(true); // checks the blocked-production box too
     w->edtDataBase->SetDate(db::makeDateTime(2024, 6, 30, 18, 0, 0));
     c = w->ppHeaderBand2BeforePrint();
     EXPECT_TRUE(c.periodoVisivel);
     EXPECT_FALSE(c.estoqueEmVisivel);
     EXPECT_TRUE(c.dataBaseVisivel);
-    EXPECT_EQ(c.dataBase, "30/06/2024");   // the text the field shows
+    EXPECT_EQ(c.dataBase, "30/06/2024"); // the text the field shows
     EXPECT_TRUE(c.producaoBloqueada);
 
     // Base date alone: no period, no "Estoque em:".
@@ -167,8 +167,7 @@ namespace {
 double wordTop(const QString& pdf, const std::string& word)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
     const std::string html = p.readAllStandardOutput().toStdString();
     const std::string tail = ">" + word + "</word>";
@@ -231,9 +230,9 @@ TEST(Header, LongSifListGrowsTheHeaderDownwards)
     ASSERT_TRUE(QFile::exists(curta));
     ASSERT_TRUE(QFile::exists(longa));
     const std::string text = pdfText(longa);
-    EXPECT_NE(text.find("90059"), std::string::npos);   // the whole list is printed
+    EXPECT_NE(text.find("90059"), std::string::npos); // the whole list is printed
     const double antes = wordTop(curta, "Caixas");
     const double depois = wordTop(longa, "Caixas");
     ASSERT_GT(antes, 0);
-    EXPECT_GT(depois, antes + 20);   // the column titles moved down with the list
+    EXPECT_GT(depois, antes + 20); // the column titles moved down with the list
 }

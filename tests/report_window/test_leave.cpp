@@ -24,7 +24,10 @@ std::string s(const QString& q) { return q.toStdString(); }
 
 struct Recorder {
     std::vector<std::string> seen;
-    Recorder() { ui::setExceptionHandler([this](const std::exception& e) { seen.emplace_back(e.what()); }); }
+    Recorder()
+    {
+        ui::setExceptionHandler([this](const std::exception& e) { seen.emplace_back(e.what()); });
+    }
     ~Recorder() { ui::resetExceptionHandler(); }
 };
 
@@ -75,8 +78,8 @@ TEST(Leave, WarehouseOfAnotherCompanyIsNotFound)
     EXPECT_EQ(script.shown()[0].title, "..:: Atenção ::..");
     EXPECT_EQ(script.shown()[0].icon, ui::MsgIcon::Warning);
     EXPECT_EQ(script.shown()[0].buttons, ui::BtnOk);
-    EXPECT_EQ(QApplication::focusWidget(), w->Edt_Almoxarifado);   // focus back in the field
-    EXPECT_EQ(s(w->Edt_Almoxarifado->text()), outro);               // the code stays
+    EXPECT_EQ(QApplication::focusWidget(), w->Edt_Almoxarifado); // focus back in the field
+    EXPECT_EQ(s(w->Edt_Almoxarifado->text()), outro); // the code stays
     EXPECT_EQ(s(w->lbl_AlmoxarifadoDescricao->text()), "");
     // Trying to leave again warns again and keeps the focus in the field.
     script.clear();
@@ -105,7 +108,13 @@ TEST(Leave, CodeFieldsShowTheirNames)
     const std::string linha = scalar("select min(codigo_linha) from norva_ven.linha");
     const std::string camara = scalar("select min(codigo_camara) from norva_mat.camara");
     const std::string contrato = scalar("select min(id_ordem_venda) from norva_ven.ordem_venda");
-    struct Case { QLineEdit* field; QLabel* label; std::string typed; std::string text; std::string name; };
+    struct Case {
+        QLineEdit* field;
+        QLabel* label;
+        std::string typed;
+        std::string text;
+        std::string name;
+    };
     const Case cases[] = {
         {w->edLinha, w->lblLinha, linha, linha,
          scalar("select descricao from norva_ven.linha where codigo_linha = '" + linha + "'")},
@@ -142,7 +151,10 @@ TEST(Leave, CodesThatAreNotNumbersReachTheErrorWindow)
     Recorder rec;
     auto w = rwtest::shownWindow();
     // Letters cannot be typed into the filtered fields; pasted text can.
-    struct Case { QLineEdit* field; const char* text; };
+    struct Case {
+        QLineEdit* field;
+        const char* text;
+    };
     const Case cases[] = {{w->edCamara, "1-"}, {w->edtConservacao, "-"}, {w->edt_empresa, "x"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -161,9 +173,11 @@ TEST(Leave, ProductMustBelongToTheLineAndConservationType)
     const std::string linha = scalar("select codigo_linha from norva_ven.linha where sequencial_linha = "
                                      "(select min(sequencial_linha) from norva_ven.produto)");
     const std::string daLinha = scalar("select min(codigo_produto) from norva_ven.produto p, norva_ven.linha l "
-                                       "where p.sequencial_linha = l.sequencial_linha and l.codigo_linha = '" + linha + "'");
+                                       "where p.sequencial_linha = l.sequencial_linha and l.codigo_linha = '" +
+                                       linha + "'");
     const std::string deOutra = scalar("select min(codigo_produto) from norva_ven.produto p, norva_ven.linha l "
-                                       "where p.sequencial_linha = l.sequencial_linha and l.codigo_linha <> '" + linha + "'");
+                                       "where p.sequencial_linha = l.sequencial_linha and l.codigo_linha <> '" +
+                                       linha + "'");
     // Line 0: any line.
     rwtest::typeAndLeave(w->EdtProduto, deOutra);
     EXPECT_EQ(s(w->Label8->text()), scalar("select descricao from norva_ven.produto where codigo_produto = '" + deOutra + "'"));
@@ -226,7 +240,7 @@ TEST(Leave, GuardRunsTheFieldsValidationBeforeTheRun)
     w->edLinha->setFocus();
     w->edLinha->selectAll();
     QTest::keyClicks(w->edLinha, QString::fromStdString(linha));
-    w->B_Visualiza->click();   // still in the field
+    w->B_Visualiza->click(); // still in the field
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(lineNameAtRun, scalar("select descricao from norva_ven.linha where codigo_linha = '" + linha + "'"));
     // A field whose leave handling fails stops the click before the run.

@@ -45,7 +45,7 @@ std::string s(const QString& q) { return q.toStdString(); }
 TEST(Panel, ControlsDefaultsAndPositions)
 {
     rwtest::demo();
-    TF_REstoqueFisicoValorizadoQuelmar w;   // not shown: the designed defaults
+    TF_REstoqueFisicoValorizadoQuelmar w; // not shown: the designed defaults
     EXPECT_EQ(w.windowTitle(), "EST026 - Estoque Físico Valorizado");
     EXPECT_EQ(w.size(), QSize(597, 588));
     EXPECT_EQ(w.pnlFiltros->height(), 397);
@@ -56,7 +56,14 @@ TEST(Panel, ControlsDefaultsAndPositions)
     EXPECT_EQ(w.pnlFiltros->mapTo(&w, QPoint(0, 0)).y(), 37);
     EXPECT_EQ(w.pnlOpcoes->height(), 118);
 
-    struct Row { QLineEdit* field; const char* text; QToolButton* button; int buttonX; QLabel* desc; const char* caption; };
+    struct Row {
+        QLineEdit* field;
+        const char* text;
+        QToolButton* button;
+        int buttonX;
+        QLabel* desc;
+        const char* caption;
+    };
     const Row rows[] = {
         {w.edLinha, "0", w.b_Linha, 196, w.lblLinha, "<Todas>"},
         {w.edCamara, "0", w.b_Camara, 196, w.lblCamara, "<Todas>"},
@@ -139,7 +146,7 @@ TEST(Panel, TabOrderWalksThePanelTopToBottom)
     for (size_t i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), expected[i]) << "step " << i << " got "
-            << s(QApplication::focusWidget()->objectName());
+                                                            << s(QApplication::focusWidget()->objectName());
     }
     // The option group is skipped by Tab: the panel wraps to the company field.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -167,7 +174,7 @@ TEST(Panel, ShowWarnsTwiceWhenTheDefaultWarehouseBelongsToAnotherCompany)
     rwtest::exec("update norva_ven.parametros set almoxarifado_padrao = " + outro + " where codigo_empresa = 1");
     ui::MessageScript script;
     auto w = std::make_unique<TF_REstoqueFisicoValorizadoQuelmar>();
-    w->show();   // the show handling alone, no field left yet
+    w->show(); // the show handling alone, no field left yet
     rwtest::exec("update norva_ven.parametros set almoxarifado_padrao = " + padrao + " where codigo_empresa = 1");
     ASSERT_EQ(script.shown().size(), 2u);
     for (const auto& m : script.shown()) {
@@ -175,7 +182,7 @@ TEST(Panel, ShowWarnsTwiceWhenTheDefaultWarehouseBelongsToAnotherCompany)
         EXPECT_EQ(m.title, "..:: Atenção ::..");
         EXPECT_EQ(m.icon, ui::MsgIcon::Warning);
     }
-    EXPECT_EQ(s(w->Edt_Almoxarifado->text()), outro);   // the field keeps the code
+    EXPECT_EQ(s(w->Edt_Almoxarifado->text()), outro); // the field keeps the code
     EXPECT_EQ(s(w->lbl_AlmoxarifadoDescricao->text()), "");
 }
 
@@ -235,7 +242,7 @@ TEST(Panel, ClassBoxesCycleSoThatOneStaysChecked)
         for (QCheckBox* b : boxes)
             b->setChecked(true);
         for (int i = 1; i <= 4; ++i)
-            boxes[(last + i) % 4]->click();   // `last` is unchecked last
+            boxes[(last + i) % 4]->click(); // `last` is unchecked last
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(boxes[i]->isChecked(), i == (last + 1) % 4) << i;
     }
@@ -257,10 +264,7 @@ TEST(Panel, F3ClicksTheFieldsSearch)
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     const std::pair<QWidget*, const char*> fields[] = {
-        {w.edt_empresa, "btn_empresa"}, {w.Edt_Almoxarifado, "b_almoxarifado"}, {w.edLinha, "b_Linha"},
-        {w.edCamara, "b_Camara"}, {w.edContrato, "b_Contrato"}, {w.edtConservacao, "btnConservacao"},
-        {w.EdtProduto, "SpeedButton1"}, {w.edtMixProduto, "btnMixProduto"},
-        {w.edtEspecieMovimento, "btnEspecieMovimento"}};
+        {w.edt_empresa, "btn_empresa"}, {w.Edt_Almoxarifado, "b_almoxarifado"}, {w.edLinha, "b_Linha"}, {w.edCamara, "b_Camara"}, {w.edContrato, "b_Contrato"}, {w.edtConservacao, "btnConservacao"}, {w.EdtProduto, "SpeedButton1"}, {w.edtMixProduto, "btnMixProduto"}, {w.edtEspecieMovimento, "btnEspecieMovimento"}};
     for (const auto& [field, button] : fields) {
         SCOPED_TRACE(button);
         w.searches.clear();
@@ -289,7 +293,10 @@ TEST(Panel, CharacterFilters)
     ui::MessageScript script;
     auto w = rwtest::shownWindow();
     const char* typed = "a1-2,x9";
-    struct Case { QWidget* field; const char* expected; };
+    struct Case {
+        QWidget* field;
+        const char* expected;
+    };
     const Case cases[] = {
         {w->edLinha, "129"},
         {w->edCamara, "1-29"},
@@ -308,7 +315,7 @@ TEST(Panel, CharacterFilters)
         e->clear();
         QTest::keyClicks(e, QString::fromLatin1(typed));
         EXPECT_EQ(s(e->text()), c.expected);
-        QTest::keyClick(e, Qt::Key_Backspace);   // Backspace passes every filter
+        QTest::keyClick(e, Qt::Key_Backspace); // Backspace passes every filter
         EXPECT_EQ(s(e->text()), std::string(c.expected).substr(0, std::string(c.expected).size() - 1));
     }
     // The memos take every character.

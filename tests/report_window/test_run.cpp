@@ -37,7 +37,10 @@ std::string s(const QString& q) { return q.toStdString(); }
 
 struct Recorder {
     std::vector<std::string> seen;
-    Recorder() { ui::setExceptionHandler([this](const std::exception& e) { seen.emplace_back(e.what()); }); }
+    Recorder()
+    {
+        ui::setExceptionHandler([this](const std::exception& e) { seen.emplace_back(e.what()); });
+    }
     ~Recorder() { ui::resetExceptionHandler(); }
 };
 
@@ -106,15 +109,10 @@ TEST(Run, StatementAndParametersFollowTheFilters)
         const char* name;
         std::function<void()> set;
         std::set<std::string> on;
-        std::map<std::string, std::string> params;   // expected values (subset)
+        std::map<std::string, std::string> params; // expected values (subset)
     };
     const std::vector<State> states = {
-        {"defaults", [] {},
-         {"P_CODIGO_EMPRESA", "P_ALMOXARIFADO", "P_BLOQUEADO", "P_EXPEDIDO", "P_CANCELADO"},
-         {{"P_CODIGO_EMPRESA", "1"}, {"P_ALMOXARIFADO", padrao}, {"P_LINHA", "0"}, {"FILTRA_SIF", "0"},
-          {"LITAR_FORNECEDOR", "0"}, {"P_TENDAL", "1"}, {"P_DESOSSA", "1"}, {"P_MIUDO", "1"},
-          {"P_SUBPRODUTO", "1"}, {"P_DIA_ESTOQUE_INI", "0"}, {"P_DIA_ESTOQUE_FIM", "9999"},
-          {"P_CODIGO_PRODUTO", "0"}, {"P_DATA_INICIAL", ""}, {"P_DATA_FINAL", ""}}},
+        {"defaults", [] {}, {"P_CODIGO_EMPRESA", "P_ALMOXARIFADO", "P_BLOQUEADO", "P_EXPEDIDO", "P_CANCELADO"}, {{"P_CODIGO_EMPRESA", "1"}, {"P_ALMOXARIFADO", padrao}, {"P_LINHA", "0"}, {"FILTRA_SIF", "0"}, {"LITAR_FORNECEDOR", "0"}, {"P_TENDAL", "1"}, {"P_DESOSSA", "1"}, {"P_MIUDO", "1"}, {"P_SUBPRODUTO", "1"}, {"P_DIA_ESTOQUE_INI", "0"}, {"P_DIA_ESTOQUE_FIM", "9999"}, {"P_CODIGO_PRODUTO", "0"}, {"P_DATA_INICIAL", ""}, {"P_DATA_FINAL", ""}}},
         {"every company and warehouse",
          [&] {
              rwtest::typeAndLeave(w.edt_empresa, "0");
@@ -138,9 +136,7 @@ TEST(Run, StatementAndParametersFollowTheFilters)
          },
          {"P_LINHA", "P_CAMARA", "P_CONTRATO", "P_DATA", "P_ID_TIPO_CONSERVACAO", "P_DISPONIVEL_VENDA",
           "P_EXPEDIDO", "P_CANCELADO"},
-         {{"P_LINHA", seqLinha}, {"P_CAMARA", camara}, {"P_CONTRATO", contrato}, {"P_ID_TIPO_CONSERVACAO", "2"},
-          {"LITAR_FORNECEDOR", "1"}, {"P_MIUDO", "0"}, {"P_DATA_INICIAL", "2020-01-01"},
-          {"P_DATA_FINAL", "2030-12-31"}}},
+         {{"P_LINHA", seqLinha}, {"P_CAMARA", camara}, {"P_CONTRATO", contrato}, {"P_ID_TIPO_CONSERVACAO", "2"}, {"LITAR_FORNECEDOR", "1"}, {"P_MIUDO", "0"}, {"P_DATA_INICIAL", "2020-01-01"}, {"P_DATA_FINAL", "2030-12-31"}}},
         {"without chamber and contract, lists and mix",
          [&] {
              rwtest::typeAndLeave(w.edLinha, "0");
@@ -158,8 +154,7 @@ TEST(Run, StatementAndParametersFollowTheFilters)
          },
          {"SEM_CONTRATO", "P_SEM_CAMARA", "P_ESPECIE_MOVIMENTO", "P_MIX_PRODUTO", "P_BLOQUEADO", "P_EXPEDIDO",
           "P_CANCELADO"},
-         {{"P_CAMARA", "-1"}, {"P_CONTRATO", "-1"}, {"FILTRA_SIF", "1"}, {"LITAR_FORNECEDOR", "0"},
-          {"P_LINHA", "0"}}},
+         {{"P_CAMARA", "-1"}, {"P_CONTRATO", "-1"}, {"FILTRA_SIF", "1"}, {"LITAR_FORNECEDOR", "0"}, {"P_LINHA", "0"}}},
         {"base date",
          [&] {
              w.MemoSIF->clear();
@@ -168,7 +163,7 @@ TEST(Run, StatementAndParametersFollowTheFilters)
              w.ckbDataBase->setChecked(true);
              w.edtDataBase->SetDate(db::makeDateTime(2024, 6, 30, 18, 0, 0));
          },
-         {"P_DATA_BASE", "P_CAMARA", "P_CONTRATO"},   // placeholder, replaced below
+         {"P_DATA_BASE", "P_CAMARA", "P_CONTRATO"}, // placeholder, replaced below
          {{"DATA_BASE", "2024-06-30T18:00:00"}, {"FILTRA_SIF", "0"}}},
     };
     for (size_t i = 0; i < states.size(); ++i) {
@@ -225,7 +220,7 @@ TEST(Run, StopsOfTheRun)
         std::function<void(TF_REstoqueFisicoValorizadoQuelmar&)> set;
         const char* message;
         ui::MsgIcon icon;
-        std::function<QWidget*(TF_REstoqueFisicoValorizadoQuelmar&)> focus;   // null: not checked
+        std::function<QWidget*(TF_REstoqueFisicoValorizadoQuelmar&)> focus; // null: not checked
     };
     const Case cases[] = {
         {"mix without code", [](auto& w) { w.ckbMixProduto->setChecked(true); },
@@ -283,9 +278,9 @@ TEST(Run, StopsOfTheRun)
         EXPECT_EQ(script.shown()[0].buttons, ui::BtnOk);
         EXPECT_EQ(r.sent.opens, 0);
         EXPECT_EQ(r.previews, 0);
-        EXPECT_TRUE(rec.seen.empty());   // stopped silently after its own message
+        EXPECT_TRUE(rec.seen.empty()); // stopped silently after its own message
         EXPECT_FALSE(r.w->isRunning());
-        EXPECT_EQ(keyed(1, "NUMERO"), "42");   // stopped before the lists were touched
+        EXPECT_EQ(keyed(1, "NUMERO"), "42"); // stopped before the lists were touched
         if (c.focus) {
             EXPECT_EQ(QApplication::focusWidget(), c.focus(*r.w));
         }
@@ -325,7 +320,7 @@ TEST(Run, ListFiltersAndTheirHeaders)
     w.MemoSIF->setPlainText("  10\n\n 20 \nabc\n   \n30");
     w.edtEspecieMovimento->setPlainText(" E1 \n\nT");
     r.preview();
-    ASSERT_EQ(r.previews, 1);   // the invalid line does not stop the run
+    ASSERT_EQ(r.previews, 1); // the invalid line does not stop the run
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].text, "Campo Inválido: abc");
     EXPECT_EQ(script.shown()[0].icon, ui::MsgIcon::Warning);
@@ -333,7 +328,7 @@ TEST(Run, ListFiltersAndTheirHeaders)
     EXPECT_EQ(keyed(2, "NUMERO"), "10|20|30");
     EXPECT_EQ(w.vUtilizaFiltroSIF, 1);
     EXPECT_EQ(w.cabecalhoEspecieMovimento, " E1 , T");
-    EXPECT_EQ(keyed(3, "CARACTER"), " E1 |T");   // inserted as typed
+    EXPECT_EQ(keyed(3, "CARACTER"), " E1 |T"); // inserted as typed
     EXPECT_EQ(w.vUtilizaFiltroEspecieMovimento, 1);
     EXPECT_EQ(w.cabecalhoMixProduto, "");
     EXPECT_EQ(w.vUtilizaFiltroMixProduto, 0);
@@ -411,7 +406,7 @@ TEST(Run, UnknownLineReachesTheErrorWindow)
     ui::MessageScript script;
     Recorder rec;
     Janela r;
-    r.w->edLinha->setText("999");   // typed, not left: the run looks it up
+    r.w->edLinha->setText("999"); // typed, not left: the run looks it up
     r.preview();
     ASSERT_EQ(rec.seen.size(), 1u);
     EXPECT_NE(rec.seen[0].find("999"), std::string::npos);
@@ -429,7 +424,8 @@ TEST(Run, BaseDateIsRefusedWhileLabelsLackTheirExitDate)
                                      "and cancelado = 0 and data_producao >= sysdate - 90");
     ASSERT_FALSE(caixa.empty());
     rwtest::exec("update norva_pcp.lote_entrada set expedido = 1, data_movimentacao_saida = null "
-                 "where numero_caixa = " + caixa);
+                 "where numero_caixa = " +
+                 caixa);
     w.MemoSIF->setPlainText("55");
     w.ckbDataBase->setChecked(true);
     w.edtDataBase->SetDate(std::floor(DataHoraServidor()));
@@ -443,8 +439,8 @@ TEST(Run, BaseDateIsRefusedWhileLabelsLackTheirExitDate)
               "expedidas ou canceladas sem registro no campo data movimentação saída");
     EXPECT_EQ(r.previews, 0);
     EXPECT_EQ(r.sent.opens, 0);
-    EXPECT_EQ(s(w.Edt_Almoxarifado->text()), "0");   // the empty code became 0
-    EXPECT_EQ(keyed(2, "NUMERO"), "55");              // the lists stay as the run filled them
+    EXPECT_EQ(s(w.Edt_Almoxarifado->text()), "0"); // the empty code became 0
+    EXPECT_EQ(keyed(2, "NUMERO"), "55"); // the lists stay as the run filled them
 }
 
 TEST(Run, PreviewThenPrintDoEverythingTwice)
@@ -466,8 +462,8 @@ TEST(Run, PreviewThenPrintDoEverythingTwice)
     LimpaClausulaIn(2);
     w.B_Imprime->click();
     EXPECT_EQ(r.sent.opens, 2);
-    EXPECT_EQ(scalar("select count(*) from norva_pcp.estoque_data_base"), gerados);   // generated again
-    EXPECT_NE(keyed(2, "NUMERO"), "");                                              // filled again
+    EXPECT_EQ(scalar("select count(*) from norva_pcp.estoque_data_base"), gerados); // generated again
+    EXPECT_NE(keyed(2, "NUMERO"), ""); // filled again
     ASSERT_TRUE(QFile::exists(pdf));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -487,7 +483,7 @@ TEST(Run, PrintToFileReplacesTheFileOnlyWhenComplete)
     const QString pdf = dir.filePath(QStringLiteral("estoque.pdf"));
     w.ArquivoImpressao = pdf.toStdString();
     // A stopped run writes nothing.
-    w.ckbMixProduto->setChecked(true);   // without a mix code
+    w.ckbMixProduto->setChecked(true); // without a mix code
     w.B_Imprime->click();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_FALSE(QFile::exists(pdf));
@@ -526,5 +522,5 @@ TEST(Run, BaseDateModeWithoutADateIsRefused)
     EXPECT_EQ(script.shown()[0].text, "ATENÇÃO! É necessário informar a Data Base. Por favor verifique.");
     EXPECT_EQ(QApplication::focusWidget(), r.w->edtDataBase);
     EXPECT_EQ(r.previews, 0);
-    EXPECT_EQ(scalar("select count(*) from norva_pcp.estoque_data_base"), "0");   // nothing generated
+    EXPECT_EQ(scalar("select count(*) from norva_pcp.estoque_data_base"), "0"); // nothing generated
 }

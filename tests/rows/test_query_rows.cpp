@@ -35,8 +35,8 @@ protected:
         };
         for (const char* r : rows)
             testsupport::exec(std::string("insert into norva_fis.inconsistencia_contabilizacao "
-                                          "(codigo_empresa, chave, data, especie) values (")
-                              + r + ")");
+                                          "(codigo_empresa, chave, data, especie) values (") +
+                              r + ")");
     }
     static void TearDownTestSuite() { testsupport::exec("delete from norva_fis.inconsistencia_contabilizacao"); }
 
@@ -91,15 +91,15 @@ TEST_F(QueryRowsTest, DisplayTextsAreTheLayersUnlessAColumnHasAFormat)
     EXPECT_EQ(rows.displayText(1, 1), "-2.675");
     EXPECT_EQ(rows.displayText(2, 1), "");
 
-    rows.setNumberFormat("valor", "#,0.00");   // case ignored
+    rows.setNumberFormat("valor", "#,0.00"); // case ignored
     rows.setDateFormat("DIA", "dd/mm/yy");
     rows.setSeparators({",", "."});
-    EXPECT_EQ(rows.displayText(0, 1), "0,13");    // half away from zero
+    EXPECT_EQ(rows.displayText(0, 1), "0,13"); // half away from zero
     EXPECT_EQ(rows.displayText(1, 1), "-2,68");
     EXPECT_EQ(rows.displayText(3, 1), "1.234.567,89");
-    EXPECT_EQ(rows.displayText(2, 1), "");        // null stays empty
+    EXPECT_EQ(rows.displayText(2, 1), ""); // null stays empty
     EXPECT_EQ(rows.displayText(0, 2), "15/03/24");
-    EXPECT_EQ(rows.displayText(0, 0), "1");       // other columns keep theirs
+    EXPECT_EQ(rows.displayText(0, 0), "1"); // other columns keep theirs
 
     rows.setDateFormat("dia", "");
     rows.setDefaultDateFormat("yyyy-mm-dd hh:nn");

@@ -79,7 +79,7 @@ TEST_F(BuscasRelatorio, SingleChoiceSearchesSetTheCodeAndValidateIt)
         std::string codigo;
         QLabel* rotulo;
         std::string descricao;
-        int operador;   // what the dialog pre-selected (0-based)
+        int operador; // what the dialog pre-selected (0-based)
     };
     // Product before line and conservation type (their codes narrow its
     // list), contract before company (the company narrows it).

@@ -60,7 +60,7 @@ TEST_F(Geracao2, DifferencesFromTheCurrentDialog)
         EXPECT_EQ(f->focusWidget(), f->Word_Search);
         pesquisarHabilitado = f->B_Localiza->isEnabled();
         digita(f->Word_Search, "Central");
-        tecla(f->Word_Search, Qt::Key_Return);   // one row, the dialog stays
+        tecla(f->Word_Search, Qt::Key_Return); // one row, the dialog stays
         linhasAchadas = f->DBGrid1->model()->rowCount();
         focoAposEnter = f->focusWidget();
         linhas = f->consulta().sql();
@@ -182,20 +182,15 @@ TEST_F(Geracao1, TitleClickTogglesOnTheWholeText)
         std::string esperado;
     };
     const Caso casos[] = {
-        {base + " order by \"Código\"", {1},
-         "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado  where ativo = 1 order by "
-         "\"Nome\" ASC /* ORDER ASC */\r\n"},
-        {base + " order by \"Código\"", {1, 1},
-         "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado   where ativo = 1 order by "
-         "\"Nome\" DESC /* ORDER DESC */\r\n"},
-        {base + " order by \"Código\"", {1, 1, 0},
-         "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado    where ativo = 1 order by "
-         "\"Código\" ASC /* ORDER ASC */\r\n"},
+        {base + " order by \"Código\"", {1}, "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado  where ativo = 1 order by "
+                                             "\"Nome\" ASC /* ORDER ASC */\r\n"},
+        {base + " order by \"Código\"", {1, 1}, "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado   where ativo = 1 order by "
+                                                "\"Nome\" DESC /* ORDER DESC */\r\n"},
+        {base + " order by \"Código\"", {1, 1, 0}, "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado    where ativo = 1 order by "
+                                                   "\"Código\" ASC /* ORDER ASC */\r\n"},
         // Ordered by exactly the clicked column: the click removes the order.
-        {base + " order by \"Nome\"", {1},
-         "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado  where ativo = 1\r\n"},
-        {"select codigo_almoxarifado \"Código\" from norva_mat.almoxarifado", {0},
-         "select codigo_almoxarifado \"Código\" from norva_mat.almoxarifado\r\n order by \"Código\" ASC /* ORDER ASC */\r\n"},
+        {base + " order by \"Nome\"", {1}, "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado  where ativo = 1\r\n"},
+        {"select codigo_almoxarifado \"Código\" from norva_mat.almoxarifado", {0}, "select codigo_almoxarifado \"Código\" from norva_mat.almoxarifado\r\n order by \"Código\" ASC /* ORDER ASC */\r\n"},
     };
     for (const Caso& c : casos) {
         f->Query.setSqlText(c.sql);

@@ -184,7 +184,7 @@ TEST_F(Hostil, EveryDialogRunsTheHostileTextsAsOneLiteral)
     mult.RadioIdentico->setChecked(true);
     for (const std::string& t : hostis()) {
         if (t.find('\n') != std::string::npos)
-            continue;   // covered above; the stored form differs
+            continue; // covered above; the stored form differs
         const std::string valor = "<" + t;
         std::vector<std::string> a2, aRep, aMult;
         auto procura = [&](TF_PesquisaDialogo& d, ui::DataGrid* g, int operador, int colunaId,
@@ -195,7 +195,7 @@ TEST_F(Hostil, EveryDialogRunsTheHostileTextsAsOneLiteral)
             for (int r = 0; r < g->model()->rowCount(); ++r)
                 out.push_back(g->model()->index(r, colunaId).data().toString().toStdString());
         };
-        quandoAberto(&g2, [&] { procura(g2, g2.DBGrid1, 1, 0, a2); });   // "Iniciado" is second here
+        quandoAberto(&g2, [&] { procura(g2, g2.DBGrid1, 1, 0, a2); }); // "Iniciado" is second here
         g2.Open(sql(), 1, 2, 2, pgWordSearch);
         rep.parametrosPesquisa.Sql = sql();
         rep.parametrosPesquisa.DefaultField = db::Variant::fromInteger(2);

@@ -54,8 +54,7 @@ TEST_F(Multipla, FormElements)
     for (QAction* a : f->ToolBar1->actions())
         if (QWidget* w = f->ToolBar1->widgetForAction(a); w && a->isVisible())
             ordem.push_back(w->objectName());
-    EXPECT_EQ(ordem, (std::vector<QString>{"Panel_Separator_1", "B_OK", "B_Cancela", "B_SelecionarTudo",
-                                           "ToolButton1", "B_Localiza"}));
+    EXPECT_EQ(ordem, (std::vector<QString>{"Panel_Separator_1", "B_OK", "B_Cancela", "B_SelecionarTudo", "ToolButton1", "B_Localiza"}));
     EXPECT_EQ(f->DBGrid1->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
@@ -79,7 +78,8 @@ TEST_F(Multipla, SelectionsAndResults)
          [&] { tecla(f->DBGrid1, Qt::Key_Down); tecla(f->DBGrid1, Qt::Key_Down); tecla(f->DBGrid1, Qt::Key_Return); },
          {}},
         {"moving with the keys drops the selection",
-         [&] { clica(1); tecla(f->DBGrid1, Qt::Key_Down); tecla(f->DBGrid1, Qt::Key_Return); }, {}},
+         [&] { clica(1); tecla(f->DBGrid1, Qt::Key_Down); tecla(f->DBGrid1, Qt::Key_Return); },
+         {}},
         {"Shift+arrow extends it",
          [&] { clica(1); tecla(f->DBGrid1, Qt::Key_Down, Qt::ShiftModifier); tecla(f->DBGrid1, Qt::Key_Return); },
          {"DEV", "PRD"}},
@@ -87,9 +87,9 @@ TEST_F(Multipla, SelectionsAndResults)
              QTest::mouseClick(f->B_SelecionarTudo, Qt::LeftButton);
              EXPECT_EQ(f->consulta().recNo(), 5) << "the last row becomes current";
              tecla(f->DBGrid1, Qt::Key_Return);
-         }, {"AJE", "DEV", "PRD", "REC", "REP", "TRF"}},
-        {"double-click selects the row alone and accepts",
-         [&] { clica(0); clica(5); QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, centro(5)); }, {"TRF"}},
+         },
+         {"AJE", "DEV", "PRD", "REC", "REP", "TRF"}},
+        {"double-click selects the row alone and accepts", [&] { clica(0); clica(5); QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, centro(5)); }, {"TRF"}},
         {"OK button", [&] { clica(3); QTest::mouseClick(f->B_OK, Qt::LeftButton); }, {"REC"}},
     };
     for (const Caso& c : casos) {
@@ -116,7 +116,7 @@ TEST_F(Multipla, SearchClearsTheSelectionAndOneHitAccepts)
         tecla(f->Word_Search, Qt::Key_F3);
         depois = f->linhasSelecionadas().size();
         digita(f->Word_Search, "transf");
-        tecla(f->Word_Search, Qt::Key_Return);   // one row: accepted
+        tecla(f->Word_Search, Qt::Key_Return); // one row: accepted
     });
     const auto r = abre();
     EXPECT_EQ(antes, 2u);

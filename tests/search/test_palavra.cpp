@@ -104,7 +104,7 @@ TEST(MarcadorLinha, ConditionReplacedBetweenTheMarkers)
     std::vector<std::string> codigos;
     for (q.first(); !q.eof(); q.next())
         codigos.push_back(q.field(0).asString());
-    EXPECT_EQ(codigos, (std::vector<std::string>{"11", "41", "31", "21"}));   // by "Linha"
+    EXPECT_EQ(codigos, (std::vector<std::string>{"11", "41", "31", "21"})); // by "Linha"
 }
 
 TEST(MarcadorLinha, RowCountStopsAtTwo)

@@ -91,7 +91,7 @@ TEST_F(Pesquisa5, FormElementsAndStatementLayout)
         });
         f->Open("select 1 \"Um\" from dual", 1, 1, 1, pgWordSearch, c.orderField);
         EXPECT_EQ(vistas, c.linhas);
-        EXPECT_FALSE(f->consulta().active());   // closed on return
+        EXPECT_FALSE(f->consulta().active()); // closed on return
     }
 }
 
@@ -145,9 +145,9 @@ TEST_F(Pesquisa5, ResultKeepsTheColumnsOwnType)
     };
     for (const Caso& c : casos) {
         quandoAberto(f.get(), [&] {
-            f->ComboBox2->setCurrentIndex(2);   // Contendo
+            f->ComboBox2->setCurrentIndex(2); // Contendo
             digita(f->Word_Search, c.busca);
-            tecla(f->Word_Search, Qt::Key_F3);   // one row: accepted
+            tecla(f->Word_Search, Qt::Key_F3); // one row: accepted
         });
         const db::Variant v = f->Open(c.sql, c.resultField, 2, 1, pgWordSearch, "");
         EXPECT_EQ(v.type(), c.tipo) << c.sql;
@@ -161,8 +161,8 @@ TEST_F(Pesquisa5, StatementAfterSearchesAndTitleClicksInAnyOrder)
     const std::string cond1 = "WHERE Upper(\"Nome\") LIKE 'DEP%' ";
     const std::string cond2 = "WHERE Upper(\"Nome\") LIKE '%' ";
     struct Passo {
-        char tipo;          // 's' search, 't' title click
-        std::string arg;    // search text or column index
+        char tipo; // 's' search, 't' title click
+        std::string arg; // search text or column index
     };
     struct Caso {
         std::vector<Passo> passos;
@@ -174,11 +174,14 @@ TEST_F(Pesquisa5, StatementAfterSearchesAndTitleClicksInAnyOrder)
         {{{'s', "dep"}, {'s', ""}}, {"SELECT * FROM (", base, ")", W, cond2, O}, {"1", "2", "3", "4", "10", "11", "12", "20"}},
         {{{'t', "1"}}, {"SELECT * FROM (", base, ")", W, O, "ORDER BY \"Nome\""}, {"1", "3", "12", "20", "11", "10", "2", "4"}},
         {{{'s', "dep"}, {'t', "1"}},
-         {"SELECT * FROM (", base, ")", W, cond1, O, "ORDER BY \"Nome\""}, {"12", "20", "11", "10"}},
+         {"SELECT * FROM (", base, ")", W, cond1, O, "ORDER BY \"Nome\""},
+         {"12", "20", "11", "10"}},
         {{{'t', "1"}, {'s', "dep"}},
-         {"SELECT * FROM (", base, ")", W, cond1, O, "ORDER BY \"Nome\""}, {"12", "20", "11", "10"}},
+         {"SELECT * FROM (", base, ")", W, cond1, O, "ORDER BY \"Nome\""},
+         {"12", "20", "11", "10"}},
         {{{'t', "1"}, {'s', "dep"}, {'t', "0"}, {'s', "dep"}},
-         {"SELECT * FROM (", base, ")", W, cond1, O, "ORDER BY \"Código\""}, {"10", "11", "12", "20"}},
+         {"SELECT * FROM (", base, ")", W, cond1, O, "ORDER BY \"Código\""},
+         {"10", "11", "12", "20"}},
     };
     for (const Caso& c : casos) {
         db::Lines linhas;
@@ -215,7 +218,7 @@ TEST_F(Pesquisa5, RowidColumnsHiddenAndLeftOutOfTheColumnList)
             escondida = f->DBGrid1->isColumnHidden(0);
             atual = f->ComboBox1->currentText();
             f->DBGrid1->clickTitle(2);
-            escondida = escondida && f->DBGrid1->isColumnHidden(0);   // also after every open
+            escondida = escondida && f->DBGrid1->isColumnHidden(0); // also after every open
             tecla(f->DBGrid1, Qt::Key_Escape);
         });
         f->Open(std::string("select sequencial_linha \"") + nome +
@@ -271,7 +274,8 @@ TEST_F(Pesquisa5, OkPathsAcceptTheCurrentRow)
              const QRect r = f->DBGrid1->visualRect(f->DBGrid1->model()->index(2, 1));
              QTest::mouseClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
              QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
-         }, "3"},
+         },
+         "3"},
     };
     for (const Caso& c : casos) {
         quandoAberto(f.get(), [&] {
@@ -301,7 +305,7 @@ TEST_F(Pesquisa5, SearchCommandAndTheButtonsEnabledState)
         digita(f->Word_Search, "s");
         EXPECT_TRUE(f->B_Localiza->isEnabled());
         QTest::mouseClick(f->B_Localiza, Qt::LeftButton);
-        EXPECT_EQ(f->DBGrid1->model()->rowCount(), 2);   // Suínos, Subprodutos
+        EXPECT_EQ(f->DBGrid1->model()->rowCount(), 2); // Suínos, Subprodutos
         // The case options.
         f->RadioIdentico->setChecked(true);
         tecla(f->Word_Search, Qt::Key_F3);
@@ -347,7 +351,7 @@ TEST_F(Pesquisa5, AccentedLettersStayAsTypedInUpperCase)
     f->RadioMaiuscula->setChecked(true);
     EXPECT_NE(sql.find("Upper(\"Descrição\") LIKE '%AçãO%'"), std::string::npos) << sql;
     EXPECT_TRUE(achados.empty());
-    EXPECT_EQ(v.toString(), "91");   // the one hit was accepted
+    EXPECT_EQ(v.toString(), "91"); // the one hit was accepted
 }
 
 TEST_F(Pesquisa5, GridOnlyStyle)
@@ -359,7 +363,7 @@ TEST_F(Pesquisa5, GridOnlyStyle)
         botao = f->B_Localiza->isVisible();
         EXPECT_EQ(f->focusWidget(), f->DBGrid1);
         f->Word_Search->setText("zzz");
-        tecla(f->DBGrid1, Qt::Key_F3);   // nothing
+        tecla(f->DBGrid1, Qt::Key_F3); // nothing
         linhas = f->DBGrid1->model()->rowCount();
         tecla(f->DBGrid1, Qt::Key_Return);
     });

@@ -25,8 +25,9 @@ std::string almoxarifados(int empresa)
 {
     const std::string q = "'" + std::to_string(empresa) + "'";
     return "SELECT a.codigo_almoxarifado \"Código\"        ,a.nome \"Descrição\"        ,a.ativo     "
-           "FROM norva_mat.almoxarifado a   WHERE a.codigo_empresa = decode(" + q + ",0,a.codigo_empresa," + q +
-           ")   ORDER BY a.codigo_almoxarifado ";
+           "FROM norva_mat.almoxarifado a   WHERE a.codigo_empresa = decode(" +
+        q + ",0,a.codigo_empresa," + q +
+        ")   ORDER BY a.codigo_almoxarifado ";
 }
 const std::string kEspecies = "select 0 SEL, codigo_especie \"Espécie\", descricao \"Descrição\" from "
                               "norva_mat.especie order by codigo_especie";
@@ -129,7 +130,7 @@ TEST_F(Pesquisa5Report, OnlyInactiveAndNeitherSituation)
         QTest::mouseClick(f->chkAtivos, Qt::LeftButton);
         inativos = coluna(1);
         const std::string antes = f->consulta().sqlText();
-        QTest::mouseClick(f->chkInativos, Qt::LeftButton);   // neither: refused
+        QTest::mouseClick(f->chkInativos, Qt::LeftButton); // neither: refused
         depois = coluna(1);
         EXPECT_EQ(f->consulta().sqlText(), antes) << "no search ran";
     });
@@ -198,16 +199,16 @@ TEST_F(Pesquisa5Report, MultipleChoiceMarksAndResults)
              const QRect rc = f->cxGrid1->visualRect(f->cxGrid1->model()->index(2, 1));
              QTest::mouseClick(f->cxGrid1->viewport(), Qt::LeftButton, {}, rc.center());
              QTest::mouseDClick(f->cxGrid1->viewport(), Qt::LeftButton, {}, rc.center());
-         }, {"AJE", "PRD"}},
-        {"select all", [&] { QTest::mouseClick(f->b_SelecionarTodos, Qt::LeftButton); tecla(f->cxGrid1, Qt::Key_Return); },
-         {"AJE", "DEV", "PRD", "REC", "REP", "TRF"}},
+         },
+         {"AJE", "PRD"}},
+        {"select all", [&] { QTest::mouseClick(f->b_SelecionarTodos, Qt::LeftButton); tecla(f->cxGrid1, Qt::Key_Return); }, {"AJE", "DEV", "PRD", "REC", "REP", "TRF"}},
         {"all then none", [&] {
              QTest::mouseClick(f->b_SelecionarTodos, Qt::LeftButton);
              QTest::mouseClick(f->b_DesmarcarTodos, Qt::LeftButton);
              tecla(f->cxGrid1, Qt::Key_Return);
-         }, {}},
-        {"invert", [&] { marca(0); QTest::mouseClick(f->b_InverterSelecao, Qt::LeftButton); tecla(f->cxGrid1, Qt::Key_Return); },
-         {"DEV", "PRD", "REC", "REP", "TRF"}},
+         },
+         {}},
+        {"invert", [&] { marca(0); QTest::mouseClick(f->b_InverterSelecao, Qt::LeftButton); tecla(f->cxGrid1, Qt::Key_Return); }, {"DEV", "PRD", "REC", "REP", "TRF"}},
     };
     for (const Caso& c : casos) {
         bool barra = false, checkVisivel = false;
@@ -240,7 +241,7 @@ TEST_F(Pesquisa5Report, MultipleChoiceWithOneRowGivesTheWholeRow)
     f->parametrosPesquisa.utilizaMultiplasSelecao = true;
     quandoAberto(f.get(), [&] {
         digita(f->Word_Search, "ajus");
-        tecla(f->Word_Search, Qt::Key_Return);   // one row: accepted
+        tecla(f->Word_Search, Qt::Key_Return); // one row: accepted
     });
     const auto r = f->Open();
     ASSERT_TRUE(r.has_value());
@@ -256,7 +257,7 @@ TEST_F(Pesquisa5Report, InvertTwiceRestoresMarksAndCurrentRow)
         marca(1);
         marca(3);
         f->cxGrid1->setFocus();
-        tecla(f->cxGrid1, Qt::Key_Up);   // from row 3 to row 2
+        tecla(f->cxGrid1, Qt::Key_Up); // from row 3 to row 2
         antes = f->marcas();
         linhaAntes = f->consulta().recNo();
         QTest::mouseClick(f->b_InverterSelecao, Qt::LeftButton);
@@ -335,7 +336,7 @@ TEST_F(Pesquisa5Report, FailuresOfOpenAreSilent)
     f->parametrosPesquisa.utilizaMultiplasSelecao = true;
     const auto r = f->Open();
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->size(), 11u);   // one row: every column
+    EXPECT_EQ(r->size(), 11u); // one row: every column
 }
 
 TEST_F(Pesquisa5Report, DatabaseErrorInTheFirstSearchKeepsTheDialogOpen)

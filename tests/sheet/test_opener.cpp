@@ -110,7 +110,7 @@ TEST(StartDetached, OutcomeByHowTheProgramEnds)
     for (auto& c : cases) {
         if (c.name != "notexec") path.program(c.name, c.tail);
     }
-    std::ofstream(path.dir() + "/bin/notexec") << "#!/bin/sh\nexit 0\n";   // no execute bit
+    std::ofstream(path.dir() + "/bin/notexec") << "#!/bin/sh\nexit 0\n"; // no execute bit
     for (auto& c : cases) {
         auto t0 = std::chrono::steady_clock::now();
         if (c.started) {
@@ -158,8 +158,7 @@ TEST(Openers, RealLibreOfficeCalcLoadsAWrittenWorkbook)
     FakePath path;
     // The soffice on the PATH records the call and starts the real one
     // headless with a private profile, so no window and no user profile.
-    path.program("soffice", "PATH=/usr/bin:/bin exec /usr/bin/soffice -env:UserInstallation=file://" + path.dir()
-                                + "/profile --headless --norestore \"$@\"");
+    path.program("soffice", "PATH=/usr/bin:/bin exec /usr/bin/soffice -env:UserInstallation=file://" + path.dir() + "/profile --headless --norestore \"$@\"");
     const std::string book = path.dir() + "/estoque.xlsx";
     sheet::Workbook wb;
     wb.sheet(0).setName("Relatório");

@@ -141,10 +141,10 @@ TEST(Workbook, RefusesNamesThatSpreadsheetsRefuse)
         {"a\\b", false},
         {"'quoted", false},
         {"quoted'", false},
-        {"DADOS", false},                            // taken, case ignored
+        {"DADOS", false}, // taken, case ignored
         {std::string(31, 'x'), true},
         {std::string(32, 'x'), false},
-        {"Relatório de saída com acentos", true},   // 30 characters, more bytes
+        {"Relatório de saída com acentos", true}, // 30 characters, more bytes
         {"it's", true},
     };
     for (auto& c : cases) {
@@ -171,8 +171,8 @@ TEST(Workbook, CellsKeepTheirTypeAndValue)
     ws.setText(1, 0, "00123");
     ws.setText(2, 0, "05/03/2024");
     ws.setText(3, 0, "Câmara São João");
-    ws.setText(4, 0, std::string("Latin-1 \xC7\xE3o", 11));   // not UTF-8: read as Latin-1
-    ws.setText(5, 0, "");                                   // no cell at all
+    ws.setText(4, 0, std::string("Latin-1 \xC7\xE3o", 11)); // not UTF-8: read as Latin-1
+    ws.setText(5, 0, ""); // no cell at all
     ws.setText(6, 0, "a\tb\nc");
     ws.setFloat(0, 1, 1234.5678);
     ws.setFloat(1, 1, -0.1);
@@ -184,11 +184,11 @@ TEST(Workbook, CellsKeepTheirTypeAndValue)
     ws.setInteger(2, 2, 4000000000LL);
     ws.setDateTime(0, 3, serial(2024, 3, 5));
     ws.setDateTime(1, 3, serial(2024, 3, 5, 14, 30, 15));
-    ws.setDateTime(2, 3, 0);                                // the day-number origin
-    ws.setDateTime(3, 3, serial(1900, 2, 28));              // before Excel's 29/02/1900: text
+    ws.setDateTime(2, 3, 0); // the day-number origin
+    ws.setDateTime(3, 3, serial(1900, 2, 28)); // before Excel's 29/02/1900: text
     ws.setDateTime(4, 3, serial(1900, 3, 1));
-    ws.setDateTime(5, 3, serial(1850, 6, 15));              // before the origin: text
-    ws.setText(0, 4, std::string(40000, 'y'));              // cut at the cell limit
+    ws.setDateTime(5, 3, serial(1850, 6, 15)); // before the origin: text
+    ws.setText(0, 4, std::string(40000, 'y')); // cut at the cell limit
     const std::string path = dir.file("tipos.xlsx");
     wb.saveAs(path);
 
@@ -216,7 +216,7 @@ TEST(Workbook, CellsKeepTheirTypeAndValue)
         {2, 2, "n", "4000000000"},
         {3, 0, "d", "2024-03-05T00:00:00"},
         {3, 1, "d", "2024-03-05T14:30:15"},
-        {3, 2, "d", "T00:00:00"},   // openpyxl reads the origin as a time of day
+        {3, 2, "d", "T00:00:00"}, // openpyxl reads the origin as a time of day
         {3, 3, "s", "28/02/1900"},
         {3, 4, "d", "1900-03-01T00:00:00"},
         {3, 5, "s", "15/06/1850"},
@@ -281,7 +281,7 @@ TEST(Workbook, SavesAgainWithWhatItHoldsAndClearsASheet)
     for (int r = 0; r < 500; ++r) wb.sheet(0).setInteger(0, r, r);
     wb.add().setText(0, 0, "segunda");
     wb.save();
-    wb.save();   // a second save writes the same workbook
+    wb.save(); // a second save writes the same workbook
     auto b = readBack(wb.fileName());
     ASSERT_EQ(b.sheets.size(), 2u);
     EXPECT_EQ(b.sheets[0].cells.size(), 500u);
@@ -361,15 +361,14 @@ TEST(WorkbookSave, FailureLeavesNoPartialFileAndTheEarlierFileIntact)
     EXPECT_THROW(wb.saveAs(dir.file("pasta.xlsx")), sheet::Error);
     EXPECT_TRUE(fs::is_directory(dir.file("pasta.xlsx")));
     EXPECT_THROW(wb.saveAs(""), sheet::Error);
-    EXPECT_THROW(wb.save(), sheet::Error);   // no file name set
+    EXPECT_THROW(wb.save(), sheet::Error); // no file name set
 
     // An earlier file at the path, in a folder the user may not write.
     const std::string earlier = "earlier contents";
     fs::create_directory(dir.file("ro"));
     const std::string target = dir.file("ro/livro.xlsx");
     std::ofstream(target) << earlier;
-    fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
-                                        | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     EXPECT_TRUE(inChild(true, [&] {
         try {
             wb.saveAs(target);
@@ -389,7 +388,9 @@ TEST(WorkbookSave, FailureLeavesNoPartialFileAndTheEarlierFileIntact)
     std::ofstream(full) << earlier;
     EXPECT_TRUE(inChild(false, [&] {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim{64 * 1024, 64 * 1024};
+        struct rlimit lim {
+            64 * 1024, 64 * 1024
+        };
         ::setrlimit(RLIMIT_FSIZE, &lim);
         try {
             wb.saveAs(full);
@@ -418,7 +419,7 @@ TEST(WorkbookSave, ReplacedFileKeepsItsPermissionsAndNewOnesFollowTheUmask)
     std::ofstream(existing) << "old";
     ::chmod(existing.c_str(), 0640);
     wb.saveAs(existing);
-    struct stat st{};
+    struct stat st { };
     ASSERT_EQ(::stat(existing.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 

@@ -24,16 +24,16 @@
 namespace xlsxcheck {
 
 struct CellValue {
-    std::string type;    // "s", "n", "d", "b"
-    std::string text;    // text, ISO date-time, or the number as written by JSON
+    std::string type; // "s", "n", "d", "b"
+    std::string text; // text, ISO date-time, or the number as written by JSON
     double number = 0;
     bool operator==(const CellValue&) const = default;
 };
 
 struct SheetData {
     std::string name;
-    std::map<std::pair<int, int>, CellValue> cells;   // (row, col) from 0
-    std::map<std::string, double> widths;             // "A" -> width, only set ones
+    std::map<std::pair<int, int>, CellValue> cells; // (row, col) from 0
+    std::map<std::string, double> widths; // "A" -> width, only set ones
     std::vector<std::string> numberFormats;
     int rows() const
     {
@@ -59,8 +59,10 @@ inline std::string shellQuote(const std::string& s)
 {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
@@ -82,8 +84,7 @@ inline Book read(const std::string& path, const std::string& scriptDir)
 {
     Book b;
     std::string out;
-    int rc = run(std::string(EST026_PYTHON) + " " + shellQuote(scriptDir + "/xlsx_dump.py") + " " + shellQuote(path)
-                     + " 2>&1",
+    int rc = run(std::string(EST026_PYTHON) + " " + shellQuote(scriptDir + "/xlsx_dump.py") + " " + shellQuote(path) + " 2>&1",
                  out);
     if (rc != 0) {
         b.error = "openpyxl failed: " + out;
@@ -121,8 +122,7 @@ inline Book read(const std::string& path, const std::string& scriptDir)
 inline std::string libreOfficeDisagrees(const std::string& path, const std::string& scriptDir)
 {
     std::string out;
-    int rc = run(std::string(EST026_PYTHON) + " " + shellQuote(scriptDir + "/check_libreoffice.py") + " "
-                     + shellQuote(path) + " 2>&1",
+    int rc = run(std::string(EST026_PYTHON) + " " + shellQuote(scriptDir + "/check_libreoffice.py") + " " + shellQuote(path) + " 2>&1",
                  out);
     return rc == 0 ? std::string() : "LibreOffice check failed: " + out;
 }

@@ -33,9 +33,23 @@ std::set<std::string> upperSet(const std::vector<std::string>& names)
 }
 
 const std::set<std::string> kAlwaysPresent = {
-    "P_CODIGO_EMPRESA", "P_LINHA", "P_CAMARA", "P_CONTRATO", "P_DATA_INICIAL", "P_DATA_FINAL",
-    "DATA_BASE", "P_ID_TIPO_CONSERVACAO", "LITAR_FORNECEDOR", "P_TENDAL", "P_DESOSSA", "P_MIUDO",
-    "P_SUBPRODUTO", "P_DIA_ESTOQUE_INI", "P_DIA_ESTOQUE_FIM", "P_CODIGO_PRODUTO", "FILTRA_SIF",
+    "P_CODIGO_EMPRESA",
+    "P_LINHA",
+    "P_CAMARA",
+    "P_CONTRATO",
+    "P_DATA_INICIAL",
+    "P_DATA_FINAL",
+    "DATA_BASE",
+    "P_ID_TIPO_CONSERVACAO",
+    "LITAR_FORNECEDOR",
+    "P_TENDAL",
+    "P_DESOSSA",
+    "P_MIUDO",
+    "P_SUBPRODUTO",
+    "P_DIA_ESTOQUE_INI",
+    "P_DIA_ESTOQUE_FIM",
+    "P_CODIGO_PRODUTO",
+    "FILTRA_SIF",
 };
 
 } // namespace

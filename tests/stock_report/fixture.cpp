@@ -140,7 +140,8 @@ QString pdfText(const QString& file, int page)
     QStringList args{"-layout"};
     if (page > 0)
         args << "-f" << QString::number(page) << "-l" << QString::number(page);
-    args << "-enc" << "UTF-8" << file << "-";
+    args << "-enc"
+         << "UTF-8" << file << "-";
     return run("pdftotext", args);
 }
 
@@ -153,8 +154,7 @@ int pdfPages(const QString& file)
 
 std::vector<Word> pdfWords(const QString& file, int page)
 {
-    const QString html = run("pdftotext", {"-bbox", "-enc", "UTF-8", "-f", QString::number(page), "-l",
-                                           QString::number(page), file, "-"});
+    const QString html = run("pdftotext", {"-bbox", "-enc", "UTF-8", "-f", QString::number(page), "-l", QString::number(page), file, "-"});
     static const QRegularExpression re(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     const double mm = 25.4 / 72.0;

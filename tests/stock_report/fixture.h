@@ -29,7 +29,7 @@ struct Filtro {
     int empresa = 1;
     bool analitico = false;
     bool disponivel = false;
-    bool bloqueadas = false;   // list blocked production too
+    bool bloqueadas = false; // list blocked production too
 };
 
 // Opens the report statement on Data_Base with the sections and
@@ -41,12 +41,12 @@ QString imprime(db::Query& q, const CabecalhoEstoque& cabecalho, const QString& 
 
 QString tempPath(const QString& name);
 QString run(const QString& program, const QStringList& args, int* exitCode = nullptr);
-QString pdfText(const QString& file, int page = 0);   // -layout
+QString pdfText(const QString& file, int page = 0); // -layout
 int pdfPages(const QString& file);
 
 struct Word {
     QString text;
-    double xMin, yMin, xMax, yMax;   // mm from the page's top left corner
+    double xMin, yMin, xMax, yMax; // mm from the page's top left corner
 };
 std::vector<Word> pdfWords(const QString& file, int page);
 

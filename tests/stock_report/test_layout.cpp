@@ -16,7 +16,7 @@ using namespace srtest;
 namespace {
 
 constexpr double kMargin = 6.35;
-constexpr double kTolerance = 0.5;   // mm
+constexpr double kTolerance = 0.5; // mm
 
 CabecalhoEstoque semFiltro()
 {
@@ -190,8 +190,8 @@ TEST(StockReportLayout, ZeroWeightIsBlankAndZeroValuesPrintThreeDecimals)
         " AND V.EXPEDIDO = 0 AND V.CANCELADO = 0 AND V.BLOQUEADO = 0");
     ASSERT_FALSE(produto.empty());
     exec("UPDATE NORVA_PCP.LOTE_ENTRADA SET PESO = 0 WHERE SEQUENCIAL_PRODUTO IN"
-         " (SELECT SEQUENCIAL_PRODUTO FROM NORVA_VEN.PRODUTO WHERE TO_NUMBER(CODIGO_PRODUTO) = "
-         + produto + ")");
+         " (SELECT SEQUENCIAL_PRODUTO FROM NORVA_VEN.PRODUTO WHERE TO_NUMBER(CODIGO_PRODUTO) = " +
+         produto + ")");
     db::Query q("Data_Base");
     abre(q, {});
     const QString pdf = imprime(q, semFiltro(), "zero.pdf");

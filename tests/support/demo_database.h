@@ -22,8 +22,8 @@ struct DemoSetup {
     std::int64_t boxes = 200;
     std::uint64_t seed = 26;
     std::string user = "NORVA";
-    std::string password;       // empty: "Pw" and 14 random characters
-    std::string rolePassword;   // empty: a letter and 28 random characters
+    std::string password; // empty: "Pw" and 14 random characters
+    std::string rolePassword; // empty: a letter and 28 random characters
 };
 
 // One demo database file in a folder of its own, removed with the object.
@@ -59,7 +59,7 @@ struct SharedDemo {
     std::string password;
     std::string rolePassword;
     db::ConnectionHandle handle = db::kNoHandle;
-    db::Database* database = nullptr;   // "Data_Base", attached to handle
+    db::Database* database = nullptr; // "Data_Base", attached to handle
 };
 
 // Made by the first call (the setup of later calls is not looked at):

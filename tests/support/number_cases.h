@@ -10,9 +10,9 @@
 namespace numbercases {
 
 struct Case {
-    std::string_view value;      // as a user types it ('.' point, no grouping)
+    std::string_view value; // as a user types it ('.' point, no grouping)
     int decimals;
-    std::string_view expected;   // ',' decimals, '.' thousands
+    std::string_view expected; // ',' decimals, '.' thousands
 };
 
 inline constexpr Case kRounding[] = {

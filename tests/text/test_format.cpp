@@ -39,9 +39,19 @@ TEST(TextFormat, RoundToGivesTheNumberOfTheRoundedText)
                 plain += ch == ',' ? '.' : ch;
         EXPECT_EQ(text::roundTo(number(c.value), c.decimals), std::stod(plain)) << c.value;
     }
-    struct { double v; int places; double expected; } more[] = {
-        {1250, -2, 1300},   {-1250, -2, -1300}, {49, -2, 0},         {50, -2, 100},
-        {0.0, 2, 0.0},      {123.456, 5, 123.456}, {9.995, 2, 10},   {-0.0049, 2, -0.0},
+    struct {
+        double v;
+        int places;
+        double expected;
+    } more[] = {
+        {1250, -2, 1300},
+        {-1250, -2, -1300},
+        {49, -2, 0},
+        {50, -2, 100},
+        {0.0, 2, 0.0},
+        {123.456, 5, 123.456},
+        {9.995, 2, 10},
+        {-0.0049, 2, -0.0},
     };
     for (const auto& m : more)
         EXPECT_EQ(text::roundTo(m.v, m.places), m.expected) << m.v << " at " << m.places;
@@ -69,7 +79,7 @@ TEST(TextFormat, DecimalDigitsOfARoundedValue)
     EXPECT_EQ(big.fraction, "");
     // Digits beyond what a double holds are not invented.
     EXPECT_EQ(text::roundDecimal(1.2345678901234566e25, 0).integer, "12345678901234566000000000");
-    EXPECT_EQ(text::roundDecimal(0.0, -3).fraction, "");   // negative decimals count as none
+    EXPECT_EQ(text::roundDecimal(0.0, -3).fraction, ""); // negative decimals count as none
 }
 
 struct PatternCase {
@@ -83,11 +93,11 @@ struct PatternCase {
 TEST(TextFormat, PatternSectionsLiteralsAndSeparators)
 {
     const PatternCase cases[] = {
-        {0.004, "#,0.00;(#,0.00);-", "-"},          // rounds to zero: the zero section
+        {0.004, "#,0.00;(#,0.00);-", "-"}, // rounds to zero: the zero section
         {0.005, "#,0.00;(#,0.00);-", "0,01"},
         {-0.005, "#,0.00;(#,0.00);-", "(0,01)"},
-        {-2.675, "#,0.00;(#,0.0)", "(2,7)"},        // the negative section's own decimals
-        {-3, "0.00", "-3,00"},                      // no negative section: a minus before
+        {-2.675, "#,0.00;(#,0.0)", "(2,7)"}, // the negative section's own decimals
+        {-3, "0.00", "-3,00"}, // no negative section: a minus before
         {1234, "\"R$ \"#,0.00", "R$ 1.234,00"},
         {1e20, "#,0", "100.000.000.000.000.000.000"},
         {1.0 / 3, "", "0,333333333333333"},
@@ -110,7 +120,7 @@ TEST(TextFormat, DatesInTheModulesFormats)
     EXPECT_EQ(text::formatDateTime(moment, text::kDateTimeFormat), "14/07/2031 09:03:07");
     EXPECT_EQ(text::formatDateTime(moment, text::kShortDateFormat), "14/07/2031");
     EXPECT_EQ(text::formatDateTime(moment, "d/m/yy h:n:s"), "14/7/31 9:3:7");
-    EXPECT_EQ(text::formatDateTime(moment, "hh:mm"), "09:03");          // m after an hour: minutes
+    EXPECT_EQ(text::formatDateTime(moment, "hh:mm"), "09:03"); // m after an hour: minutes
     EXPECT_EQ(text::formatDateTime(moment, "DD/MM/YYYY"), "14/07/2031");
     EXPECT_EQ(text::formatDateTime(moment, "'Emitido em' dd"), "Emitido em 14");
     EXPECT_EQ(text::formatShortDateTime({987, 1, 2, 0, 0, 0}), "02/01/0987");

@@ -11,7 +11,7 @@ TEST(TextStrings, CaseOfAsciiLettersOnly)
     EXPECT_EQ(text::toLowerAscii("NORVA_FIS.EMPRESA Ç"), "norva_fis.empresa Ç");
     EXPECT_TRUE(text::equalsIgnoreCase("codigo_Empresa", "CODIGO_EMPRESA"));
     EXPECT_FALSE(text::equalsIgnoreCase("codigo", "codigos"));
-    EXPECT_FALSE(text::equalsIgnoreCase("ação", "AÇÃO"));   // accented letters keep their case
+    EXPECT_FALSE(text::equalsIgnoreCase("ação", "AÇÃO")); // accented letters keep their case
     EXPECT_TRUE(text::equalsIgnoreCase("", ""));
     EXPECT_TRUE(text::startsWithIgnoreCase("Select 1", "SELECT"));
     EXPECT_FALSE(text::startsWithIgnoreCase("Sel", "SELECT"));
@@ -29,7 +29,7 @@ TEST(TextStrings, AccentedUpperAndLowerCase)
 {
     EXPECT_EQ(text::upperUtf8("ação çé ÿ ł ω я"), "AÇÃO ÇÉ Ÿ Ł Ω Я");
     EXPECT_EQ(text::lowerUtf8("AÇÃO ÇÉ Ÿ Ł Ω Я"), "ação çé ÿ ł ω я");
-    EXPECT_EQ(text::upperUtf8("straße"), "STRAßE");   // no one-letter capital: kept
+    EXPECT_EQ(text::upperUtf8("straße"), "STRAßE"); // no one-letter capital: kept
     EXPECT_EQ(text::upperCodePoint(U'é'), U'É');
     EXPECT_EQ(text::lowerCodePoint(U'Ç'), U'ç');
     // A byte that starts no UTF-8 sequence is read as Latin-1.

@@ -114,10 +114,10 @@ TEST_F(GuardTest, BoundHandlersRunInsideTheGuard)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QApplication::setActiveWindow(&form);
 
-    QTest::mouseClick(button, Qt::LeftButton);   // a real click through the event loop
+    QTest::mouseClick(button, Qt::LeftButton); // a real click through the event loop
     action->trigger();
     edit1->setFocus();
-    edit2->setFocus();   // edit1 loses the focus: its exit handler fails
+    edit2->setFocus(); // edit1 loses the focus: its exit handler fails
     edit2->setText("z");
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(handled, (std::vector<std::string>{"clique", "menu", "saida", "texto z"}));

@@ -65,8 +65,8 @@ TEST(EnterRule, PlainFieldMovesToTheNextFieldAndTypesNothing)
     QSignalSpy returned(f.e1, &QLineEdit::returnPressed);
     f.e1->setFocus();
     f.enter(f.e1);
-    EXPECT_EQ(returned.count(), 0);   // the edit never saw the Enter
-    EXPECT_EQ(f.previewed, 2);        // each key previewed once
+    EXPECT_EQ(returned.count(), 0); // the edit never saw the Enter
+    EXPECT_EQ(f.previewed, 2); // each key previewed once
 }
 
 TEST(EnterRule, LastFieldWrapsToTheFirstAsTabDoes)
@@ -104,7 +104,7 @@ TEST(EnterRule, DataGridMovesItsSelectedColumnAndWraps)
     f.enter(f.grid);
     EXPECT_EQ(f.grid->selectedColumn(), 0);
     EXPECT_EQ(QApplication::focusWidget(), f.grid);
-    EXPECT_EQ(activated.count(), 2);   // the grid received the Enter too
+    EXPECT_EQ(activated.count(), 2); // the grid received the Enter too
 }
 
 TEST(EnterRule, OtherItemViewsAreLeftAloneUnlessAskedOtherwise)
@@ -127,7 +127,7 @@ TEST(KeyPreview, SeesKeysBeforeTheControlAndCoversChildrenAddedLater)
     std::vector<QWidget*> targets;
     ui::installKeyPreview(&form, [&](QWidget* t, QKeyEvent* k) {
         targets.push_back(t);
-        return k->key() == Qt::Key_X;   // swallow x
+        return k->key() == Qt::Key_X; // swallow x
     });
     auto* later = new QWidget(&form);
     auto* e2 = new QLineEdit(later);
@@ -189,7 +189,7 @@ TEST(DataGrid, SelectedColumnIsClampedAndTitleClicksAreGuarded)
     grid.setModel(&model);
     EXPECT_EQ(grid.selectedColumn(), 0);
     grid.setSelectedColumn(9);
-    EXPECT_EQ(grid.selectedColumn(), 3);   // works without rows too
+    EXPECT_EQ(grid.selectedColumn(), 3); // works without rows too
     grid.setSelectedColumn(-2);
     EXPECT_EQ(grid.selectedColumn(), 0);
     std::vector<int> clicked;
@@ -226,7 +226,7 @@ TEST(DataGrid, FitColumnsShowsWholeTextsUpToTheLimit)
     EXPECT_GE(grid.columnWidth(1), fm.horizontalAdvance("Indústria de Carnes Paraná S.A."));
     EXPECT_TRUE(grid.isColumnHidden(2));
     EXPECT_TRUE(grid.horizontalHeader()->stretchLastSection());
-    grid.horizontalHeader()->setStretchLastSection(false);   // the limit, without the stretch
+    grid.horizontalHeader()->setStretchLastSection(false); // the limit, without the stretch
     grid.fitColumns(300);
     EXPECT_EQ(grid.columnWidth(3), 300);
 }

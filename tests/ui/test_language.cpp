@@ -36,7 +36,7 @@ TEST(LanguageDispatcher, ListenersHearChangesOnly)
     const int id = d.addListener([&](int l) { heard.push_back(l); });
     d.setActiveLanguage(2);
     d.setActiveLanguage(2);
-    d.setActiveLanguage(9);   // becomes 1
+    d.setActiveLanguage(9); // becomes 1
     d.removeListener(id);
     d.setActiveLanguage(3);
     EXPECT_EQ(heard, (std::vector<int>{2, 1}));
@@ -85,7 +85,7 @@ TEST(FormTranslator, ANewTranslatorAppliesTheActiveLanguageAndStopsListeningWhen
         tr.addCaption(b, {"&Sair", "&Salir", "E&xit"});
         EXPECT_EQ(b->text(), QStringLiteral("&Salir"));
     }
-    ui::setActiveLanguage(3);   // no translator any more: nothing changes, nothing crashes
+    ui::setActiveLanguage(3); // no translator any more: nothing changes, nothing crashes
     EXPECT_EQ(b->text(), QStringLiteral("&Salir"));
 }
 

@@ -75,8 +75,8 @@ TEST(Localizer, IndexIsClampedToTheLanguagesOfTheFile)
 {
     QTemporaryDir dir;
     const SelectCase cases[] = {
-        {"", 1, -1},                                  // none: no language
-        {"0=Portuguese\n", 1, 0},                     // fewer: the last one
+        {"", 1, -1}, // none: no language
+        {"0=Portuguese\n", 1, 0}, // fewer: the last one
         {"0=Portuguese\n1=Spanish\n", 1, 1},
         {"0=Portuguese\n1=Spanish\n", 5, 1},
         {"0=Portuguese\n1=Spanish\n", -3, 0},

@@ -24,12 +24,17 @@ TEST(MessageCaptions, EmptyTitleTakesTheIconCaptionOfTheLanguage)
 {
     LanguageGuard restore;
     const TitleCase cases[] = {
-        {1, ui::MsgIcon::Warning, "Warning"},      {2, ui::MsgIcon::Warning, "Advertencia"},
-        {3, ui::MsgIcon::Warning, "Warning"},      {1, ui::MsgIcon::Error, "Error"},
-        {2, ui::MsgIcon::Error, "Error"},          {2, ui::MsgIcon::Information, "Información"},
-        {3, ui::MsgIcon::Information, "Information"}, {1, ui::MsgIcon::Question, "Confirm"},
-        {2, ui::MsgIcon::Question, "Confirmar"},   {3, ui::MsgIcon::Question, "Confirm"},
-        {7, ui::MsgIcon::Question, "Confirm"},     // out of range behaves as Portuguese
+        {1, ui::MsgIcon::Warning, "Warning"},
+        {2, ui::MsgIcon::Warning, "Advertencia"},
+        {3, ui::MsgIcon::Warning, "Warning"},
+        {1, ui::MsgIcon::Error, "Error"},
+        {2, ui::MsgIcon::Error, "Error"},
+        {2, ui::MsgIcon::Information, "Información"},
+        {3, ui::MsgIcon::Information, "Information"},
+        {1, ui::MsgIcon::Question, "Confirm"},
+        {2, ui::MsgIcon::Question, "Confirmar"},
+        {3, ui::MsgIcon::Question, "Confirm"},
+        {7, ui::MsgIcon::Question, "Confirm"}, // out of range behaves as Portuguese
         {0, ui::MsgIcon::Information, "Information"},
     };
     for (const auto& c : cases) {
@@ -87,7 +92,7 @@ TEST(MessageScript, AnswersFromTheQueueThenTheFirstOfferedButton)
     ui::MessageScript script;
     script.answer(ui::MsgResult::No);
     EXPECT_FALSE(ui::confirm("Confirma?"));
-    EXPECT_TRUE(ui::confirm("Confirma de novo?"));   // queue empty: Yes
+    EXPECT_TRUE(ui::confirm("Confirma de novo?")); // queue empty: Yes
     EXPECT_EQ(ui::messageBox("x", "", ui::MsgIcon::None, ui::BtnOk | ui::BtnCancel), ui::MsgResult::Ok);
     EXPECT_EQ(ui::messageBox("x", "", ui::MsgIcon::None, ui::BtnNo | ui::BtnCancel), ui::MsgResult::No);
     EXPECT_EQ(ui::messageBox("x", "", ui::MsgIcon::None, ui::BtnYes | ui::BtnNo | ui::BtnCancel),

@@ -58,7 +58,7 @@ TEST(ApplicationObject, OwnsWindowsAndCreatesItsHandleOnRequest)
 
     QPointer<QObject> later = new QObject;
     later->deleteLater();
-    app.processMessages();   // deferred deletes run
+    app.processMessages(); // deferred deletes run
     EXPECT_TRUE(later.isNull());
 
     app.destroyOwned();

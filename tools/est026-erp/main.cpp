@@ -22,13 +22,15 @@
 
 namespace {
 
-int usage() {
+int usage()
+{
     std::cerr << "usage: est026-erp create [--boxes N] [--seed S] [--anchor YYYY-MM-DD] [--force] PATH\n"
                  "       est026-erp settings [--server DATABASE] [--force] PATH\n";
     return 2;
 }
 
-bool parseInt(const std::string& s, long long& out) {
+bool parseInt(const std::string& s, long long& out)
+{
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;
@@ -36,7 +38,8 @@ bool parseInt(const std::string& s, long long& out) {
     return errno == 0 && end && *end == '\0';
 }
 
-bool parseDate(const std::string& s, double& out) {
+bool parseDate(const std::string& s, double& out)
+{
     int y = 0, m = 0, d = 0;
     char extra = 0;
     if (std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3) return false;
@@ -44,10 +47,11 @@ bool parseDate(const std::string& s, double& out) {
     out = db::makeDate(y, m, d);
     int yy, mm, dd, h, mi, ss;
     db::decodeDateTime(out, yy, mm, dd, h, mi, ss);
-    return yy == y && mm == m && dd == d;   // rejects 2023-02-30
+    return yy == y && mm == m && dd == d; // rejects 2023-02-30
 }
 
-int create(const std::vector<std::string>& args) {
+int create(const std::vector<std::string>& args)
+{
     erp::DemoOptions o;
     std::string path;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -56,13 +60,22 @@ int create(const std::vector<std::string>& args) {
         if (a == "--force") {
             o.force = true;
         } else if (a == "--boxes" && i + 1 < args.size()) {
-            if (!parseInt(args[++i], n) || n < 0) { std::cerr << "est026-erp: --boxes needs a number >= 0\n"; return 2; }
+            if (!parseInt(args[++i], n) || n < 0) {
+                std::cerr << "est026-erp: --boxes needs a number >= 0\n";
+                return 2;
+            }
             o.boxes = n;
         } else if (a == "--seed" && i + 1 < args.size()) {
-            if (!parseInt(args[++i], n)) { std::cerr << "est026-erp: --seed needs a number\n"; return 2; }
+            if (!parseInt(args[++i], n)) {
+                std::cerr << "est026-erp: --seed needs a number\n";
+                return 2;
+            }
             o.seed = static_cast<uint64_t>(n);
         } else if (a == "--anchor" && i + 1 < args.size()) {
-            if (!parseDate(args[++i], o.anchorDate)) { std::cerr << "est026-erp: --anchor needs a date YYYY-MM-DD\n"; return 2; }
+            if (!parseDate(args[++i], o.anchorDate)) {
+                std::cerr << "est026-erp: --anchor needs a date YYYY-MM-DD\n";
+                return 2;
+            }
         } else if (!a.empty() && a[0] == '-') {
             return usage();
         } else if (path.empty()) {
@@ -104,16 +117,22 @@ int create(const std::vector<std::string>& args) {
     return 0;
 }
 
-int settings(const std::vector<std::string>& args) {
+int settings(const std::vector<std::string>& args)
+{
     std::string path, server;
     bool force = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--force") force = true;
-        else if (a == "--server" && i + 1 < args.size()) server = args[++i];
-        else if (!a.empty() && a[0] == '-') return usage();
-        else if (path.empty()) path = a;
-        else return usage();
+        if (a == "--force")
+            force = true;
+        else if (a == "--server" && i + 1 < args.size())
+            server = args[++i];
+        else if (!a.empty() && a[0] == '-')
+            return usage();
+        else if (path.empty())
+            path = a;
+        else
+            return usage();
     }
     if (path.empty()) return usage();
     try {
@@ -128,8 +147,9 @@ int settings(const std::vector<std::string>& args) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    db::markProcessNotDumpable();   // it holds passwords
+int main(int argc, char** argv)
+{
+    db::markProcessNotDumpable(); // it holds passwords
     if (argc < 2) return usage();
     const std::string cmd = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);

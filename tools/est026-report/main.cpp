@@ -69,7 +69,7 @@ const char* const kUsage =
 
 struct Options {
     std::string pdf, database;
-    std::string xlsx;   // the report's rows as an .xlsx workbook
+    std::string xlsx; // the report's rows as an .xlsx workbook
     int language = 1;
     std::optional<std::string> company, warehouse, line, chamber, contract, conservation, product, mix;
     std::vector<std::string> sif, movement;
@@ -174,8 +174,7 @@ Options parse(int argc, char** argv)
             for (size_t p = 0; p <= v.size(); ++p) {
                 if (p == v.size() || v[p] == ',') {
                     if (item != "tendal" && item != "desossa" && item != "miudos" && item != "subproduto")
-                        throw BadOption{"--classes: unknown class \"" + item
-                                        + "\" (tendal, desossa, miudos, subproduto)"};
+                        throw BadOption{"--classes: unknown class \"" + item + "\" (tendal, desossa, miudos, subproduto)"};
                     list.push_back(item);
                     item.clear();
                 } else {
@@ -306,7 +305,7 @@ int main(int argc, char** argv)
     }
 
     {
-        TF_REstoqueFisicoValorizadoQuelmar w;   // never shown
+        TF_REstoqueFisicoValorizadoQuelmar w; // never shown
         w.setAttribute(Qt::WA_DontShowOnScreen);
         bool ok = step([&] { w.FormShow(); });
 
@@ -338,8 +337,7 @@ int main(int argc, char** argv)
         }
         if (o.classes) {
             const std::pair<QCheckBox*, const char*> boxes[] = {
-                {w.chkTendal, "tendal"}, {w.chkDesossa, "desossa"}, {w.chkMiudos, "miudos"},
-                {w.chkSubProduto, "subproduto"}};
+                {w.chkTendal, "tendal"}, {w.chkDesossa, "desossa"}, {w.chkMiudos, "miudos"}, {w.chkSubProduto, "subproduto"}};
             auto wanted = [&](const char* name) {
                 for (const auto& c : *o.classes)
                     if (c == name)
@@ -390,7 +388,7 @@ int main(int argc, char** argv)
         }
         if (ok) {
             aside.close();
-            QFile::remove(aside.fileName());   // the run creates it when it completes
+            QFile::remove(aside.fileName()); // the run creates it when it completes
             w.ArquivoImpressao = aside.fileName().toStdString();
             w.B_Imprime->click();
             ok = !outcome.error && QFileInfo::exists(aside.fileName());

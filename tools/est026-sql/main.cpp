@@ -124,7 +124,7 @@ std::string cellText(const db::Variant& v, db::FieldType t)
 
 int main(int argc, char** argv)
 {
-    db::markProcessNotDumpable();   // it holds passwords
+    db::markProcessNotDumpable(); // it holds passwords
     if (argc < 3) {
         usage();
         return 2;

@@ -45,11 +45,14 @@ std::string numberText(double v)
     if (s.find('e') != std::string::npos) {
         std::snprintf(b, sizeof b, "%.15g", v);
         s = b;
-        for (auto& c : s) if (c == 'e') c = 'E';
+        for (auto& c : s)
+            if (c == 'e') c = 'E';
         return s;
     }
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    if (s.rfind("0.", 0) == 0)
+        s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0)
+        s.erase(1, 1);
     return s;
 }
 
@@ -75,8 +78,10 @@ std::string valueText(sqlite3_value* v)
 
 void resultText(sqlite3_context* ctx, const std::string& s)
 {
-    if (s.empty()) sqlite3_result_null(ctx);   // '' is NULL
-    else sqlite3_result_text(ctx, s.data(), (int)s.size(), SQLITE_TRANSIENT);
+    if (s.empty())
+        sqlite3_result_null(ctx); // '' is NULL
+    else
+        sqlite3_result_text(ctx, s.data(), (int)s.size(), SQLITE_TRANSIENT);
 }
 
 // Strict decimal number: blanks, sign, digits, point, exponent.
@@ -88,11 +93,17 @@ bool parseNumber(const std::string& raw, double& out, bool& integral)
     if (s[i] == '+' || s[i] == '-') ++i;
     size_t digits = 0;
     integral = true;
-    while (i < s.size() && std::isdigit((unsigned char)s[i])) { ++i; ++digits; }
+    while (i < s.size() && std::isdigit((unsigned char)s[i])) {
+        ++i;
+        ++digits;
+    }
     if (i < s.size() && s[i] == '.') {
         ++i;
         integral = false;
-        while (i < s.size() && std::isdigit((unsigned char)s[i])) { ++i; ++digits; }
+        while (i < s.size() && std::isdigit((unsigned char)s[i])) {
+            ++i;
+            ++digits;
+        }
     }
     if (digits == 0) return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -100,7 +111,10 @@ bool parseNumber(const std::string& raw, double& out, bool& integral)
         integral = false;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         size_t ed = 0;
-        while (i < s.size() && std::isdigit((unsigned char)s[i])) { ++i; ++ed; }
+        while (i < s.size() && std::isdigit((unsigned char)s[i])) {
+            ++i;
+            ++ed;
+        }
         if (ed == 0) return false;
     }
     if (i != s.size()) return false;
@@ -125,8 +139,10 @@ bool numberArg(sqlite3_context* ctx, sqlite3_value* v, double& out)
 
 void resultNumber(sqlite3_context* ctx, double v)
 {
-    if (v == std::floor(v) && std::fabs(v) < 9e15) sqlite3_result_int64(ctx, (sqlite3_int64)v);
-    else sqlite3_result_double(ctx, v);
+    if (v == std::floor(v) && std::fabs(v) < 9e15)
+        sqlite3_result_int64(ctx, (sqlite3_int64)v);
+    else
+        sqlite3_result_double(ctx, v);
 }
 
 // ---------------------------------------------------------------- UTF-8
@@ -163,10 +179,14 @@ bool positionArg(sqlite3_context* ctx, sqlite3_value* v, long long& out)
 {
     double d;
     if (!numberArg(ctx, v, d)) return false;
-    if (std::isnan(d)) { oraError(ctx, kOutOfRange); return false; }
+    if (std::isnan(d)) {
+        oraError(ctx, kOutOfRange);
+        return false;
+    }
     constexpr double kLimit = 4e18;
     d = std::trunc(d);
-    out = d > kLimit ? (long long)kLimit : d < -kLimit ? -(long long)kLimit : (long long)d;
+    out = d > kLimit ? (long long)kLimit : d < -kLimit ? -(long long)kLimit
+                                                       : (long long)d;
     return true;
 }
 
@@ -176,9 +196,13 @@ bool placesArg(sqlite3_context* ctx, sqlite3_value* v, int& out)
 {
     double d;
     if (!numberArg(ctx, v, d)) return false;
-    if (std::isnan(d)) { oraError(ctx, kOutOfRange); return false; }
+    if (std::isnan(d)) {
+        oraError(ctx, kOutOfRange);
+        return false;
+    }
     d = std::trunc(d);
-    out = d > 400 ? 400 : d < -400 ? -400 : (int)d;
+    out = d > 400 ? 400 : d < -400 ? -400
+                                   : (int)d;
     return true;
 }
 
@@ -204,9 +228,12 @@ Parts splitDate(double v)
     Parts p{};
     double day = std::floor(v);
     long long secs = std::llround((v - day) * 86400.0);
-    if (secs >= 86400) { day += 1; secs -= 86400; }
+    if (secs >= 86400) {
+        day += 1;
+        secs -= 86400;
+    }
     int hh = 0, mm = 0, ss = 0;
-    db::decodeDateTime(day, p.y, p.mo, p.d, hh, mm, ss);   // a whole day: no time part
+    db::decodeDateTime(day, p.y, p.mo, p.d, hh, mm, ss); // a whole day: no time part
     p.h = (int)(secs / 3600);
     p.mi = (int)(secs / 60 % 60);
     p.s = (int)(secs % 60);
@@ -252,18 +279,34 @@ std::string formatDate(double v, const std::string& mask)
             if (j == std::string::npos) j = mask.size();
             out += mask.substr(i + 1, j - i - 1);
             i = j + 1;
-        } else if (startsWithCI(mask, i, "FM")) { fm = !fm; i += 2; }
-        else if (startsWithCI(mask, i, "YYYY") || startsWithCI(mask, i, "RRRR")) { num(p.y, 4); i += 4; }
-        else if (startsWithCI(mask, i, "YY") || startsWithCI(mask, i, "RR")) { num(p.y % 100, 2); i += 2; }
-        else if (startsWithCI(mask, i, "MONTH")) { out += kMonths[p.mo - 1]; i += 5; }
-        else if (startsWithCI(mask, i, "MON")) { out += std::string(kMonths[p.mo - 1]).substr(0, 3); i += 3; }
-        else if (startsWithCI(mask, i, "MM")) { num(p.mo, 2); i += 2; }
-        else if (startsWithCI(mask, i, "MI")) { num(p.mi, 2); i += 2; }
-        else if (startsWithCI(mask, i, "DDD")) {
+        } else if (startsWithCI(mask, i, "FM")) {
+            fm = !fm;
+            i += 2;
+        } else if (startsWithCI(mask, i, "YYYY") || startsWithCI(mask, i, "RRRR")) {
+            num(p.y, 4);
+            i += 4;
+        } else if (startsWithCI(mask, i, "YY") || startsWithCI(mask, i, "RR")) {
+            num(p.y % 100, 2);
+            i += 2;
+        } else if (startsWithCI(mask, i, "MONTH")) {
+            out += kMonths[p.mo - 1];
+            i += 5;
+        } else if (startsWithCI(mask, i, "MON")) {
+            out += std::string(kMonths[p.mo - 1]).substr(0, 3);
+            i += 3;
+        } else if (startsWithCI(mask, i, "MM")) {
+            num(p.mo, 2);
+            i += 2;
+        } else if (startsWithCI(mask, i, "MI")) {
+            num(p.mi, 2);
+            i += 2;
+        } else if (startsWithCI(mask, i, "DDD")) {
             num((int)(makeDay(p.y, p.mo, p.d) - makeDay(p.y, 1, 1)) + 1, 3);
             i += 3;
-        } else if (startsWithCI(mask, i, "DD")) { num(p.d, 2); i += 2; }
-        else if (startsWithCI(mask, i, "DAY")) {
+        } else if (startsWithCI(mask, i, "DD")) {
+            num(p.d, 2);
+            i += 2;
+        } else if (startsWithCI(mask, i, "DAY")) {
             out += kDays[(int)(((int64_t)std::floor(v) % 7 + 7 + 6) % 7)];
             i += 3;
         } else if (startsWithCI(mask, i, "DY")) {
@@ -272,15 +315,22 @@ std::string formatDate(double v, const std::string& mask)
         } else if (startsWithCI(mask, i, "D")) {
             num((int)(((int64_t)std::floor(v) % 7 + 7 + 6) % 7) + 1, 1);
             i += 1;
-        } else if (startsWithCI(mask, i, "HH24")) { num(p.h, 2); i += 4; }
-        else if (startsWithCI(mask, i, "HH12") || startsWithCI(mask, i, "HH")) {
+        } else if (startsWithCI(mask, i, "HH24")) {
+            num(p.h, 2);
+            i += 4;
+        } else if (startsWithCI(mask, i, "HH12") || startsWithCI(mask, i, "HH")) {
             num(p.h % 12 == 0 ? 12 : p.h % 12, 2);
             i += startsWithCI(mask, i, "HH12") ? 4 : 2;
-        } else if (startsWithCI(mask, i, "SS")) { num(p.s, 2); i += 2; }
-        else if (startsWithCI(mask, i, "AM") || startsWithCI(mask, i, "PM")) {
+        } else if (startsWithCI(mask, i, "SS")) {
+            num(p.s, 2);
+            i += 2;
+        } else if (startsWithCI(mask, i, "AM") || startsWithCI(mask, i, "PM")) {
             out += p.h < 12 ? "AM" : "PM";
             i += 2;
-        } else { out += mask[i]; ++i; }
+        } else {
+            out += mask[i];
+            ++i;
+        }
     }
     return out;
 }
@@ -300,8 +350,10 @@ bool parseDate(const std::string& text, const std::string& maskIn, double& out, 
     std::string mask = maskIn;
     std::string s = trimBlanks(text);
     if (mask.empty()) {
-        if (s.size() >= 10 && s[4] == '-') mask = s.size() > 10 ? "YYYY-MM-DD HH24:MI:SS" : "YYYY-MM-DD";
-        else mask = "DD/MM/YYYY HH24:MI:SS";
+        if (s.size() >= 10 && s[4] == '-')
+            mask = s.size() > 10 ? "YYYY-MM-DD HH24:MI:SS" : "YYYY-MM-DD";
+        else
+            mask = "DD/MM/YYYY HH24:MI:SS";
     }
     int y = 1, mo = 1, d = 1, h = 0, mi = 0, sec = 0;
     bool pm = false, ampm = false;
@@ -316,9 +368,14 @@ bool parseDate(const std::string& text, const std::string& maskIn, double& out, 
     err = "ORA-01858: a non-numeric character was found where a numeric was expected";
     while (i < mask.size()) {
         if (k >= s.size()) break; // the rest of the mask is optional (time of day)
-        if (startsWithCI(mask, i, "FM") || startsWithCI(mask, i, "FX")) { i += 2; continue; }
-        if (startsWithCI(mask, i, "YYYY") || startsWithCI(mask, i, "RRRR")) { if (!readNum(4, y)) return false; i += 4; }
-        else if (startsWithCI(mask, i, "YY") || startsWithCI(mask, i, "RR")) {
+        if (startsWithCI(mask, i, "FM") || startsWithCI(mask, i, "FX")) {
+            i += 2;
+            continue;
+        }
+        if (startsWithCI(mask, i, "YYYY") || startsWithCI(mask, i, "RRRR")) {
+            if (!readNum(4, y)) return false;
+            i += 4;
+        } else if (startsWithCI(mask, i, "YY") || startsWithCI(mask, i, "RR")) {
             if (!readNum(2, y)) return false;
             y += y < 50 ? 2000 : 1900;
             i += 2;
@@ -326,20 +383,40 @@ bool parseDate(const std::string& text, const std::string& maskIn, double& out, 
             bool found = false;
             for (int m = 0; m < 12 && !found; ++m) {
                 std::string full = kMonths[m];
-                if (startsWithCI(s, k, full.c_str())) { mo = m + 1; k += full.size(); found = true; }
-                else if (startsWithCI(s, k, full.substr(0, 3).c_str())) { mo = m + 1; k += 3; found = true; }
+                if (startsWithCI(s, k, full.c_str())) {
+                    mo = m + 1;
+                    k += full.size();
+                    found = true;
+                } else if (startsWithCI(s, k, full.substr(0, 3).c_str())) {
+                    mo = m + 1;
+                    k += 3;
+                    found = true;
+                }
             }
-            if (!found) { err = "ORA-01843: not a valid month"; return false; }
+            if (!found) {
+                err = "ORA-01843: not a valid month";
+                return false;
+            }
             i += startsWithCI(mask, i, "MONTH") ? 5 : 3;
-        } else if (startsWithCI(mask, i, "MM")) { if (!readNum(2, mo)) return false; i += 2; }
-        else if (startsWithCI(mask, i, "MI")) { if (!readNum(2, mi)) return false; i += 2; }
-        else if (startsWithCI(mask, i, "DD")) { if (!readNum(2, d)) return false; i += 2; }
-        else if (startsWithCI(mask, i, "HH24")) { if (!readNum(2, h)) return false; i += 4; }
-        else if (startsWithCI(mask, i, "HH12") || startsWithCI(mask, i, "HH")) {
+        } else if (startsWithCI(mask, i, "MM")) {
+            if (!readNum(2, mo)) return false;
+            i += 2;
+        } else if (startsWithCI(mask, i, "MI")) {
+            if (!readNum(2, mi)) return false;
+            i += 2;
+        } else if (startsWithCI(mask, i, "DD")) {
+            if (!readNum(2, d)) return false;
+            i += 2;
+        } else if (startsWithCI(mask, i, "HH24")) {
+            if (!readNum(2, h)) return false;
+            i += 4;
+        } else if (startsWithCI(mask, i, "HH12") || startsWithCI(mask, i, "HH")) {
             if (!readNum(2, h)) return false;
             i += startsWithCI(mask, i, "HH12") ? 4 : 2;
-        } else if (startsWithCI(mask, i, "SS")) { if (!readNum(2, sec)) return false; i += 2; }
-        else if (startsWithCI(mask, i, "AM") || startsWithCI(mask, i, "PM")) {
+        } else if (startsWithCI(mask, i, "SS")) {
+            if (!readNum(2, sec)) return false;
+            i += 2;
+        } else if (startsWithCI(mask, i, "AM") || startsWithCI(mask, i, "PM")) {
             ampm = true;
             pm = startsWithCI(s, k, "PM");
             k += 2;
@@ -352,13 +429,34 @@ bool parseDate(const std::string& text, const std::string& maskIn, double& out, 
         }
     }
     while (k < s.size() && s[k] == ' ') ++k;
-    if (k != s.size()) { err = "ORA-01830: date format picture ends before converting entire input string"; return false; }
-    if (ampm) { if (h == 12) h = 0; if (pm) h += 12; }
-    if (mo < 1 || mo > 12) { err = "ORA-01843: not a valid month"; return false; }
-    if (d < 1 || d > daysInMonth(y, mo)) { err = "ORA-01847: day of month must be between 1 and last day of month"; return false; }
-    if (h > 23) { err = "ORA-01850: hour must be between 0 and 23"; return false; }
-    if (mi > 59) { err = "ORA-01851: minutes must be between 0 and 59"; return false; }
-    if (sec > 59) { err = "ORA-01852: seconds must be between 0 and 59"; return false; }
+    if (k != s.size()) {
+        err = "ORA-01830: date format picture ends before converting entire input string";
+        return false;
+    }
+    if (ampm) {
+        if (h == 12) h = 0;
+        if (pm) h += 12;
+    }
+    if (mo < 1 || mo > 12) {
+        err = "ORA-01843: not a valid month";
+        return false;
+    }
+    if (d < 1 || d > daysInMonth(y, mo)) {
+        err = "ORA-01847: day of month must be between 1 and last day of month";
+        return false;
+    }
+    if (h > 23) {
+        err = "ORA-01850: hour must be between 0 and 23";
+        return false;
+    }
+    if (mi > 59) {
+        err = "ORA-01851: minutes must be between 0 and 59";
+        return false;
+    }
+    if (sec > 59) {
+        err = "ORA-01852: seconds must be between 0 and 59";
+        return false;
+    }
     out = makeDay(y, mo, d) + (h * 3600 + mi * 60 + sec) / 86400.0;
     return true;
 }
@@ -392,18 +490,25 @@ std::string formatNumber(double v, const std::string& maskIn, bool& ok)
     std::string m;
     for (size_t i = 0; i < mask.size(); ++i) {
         char c = (char)std::toupper((unsigned char)mask[i]);
-        if (c == 'M' && i + 1 < mask.size() && std::toupper((unsigned char)mask[i + 1]) == 'I') { trailingMinus = true; ++i; }
-        else if (c == 'S' && i == 0) leadingS = true;
-        else if (c == '$' || c == 'B' || c == 'L') continue;
-        else m += c;
+        if (c == 'M' && i + 1 < mask.size() && std::toupper((unsigned char)mask[i + 1]) == 'I') {
+            trailingMinus = true;
+            ++i;
+        } else if (c == 'S' && i == 0)
+            leadingS = true;
+        else if (c == '$' || c == 'B' || c == 'L')
+            continue;
+        else
+            m += c;
     }
     size_t dp = m.find_first_of(".D");
     std::string intMask = dp == std::string::npos ? m : m.substr(0, dp);
     std::string decMask = dp == std::string::npos ? std::string() : m.substr(dp + 1);
     int decimals = 0;
-    for (char c : decMask) if (c == '9' || c == '0') ++decimals;
+    for (char c : decMask)
+        if (c == '9' || c == '0') ++decimals;
     int intDigits = 0;
-    for (char c : intMask) if (c == '9' || c == '0') ++intDigits;
+    for (char c : intMask)
+        if (c == '9' || c == '0') ++intDigits;
     const text::Decimal r = text::roundDecimal(v, decimals);
     bool neg = r.negative;
     std::string ip = r.integer;
@@ -421,10 +526,14 @@ std::string formatNumber(double v, const std::string& maskIn, bool& ok)
     for (int i = (int)intMask.size() - 1; i >= 0; --i) {
         char c = intMask[i];
         if (c == '9' || c == '0') {
-            if (di >= 0) out.insert(out.begin(), ip[di--]);
-            else if (c == '0' || (firstZero != std::string::npos && (size_t)i >= firstZero)) out.insert(out.begin(), '0');
-            else if (zeroIntegral && i == (int)intMask.size() - 1) out.insert(out.begin(), '0');
-            else out.insert(out.begin(), ' ');
+            if (di >= 0)
+                out.insert(out.begin(), ip[di--]);
+            else if (c == '0' || (firstZero != std::string::npos && (size_t)i >= firstZero))
+                out.insert(out.begin(), '0');
+            else if (zeroIntegral && i == (int)intMask.size() - 1)
+                out.insert(out.begin(), '0');
+            else
+                out.insert(out.begin(), ' ');
         } else { // group separator
             bool digitLeft = di >= 0 || (firstZero != std::string::npos && (size_t)i > firstZero);
             out.insert(out.begin(), digitLeft ? (c == 'G' ? ',' : c) : ' ');
@@ -434,20 +543,27 @@ std::string formatNumber(double v, const std::string& maskIn, bool& ok)
     size_t firstNonBlank = out.find_first_not_of(' ');
     std::string sign = neg ? "-" : (leadingS ? "+" : " ");
     if (trailingMinus) sign = "";
-    if (firstNonBlank == std::string::npos) out += sign;
-    else out.insert(firstNonBlank, sign);
+    if (firstNonBlank == std::string::npos)
+        out += sign;
+    else
+        out.insert(firstNonBlank, sign);
     if (dp != std::string::npos) {
         out += '.';
         std::string frac;
         size_t k = 0;
         for (char c : decMask) {
-            if (c == '9' || c == '0') frac += k < fp.size() ? fp[k++] : '0';
-            else frac += c;
+            if (c == '9' || c == '0')
+                frac += k < fp.size() ? fp[k++] : '0';
+            else
+                frac += c;
         }
         if (fm) {
             // trailing zeros of 9 positions are dropped
             int i = (int)decMask.size() - 1;
-            while (i >= 0 && decMask[i] == '9' && !frac.empty() && frac.back() == '0') { frac.pop_back(); --i; }
+            while (i >= 0 && decMask[i] == '9' && !frac.empty() && frac.back() == '0') {
+                frac.pop_back();
+                --i;
+            }
         }
         out += frac;
     }
@@ -457,33 +573,48 @@ std::string formatNumber(double v, const std::string& maskIn, bool& ok)
 }
 
 // ---------------------------------------------------------------- SQL functions
-#define ARGS sqlite3_context* ctx, int argc, sqlite3_value** argv
+#define ARGS sqlite3_context *ctx, int argc, sqlite3_value **argv
 
 void fnToNumber(ARGS)
 {
     (void)argc;
     sqlite3_value* v = argv[0];
     int t = sqlite3_value_type(v);
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { sqlite3_result_value(ctx, v); return; }
-    if (isNullOrEmpty(v)) { sqlite3_result_null(ctx); return; }
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    if (isNullOrEmpty(v)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     std::string s = valueText(v);
     if (argc > 1 && !isNullOrEmpty(argv[1])) {
         // a number mask: drop group separators and currency signs
         std::string clean;
-        for (char c : s) if (c != ',' && c != '$' && c != ' ') clean += c;
+        for (char c : s)
+            if (c != ',' && c != '$' && c != ' ') clean += c;
         s = clean;
     }
     double d;
     bool integral;
-    if (!parseNumber(s, d, integral)) { oraError(ctx, kInvalidNumber); return; }
-    if (integral && std::fabs(d) < 9e15) sqlite3_result_int64(ctx, (sqlite3_int64)d);
-    else sqlite3_result_double(ctx, d);
+    if (!parseNumber(s, d, integral)) {
+        oraError(ctx, kInvalidNumber);
+        return;
+    }
+    if (integral && std::fabs(d) < 9e15)
+        sqlite3_result_int64(ctx, (sqlite3_int64)d);
+    else
+        sqlite3_result_double(ctx, d);
 }
 
 void fnToChar(ARGS)
 {
     sqlite3_value* v = argv[0];
-    if (isNullOrEmpty(v)) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(v)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     int t = sqlite3_value_type(v);
     if (argc < 2 || isNullOrEmpty(argv[1])) {
         resultText(ctx, valueText(v));
@@ -496,7 +627,10 @@ void fnToChar(ARGS)
         resultText(ctx, formatDate(d, mask));
         return;
     }
-    if (mask.size() > 1000) { oraError(ctx, "ORA-01481: invalid number format model"); return; }
+    if (mask.size() > 1000) {
+        oraError(ctx, "ORA-01481: invalid number format model");
+        return;
+    }
     if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
         double d;
         if (!numberArg(ctx, v, d)) return;
@@ -511,35 +645,55 @@ void fnToChar(ARGS)
 void fnToCharDate(ARGS)
 {
     sqlite3_value* v = argv[0];
-    if (isNullOrEmpty(v)) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(v)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     double d;
     if (sqlite3_value_type(v) == SQLITE_TEXT) {
         const char* err;
-        if (!parseDate(valueText(v), "", d, err)) { oraError(ctx, err); return; }
+        if (!parseDate(valueText(v), "", d, err)) {
+            oraError(ctx, err);
+            return;
+        }
     } else {
         d = sqlite3_value_double(v);
     }
     if (!dateInRange(ctx, d)) return;
-    if (argc < 2 || isNullOrEmpty(argv[1])) resultText(ctx, defaultDateText(d));
-    else resultText(ctx, formatDate(d, valueText(argv[1])));
+    if (argc < 2 || isNullOrEmpty(argv[1]))
+        resultText(ctx, defaultDateText(d));
+    else
+        resultText(ctx, formatDate(d, valueText(argv[1])));
 }
 
 void fnToDate(ARGS)
 {
     sqlite3_value* v = argv[0];
-    if (isNullOrEmpty(v)) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(v)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     int t = sqlite3_value_type(v);
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { sqlite3_result_double(ctx, sqlite3_value_double(v)); return; }
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        sqlite3_result_double(ctx, sqlite3_value_double(v));
+        return;
+    }
     std::string mask = argc > 1 && !isNullOrEmpty(argv[1]) ? valueText(argv[1]) : std::string();
     double d;
     const char* err;
-    if (!parseDate(valueText(v), mask, d, err)) { oraError(ctx, err); return; }
+    if (!parseDate(valueText(v), mask, d, err)) {
+        oraError(ctx, err);
+        return;
+    }
     sqlite3_result_double(ctx, d);
 }
 
 void fnTrunc(ARGS)
 {
-    if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     double v;
     int n = 0;
     if (!numberArg(ctx, argv[0], v)) return;
@@ -549,11 +703,17 @@ void fnTrunc(ARGS)
 
 void fnTruncDate(ARGS)
 {
-    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     double v;
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         const char* err;
-        if (!parseDate(valueText(argv[0]), "", v, err)) { oraError(ctx, err); return; }
+        if (!parseDate(valueText(argv[0]), "", v, err)) {
+            oraError(ctx, err);
+            return;
+        }
     } else {
         v = sqlite3_value_double(argv[0]);
     }
@@ -562,18 +722,28 @@ void fnTruncDate(ARGS)
     if (argc > 1 && !isNullOrEmpty(argv[1])) {
         const std::string f = text::toUpperAscii(valueText(argv[1]));
         Parts p = splitDate(v);
-        if (f == "MM" || f == "MON" || f == "MONTH") day = makeDay(p.y, p.mo, 1);
-        else if (f == "YYYY" || f == "YY" || f == "YEAR" || f == "Y" || f == "RRRR") day = makeDay(p.y, 1, 1);
-        else if (f == "HH" || f == "HH24") day = day + p.h / 24.0;
-        else if (f == "MI") day = day + (p.h * 60 + p.mi) / 1440.0;
-        else if (!(f == "DD" || f == "DDD" || f == "J")) { oraError(ctx, "ORA-01898: too many precision specifiers"); return; }
+        if (f == "MM" || f == "MON" || f == "MONTH")
+            day = makeDay(p.y, p.mo, 1);
+        else if (f == "YYYY" || f == "YY" || f == "YEAR" || f == "Y" || f == "RRRR")
+            day = makeDay(p.y, 1, 1);
+        else if (f == "HH" || f == "HH24")
+            day = day + p.h / 24.0;
+        else if (f == "MI")
+            day = day + (p.h * 60 + p.mi) / 1440.0;
+        else if (!(f == "DD" || f == "DDD" || f == "J")) {
+            oraError(ctx, "ORA-01898: too many precision specifiers");
+            return;
+        }
     }
     sqlite3_result_double(ctx, day);
 }
 
 void fnRound(ARGS)
 {
-    if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     double v;
     int n = 0;
     if (!numberArg(ctx, argv[0], v)) return;
@@ -584,10 +754,16 @@ void fnRound(ARGS)
 void fnDiv(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     double a, b;
     if (!numberArg(ctx, argv[0], a) || !numberArg(ctx, argv[1], b)) return;
-    if (b == 0) { oraError(ctx, "ORA-01476: divisor is equal to zero"); return; }
+    if (b == 0) {
+        oraError(ctx, "ORA-01476: divisor is equal to zero");
+        return;
+    }
     sqlite3_result_double(ctx, a / b);
 }
 
@@ -596,7 +772,10 @@ void fnConcat(ARGS)
     std::string s;
     for (int i = 0; i < argc; ++i) {
         s += valueText(argv[i]);
-        if (s.size() > kMaxResultBytes) { oraError(ctx, kTooLong); return; }
+        if (s.size() > kMaxResultBytes) {
+            oraError(ctx, kTooLong);
+            return;
+        }
     }
     resultText(ctx, s);
 }
@@ -614,16 +793,25 @@ void fnSubstr(ARGS)
     long long len = (long long)s.size();
     if (p == 0) p = 1;
     if (p < 0) p = len + p + 1;
-    if (p < 1 || p > len) { sqlite3_result_null(ctx); return; }
+    if (p < 1 || p > len) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     long long l = argc > 2 ? ld : len;
-    if (l < 1) { sqlite3_result_null(ctx); return; }
+    if (l < 1) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, encodeUtf8(s.substr((size_t)(p - 1), (size_t)std::min(l, len - p + 1))));
 }
 
 void fnUpper(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     std::u32string s = decodeUtf8(valueText(argv[0]));
     for (auto& c : s) c = text::upperCodePoint(c);
     resultText(ctx, encodeUtf8(s));
@@ -631,7 +819,10 @@ void fnUpper(ARGS)
 void fnLower(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     std::u32string s = decodeUtf8(valueText(argv[0]));
     for (auto& c : s) c = text::lowerCodePoint(c);
     resultText(ctx, encodeUtf8(s));
@@ -639,7 +830,10 @@ void fnLower(ARGS)
 void fnInitcap(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     std::u32string s = decodeUtf8(valueText(argv[0]));
     bool start = true;
     for (auto& c : s) {
@@ -652,28 +846,49 @@ void fnInitcap(ARGS)
 void fnLength(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_result_int64(ctx, (sqlite3_int64)decodeUtf8(valueText(argv[0])).size());
 }
 
 void fnInstr(ARGS)
 {
     for (int i = 0; i < argc; ++i)
-        if (isNullOrEmpty(argv[i])) { sqlite3_result_null(ctx); return; }
+        if (isNullOrEmpty(argv[i])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
     std::u32string s = decodeUtf8(valueText(argv[0])), sub = decodeUtf8(valueText(argv[1]));
     long long pos = 1, occ = 1;
     if (argc > 2 && !positionArg(ctx, argv[2], pos)) return;
     if (argc > 3 && !positionArg(ctx, argv[3], occ)) return;
-    if (occ < 1) { oraError(ctx, kOutOfRange); return; }
-    if (pos == 0) { sqlite3_result_int64(ctx, 0); return; }
+    if (occ < 1) {
+        oraError(ctx, kOutOfRange);
+        return;
+    }
+    if (pos == 0) {
+        sqlite3_result_int64(ctx, 0);
+        return;
+    }
     long long n = (long long)s.size(), m = (long long)sub.size();
-    if (pos > n + 1 || pos < -n) { sqlite3_result_int64(ctx, 0); return; }
+    if (pos > n + 1 || pos < -n) {
+        sqlite3_result_int64(ctx, 0);
+        return;
+    }
     if (pos > 0) {
         for (long long i = pos - 1; i + m <= n; ++i)
-            if (s.compare((size_t)i, (size_t)m, sub) == 0 && --occ == 0) { sqlite3_result_int64(ctx, i + 1); return; }
+            if (s.compare((size_t)i, (size_t)m, sub) == 0 && --occ == 0) {
+                sqlite3_result_int64(ctx, i + 1);
+                return;
+            }
     } else {
         for (long long i = n + pos; i >= 0; --i)
-            if (i + m <= n && s.compare((size_t)i, (size_t)m, sub) == 0 && --occ == 0) { sqlite3_result_int64(ctx, i + 1); return; }
+            if (i + m <= n && s.compare((size_t)i, (size_t)m, sub) == 0 && --occ == 0) {
+                sqlite3_result_int64(ctx, i + 1);
+                return;
+            }
     }
     sqlite3_result_int64(ctx, 0);
 }
@@ -681,16 +896,31 @@ void fnInstr(ARGS)
 void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left)
 {
     for (int i = 0; i < argc; ++i)
-        if (isNullOrEmpty(argv[i])) { sqlite3_result_null(ctx); return; }
+        if (isNullOrEmpty(argv[i])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
     std::u32string s = decodeUtf8(valueText(argv[0]));
     long long n;
     if (!positionArg(ctx, argv[1], n)) return;
-    if (n < 1) { sqlite3_result_null(ctx); return; }
-    if (n > kMaxPadLength) { oraError(ctx, kOutOfRange); return; }
+    if (n < 1) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (n > kMaxPadLength) {
+        oraError(ctx, kOutOfRange);
+        return;
+    }
     std::u32string p = argc > 2 ? decodeUtf8(valueText(argv[2])) : std::u32string(U" ");
     // an empty pad (an empty blob gets here) is Oracle's NULL
-    if (p.empty()) { sqlite3_result_null(ctx); return; }
-    if ((long long)s.size() >= n) { resultText(ctx, encodeUtf8(s.substr(0, (size_t)n))); return; }
+    if (p.empty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if ((long long)s.size() >= n) {
+        resultText(ctx, encodeUtf8(s.substr(0, (size_t)n)));
+        return;
+    }
     std::u32string fill;
     while ((long long)(fill.size() + s.size()) < n) fill += p[fill.size() % p.size()];
     resultText(ctx, encodeUtf8(left ? fill + s : s + fill));
@@ -700,12 +930,21 @@ void fnRpad(ARGS) { pad(ctx, argc, argv, false); }
 
 void fnReplace(ARGS)
 {
-    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     std::string s = valueText(argv[0]);
-    if (isNullOrEmpty(argv[1])) { resultText(ctx, s); return; }
+    if (isNullOrEmpty(argv[1])) {
+        resultText(ctx, s);
+        return;
+    }
     std::string from = valueText(argv[1]);
     // an empty search text (an empty blob gets here) finds nothing
-    if (from.empty()) { resultText(ctx, s); return; }
+    if (from.empty()) {
+        resultText(ctx, s);
+        return;
+    }
     std::string to = argc > 2 ? valueText(argv[2]) : std::string();
     std::string out;
     size_t i = 0;
@@ -714,7 +953,10 @@ void fnReplace(ARGS)
         if (j == std::string::npos) break;
         out.append(s, i, j - i);
         out += to;
-        if (out.size() > kMaxResultBytes) { oraError(ctx, kTooLong); return; }
+        if (out.size() > kMaxResultBytes) {
+            oraError(ctx, kTooLong);
+            return;
+        }
         i = j + from.size();
     }
     resultText(ctx, out + s.substr(i));
@@ -722,12 +964,17 @@ void fnReplace(ARGS)
 
 void trimSet(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left, bool right)
 {
-    if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     std::u32string s = decodeUtf8(valueText(argv[0]));
     std::u32string set = argc > 1 ? decodeUtf8(valueText(argv[1])) : std::u32string(U" ");
     size_t b = 0, e = s.size();
-    if (left) while (b < e && set.find(s[b]) != std::u32string::npos) ++b;
-    if (right) while (e > b && set.find(s[e - 1]) != std::u32string::npos) --e;
+    if (left)
+        while (b < e && set.find(s[b]) != std::u32string::npos) ++b;
+    if (right)
+        while (e > b && set.find(s[e - 1]) != std::u32string::npos) --e;
     resultText(ctx, encodeUtf8(s.substr(b, e - b)));
 }
 void fnTrim(ARGS) { trimSet(ctx, argc, argv, true, true); }
@@ -737,7 +984,10 @@ void fnRtrim(ARGS) { trimSet(ctx, argc, argv, false, true); }
 void fnMod(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
         sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
         sqlite3_result_int64(ctx, b == 0 ? a : (b == -1 ? 0 : a % b));
@@ -752,7 +1002,10 @@ template <double (*F)(double)>
 void unaryMath(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     double a;
     if (!numberArg(ctx, argv[0], a)) return;
     resultNumber(ctx, F(a));
@@ -764,16 +1017,25 @@ double ceilOf(double v) { return std::ceil(v); }
 void fnSqrt(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     double a;
     if (!numberArg(ctx, argv[0], a)) return;
-    if (a < 0) { oraError(ctx, "ORA-01428: argument is out of range"); return; }
+    if (a < 0) {
+        oraError(ctx, "ORA-01428: argument is out of range");
+        return;
+    }
     resultNumber(ctx, std::sqrt(a));
 }
 void fnPower(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     double a, b;
     if (!numberArg(ctx, argv[0], a) || !numberArg(ctx, argv[1], b)) return;
     resultNumber(ctx, std::pow(a, b));
@@ -783,7 +1045,10 @@ void fnPower(ARGS)
 void extreme(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool greatest)
 {
     for (int i = 0; i < argc; ++i)
-        if (isNullOrEmpty(argv[i])) { sqlite3_result_null(ctx); return; }
+        if (isNullOrEmpty(argv[i])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
     int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
         int best = 0;
@@ -792,10 +1057,15 @@ void extreme(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool greatest
         for (int i = 1; i < argc; ++i) {
             double v;
             if (!numberArg(ctx, argv[i], v)) return;
-            if (greatest ? v > bv : v < bv) { bv = v; best = i; }
+            if (greatest ? v > bv : v < bv) {
+                bv = v;
+                best = i;
+            }
         }
-        if (sqlite3_value_type(argv[best]) == SQLITE_TEXT) resultNumber(ctx, bv);
-        else sqlite3_result_value(ctx, argv[best]);
+        if (sqlite3_value_type(argv[best]) == SQLITE_TEXT)
+            resultNumber(ctx, bv);
+        else
+            sqlite3_result_value(ctx, argv[best]);
         return;
     }
     std::string bs = valueText(argv[0]);
@@ -811,7 +1081,10 @@ void fnLeast(ARGS) { extreme(ctx, argc, argv, false); }
 void fnAddMonths(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0]) || isNullOrEmpty(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     double v;
     long long n;
     if (!numberArg(ctx, argv[0], v) || !dateInRange(ctx, v)) return;
@@ -833,7 +1106,10 @@ void fnAddMonths(ARGS)
 void fnLastDay(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     double v;
     if (!numberArg(ctx, argv[0], v) || !dateInRange(ctx, v)) return;
     Parts p = splitDate(v);
@@ -843,7 +1119,10 @@ void fnLastDay(ARGS)
 void fnChr(ARGS)
 {
     (void)argc;
-    if (isNullOrEmpty(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNullOrEmpty(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     long long v;
     if (!intArg(ctx, argv[0], 0, 4294967295LL, v)) return;
     std::string s(1, (char)(v & 0xFF));
@@ -857,7 +1136,10 @@ void fnDecodeEq(ARGS)
 {
     (void)argc;
     bool xn = isNullOrEmpty(argv[0]), sn = isNullOrEmpty(argv[1]);
-    if (xn || sn) { sqlite3_result_int(ctx, xn && sn); return; }
+    if (xn || sn) {
+        sqlite3_result_int(ctx, xn && sn);
+        return;
+    }
     int ft = sqlite3_value_type(argv[2]);
     if (ft == SQLITE_INTEGER || ft == SQLITE_FLOAT) {
         double a, b;
@@ -882,7 +1164,10 @@ void fnDecodeKey(ARGS)
         sqlite3_result_blob(ctx, kDecodeNullKey, sizeof kDecodeNullKey, SQLITE_STATIC);
         return;
     }
-    if (argc < 2) { sqlite3_result_value(ctx, v); return; }
+    if (argc < 2) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
     int ft = sqlite3_value_type(argv[1]);
     if (ft == SQLITE_INTEGER || ft == SQLITE_FLOAT) {
         double d;
@@ -898,7 +1183,10 @@ void fnDecodeKey(ARGS)
 // search1 deciding the kind; 0 when none is.
 void fnDecodeIndex(ARGS)
 {
-    if (argc < 2) { oraError(ctx, "ORA-00909: invalid number of arguments"); return; }
+    if (argc < 2) {
+        oraError(ctx, "ORA-00909: invalid number of arguments");
+        return;
+    }
     sqlite3_value* x = argv[0];
     bool xn = isNullOrEmpty(x);
     int ft = sqlite3_value_type(argv[1]);
@@ -918,7 +1206,10 @@ void fnDecodeIndex(ARGS)
         } else {
             eq = valueText(x) == valueText(s);
         }
-        if (eq) { sqlite3_result_int(ctx, i); return; }
+        if (eq) {
+            sqlite3_result_int(ctx, i);
+            return;
+        }
     }
     sqlite3_result_int(ctx, 0);
 }
@@ -931,9 +1222,15 @@ void fnParam(ARGS)
     sqlite3_value* v = argv[0];
     if (sqlite3_value_type(v) == SQLITE_FLOAT) {
         double d = sqlite3_value_double(v);
-        if (d == std::floor(d) && std::fabs(d) < 9e15) { sqlite3_result_int64(ctx, (sqlite3_int64)d); return; }
+        if (d == std::floor(d) && std::fabs(d) < 9e15) {
+            sqlite3_result_int64(ctx, (sqlite3_int64)d);
+            return;
+        }
     }
-    if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_result_value(ctx, v);
 }
 

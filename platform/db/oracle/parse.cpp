@@ -10,11 +10,18 @@
 namespace db::oracle::ast {
 namespace {
 
-enum class Tk { End, Ident, QIdent, String, Number, Param, Op, OuterMark };
+enum class Tk { End,
+                Ident,
+                QIdent,
+                String,
+                Number,
+                Param,
+                Op,
+                OuterMark };
 
 struct Token {
     Tk kind = Tk::End;
-    std::string text;   // Ident: upper case; QIdent/String: content; Op: symbol
+    std::string text; // Ident: upper case; QIdent/String: content; Op: symbol
     size_t pos = 0, end = 0;
 };
 
@@ -39,7 +46,10 @@ std::vector<Token> tokenize(const std::string& s)
     while (true) {
         // blanks and comments
         while (i < n) {
-            if (std::isspace((unsigned char)s[i])) { ++i; continue; }
+            if (std::isspace((unsigned char)s[i])) {
+                ++i;
+                continue;
+            }
             if (s[i] == '-' && i + 1 < n && s[i + 1] == '-') {
                 while (i < n && s[i] != '\n') ++i;
                 continue;
@@ -54,16 +64,25 @@ std::vector<Token> tokenize(const std::string& s)
         }
         Token t;
         t.pos = i;
-        if (i >= n) { t.end = n; out.push_back(t); break; }
+        if (i >= n) {
+            t.end = n;
+            out.push_back(t);
+            break;
+        }
         unsigned char c = (unsigned char)s[i];
         if (c == '\'' || c == '"') {
             size_t j = i + 1;
             std::string v;
             while (true) {
                 if (j >= n) fail(c == '\'' ? "ORA-01756: quoted string not properly terminated"
-                                           : "ORA-01740: missing double quote in identifier", i);
+                                           : "ORA-01740: missing double quote in identifier",
+                                 i);
                 if ((unsigned char)s[j] == c) {
-                    if (j + 1 < n && (unsigned char)s[j + 1] == c) { v += (char)c; j += 2; continue; }
+                    if (j + 1 < n && (unsigned char)s[j + 1] == c) {
+                        v += (char)c;
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 v += s[j++];
@@ -122,7 +141,10 @@ std::vector<Token> tokenize(const std::string& s)
             static const char* two[] = {"||", "<=", ">=", "<>", "!=", "^=", "::"};
             t.kind = Tk::Op;
             for (const char* op : two) {
-                if (s.compare(i, 2, op) == 0) { t.text = op; break; }
+                if (s.compare(i, 2, op) == 0) {
+                    t.text = op;
+                    break;
+                }
             }
             if (t.text.empty()) {
                 if (std::string("+-*/=<>(),.;").find((char)c) == std::string::npos)
@@ -156,7 +178,7 @@ constexpr int kMaxDepth = 200;
 
 class Parser {
 public:
-    explicit Parser(const std::string& sql) : sql_(sql), toks_(tokenize(sql)) {}
+    explicit Parser(const std::string& sql) : sql_(sql), toks_(tokenize(sql)) { }
     // The tokens of a password are overwritten before they are freed.
     ~Parser()
     {
@@ -210,7 +232,10 @@ private:
     bool isOp(const char* op) const { return cur().kind == Tk::Op && cur().text == op; }
     bool accept(const char* opOrKw)
     {
-        if ((cur().kind == Tk::Op && cur().text == opOrKw) || isKw(opOrKw)) { ++p_; return true; }
+        if ((cur().kind == Tk::Op && cur().text == opOrKw) || isKw(opOrKw)) {
+            ++p_;
+            return true;
+        }
         return false;
     }
     void expectKw(const char* kw, const char* code)
@@ -228,8 +253,14 @@ private:
     Name nameToken(const char* code = "ORA-00904: invalid identifier")
     {
         const Token& t = cur();
-        if (t.kind == Tk::Ident) { ++p_; return {t.text, false}; }
-        if (t.kind == Tk::QIdent) { ++p_; return {t.text, true}; }
+        if (t.kind == Tk::Ident) {
+            ++p_;
+            return {t.text, false};
+        }
+        if (t.kind == Tk::QIdent) {
+            ++p_;
+            return {t.text, true};
+        }
         fail(code, t.pos);
     }
     std::vector<Name> dottedName()
@@ -256,12 +287,16 @@ private:
             if (cur().kind == Tk::Ident && !reserved().count(cur().text)) st->alias = nameToken().text;
             if (isOp("(") && !isKw("SELECT", 1)) {
                 ++p_;
-                do { st->columns.push_back(dottedName().back()); } while (accept(","));
+                do {
+                    st->columns.push_back(dottedName().back());
+                } while (accept(","));
                 expectClose();
             }
             if (accept("VALUES")) {
                 if (!accept("(")) fail("ORA-00926: missing VALUES keyword", cur().pos);
-                do { st->values.push_back(expr()); } while (accept(","));
+                do {
+                    st->values.push_back(expr());
+                } while (accept(","));
                 expectClose();
             } else if (isKw("SELECT") || isOp("(")) {
                 st->select = query();
@@ -323,7 +358,9 @@ private:
             st->table = dottedName();
             if (accept("(")) {
                 if (!isOp(")")) {
-                    do { st->values.push_back(expr()); } while (accept(","));
+                    do {
+                        st->values.push_back(expr());
+                    } while (accept(","));
                 }
                 expectClose();
             }
@@ -359,12 +396,17 @@ private:
             do {
                 OrderItem o;
                 o.expr = expr();
-                if (accept("DESC")) o.desc = true;
-                else accept("ASC");
+                if (accept("DESC"))
+                    o.desc = true;
+                else
+                    accept("ASC");
                 if (accept("NULLS")) {
-                    if (accept("FIRST")) o.nulls = 1;
-                    else if (accept("LAST")) o.nulls = 2;
-                    else fail("ORA-00933: SQL command not properly ended", cur().pos);
+                    if (accept("FIRST"))
+                        o.nulls = 1;
+                    else if (accept("LAST"))
+                        o.nulls = 2;
+                    else
+                        fail("ORA-00933: SQL command not properly ended", cur().pos);
                 }
                 first->orderBy.push_back(o);
             } while (accept(","));
@@ -391,9 +433,13 @@ private:
         }
         expectKw("SELECT", "ORA-00928: missing SELECT keyword");
         auto s = std::make_shared<Select>();
-        if (accept("DISTINCT") || accept("UNIQUE")) s->distinct = true;
-        else accept("ALL");
-        do { s->items.push_back(selectItem()); } while (accept(","));
+        if (accept("DISTINCT") || accept("UNIQUE"))
+            s->distinct = true;
+        else
+            accept("ALL");
+        do {
+            s->items.push_back(selectItem());
+        } while (accept(","));
         if (accept("FROM")) {
             fromList(*s);
         } else if (!(cur().kind == Tk::End || isOp(")") || isOp(";") || isKw("UNION") ||
@@ -403,7 +449,9 @@ private:
         if (accept("WHERE")) s->where = expr();
         if (isKw("GROUP") && isKw("BY", 1)) {
             p_ += 2;
-            do { s->groupBy.push_back(expr()); } while (accept(","));
+            do {
+                s->groupBy.push_back(expr());
+            } while (accept(","));
         }
         if (accept("HAVING")) s->having = expr();
         return s;
@@ -592,7 +640,9 @@ private:
             } else {
                 e = make(Expr::InList, b);
                 e->a.push_back(l);
-                do { e->a.push_back(expr()); } while (accept(","));
+                do {
+                    e->a.push_back(expr());
+                } while (accept(","));
             }
             expectClose();
             e->negated = neg;
@@ -719,9 +769,13 @@ private:
                     ++p_;
                     e->star = true;
                 } else if (!isOp(")")) {
-                    if (accept("DISTINCT")) e->distinct = true;
-                    else accept("ALL");
-                    do { e->a.push_back(expr()); } while (accept(","));
+                    if (accept("DISTINCT"))
+                        e->distinct = true;
+                    else
+                        accept("ALL");
+                    do {
+                        e->a.push_back(expr());
+                    } while (accept(","));
                 }
                 expectClose();
                 return finish(e);

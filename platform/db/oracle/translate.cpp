@@ -20,7 +20,10 @@ namespace {
 
 using namespace ast;
 
-enum class T { U, N, S, D };   // unknown, number, text, date
+enum class T { U,
+               N,
+               S,
+               D }; // unknown, number, text, date
 
 std::string quoteIdent(const std::string& s)
 {
@@ -46,12 +49,12 @@ std::string quoteText(const std::string& s)
 bool isAggregate(const std::string& n)
 {
     return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "STDDEV" ||
-           n == "VARIANCE";
+        n == "VARIANCE";
 }
 
 struct Source {
-    std::string alias;                 // as written (upper when unquoted)
-    std::vector<std::string> table;    // upper-case name parts of a table (empty for a subquery)
+    std::string alias; // as written (upper when unquoted)
+    std::vector<std::string> table; // upper-case name parts of a table (empty for a subquery)
     std::map<std::string, T> columnTypes; // of a subquery's select list
 };
 
@@ -96,8 +99,7 @@ public:
             std::string s = "SELECT " + routineName(st.table, 0) + "(";
             // arguments reach the routine with their bound types
             for (size_t i = 0; i < st.values.size(); ++i)
-                s += (i ? ", " : "") + (st.values[i]->kind == Expr::Param ? param(st.values[i]->text)
-                                                                         : expr(*st.values[i], root));
+                s += (i ? ", " : "") + (st.values[i]->kind == Expr::Param ? param(st.values[i]->text) : expr(*st.values[i], root));
             out.sql = s + ")";
             break;
         }
@@ -179,7 +181,10 @@ private:
         return nullptr;
     }
 
-    enum class Ref { Column, Call, Sysdate, User };
+    enum class Ref { Column,
+                     Call,
+                     Sysdate,
+                     User };
     struct Resolved {
         Ref ref = Ref::Column;
         const Source* source = nullptr;
@@ -191,8 +196,14 @@ private:
         Resolved r;
         const auto& n = e.names;
         if (n.size() == 1) {
-            if (!n[0].quoted && n[0].text == "SYSDATE") { r.ref = Ref::Sysdate; return r; }
-            if (!n[0].quoted && n[0].text == "USER") { r.ref = Ref::User; return r; }
+            if (!n[0].quoted && n[0].text == "SYSDATE") {
+                r.ref = Ref::Sysdate;
+                return r;
+            }
+            if (!n[0].quoted && n[0].text == "USER") {
+                r.ref = Ref::User;
+                return r;
+            }
             r.column = n[0].text;
             return r;
         }
@@ -293,9 +304,12 @@ private:
             T cur = T::U;
             for (size_t j = 0; j < e.ops.size(); ++j) {
                 const std::string& op = e.ops[j];
-                if (op == "||") cur = T::S;
-                else if (op == "*" || op == "/") cur = T::N;
-                else cur = binaryType(op, j == 0 ? type(*e.a[0], sc) : cur, type(*e.a[j + 1], sc));
+                if (op == "||")
+                    cur = T::S;
+                else if (op == "*" || op == "/")
+                    cur = T::N;
+                else
+                    cur = binaryType(op, j == 0 ? type(*e.a[0], sc) : cur, type(*e.a[j + 1], sc));
             }
             return cur;
         }
@@ -378,10 +392,15 @@ private:
         switch (e.kind) {
         case Expr::Column: {
             Resolved r = resolve(e, sc);
-            if (r.ref == Ref::Sysdate) { sys = true; return true; }
+            if (r.ref == Ref::Sysdate) {
+                sys = true;
+                return true;
+            }
             return r.ref == Ref::User;
         }
-        case Expr::Subquery: case Expr::Exists: case Expr::InSub: return false;
+        case Expr::Subquery:
+        case Expr::Exists:
+        case Expr::InSub: return false;
         case Expr::Func:
             if (isAggregate(funcName(e)) || e.names.size() > 1) return false;
             break;
@@ -436,7 +455,7 @@ private:
     static bool isConcatenation(const Expr& e)
     {
         return e.kind == Expr::Binary &&
-               std::all_of(e.ops.begin(), e.ops.end(), [](const std::string& op) { return op == "||"; });
+            std::all_of(e.ops.begin(), e.ops.end(), [](const std::string& op) { return op == "||"; });
     }
     // The terms of a concatenation, those of a concatenation in parentheses included.
     void concatOperands(const Expr& e, std::vector<const Expr*>& out) const
@@ -580,7 +599,7 @@ private:
             return "(" + expr(*e.a[0], sc) + (e.negated ? " NOT IN (" : " IN (") + select(*e.sub, &sc, nullptr) + "))";
         case Expr::Between:
             return "(" + expr(*e.a[0], sc) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
-                   operand(*e.a[1], *e.a[0], sc) + " AND " + operand(*e.a[2], *e.a[0], sc) + ")";
+                operand(*e.a[1], *e.a[0], sc) + " AND " + operand(*e.a[2], *e.a[0], sc) + ")";
         case Expr::Like: {
             std::string s = "(" + expr(*e.a[0], sc) + (e.negated ? " NOT LIKE " : " LIKE ") + expr(*e.a[1], sc);
             if (e.a.size() > 2) s += " ESCAPE " + expr(*e.a[2], sc);
@@ -629,7 +648,7 @@ private:
         static const std::string kNullKey = "X'00DEC0DE00'";
         auto leaf = [](const Expr& v) {
             return v.kind == Expr::Column || v.kind == Expr::Param || v.kind == Expr::String ||
-                   v.kind == Expr::Number || v.kind == Expr::Null;
+                v.kind == Expr::Number || v.kind == Expr::Null;
         };
         std::string s;
         if (cmp == T::U && !leaf(first)) {
@@ -650,7 +669,7 @@ private:
                 if (cmp == T::S) return "ORA_DECODE_KEY(" + toText(v, sc) + ")";
                 if (cmp == T::D)
                     return "ORA_DECODE_KEY(" +
-                           (!isValue && v.kind == Expr::String ? "ORA_TO_DATE(" + expr(v, sc) + ")" : expr(v, sc)) + ")";
+                        (!isValue && v.kind == Expr::String ? "ORA_TO_DATE(" + expr(v, sc) + ")" : expr(v, sc)) + ")";
                 return "ORA_DECODE_KEY(" + expr(v, sc) + kind + ")";
             };
             s = "CASE " + key(x, true);
@@ -672,14 +691,23 @@ private:
         }
         if (e.star) argError(e);
         if (f == "DECODE") return decode(e, sc);
-        if (f == "NVL") { arity(e, 2, 2); return "IFNULL(" + args(e, sc) + ")"; }
+        if (f == "NVL") {
+            arity(e, 2, 2);
+            return "IFNULL(" + args(e, sc) + ")";
+        }
         if (f == "NVL2") {
             arity(e, 3, 3);
             return "CASE WHEN " + expr(*e.a[0], sc) + " IS NOT NULL THEN " + expr(*e.a[1], sc) + " ELSE " +
-                   expr(*e.a[2], sc) + " END";
+                expr(*e.a[2], sc) + " END";
         }
-        if (f == "COALESCE") { arity(e, 1, 999); return e.a.size() == 1 ? expr(*e.a[0], sc) : "COALESCE(" + args(e, sc) + ")"; }
-        if (f == "NULLIF") { arity(e, 2, 2); return "NULLIF(" + args(e, sc) + ")"; }
+        if (f == "COALESCE") {
+            arity(e, 1, 999);
+            return e.a.size() == 1 ? expr(*e.a[0], sc) : "COALESCE(" + args(e, sc) + ")";
+        }
+        if (f == "NULLIF") {
+            arity(e, 2, 2);
+            return "NULLIF(" + args(e, sc) + ")";
+        }
         if (f == "TO_NUMBER") {
             arity(e, 1, 2);
             if (e.a.size() == 1 && type(*e.a[0], sc) == T::N) return expr(*e.a[0], sc);
@@ -691,7 +719,10 @@ private:
             if (t == T::S && e.a.size() == 1) return expr(*e.a[0], sc);
             return std::string(t == T::D ? "ORA_TO_CHAR_DATE(" : "ORA_TO_CHAR(") + args(e, sc) + ")";
         }
-        if (f == "TO_DATE") { arity(e, 1, 2); return "ORA_TO_DATE(" + args(e, sc) + ")"; }
+        if (f == "TO_DATE") {
+            arity(e, 1, 2);
+            return "ORA_TO_DATE(" + args(e, sc) + ")";
+        }
         if (f == "TRUNC") {
             arity(e, 1, 2);
             T t = type(*e.a[0], sc);
@@ -707,17 +738,15 @@ private:
             return "ORA_ROUND(" + args(e, sc) + ")";
         }
         static const std::map<std::string, std::pair<size_t, size_t>> simple = {
-            {"SUBSTR", {2, 3}}, {"UPPER", {1, 1}}, {"LOWER", {1, 1}}, {"INITCAP", {1, 1}},
-            {"LENGTH", {1, 1}}, {"INSTR", {2, 4}}, {"LPAD", {2, 3}}, {"RPAD", {2, 3}},
-            {"REPLACE", {2, 3}}, {"TRIM", {1, 1}}, {"LTRIM", {1, 2}}, {"RTRIM", {1, 2}},
-            {"MOD", {2, 2}}, {"SIGN", {1, 1}}, {"FLOOR", {1, 1}}, {"CEIL", {1, 1}},
-            {"POWER", {2, 2}}, {"SQRT", {1, 1}}, {"GREATEST", {1, 255}}, {"LEAST", {1, 255}},
-            {"CONCAT", {2, 2}}, {"ADD_MONTHS", {2, 2}}, {"LAST_DAY", {1, 1}}, {"CHR", {1, 1}}};
+            {"SUBSTR", {2, 3}}, {"UPPER", {1, 1}}, {"LOWER", {1, 1}}, {"INITCAP", {1, 1}}, {"LENGTH", {1, 1}}, {"INSTR", {2, 4}}, {"LPAD", {2, 3}}, {"RPAD", {2, 3}}, {"REPLACE", {2, 3}}, {"TRIM", {1, 1}}, {"LTRIM", {1, 2}}, {"RTRIM", {1, 2}}, {"MOD", {2, 2}}, {"SIGN", {1, 1}}, {"FLOOR", {1, 1}}, {"CEIL", {1, 1}}, {"POWER", {2, 2}}, {"SQRT", {1, 1}}, {"GREATEST", {1, 255}}, {"LEAST", {1, 255}}, {"CONCAT", {2, 2}}, {"ADD_MONTHS", {2, 2}}, {"LAST_DAY", {1, 1}}, {"CHR", {1, 1}}};
         if (auto it = simple.find(f); it != simple.end()) {
             arity(e, it->second.first, it->second.second);
             return "ORA_" + f + "(" + args(e, sc) + ")";
         }
-        if (f == "ABS") { arity(e, 1, 1); return "abs(" + args(e, sc) + ")"; }
+        if (f == "ABS") {
+            arity(e, 1, 1);
+            return "abs(" + args(e, sc) + ")";
+        }
         // a routine of the database itself
         return f + "(" + args(e, sc) + ")";
     }
@@ -748,7 +777,7 @@ private:
         if (f.sub || !f.alias.empty()) return false;
         const auto& t = f.table;
         return (t.size() == 1 && !t[0].quoted && t[0].text == "DUAL") ||
-               (t.size() == 2 && t[0].text == "SYS" && t[1].text == "DUAL");
+            (t.size() == 2 && t[0].text == "SYS" && t[1].text == "DUAL");
     }
 
     // The name Oracle reports for a select item.
@@ -835,12 +864,13 @@ private:
             std::string name = itemName(it);
             // a bare parameter keeps its bound type
             out += (it.expr->kind == Expr::Param ? param(it.expr->text) : expr(*it.expr, sc)) + " AS " +
-                   quoteIdent(name);
+                quoteIdent(name);
             if (top && first) {
                 T t = type(*it.expr, sc);
                 top->columnNames.push_back(name);
-                top->columnHints.push_back(t == T::D ? dateKind(*it.expr)
-                                                     : t == T::S ? FieldType::String : FieldType::Unknown);
+                top->columnHints.push_back(t == T::D       ? dateKind(*it.expr)
+                                               : t == T::S ? FieldType::String
+                                                           : FieldType::Unknown);
                 top->columnParams.push_back(it.expr->kind == Expr::Param ? it.expr->text : std::string());
             }
         }
@@ -853,8 +883,10 @@ private:
         // WHERE conjuncts; those with (+) become the ON of their outer table
         std::vector<const Expr*> conj;
         std::function<void(const Expr&)> split = [&](const Expr& e) {
-            if (e.kind == Expr::And) for (auto& a : e.a) split(*a);
-            else conj.push_back(&e);
+            if (e.kind == Expr::And)
+                for (auto& a : e.a) split(*a);
+            else
+                conj.push_back(&e);
         };
         if (s.where) split(*s.where);
         size_t nsrc = s.from.size();
@@ -866,7 +898,10 @@ private:
             std::set<int> outer, other;
             bool unq = false;
             qualifiers(*c, sc, outer, other, unq);
-            if (outer.empty()) { where.push_back(c); continue; }
+            if (outer.empty()) {
+                where.push_back(c);
+                continue;
+            }
             if (outer.size() > 1)
                 throw db::Error("ORA-01468: a predicate may reference only one outer-joined table at position " +
                                 std::to_string(c->begin + 1));
@@ -881,7 +916,10 @@ private:
         std::vector<int> order;
         std::vector<bool> placed(nsrc, false);
         for (size_t i = 0; i < nsrc; ++i)
-            if (!isOuter[i]) { order.push_back((int)i); placed[i] = true; }
+            if (!isOuter[i]) {
+                order.push_back((int)i);
+                placed[i] = true;
+            }
         while (order.size() < nsrc) {
             bool progress = false;
             for (size_t i = 0; i < nsrc; ++i) {
@@ -910,7 +948,7 @@ private:
                 from += (any ? ", " : "") + item;
             } else {
                 from += std::string(f.join == FromItem::Left ? " LEFT JOIN " : " JOIN ") + item + " ON " +
-                        expr(*f.on, sc);
+                    expr(*f.on, sc);
             }
             any = true;
         }

@@ -13,26 +13,26 @@ struct sqlite3;
 namespace db::oracle {
 
 struct SqlStatement {
-    std::string sql;                      // SQLite text; parameters written ?1, ?2, ...
-    std::vector<std::string> paramNames;  // upper-case name of ?1, ?2, ... (index 0 is ?1)
-    std::vector<FieldType> columnHints;   // per result column when known (Unknown otherwise)
+    std::string sql; // SQLite text; parameters written ?1, ?2, ...
+    std::vector<std::string> paramNames; // upper-case name of ?1, ?2, ... (index 0 is ?1)
+    std::vector<FieldType> columnHints; // per result column when known (Unknown otherwise)
     std::vector<std::string> columnParams; // per result column: upper-case parameter name when the
-                                           // column is a bare parameter (its type is the bound type)
-    std::vector<std::string> columnNames;  // per result column: the name Oracle would report
+        // column is a bare parameter (its type is the bound type)
+    std::vector<std::string> columnNames; // per result column: the name Oracle would report
     bool returnsRows = false;
-    bool holdsSecret = false;              // carries a password (SET ROLE ... IDENTIFIED BY):
-                                           // never cached, cleared after use
+    bool holdsSecret = false; // carries a password (SET ROLE ... IDENTIFIED BY):
+        // never cached, cleared after use
 };
 
 struct Translation {
     std::vector<SqlStatement> statements; // a PL/SQL block may give several, run in order
-    bool returnsRows = false;             // true for a query (one statement)
-    bool holdsSecret() const;             // any statement carries a password
-    void wipe();                          // overwrites and empties every text
+    bool returnsRows = false; // true for a query (one statement)
+    bool holdsSecret() const; // any statement carries a password
+    void wipe(); // overwrites and empties every text
 };
 
 struct Options {
-    std::vector<std::string> schemas;     // known schema names, upper case
+    std::vector<std::string> schemas; // known schema names, upper case
 };
 
 // Throws db::Error ("ORA-00900: invalid SQL statement" style) for text it
