@@ -1212,8 +1212,9 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
     rep.outputFileName.clear();
     if (!ok)
         return;
-    QFile::remove(target);
-    if (!tmp.rename(target))
+    // rename() replaces an earlier file in one step: there is never a moment
+    // without a complete file at the target.
+    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         throw report::DeviceError("Não foi possível gravar o arquivo \"" + ArquivoImpressao + "\"");
     tmp.setAutoRemove(false);
 }
