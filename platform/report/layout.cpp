@@ -16,6 +16,8 @@ template <typename... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 // Lines a memo prints and the room they take: a stretching memo keeps all
 // of them, a fixed one what its box shows.

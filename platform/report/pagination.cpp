@@ -44,6 +44,8 @@ template <typename... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 // The row field an element reads, when it reads one.
 const std::string* fieldRead(const Element& e)
