@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -804,20 +806,36 @@ struct FunctionDef {
     bool deterministic;
 };
 
+// SQLite calls these from C: no C++ exception may leave them.  Whatever one
+// throws becomes the statement's error.
+template <void (*F)(sqlite3_context*, int, sqlite3_value**)>
+void guarded(sqlite3_context* ctx, int n, sqlite3_value** argv) noexcept
+{
+    try {
+        F(ctx, n, argv);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception& e) {
+        resultError(ctx, e.what());
+    } catch (...) {
+        resultError(ctx, "ORA-06512: unexpected failure in an ERP routine");
+    }
+}
+
 const FunctionDef kFunctions[] = {
-    {"ORA_NLS_TO_NUMBER", 1, fnNlsToNumber, true},
-    {"ORA_NLS_TO_DATE", 1, fnNlsToDate, true},
-    {"ORA_SET_ROLE", 2, fnSetRole, false},
-    {"NORVA__SET_NLS_PARAMETERS", 0, fnSetNls, false},
-    {"NORVA__PKG_NORVA__SET_EMPRESA", 1, fnSetEmpresa, false},
-    {"NORVA__PKG_NORVA__GET_EMPRESA", 0, fnGetEmpresa, false},
-    {"NORVA__PKG_ERRO__MENSAGEM_ERRO", 1, fnMensagemErro, false},
-    {"NORVA__PERMISSAO_EMPRESA", 1, fnPermissaoEmpresa, false},
-    {"NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX", 1, fnValorProdutoAcabado, false},
-    {"NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE", 2, fnGerarEstoqueDataBase, false},
-    {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA", 0, fnGravaInconsistencia, false},
-    {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA", 0, fnZeraInconsistencia, false},
-    {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA", 6, fnRegistraInconsistencia, false},
+    {"ORA_NLS_TO_NUMBER", 1, guarded<fnNlsToNumber>, true},
+    {"ORA_NLS_TO_DATE", 1, guarded<fnNlsToDate>, true},
+    {"ORA_SET_ROLE", 2, guarded<fnSetRole>, false},
+    {"NORVA__SET_NLS_PARAMETERS", 0, guarded<fnSetNls>, false},
+    {"NORVA__PKG_NORVA__SET_EMPRESA", 1, guarded<fnSetEmpresa>, false},
+    {"NORVA__PKG_NORVA__GET_EMPRESA", 0, guarded<fnGetEmpresa>, false},
+    {"NORVA__PKG_ERRO__MENSAGEM_ERRO", 1, guarded<fnMensagemErro>, false},
+    {"NORVA__PERMISSAO_EMPRESA", 1, guarded<fnPermissaoEmpresa>, false},
+    {"NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX", 1, guarded<fnValorProdutoAcabado>, false},
+    {"NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE", 2, guarded<fnGerarEstoqueDataBase>, false},
+    {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA", 0, guarded<fnGravaInconsistencia>, false},
+    {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA", 0, guarded<fnZeraInconsistencia>, false},
+    {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA", 6, guarded<fnRegistraInconsistencia>, false},
 };
 
 } // namespace

@@ -139,7 +139,9 @@ db::ConnectionHandle connect(const Credentials& c, const std::string& databasePa
             if (!db::plainRolePassword(c.rolePassword))
                 throw std::runtime_error("The role password in the settings is not valid: use only letters, "
                                          "digits, _, $ and #");
-            q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + c.rolePassword);
+            std::string text = "SET ROLE NORVA_USER IDENTIFIED BY " + c.rolePassword;
+            q.setSqlText(text);
+            db::wipeSecret(text);
             q.execSql();
             q.clearSql();
         }

@@ -1,5 +1,6 @@
 #include "db/db.h"
 #include "db/driver.h"
+#include "db/settings.h"
 #include "text/strings.h"
 
 #include <algorithm>
@@ -386,6 +387,17 @@ std::vector<std::string> deriveParamNames(const std::string& s)
 
 // ---------------------------------------------------------------- Query
 
+namespace {
+// A statement's text may carry a password (SET ROLE ... IDENTIFIED BY):
+// texts are overwritten before their memory is given back.
+void wipe(std::string& s) { wipeSecret(s); }
+void wipe(Lines& lines)
+{
+    for (auto& l : lines) wipe(l);
+    lines.clear();
+}
+} // namespace
+
 Query::Query() = default;
 
 Query::Query(const std::string& databaseName) : dbName_(databaseName) { }
@@ -393,6 +405,7 @@ Query::Query(const std::string& databaseName) : dbName_(databaseName) { }
 Query::~Query()
 {
     close();
+    wipe(sql_);
     if (registeredWith_) registeredWith_->removeDataSet(this);
 }
 
@@ -419,11 +432,17 @@ void Query::setSql(const Lines& lines)
         }
     }
     close();
+    wipe(sql_);
     sql_ = std::move(norm);
     deriveParams();
 }
 
-void Query::setSqlText(const std::string& text) { setSql(splitLines(text)); }
+void Query::setSqlText(const std::string& text)
+{
+    Lines lines = splitLines(text);
+    setSql(lines);
+    wipe(lines);
+}
 
 std::string Query::sqlText() const { return joinLines(sql_); }
 
@@ -535,7 +554,15 @@ void Query::open()
     if (sql_.empty()) throw Error("No SQL statement available");
     std::vector<BoundParam> bound = boundParams(params_);
     std::shared_ptr<Connection> conn = connection();
-    ResultSet rs = conn->execute(sqlText(), bound);
+    std::string text = sqlText();
+    ResultSet rs;
+    try {
+        rs = conn->execute(text, bound);
+    } catch (...) {
+        wipe(text);
+        throw;
+    }
+    wipe(text);
     if (rs.columns.empty()) throw Error("The statement returned no result set");
 
     fields_.clear();
@@ -557,7 +584,15 @@ void Query::execSql()
     if (sql_.empty()) throw Error("No SQL statement available");
     std::vector<BoundParam> bound = boundParams(params_);
     std::shared_ptr<Connection> conn = connection();
-    ResultSet rs = conn->execute(sqlText(), bound);
+    std::string text = sqlText();
+    ResultSet rs;
+    try {
+        rs = conn->execute(text, bound);
+    } catch (...) {
+        wipe(text);
+        throw;
+    }
+    wipe(text);
     rowsAffected_ = rs.rowsAffected;
 }
 

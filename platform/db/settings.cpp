@@ -172,6 +172,13 @@ bool plainRolePassword(const std::string& password)
     return true;
 }
 
+void wipeSecret(std::string& text)
+{
+    volatile char* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+    text.clear();
+}
+
 void markProcessNotDumpable()
 {
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);

@@ -41,6 +41,10 @@ void writeSettings(const std::string& path, const Settings& s);
 // other password is refused before a statement is written with it.
 bool plainRolePassword(const std::string& password);
 
+// Overwrites a text that held a secret and empties it, so that the memory
+// given back no longer holds the secret.
+void wipeSecret(std::string& text);
+
 // Marks the calling process as not dumpable: no core file and no debugger of
 // the same user can read the passwords it holds.  Programs that load
 // settings call it first thing.

@@ -199,7 +199,9 @@ void TDataModule_Library::Database1AfterConnect(QObject* /*sender*/)
     if (!db::plainRolePassword(rolePassword_))
         throw db::Error("Senha do papel NORVA_USER ausente ou inválida nas configurações.");
     try {
-        q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + rolePassword_);
+        std::string text = "SET ROLE NORVA_USER IDENTIFIED BY " + rolePassword_;
+        q.setSqlText(text);
+        db::wipeSecret(text);
         q.execSql();
         q.clearSql();
     } catch (const std::exception& e) {

@@ -445,3 +445,35 @@ TEST(ErpValue, WholeStockStatementsUseCurrentValues)
                       "OR NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(1003000) IS NOT NULL"),
               0);
 }
+
+// The routines run inside SQLite's C code: whatever goes wrong in them (here
+// the tables they work on are gone) must come back as the statement's error,
+// and the connection must go on working.
+TEST(ErpRoutines, MissingTablesGiveAnErrorAndTheConnectionLivesOn)
+{
+    Conn a(demoFile("routines-without-tables"));
+    for (const char* drop : {"DROP VIEW temp.NORVA__V_POSICAO_ETIQUETA_DBASE",
+                             "DROP TABLE temp.NORVA_PCP__ESTOQUE_DATA_BASE",
+                             "DROP TABLE temp.NORVA_FIS__INCONSISTENCIA_PENDENTE",
+                             "DROP TABLE temp.NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO",
+                             "DROP TABLE main.NORVA_CST__CUSTO_PRODUTO_ACABADO",
+                             "DROP TABLE main.NORVA__USUARIO_EMPRESA"})
+        ASSERT_EQ(a.exec(drop), "") << drop;
+    const struct {
+        const char* call;
+        const char* mentions;
+    } cases[] = {
+        {"NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, 45838)", "NORVA_PCP__ESTOQUE_DATA_BASE"},
+        {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA(1, 45838, 1, 'NF-e', '1', 'x')", "INCONSISTENCIA_PENDENTE"},
+        {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA()", "INCONSISTENCIA"},
+        {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA()", "INCONSISTENCIA_PENDENTE"},
+        {"NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(1000001)", "CUSTO_PRODUTO_ACABADO"},
+        {"NORVA__PERMISSAO_EMPRESA(1)", "USUARIO_EMPRESA"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = a.exec(std::string("SELECT ") + c.call);
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << c.call << " -> " << err;
+    }
+    EXPECT_EQ(a.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA"), 600);
+    EXPECT_EQ(a.num("SELECT NORVA__PKG_NORVA__GET_EMPRESA()"), 1);
+}
