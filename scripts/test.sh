@@ -6,5 +6,9 @@ bash scripts/install-deps.sh
 bash scripts/check-format.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
+# The server tests run against a private PostgreSQL instance, stopped
+# whatever the tests' outcome.
+eval "$(bash scripts/pg-instance.sh start)"
+trap 'bash scripts/pg-instance.sh stop "$EST026_PG_DIR"' EXIT
 cd build
 ctest --output-on-failure -j2 "$@"

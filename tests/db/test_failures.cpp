@@ -9,7 +9,10 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace db;
 
@@ -87,4 +90,45 @@ TEST_F(FailureTest, RemovedDatabaseIsAnErrorAndIsNotRecreated)
     EXPECT_NE(err.find("not found"), std::string::npos) << err;
     EXPECT_NE(err.find(path), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The file cannot be written by the user running the program (made
+// read-only, or another user's): reading goes on, a change is refused with a
+// clear error and nothing of it is done.  Root ignores file modes, so the
+// program side runs in a child process as an unprivileged user then.
+TEST_F(FailureTest, ReadOnlyDatabaseIsReadAndRefusesChanges)
+{
+    namespace fs = std::filesystem;
+    const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(path, readable);
+    fs::permissions(fs::path(path).parent_path(),
+                    fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec,
+                    fs::perm_options::add);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+        int code = 0;
+        const std::string read = errorOf("SELECT COUNT(*) FROM ITEM", false);
+        if (read != "<no error>") {
+            std::cerr << "read: " << read << "\n";
+            code |= 1;
+        }
+        for (const char* change : {"UPDATE ITEM SET NAME = 'changed' WHERE ID = 1", "DELETE FROM ITEM",
+                                   "INSERT INTO ITEM (ID, NAME) VALUES (99, 'new')"}) {
+            const std::string err = errorOf(change, true);
+            if (err.find("readonly") == std::string::npos) {
+                std::cerr << change << ": " << err << "\n";
+                code |= 2;
+            }
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reading failed, 2: a change was not refused, 90: no unprivileged user";
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM"), 4);
+    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM WHERE NAME IN ('changed', 'new')"), 0);
 }
