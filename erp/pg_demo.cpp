@@ -315,14 +315,18 @@ void createRoles(PGconn* admin, const std::vector<LoginRole>& users, std::vector
     }
 }
 
-void grantRights(PGconn* c, const std::string& dbname)
+// Reading rights go to NORVA_USER; connecting to this database only to its
+// own users (NORVA_USER is the server's, shared by every ERP database on it).
+void grantRights(PGconn* c, const std::string& dbname, const std::vector<LoginRole>& users)
 {
     const std::string group = ident(c, kRoleName);
     const std::string db = ident(c, dbname);
+    std::string members;
+    for (const auto& u : users) members += (members.empty() ? "" : ", ") + ident(c, u.name);
     const std::string schemas = "\"NORVA\", \"NORVA_FIS\", \"NORVA_MAT\", \"NORVA_VEN\", \"NORVA_PCP\", \"NORVA_CST\"";
     execScript(c,
                "REVOKE ALL ON DATABASE " + db + " FROM PUBLIC;\n"
-               "GRANT CONNECT, TEMPORARY ON DATABASE " + db + " TO " + group + ";\n"
+               "GRANT CONNECT, TEMPORARY ON DATABASE " + db + " TO " + members + ";\n"
                "REVOKE CREATE ON SCHEMA public FROM PUBLIC;\n"
                "GRANT USAGE ON SCHEMA public, " + schemas + " TO " + group + ";\n"
                "GRANT SELECT ON ALL TABLES IN SCHEMA " + schemas + " TO " + group + ";\n"
@@ -401,7 +405,7 @@ DemoSummary createDemoDatabase(const std::string& uri, const DemoOptions& o)
         demo::generate(sink, o, anchor, sum);
         execScript(c.get(), pg_schema::kConstraints, "references and indexes");
         createRoles(admin.get(), users, newRoles);
-        grantRights(c.get(), t.dbname);
+        grantRights(c.get(), t.dbname, users);
         execScript(c.get(), "ANALYZE", "statistics");
     } catch (...) {
         sqlState(admin.get(), "DROP DATABASE IF EXISTS " + db + " WITH (FORCE)");

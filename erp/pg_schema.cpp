@@ -295,7 +295,7 @@ END $$;
 CREATE FUNCTION "NORVA"."PKG_NORVA__SET_EMPRESA"(p_empresa numeric) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-  PERFORM set_config('norva.empresa', COALESCE(p_empresa::text, ''), false);
+  PERFORM set_config('norva.empresa', COALESCE(trim_scale(p_empresa)::text, ''), false);
 END $$;
 
 CREATE FUNCTION "NORVA"."PKG_NORVA__SET_EMPRESA"(p_empresa text) RETURNS void
@@ -466,6 +466,8 @@ END $$;
 CREATE FUNCTION public.ora_session_start() RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
+  -- A second call keeps what the session holds, without notices.
+  PERFORM set_config('client_min_messages', 'warning', true);
   CREATE TEMP TABLE IF NOT EXISTS "NORVA__CLAUSULA_IN" (
     "CHAVE"     numeric,
     "NUMERO"    numeric,
