@@ -301,7 +301,8 @@ void createRoles(PGconn* admin, const std::vector<LoginRole>& users, std::vector
         const std::string who = ident(admin, u.name);
         const std::string attrs = std::string(u.active ? " LOGIN" : " NOLOGIN") +
             " NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS INHERIT CONNECTION LIMIT -1 "
-            "VALID UNTIL 'infinity' PASSWORD " + v;
+            "VALID UNTIL 'infinity' PASSWORD " +
+            v;
         const std::string st = PQntuples(r.get()) == 0 ? sqlState(admin, "CREATE ROLE " + who + attrs) : std::string("42710");
         if (st.empty()) {
             created.push_back(u.name);
@@ -326,14 +327,21 @@ void grantRights(PGconn* c, const std::string& dbname, const std::vector<LoginRo
     const std::string schemas = "\"NORVA\", \"NORVA_FIS\", \"NORVA_MAT\", \"NORVA_VEN\", \"NORVA_PCP\", \"NORVA_CST\"";
     execScript(c,
                "REVOKE ALL ON DATABASE " + db + " FROM PUBLIC;\n"
-               "GRANT CONNECT, TEMPORARY ON DATABASE " + db + " TO " + members + ";\n"
-               "REVOKE CREATE ON SCHEMA public FROM PUBLIC;\n"
-               "GRANT USAGE ON SCHEMA public, " + schemas + " TO " + group + ";\n"
-               "GRANT SELECT ON ALL TABLES IN SCHEMA " + schemas + " TO " + group + ";\n"
-               "GRANT SELECT ON public.\"DUAL\", public.\"ORA_SCHEMAS\", public.\"ORA_SESSION_OBJECTS\" TO " + group + ";\n"
-               "REVOKE ALL ON \"NORVA\".\"PAPEL\" FROM " + group + ", PUBLIC;\n"
-               "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA " + schemas + " TO " + group + ";\n"
-               "GRANT EXECUTE ON FUNCTION public.ora_session_start(), public.ora_set_role(text, text) TO " + group + ";\n",
+                                                "GRANT CONNECT, TEMPORARY ON DATABASE " +
+                   db + " TO " + members + ";\n"
+                                           "REVOKE CREATE ON SCHEMA public FROM PUBLIC;\n"
+                                           "GRANT USAGE ON SCHEMA public, " +
+                   schemas + " TO " + group + ";\n"
+                                              "GRANT SELECT ON ALL TABLES IN SCHEMA " +
+                   schemas + " TO " + group + ";\n"
+                                              "GRANT SELECT ON public.\"DUAL\", public.\"ORA_SCHEMAS\", public.\"ORA_SESSION_OBJECTS\" TO " +
+                   group + ";\n"
+                           "REVOKE ALL ON \"NORVA\".\"PAPEL\" FROM " +
+                   group + ", PUBLIC;\n"
+                           "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA " +
+                   schemas + " TO " + group + ";\n"
+                                              "GRANT EXECUTE ON FUNCTION public.ora_session_start(), public.ora_set_role(text, text) TO " +
+                   group + ";\n",
                "rights");
 }
 

@@ -53,12 +53,12 @@ inline double anchor() { return 45838.0; }
 
 inline const char* adminUri() { return std::getenv("EST026_PG_ADMIN_URI"); }
 
-#define PG_REQUIRED()                                                                                      \
-    do {                                                                                                   \
-        if (!pgtest::adminUri())                                                                           \
-            GTEST_SKIP() << "EST026_PG_ADMIN_URI is not set: start an instance with "                      \
-                            "eval \"$(bash scripts/pg-instance.sh start)\"";                               \
-        erp::pg::setDialectScript(pgtest::kTemporaryMinimalDialect);                                       \
+#define PG_REQUIRED()                                                                 \
+    do {                                                                              \
+        if (!pgtest::adminUri())                                                      \
+            GTEST_SKIP() << "EST026_PG_ADMIN_URI is not set: start an instance with " \
+                            "eval \"$(bash scripts/pg-instance.sh start)\"";          \
+        erp::pg::setDialectScript(pgtest::kTemporaryMinimalDialect);                  \
     } while (0)
 
 // host, port and user of the admin URI.
@@ -100,7 +100,8 @@ public:
         const char* k[] = {"host", "port", "dbname", "user", "password", nullptr};
         const char* v[] = {s.host.c_str(), s.port.c_str(), dbname.c_str(), user.c_str(), password.c_str(), nullptr};
         c_ = PQconnectdbParams(k, v, 0);
-        PQsetNoticeProcessor(c_, [](void*, const char*) { }, nullptr);
+        PQsetNoticeProcessor(
+            c_, [](void*, const char*) {}, nullptr);
         if (PQstatus(c_) != CONNECTION_OK) {
             error_ = PQerrorMessage(c_);
             PQfinish(c_);
@@ -119,7 +120,8 @@ public:
         const char* k[] = {"host", "port", "dbname", "user", nullptr};
         const char* v[] = {s.host.c_str(), s.port.c_str(), dbname.c_str(), s.user.empty() ? nullptr : s.user.c_str(), nullptr};
         c_ = PQconnectdbParams(k, v, 0);
-        PQsetNoticeProcessor(c_, [](void*, const char*) { }, nullptr);
+        PQsetNoticeProcessor(
+            c_, [](void*, const char*) {}, nullptr);
         if (PQstatus(c_) != CONNECTION_OK) {
             const std::string m = PQerrorMessage(c_);
             PQfinish(c_);

@@ -90,11 +90,10 @@ TEST(ErpPgDemo, SamePlantOnBothEngines)
         "IFNULL((SELECT C.VALOR_KG FROM NORVA_CST__CUSTO_PRODUTO_ACABADO C WHERE C.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO "
         "AND C.MES_REFERENCIA <= L.DATA_PRODUCAO ORDER BY C.MES_REFERENCIA DESC LIMIT 1), 0)";
     for (const std::string key : {"CODIGO_ALMOXARIFADO", "SEQUENCIAL_PRODUTO"}) {
-        const auto a = sqliteRows(lite.get(), "SELECT " + key + ", COUNT(*), SUM(PESO), SUM(QUANTIDADE), SUM(PESO * " + liteValue +
-                                                  ") FROM NORVA_PCP__LOTE_ENTRADA L GROUP BY 1 ORDER BY 1");
+        const auto a = sqliteRows(lite.get(), "SELECT " + key + ", COUNT(*), SUM(PESO), SUM(QUANTIDADE), SUM(PESO * " + liteValue + ") FROM NORVA_PCP__LOTE_ENTRADA L GROUP BY 1 ORDER BY 1");
         const auto b = admin->rows("SELECT \"" + key + "\", COUNT(*), SUM(\"PESO\"), SUM(\"QUANTIDADE\"), "
-                                   "SUM(\"PESO\" * \"NORVA_CST\".\"PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX\"(\"NUMERO_CAIXA\")) "
-                                   "FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" GROUP BY 1 ORDER BY 1");
+                                                       "SUM(\"PESO\" * \"NORVA_CST\".\"PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX\"(\"NUMERO_CAIXA\")) "
+                                                       "FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" GROUP BY 1 ORDER BY 1");
         ASSERT_EQ(a.size(), b.size()) << key;
         ASSERT_GT(a.size(), 4u) << key;
         for (size_t i = 0; i < a.size(); ++i) {

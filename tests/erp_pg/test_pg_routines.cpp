@@ -125,7 +125,7 @@ TEST_F(ErpPgRoutines, KeyedListTakesNumbersAndDatesAsText)
     for (const auto& k : cases) {
         ASSERT_EQ(c->exec("DELETE FROM pg_temp.\"NORVA__CLAUSULA_IN\""), "");
         const std::string e = c->exec(std::string("INSERT INTO pg_temp.\"NORVA__CLAUSULA_IN\" (\"CHAVE\", \"") + k.column +
-                                      "\") VALUES (1, $1)",
+                                          "\") VALUES (1, $1)",
                                       {std::string(k.text)});
         if (k.stored) {
             EXPECT_EQ(e, "") << k.text;
@@ -177,9 +177,7 @@ TEST_F(ErpPgRoutines, SessionFormatConversionsRaiseTheOracleErrors)
         else
             EXPECT_EQ(e, k.expected) << k.text;
     }
-    const Case numbers[] = {{"1.5", "1.5"}, {" -42 ", "-42"}, {"1e3", "1000"}, {".5", "0.5"},
-                            {"1,5", "ORA-01722: invalid number"}, {"12a", "ORA-01722: invalid number"},
-                            {"NaN", "ORA-01722: invalid number"}, {"-", "ORA-01722: invalid number"}};
+    const Case numbers[] = {{"1.5", "1.5"}, {" -42 ", "-42"}, {"1e3", "1000"}, {".5", "0.5"}, {"1,5", "ORA-01722: invalid number"}, {"12a", "ORA-01722: invalid number"}, {"NaN", "ORA-01722: invalid number"}, {"-", "ORA-01722: invalid number"}};
     for (const auto& k : numbers) {
         const std::string e = c->exec("SELECT \"NORVA\".\"NLS_TO_NUMBER\"($1)", {std::string(k.text)});
         if (e.empty())
