@@ -50,12 +50,16 @@ Result run(PGconn* c, const std::string& sql, const std::vector<const char*>& pa
     return r;
 }
 
-std::string sqlState(PGconn* c, const std::string& sql)
+// Runs a statement that may fail; "" on success, else the SQLSTATE, with
+// the server's primary message (never the statement) in message.
+std::string sqlState(PGconn* c, const std::string& sql, std::string* message = nullptr)
 {
     Result r(PQexec(c, sql.c_str()));
     const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return "";
     const char* s = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+    const char* m = r ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (message) *message = m ? m : "connection lost";
     return s ? s : "XX000";
 }
 
@@ -286,9 +290,14 @@ struct LoginRole {
 void createRoles(PGconn* admin, const std::vector<LoginRole>& users, std::vector<std::string>& created)
 {
     const std::string group = ident(admin, kRoleName);
-    if (const std::string st = sqlState(admin, "CREATE ROLE " + group + " NOLOGIN"); !st.empty() && st != "42710" && st != "23505")
-        fail("cannot create role " + std::string(kRoleName) + ": " + serverMessage(admin));
-    run(admin, "ALTER ROLE " + group + " NOLOGIN", {}, "role NORVA_USER");
+    std::string message;
+    if (const std::string st = sqlState(admin, "CREATE ROLE " + group + " NOLOGIN", &message);
+        !st.empty() && st != "42710" && st != "23505")
+        fail("cannot create role " + std::string(kRoleName) + ": " + message);
+    // Altered only when needed: creations running side by side on one server
+    // would otherwise update the same catalog row at once.
+    Result g = run(admin, "SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1 AND rolcanlogin", {kRoleName}, "roles");
+    if (PQntuples(g.get()) > 0) run(admin, "ALTER ROLE " + group + " NOLOGIN", {}, "role NORVA_USER");
     for (const auto& u : users) {
         const char* p[] = {u.name.c_str()};
         Result r = run(admin, "SELECT rolsuper OR rolcreaterole OR rolreplication OR rolbypassrls FROM pg_catalog.pg_roles WHERE rolname = $1", {p[0]}, "roles");
@@ -303,14 +312,17 @@ void createRoles(PGconn* admin, const std::vector<LoginRole>& users, std::vector
             " NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS INHERIT CONNECTION LIMIT -1 "
             "VALID UNTIL 'infinity' PASSWORD " +
             v;
-        const std::string st = PQntuples(r.get()) == 0 ? sqlState(admin, "CREATE ROLE " + who + attrs) : std::string("42710");
+        // The statements carry the verifier: errors report the server's
+        // primary message only, never the statement.
+        const std::string st =
+            PQntuples(r.get()) == 0 ? sqlState(admin, "CREATE ROLE " + who + attrs, &message) : std::string("42710");
         if (st.empty()) {
             created.push_back(u.name);
         } else if (st == "42710" || st == "23505") {
-            if (!sqlState(admin, "ALTER ROLE " + who + " WITH" + attrs).empty())
-                fail("cannot reset role " + u.name + ": " + serverMessage(admin));
+            if (!sqlState(admin, "ALTER ROLE " + who + " WITH" + attrs, &message).empty())
+                fail("cannot reset role " + u.name + ": " + message);
         } else {
-            fail("cannot create role " + u.name + ": " + serverMessage(admin));
+            fail("cannot create role " + u.name + ": " + message);
         }
         run(admin, "GRANT " + group + " TO " + who, {}, "role membership");
     }
