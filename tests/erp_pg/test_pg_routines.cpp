@@ -412,3 +412,26 @@ TEST_F(ErpPgRoutines, InconsistenciesAreRecordedAndCleared)
     ASSERT_EQ(a->exec(grava), "");
     EXPECT_EQ(a->count(recorded), 0);
 }
+
+TEST(ErpPgSession, SessionStartsInTheUsersDefaultCompany)
+{
+    PG_REQUIRED();
+    Database db(10);
+    db.create();
+    auto admin = db.admin();
+    struct Case {
+        std::optional<std::string> defaultCompany;
+        std::optional<std::string> current;
+    };
+    const Case cases[] = {{std::string("3"), std::string("3")}, {std::nullopt, std::nullopt}, {std::string("2"), std::string("2")}};
+    for (const auto& k : cases) {
+        ASSERT_EQ(admin->exec("UPDATE \"NORVA\".\"USUARIO\" SET \"CODIGO_EMPRESA_PADRAO\" = $1 WHERE \"NOME_USUARIO\" = $2",
+                              {k.defaultCompany, db.restricted()}),
+                  "");
+        auto c = db.loginRestricted();
+        ASSERT_TRUE(c->ok()) << c->loginError();
+        EXPECT_EQ(c->text(kGet), k.current) << k.defaultCompany.value_or("NULL");
+        // The other user keeps its own default.
+        EXPECT_EQ(db.login()->text(kGet), std::optional<std::string>("1"));
+    }
+}
