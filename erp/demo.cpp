@@ -5,6 +5,8 @@
 
 #include "crypto.h"
 #include "dates.h"
+#include "demo_sink.h"
+#include "erp_pg.h"
 #include "schema.h"
 
 #include "db/settings.h"
@@ -64,52 +66,70 @@ void exec(sqlite3* db, const char* sql)
     }
 }
 
+// A row being put together for one table of the sink; columns numbered
+// from 1 in the order given.
 class Insert {
 public:
-    Insert(sqlite3* db, const char* sql) : db_(db)
+    Insert(demo::Sink& sink, const std::string& table, const std::vector<std::string>& columns)
+        : w_(sink.table(table, columns)), cells_(columns.size())
     {
-        try {
-            s_ = db::sqlite::Statement(db, sql);
-        } catch (const db::Error& e) {
-            throw std::runtime_error(std::string("demo database: ") + e.what());
-        }
     }
 
     Insert& i(int idx, int64_t v)
     {
-        sqlite3_bind_int64(s_.get(), idx, v);
+        auto& c = cell(idx);
+        c.kind = demo::Cell::Int;
+        c.i = v;
         return *this;
     }
     Insert& d(int idx, double v)
     {
-        sqlite3_bind_double(s_.get(), idx, v);
+        auto& c = cell(idx);
+        c.kind = demo::Cell::Real;
+        c.d = v;
+        return *this;
+    }
+    // A date (day number).
+    Insert& dt(int idx, double v)
+    {
+        auto& c = cell(idx);
+        c.kind = demo::Cell::Date;
+        c.d = v;
         return *this;
     }
     Insert& t(int idx, const std::string& v)
     {
-        sqlite3_bind_text(s_.get(), idx, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        auto& c = cell(idx);
+        c.kind = demo::Cell::Text;
+        c.s = v;
         return *this;
     }
     Insert& n(int idx)
     {
-        sqlite3_bind_null(s_.get(), idx);
+        cell(idx).kind = demo::Cell::Null;
         return *this;
     }
     Insert& b(int idx, const std::vector<uint8_t>& v)
     {
-        sqlite3_bind_blob(s_.get(), idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        auto& c = cell(idx);
+        c.kind = demo::Cell::Blob;
+        c.b = v;
         return *this;
     }
     void run()
     {
-        if (sqlite3_step(s_.get()) != SQLITE_DONE)
-            throw std::runtime_error(std::string("demo database: ") + sqlite3_errmsg(db_));
-        s_.rewind();
+        w_->row(cells_);
+        for (auto& c : cells_) {
+            c.kind = demo::Cell::Null;
+            c.b.clear();
+        }
     }
+    void finish() { w_->finish(); }
 
 private:
-    sqlite3* db_;
-    db::sqlite::Statement s_;
+    demo::Cell& cell(int idx) { return cells_.at(static_cast<size_t>(idx - 1)); }
+    std::unique_ptr<demo::TableWriter> w_;
+    std::vector<demo::Cell> cells_;
 };
 
 // --- fixed plant ----------------------------------------------------------
@@ -386,7 +406,9 @@ std::string upperAscii(std::string s)
     return s;
 }
 
-double todayLocal()
+} // namespace
+
+double demo::todayLocal()
 {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -394,38 +416,54 @@ double todayLocal()
     return dates::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
+namespace {
+
 double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
 
 // --- the generator ---------------------------------------------------------
 
-void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum)
+} // namespace
+
+void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoSummary& sum)
 {
     Random rnd(o.seed);
-    exec(db, schema::kTables);
+    const bool hashes = sink.storesLoginHashes();
 
     // Credentials and rights.
     {
-        Insert u(db, "INSERT INTO NORVA__USUARIO (NOME_USUARIO, SENHA_HASH, CODIGO_EMPRESA_PADRAO, ATIVO) VALUES (?1, ?2, ?3, 1)");
-        Insert ue(db, "INSERT INTO NORVA__USUARIO_EMPRESA (NOME_USUARIO, CODIGO_EMPRESA) VALUES (?1, ?2)");
+        Insert u(sink, "NORVA__USUARIO", {"NOME_USUARIO", "SENHA_HASH", "CODIGO_EMPRESA_PADRAO", "ATIVO"});
+        Insert ue(sink, "NORVA__USUARIO_EMPRESA", {"NOME_USUARIO", "CODIGO_EMPRESA"});
         const std::string main = upperAscii(o.userName);
-        u.t(1, main).t(2, hashPassword(o.password, o.hashIterations)).i(3, 1).run();
+        u.t(1, main).i(3, 1).i(4, 1);
+        if (hashes) u.t(2, hashPassword(o.password, o.hashIterations));
+        u.run();
         for (const auto& c : kCompanies) ue.t(1, main).i(2, c.code).run();
         if (!o.restrictedPassword.empty() && !o.restrictedUserName.empty()) {
             const std::string r = upperAscii(o.restrictedUserName);
             if (r == main) throw std::runtime_error("demo database: the restricted user must differ from the main user");
-            u.t(1, r).t(2, hashPassword(o.restrictedPassword, o.hashIterations)).i(3, 1).run();
+            u.t(1, r).i(3, 1).i(4, o.restrictedInactive ? 0 : 1);
+            if (hashes) u.t(2, hashPassword(o.restrictedPassword, o.hashIterations));
+            u.run();
             ue.t(1, r).i(2, 1).run();
             ue.t(1, r).i(2, 3).run();
         }
-        Insert role(db, "INSERT INTO NORVA__PAPEL (NOME_PAPEL, SENHA_HASH) VALUES ('NORVA_USER', ?1)");
-        role.t(1, hashPassword(o.rolePassword, o.hashIterations)).run();
-        Insert w(db, "INSERT INTO NORVA__MENSAGEM_ERRO (CODIGO_ERRO, MENSAGEM) VALUES (?1, ?2)");
+        Insert role(sink, "NORVA__PAPEL", {"NOME_PAPEL", "SENHA_HASH"});
+        // The server keeps the role's hash in its own form (see the PostgreSQL
+        // schema); the file keeps the salted, iterated hash.
+        if (hashes) {
+            role.t(1, "NORVA_USER").t(2, hashPassword(o.rolePassword, o.hashIterations)).run();
+        }
+        Insert w(sink, "NORVA__MENSAGEM_ERRO", {"CODIGO_ERRO", "MENSAGEM"});
         for (const auto& x : kWordings) w.t(1, x.code).t(2, x.text).run();
+        u.finish();
+        ue.finish();
+        role.finish();
+        w.finish();
     }
 
     // Companies, warehouses, parameters, chambers, movement kinds.
     {
-        Insert e(db, "INSERT INTO NORVA_FIS__EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CIDADE, UF, LOGOTIPO) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        Insert e(sink, "NORVA_FIS__EMPRESA", {"CODIGO_EMPRESA", "RAZAO_SOCIAL", "NOME_FANTASIA", "CNPJ", "CIDADE", "UF", "LOGOTIPO"});
         for (const auto& c : kCompanies) {
             e.i(1, c.code).t(2, c.name).t(3, c.fantasia).t(4, c.cnpj).t(5, c.city).t(6, c.uf);
             if (c.code == 1)
@@ -434,44 +472,54 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
                 e.n(7);
             e.run();
         }
-        Insert a(db, "INSERT INTO NORVA_MAT__ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, NOME, ATIVO) VALUES (?1, ?2, ?3, ?4)");
+        Insert a(sink, "NORVA_MAT__ALMOXARIFADO", {"CODIGO_ALMOXARIFADO", "CODIGO_EMPRESA", "NOME", "ATIVO"});
         for (const auto& w : kWarehouses) a.i(1, w.code).i(2, w.company).t(3, w.name).i(4, w.active).run();
-        Insert p(db, "INSERT INTO NORVA_VEN__PARAMETROS (CODIGO_EMPRESA, ALMOXARIFADO_PADRAO) VALUES (?1, ?2)");
+        Insert p(sink, "NORVA_VEN__PARAMETROS", {"CODIGO_EMPRESA", "ALMOXARIFADO_PADRAO"});
         for (const auto& d : kDefaultWarehouse) p.i(1, d[0]).i(2, d[1]).run();
-        Insert c(db, "INSERT INTO NORVA_MAT__CAMARA (ID_CAMARA, CODIGO_CAMARA, DESCRICAO, NUMERO_CAMARA, CODIGO_ALMOXARIFADO, NAO_DISPONIVEL_VENDA) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        Insert c(sink, "NORVA_MAT__CAMARA", {"ID_CAMARA", "CODIGO_CAMARA", "DESCRICAO", "NUMERO_CAMARA", "CODIGO_ALMOXARIFADO", "NAO_DISPONIVEL_VENDA"});
         for (const auto& x : kChambers) c.i(1, x.id).i(2, x.code).t(3, x.name).i(4, x.number).i(5, x.warehouse).i(6, x.notForSale).run();
-        Insert k(db, "INSERT INTO NORVA_MAT__ESPECIE (CODIGO_ESPECIE, DESCRICAO) VALUES (?1, ?2)");
+        Insert k(sink, "NORVA_MAT__ESPECIE", {"CODIGO_ESPECIE", "DESCRICAO"});
         for (const auto& x : kKinds) k.t(1, x.code).t(2, x.name).run();
+        e.finish();
+        a.finish();
+        p.finish();
+        c.finish();
+        k.finish();
     }
 
     // Lines, conservation types, products, mixes, costs.
     {
-        Insert l(db, "INSERT INTO NORVA_VEN__LINHA (SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO) VALUES (?1, ?2, ?3)");
+        Insert l(sink, "NORVA_VEN__LINHA", {"SEQUENCIAL_LINHA", "CODIGO_LINHA", "DESCRICAO"});
         for (const auto& x : kLines) l.i(1, x.seq).t(2, x.code).t(3, x.name).run();
-        Insert t(db, "INSERT INTO NORVA_VEN__TIPO_CONSERVACAO (ID_TIPO_CONSERVACAO, DESCRICAO) VALUES (?1, ?2)");
+        Insert t(sink, "NORVA_VEN__TIPO_CONSERVACAO", {"ID_TIPO_CONSERVACAO", "DESCRICAO"});
         for (int i = 0; i < 4; ++i) t.i(1, i + 1).t(2, kConservation[i]).run();
-        Insert p(db, "INSERT INTO NORVA_VEN__PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, ID_TIPO_CONSERVACAO, TIPO_CLASSIFICACAO, UNIDADE, PESO_PADRAO, ATIVO) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'KG', ?7, ?8)");
+        Insert p(sink, "NORVA_VEN__PRODUTO", {"SEQUENCIAL_PRODUTO", "CODIGO_PRODUTO", "DESCRICAO", "SEQUENCIAL_LINHA", "ID_TIPO_CONSERVACAO", "TIPO_CLASSIFICACAO", "UNIDADE", "PESO_PADRAO", "ATIVO"});
         for (int i = 0; i < kProductCount; ++i) {
             const auto& x = kProducts[i];
-            p.i(1, 501 + i).t(2, x.code).t(3, x.name).i(4, x.line).i(5, x.conservation).t(6, x.cls).d(7, x.kg).i(8, x.active).run();
+            p.i(1, 501 + i).t(2, x.code).t(3, x.name).i(4, x.line).i(5, x.conservation).t(6, x.cls).t(7, "KG").d(8, x.kg).i(9, x.active).run();
         }
-        Insert m(db, "INSERT INTO NORVA_VEN__PRODUTO_MIX (ID_PRODUTO_MIX, DESCRICAO) VALUES (?1, ?2)");
-        Insert mi(db, "INSERT INTO NORVA_VEN__PRODUTO_MIX_ITEM (ID_PRODUTO_MIX, SEQUENCIAL_PRODUTO) SELECT ?1, SEQUENCIAL_PRODUTO FROM NORVA_VEN__PRODUTO WHERE CODIGO_PRODUTO = ?2");
+        Insert m(sink, "NORVA_VEN__PRODUTO_MIX", {"ID_PRODUTO_MIX", "DESCRICAO"});
+        Insert mi(sink, "NORVA_VEN__PRODUTO_MIX_ITEM", {"ID_PRODUTO_MIX", "SEQUENCIAL_PRODUTO"});
+        auto productSeq = [](const char* code) -> int64_t {
+            for (int i = 0; i < kProductCount; ++i)
+                if (std::strcmp(kProducts[i].code, code) == 0) return 501 + i;
+            throw std::runtime_error(std::string("demo database: unknown product ") + code);
+        };
         for (const auto& x : kMixes) {
             m.i(1, x.id).t(2, x.name).run();
-            for (const char* code : x.products) mi.i(1, x.id).t(2, code).run();
+            for (const char* code : x.products) mi.i(1, x.id).i(2, productSeq(code)).run();
         }
         // Monthly costs over the five years up to the anchor month, drifting
         // back in time from the anchor price.
         int ay, am, ad;
         dates::decode(anchor, ay, am, ad);
-        Insert c(db, "INSERT INTO NORVA_CST__CUSTO_PRODUTO_ACABADO (SEQUENCIAL_PRODUTO, MES_REFERENCIA, VALOR_KG) VALUES (?1, ?2, ?3)");
+        Insert c(sink, "NORVA_CST__CUSTO_PRODUTO_ACABADO", {"SEQUENCIAL_PRODUTO", "MES_REFERENCIA", "VALOR_KG"});
         for (int i = 0; i < kProductCount; ++i) {
             if (kProducts[i].price <= 0) continue;
             double price = kProducts[i].price;
             int y = ay, mo = am;
             for (int k = 0; k < 61; ++k) {
-                c.i(1, 501 + i).d(2, dates::makeDate(y, mo, 1)).d(3, std::round(price * 10000.0) / 10000.0).run();
+                c.i(1, 501 + i).dt(2, dates::makeDate(y, mo, 1)).d(3, std::round(price * 10000.0) / 10000.0).run();
                 price *= 1.0 - (rnd.real() * 0.03 - 0.005); // older months cost a little less
                 if (--mo == 0) {
                     mo = 12;
@@ -479,6 +527,12 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
                 }
             }
         }
+        l.finish();
+        t.finish();
+        p.finish();
+        m.finish();
+        mi.finish();
+        c.finish();
     }
 
     // Suppliers, receiving records, sales orders.
@@ -491,20 +545,20 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
     std::vector<ItemRef> items;
     std::vector<std::vector<int64_t>> ordersByCompany(4);
     {
-        Insert e(db, "INSERT INTO NORVA_VEN__ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CNPJ_CPF, CIDADE, UF) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        Insert e(sink, "NORVA_VEN__ENTIDADE", {"ID_ENTIDADE", "CODIGO_ENTIDADE", "NOME", "CNPJ_CPF", "CIDADE", "UF"});
         for (int i = 0; i < supplierCount; ++i) {
             const auto& s = kSuppliers[i];
             char doc[32];
             std::snprintf(doc, sizeof doc, "%02d.%03d.%03d/0001-%02d", 40 + i, 100 + i * 7, 200 + i * 13, 10 + i);
             e.i(1, 301 + i).i(2, s.code).t(3, s.name).t(4, doc).t(5, s.city).t(6, s.uf).run();
         }
-        Insert r(db, "INSERT INTO NORVA_VEN__RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, ID_ENTIDADE, CODIGO_EMPRESA, DATA_RECEPCAO, NUMERO_NOTA_FISCAL) VALUES (?1, ?2, ?3, ?4, ?5)");
-        Insert it(db, "INSERT INTO NORVA_VEN__ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (?1, ?2, ?3, ?4, ?5)");
+        Insert r(sink, "NORVA_VEN__RECEPCAO_PRODUTO", {"ID_RECEPCAO_PRODUTO", "ID_ENTIDADE", "CODIGO_EMPRESA", "DATA_RECEPCAO", "NUMERO_NOTA_FISCAL"});
+        Insert it(sink, "NORVA_VEN__ITEM_RECEPCAO_PRODUTO", {"ID_ITEM_RECEPCAO_PRODUTO", "ID_RECEPCAO_PRODUTO", "SEQUENCIAL_PRODUTO", "QUANTIDADE", "PESO"});
         int64_t itemId = 9001;
         for (int i = 0; i < 120; ++i) {
             const int company = i % 10 < 6 ? 1 : (i % 10 < 9 ? 2 : 3);
             const int64_t recId = 7001 + i;
-            r.i(1, recId).i(2, 301 + rnd.below(supplierCount)).i(3, company).d(4, anchor - static_cast<double>(rnd.below(1400))).t(5, std::to_string(100000 + i * 37)).run();
+            r.i(1, recId).i(2, 301 + rnd.below(supplierCount)).i(3, company).dt(4, anchor - static_cast<double>(rnd.below(1400))).t(5, std::to_string(100000 + i * 37)).run();
             const int n = 1 + static_cast<int>(rnd.below(4));
             for (int k = 0; k < n; ++k) {
                 // Bought-in cuts and offal (lines 2 to 4).
@@ -517,7 +571,7 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
                 ++itemId;
             }
         }
-        Insert ov(db, "INSERT INTO NORVA_VEN__ORDEM_VENDA (ID_ORDEM_VENDA, DESCRICAO, NUMERO_REFERENCIA_CLIENTE, CODIGO_EMPRESA, DATA_EMISSAO) VALUES (?1, ?2, ?3, ?4, ?5)");
+        Insert ov(sink, "NORVA_VEN__ORDEM_VENDA", {"ID_ORDEM_VENDA", "DESCRICAO", "NUMERO_REFERENCIA_CLIENTE", "CODIGO_EMPRESA", "DATA_EMISSAO"});
         const int clientCount = static_cast<int>(sizeof(kClients) / sizeof(kClients[0]));
         for (int i = 0; i < 40; ++i) {
             const int company = i % 8 < 5 ? 1 : (i % 8 < 7 ? 2 : 3);
@@ -529,9 +583,13 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
                 ov.n(3);
             else
                 ov.t(3, "REF-" + std::to_string(88000 + i * 11));
-            ov.i(4, company).d(5, anchor - static_cast<double>(rnd.below(900))).run();
+            ov.i(4, company).dt(5, anchor - static_cast<double>(rnd.below(900))).run();
             ordersByCompany[company].push_back(id);
         }
+        e.finish();
+        r.finish();
+        it.finish();
+        ov.finish();
     }
 
     // Boxes.
@@ -544,11 +602,10 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
     std::vector<std::vector<const ItemRef*>> itemsByCompany(4);
     for (const auto& it : items) itemsByCompany[static_cast<size_t>(it.company)].push_back(&it);
 
-    Insert box(db,
-               "INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, CODIGO_ALMOXARIFADO, "
-               "ID_CAMARA, ID_ITEM_RECEPCAO_PRODUTO, ID_ORDEM_VENDA, CODIGO_SIF, ESPECIE_MOVIMENTO, DATA_PRODUCAO, "
-               "DATA_MOVIMENTACAO_SAIDA, EXPEDIDO, CANCELADO, BLOQUEADO, TIPO) "
-               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    Insert box(sink, "NORVA_PCP__LOTE_ENTRADA",
+               {"NUMERO_CAIXA", "SEQUENCIAL_PRODUTO", "PESO", "QUANTIDADE", "CODIGO_ALMOXARIFADO", "ID_CAMARA",
+                "ID_ITEM_RECEPCAO_PRODUTO", "ID_ORDEM_VENDA", "CODIGO_SIF", "ESPECIE_MOVIMENTO", "DATA_PRODUCAO",
+                "DATA_MOVIMENTACAO_SAIDA", "EXPEDIDO", "CANCELADO", "BLOQUEADO", "TIPO"});
     const char* kinds[] = {"PRD", "TRF", "DEV", "REP", "AJE"};
     for (int64_t i = 0; i < o.boxes; ++i) {
         // Warehouse.
@@ -705,24 +762,87 @@ void generate(sqlite3* db, const DemoOptions& o, double anchor, DemoSummary& sum
         else
             box.n(9);
         box.t(10, (item && i >= 14) ? std::string("REC") : (kind == "REC" ? std::string("PRD") : kind));
-        box.d(11, producao);
+        box.dt(11, producao);
         if (saida > 0)
-            box.d(12, saida);
+            box.dt(12, saida);
         else
             box.n(12);
-        box.i(13, expedido).i(14, cancelado).i(15, bloqueado).t(16, tipo).run();
+        box.i(13, expedido).i(14, cancelado).i(15, bloqueado).t(16, tipo);
+        // Box 1000010 (index 9) carries a receiving record whatever the draw.
+        if (i == 9 && !items.empty())
+            box.i(7, items[0].id).i(2, 501 + items[0].product).t(10, "REC");
+        box.run();
     }
-    // Box 1000010 (index 9) must carry a receiving record and box 1000014
-    // (index 13) none, whatever the draw.
-    if (o.boxes > 9 && !items.empty())
-        exec(db, ("UPDATE NORVA_PCP__LOTE_ENTRADA SET ID_ITEM_RECEPCAO_PRODUTO = " + std::to_string(items[0].id) + ", SEQUENCIAL_PRODUTO = " + std::to_string(501 + items[0].product) + ", ESPECIE_MOVIMENTO = 'REC' WHERE NUMERO_CAIXA = 1000010").c_str());
-
+    box.finish();
     sum.boxes = o.boxes;
     sum.companies = static_cast<int>(sizeof(kCompanies) / sizeof(kCompanies[0]));
     sum.warehouses = static_cast<int>(sizeof(kWarehouses) / sizeof(kWarehouses[0]));
     sum.products = kProductCount;
     sum.anchorDate = anchor;
 }
+
+namespace {
+
+// --- the SQLite file ---------------------------------------------------------
+
+class SqliteTable : public demo::TableWriter {
+public:
+    SqliteTable(sqlite3* db, const std::string& table, const std::vector<std::string>& columns) : db_(db)
+    {
+        std::string sql = "INSERT INTO " + table + " (";
+        std::string values;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            sql += (k ? ", " : "") + columns[k];
+            values += (k ? ", ?" : "?") + std::to_string(k + 1);
+        }
+        sql += ") VALUES (" + values + ")";
+        try {
+            s_ = db::sqlite::Statement(db, sql.c_str());
+        } catch (const db::Error& e) {
+            throw std::runtime_error(std::string("demo database: ") + e.what());
+        }
+    }
+    void row(const std::vector<demo::Cell>& cells) override
+    {
+        sqlite3_stmt* q = s_.get();
+        for (size_t k = 0; k < cells.size(); ++k) {
+            const int idx = static_cast<int>(k + 1);
+            const demo::Cell& c = cells[k];
+            switch (c.kind) {
+            case demo::Cell::Null: sqlite3_bind_null(q, idx); break;
+            case demo::Cell::Int: sqlite3_bind_int64(q, idx, c.i); break;
+            case demo::Cell::Real:
+            case demo::Cell::Date: sqlite3_bind_double(q, idx, c.d); break;
+            case demo::Cell::Text:
+                sqlite3_bind_text(q, idx, c.s.c_str(), static_cast<int>(c.s.size()), SQLITE_TRANSIENT);
+                break;
+            case demo::Cell::Blob:
+                sqlite3_bind_blob(q, idx, c.b.data(), static_cast<int>(c.b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+        if (sqlite3_step(q) != SQLITE_DONE) throw std::runtime_error(std::string("demo database: ") + sqlite3_errmsg(db_));
+        s_.rewind();
+    }
+    void finish() override { }
+
+private:
+    sqlite3* db_;
+    db::sqlite::Statement s_;
+};
+
+class SqliteSink : public demo::Sink {
+public:
+    explicit SqliteSink(sqlite3* db) : db_(db) { }
+    std::unique_ptr<demo::TableWriter> table(const std::string& table, const std::vector<std::string>& columns) override
+    {
+        return std::make_unique<SqliteTable>(db_, table, columns);
+    }
+    bool storesLoginHashes() const override { return true; }
+
+private:
+    sqlite3* db_;
+};
 
 } // namespace
 
@@ -732,11 +852,12 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
     if (options.userName.empty() || options.password.empty() || options.rolePassword.empty())
         throw std::runtime_error("demo database: user name, password and role password are required (settings USER NAME, PASSWORD, ROLE PASSWORD)");
     if (options.boxes < 0) throw std::runtime_error("demo database: negative number of boxes");
+    if (pg::isServerUri(path)) return pg::createDemoDatabase(path, options);
     std::error_code ec;
     if (fs::exists(path, ec) && !options.force)
         throw std::runtime_error("demo database: " + path + " already exists (use force to overwrite)");
 
-    const double anchor = options.anchorDate > 0 ? std::floor(options.anchorDate) : todayLocal();
+    const double anchor = options.anchorDate > 0 ? std::floor(options.anchorDate) : demo::todayLocal();
     const std::string tmp = path + ".partial";
     fs::remove(tmp, ec);
     fs::remove(tmp + "-journal", ec);
@@ -754,7 +875,9 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
             throw std::runtime_error("demo database: cannot create " + tmp + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
         exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536;");
         exec(db, "BEGIN");
-        generate(db, options, anchor, sum);
+        exec(db, schema::kTables);
+        SqliteSink sink(db);
+        demo::generate(sink, options, anchor, sum);
         exec(db, schema::kIndexes);
         exec(db, "COMMIT");
         exec(db, "ANALYZE");

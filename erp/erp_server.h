@@ -50,6 +50,9 @@ struct DemoOptions {
     // company 1).  Created only when a password is given.
     std::string restrictedUserName = "NORVA_CONSULTA";
     std::string restrictedPassword;
+    // The restricted user is created inactive (ATIVO 0; on a PostgreSQL
+    // server a role that cannot log in).
+    bool restrictedInactive = false;
     // Iterations of the stored password hashes.  Only tests, which make many
     // throw-away databases, ask for fewer than the default.
     uint32_t hashIterations = kPasswordIterations;
@@ -64,9 +67,12 @@ struct DemoSummary {
     double anchorDate = 0;
 };
 
-// Creates a demo ERP database file.  Throws std::runtime_error when the file
-// exists and force is false, when userName/password/rolePassword are empty,
-// or on any database failure (the partial file is removed).
+// Creates a demo ERP database: a SQLite file, or, for a target
+// "postgresql:///DBNAME?host=...&port=..." (also postgres://), a database on
+// a PostgreSQL server (see erp/erp_pg.h).  Throws std::runtime_error when
+// the file or database exists and force is false, when
+// userName/password/rolePassword are empty, or on any database failure
+// (the partial file or database is removed).
 DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& options);
 
 // Writes a settings file for a demo deployment (keys SERVER NAME, USER NAME,

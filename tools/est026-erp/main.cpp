@@ -1,7 +1,12 @@
 // est026-erp: creates development ERP databases and demo settings files.
 //
-//   est026-erp create [--boxes N] [--seed S] [--anchor YYYY-MM-DD] [--force] PATH
-//   est026-erp settings [--server PATH] [--force] PATH
+//   est026-erp create [--boxes N] [--seed S] [--anchor YYYY-MM-DD] [--force] TARGET
+//   est026-erp settings [--server DATABASE] [--force] PATH
+//
+// TARGET is a file path (SQLite) or a server database
+// "postgresql:///DBNAME?host=DIR&port=P" reached as an administrator (user
+// from the URI or libpq's defaults, password only from libpq's password
+// file: a URI with a password is refused).
 //
 // The database user, its password and the role password come from the
 // deployment settings (EST026_SETTINGS file or EST026_* environment).  A
@@ -24,7 +29,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: est026-erp create [--boxes N] [--seed S] [--anchor YYYY-MM-DD] [--force] PATH\n"
+    std::cerr << "usage: est026-erp create [--boxes N] [--seed S] [--anchor YYYY-MM-DD] [--force] PATH|postgresql:///DBNAME?host=DIR&port=P\n"
                  "       est026-erp settings [--server DATABASE] [--force] PATH\n";
     return 2;
 }

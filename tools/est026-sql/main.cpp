@@ -1,8 +1,11 @@
-// est026-sql: runs statements on an ERP database file through the database
+// est026-sql: runs statements on an ERP database through the database
 // layer, as the module would send them.
 //
-//   est026-sql PATH [-p NAME=TYPE:VALUE]... SQL [SQL...]
+//   est026-sql DATABASE [-p NAME=TYPE:VALUE]... SQL [SQL...]
 //
+// DATABASE is a file path or a server URI (postgresql:///DBNAME?host=...&
+// port=...); it goes to the driver unchanged as SERVER NAME, with USER NAME
+// and PASSWORD from the settings.
 // TYPE is number, integer, text, date (YYYY-MM-DD), datetime
 // (YYYY-MM-DDTHH:MM:SS) or null.  All statements run in order on one
 // connection.  A query prints its column names and its rows, tab-separated
@@ -26,7 +29,8 @@ namespace {
 
 void usage()
 {
-    std::cerr << "usage: est026-sql PATH [-p NAME=TYPE:VALUE]... SQL [SQL...]\n"
+    std::cerr << "usage: est026-sql DATABASE [-p NAME=TYPE:VALUE]... SQL [SQL...]\n"
+                 "  DATABASE: a file path or postgresql:///DBNAME?host=DIR&port=P\n"
                  "  TYPE: number, integer, text, date (YYYY-MM-DD), datetime (YYYY-MM-DDTHH:MM:SS), null\n";
 }
 

@@ -1,0 +1,14 @@
+// DDL of the development ERP database on PostgreSQL.  Internal to erp/.
+#pragma once
+
+namespace erp::pg_schema {
+
+// Schemas, tables (keys and checks, no references yet), views and the
+// fixed rows of public."ORA_SCHEMAS" / public."ORA_SESSION_OBJECTS".
+extern const char* const kTables;
+// The routines, public.ora_session_start() and public.ora_set_role().
+extern const char* const kRoutines;
+// References and indexes, added after the bulk load.
+extern const char* const kConstraints;
+
+} // namespace erp::pg_schema
