@@ -548,7 +548,7 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
         Insert e(sink, "NORVA_VEN__ENTIDADE", {"ID_ENTIDADE", "CODIGO_ENTIDADE", "NOME", "CNPJ_CPF", "CIDADE", "UF"});
         for (int i = 0; i < supplierCount; ++i) {
             const auto& s = kSuppliers[i];
-            char doc[32];
+            char doc[64];
             std::snprintf(doc, sizeof doc, "%02d.%03d.%03d/0001-%02d", 40 + i, 100 + i * 7, 200 + i * 13, 10 + i);
             e.i(1, 301 + i).i(2, s.code).t(3, s.name).t(4, doc).t(5, s.city).t(6, s.uf).run();
         }

@@ -21,7 +21,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stac
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 eval "$(bash scripts/pg-instance.sh start)"
-trap 'bash scripts/pg-instance.sh stop "$EST026_PG_DIR"' EXIT
+root=$PWD
+trap 'bash "$root/scripts/pg-instance.sh" stop "$EST026_PG_DIR"' EXIT
 cd "$dir"
 status=0
 ctest --output-on-failure -j2 --timeout 1500 "$@" || status=$?

@@ -9,6 +9,7 @@ export QT_QPA_PLATFORM=offscreen
 # The server tests run against a private PostgreSQL instance, stopped
 # whatever the tests' outcome.
 eval "$(bash scripts/pg-instance.sh start)"
-trap 'bash scripts/pg-instance.sh stop "$EST026_PG_DIR"' EXIT
+root=$PWD
+trap 'bash "$root/scripts/pg-instance.sh" stop "$EST026_PG_DIR"' EXIT
 cd build
 ctest --output-on-failure -j2 "$@"

@@ -50,27 +50,32 @@ std::vector<std::string> rows(const std::string& sql)
     return out;
 }
 
+namespace {
+// Waits (up to 400 rounds of 5 ms) until the dialog shows, then runs fn and
+// closes the dialog if fn left it open.  Each round schedules the next one
+// with its own copy of what it needs: nothing refers to itself.
+void quandoVisivel(QPointer<QDialog> d, std::function<void()> fn, int tentativas)
+{
+    if (!d)
+        return;
+    if (!d->isVisible()) {
+        if (tentativas < 400)
+            QTimer::singleShot(5, [d, fn, tentativas] { quandoVisivel(d, fn, tentativas + 1); });
+        return;
+    }
+    d->activateWindow();
+    if (!QTest::qWaitForWindowActive(d.data(), 1000))
+        ADD_FAILURE() << "the dialog did not become active";
+    fn();
+    if (d && d->isVisible())
+        d->reject();
+}
+} // namespace
+
 void quandoAberto(QDialog* dialog, std::function<void()> fn)
 {
     QPointer<QDialog> d(dialog);
-    auto tick = std::make_shared<std::function<void()>>();
-    auto tentativas = std::make_shared<int>(0);
-    *tick = [d, fn, tick, tentativas] {
-        if (!d)
-            return;
-        if (!d->isVisible()) {
-            if (++*tentativas < 400)
-                QTimer::singleShot(5, *tick);
-            return;
-        }
-        d->activateWindow();
-        if (!QTest::qWaitForWindowActive(d.data(), 1000))
-            ADD_FAILURE() << "the dialog did not become active";
-        fn();
-        if (d && d->isVisible())
-            d->reject();
-    };
-    QTimer::singleShot(0, *tick);
+    QTimer::singleShot(0, [d, fn] { quandoVisivel(d, fn, 0); });
 }
 
 void tecla(QWidget* w, int key, int modifiers)
