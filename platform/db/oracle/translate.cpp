@@ -1090,9 +1090,10 @@ private:
             if (top && first) {
                 T t = type(*it.expr, sc);
                 top->columnNames.push_back(name);
-                top->columnHints.push_back(t == T::D       ? dateKind(*it.expr)
-                                               : t == T::S ? FieldType::String
-                                                           : FieldType::Unknown);
+                top->columnHints.push_back(it.expr->kind == Expr::Param ? FieldType::Unknown // its bound type
+                                               : t == T::D              ? dateKind(*it.expr)
+                                               : t == T::S              ? FieldType::String
+                                                                        : FieldType::Unknown);
                 top->columnParams.push_back(it.expr->kind == Expr::Param ? it.expr->text : std::string());
             }
         }
