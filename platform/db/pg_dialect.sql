@@ -571,6 +571,13 @@ CREATE OR REPLACE FUNCTION ora_to_number(t text) RETURNS numeric
 LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_to_number(t, NULL) $$;
 CREATE OR REPLACE FUNCTION ora_to_number(v numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v $$;
+-- integer columns stay integers (and their indexes stay usable)
+CREATE OR REPLACE FUNCTION ora_to_number(v smallint) RETURNS smallint
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION ora_to_number(v integer) RETURNS integer
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION ora_to_number(v bigint) RETURNS bigint
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v $$;
 CREATE OR REPLACE FUNCTION ora_to_number(v numeric, mask text) RETURNS numeric
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v $$;
 

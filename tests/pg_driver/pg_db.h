@@ -40,6 +40,9 @@ public:
         q.setSqlText(oracle);
         for (const auto& [name, d] : dates)
             if (db::Param* p = q.findParam(name)) p->setAsDateTime(d);
+        if (bindMissingAsNull)
+            for (int i = 0; i < q.paramCount(); ++i)
+                if (!q.param(i).bound()) q.param(i).setNull();
         for (const auto& [name, v] : params) {
             db::Param* p = q.findParam(name);
             if (!p) continue;
@@ -59,6 +62,8 @@ public:
             return rows;
         }
         q.open();
+        fieldNames.clear();
+        for (int c = 0; c < q.fieldCount(); ++c) fieldNames.push_back(q.field(c).name());
         for (q.first(); !q.eof(); q.next()) {
             Row r;
             for (int c = 0; c < q.fieldCount(); ++c) {
@@ -86,6 +91,9 @@ public:
             return e.what();
         }
     }
+
+    std::vector<std::string> fieldNames; // of the last query run
+    bool bindMissingAsNull = false; // a parameter given no value is bound as NULL
 
 private:
     static std::string text(const std::string& sql)

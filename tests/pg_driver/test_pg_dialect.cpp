@@ -1,9 +1,15 @@
 // The dialect's semantics on PostgreSQL: the tables of cases the embedded
 // driver passes (tests/dialect/cases.h), run through the server driver, and
 // the statements of the semantics tests on typed tables.
+#include "db/oracle/translate.h"
+#include "dialect/module_texts.h"
+#include "dialect/report_text.h"
 #include "pg_db.h"
+#include "pg_erp.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace pg_test;
 using dialect_test::BoundCase;
@@ -236,4 +242,138 @@ TEST(PgDialect, LikeIsCaseSensitiveAndSubqueriesNeedNoName)
     EXPECT_EQ(db.run("select linha from l where linha like 'ab%'").size(), 1u);
     EXPECT_EQ(db.run("select linha from l where upper(linha) like 'AÇ%'").size(), 1u);
     EXPECT_EQ(db.valueOrError("select \"Nada\" from l").rfind("ORA-00904", 0), 0u);
+}
+
+// The report statement of the module on typed tables, as the ERP database
+// holds them: filters, groups, headings and Oracle's division error.
+TEST(PgDialect, ReportStatementFiltersGroupsAndHeadings)
+{
+    EST026_NEED_SERVER();
+    PgDb db;
+    createTypedErp(db.server());
+    db.server().exec(R"(
+INSERT INTO "NORVA_FIS"."EMPRESA" VALUES (1, 'Frigorífico', NULL);
+INSERT INTO "NORVA_MAT"."ALMOXARIFADO" VALUES (1, 1, 'Central', 1);
+INSERT INTO "NORVA_VEN"."LINHA" VALUES (1, '10', 'Bovinos');
+INSERT INTO "NORVA_MAT"."CAMARA" VALUES (50, 7, 'Câmara 7', 7, 0);
+INSERT INTO "NORVA_VEN"."ITEM_RECEPCAO_PRODUTO" VALUES (900, 90);
+INSERT INTO "NORVA_VEN"."RECEPCAO_PRODUTO" VALUES (90, 3);
+INSERT INTO "NORVA_VEN"."ENTIDADE" VALUES (3, 333, 'Fornecedor');
+INSERT INTO "NORVA"."V_POSICAO_ETIQUETA" ("ID_CAMARA", "SEQUENCIAL_LINHA", "SEQUENCIAL_PRODUTO", "CODIGO_PRODUTO",
+  "DESCRICAO_PRODUTO", "PESO", "QUANTIDADE", "NUMERO_CAIXA", "CODIGO_ALMOXARIFADO", "ID_ITEM_RECEPCAO_PRODUTO", "CANCELADO",
+  "EXPEDIDO", "TIPO", "TIPO_CLASSIFICACAO", "DATA_PRODUCAO", "CODIGO_SIF", "ID_ORDEM_VENDA", "ESPECIE_MOVIMENTO",
+  "ID_TIPO_CONSERVACAO", "BLOQUEADO") VALUES
+ (50,   1, 100, '5', 'Picanha', 10, 1, 1, 1, 900,  0, 0, 'E', 'CSO', localtimestamp(0) - interval '5 hours', 1, NULL, 'A', 1, 0),
+ (NULL, 1, 100, '5', 'Picanha', 20, 1, 2, 1, NULL, 0, 0, 'E', 'CSO', localtimestamp(0) - interval '1 day', 1, NULL, 'A', 1, 0),
+ (50,   1, 100, '5', 'Picanha', 30, 1, 3, 1, NULL, 0, 1, 'E', 'CSO', localtimestamp(0) - interval '1 day', 1, NULL, 'A', 1, 0);
+)");
+    auto sections = [&](std::vector<std::string> on) {
+        std::string sql = dialect_test::kReport;
+        for (const char* n : dialect_test::kSections)
+            if (std::find(on.begin(), on.end(), n) == on.end()) sql = dialect_test::switchOff(sql, n);
+        return sql;
+    };
+    auto params = [](long long analytic, long long camara) {
+        return std::map<std::string, Value>{
+            {"P_CODIGO_EMPRESA", 1.0}, {"P_LINHA", 0.0}, {"P_CAMARA", (double)camara}, {"P_CONTRATO", 0.0}, {"P_DATA_INICIAL", 0.0}, {"P_DATA_FINAL", 0.0}, {"DATA_BASE", 45361.0}, {"P_ID_TIPO_CONSERVACAO", 0.0}, {"LITAR_FORNECEDOR", analytic}, {"P_TENDAL", 1.0}, {"P_DESOSSA", 1.0}, {"P_MIUDO", 1.0}, {"P_SUBPRODUTO", 1.0}, {"P_DIA_ESTOQUE_INI", 0.0}, {"P_DIA_ESTOQUE_FIM", 9999.0}, {"P_CODIGO_PRODUTO", 0.0}, {"FILTRA_SIF", 0.0}};
+    };
+    const std::vector<std::string> base = {"P_CODIGO_EMPRESA", "P_BLOQUEADO", "P_CANCELADO", "P_EXPEDIDO"};
+    auto rows = db.run(sections(base), params(0, 0));
+    ASSERT_EQ(rows.size(), 1u);
+    const Row& r = rows[0];
+    ASSERT_EQ(db.fieldNames.size(), 30u);
+    EXPECT_EQ(db.fieldNames[2], "DESCRICAO_LINHA");
+    EXPECT_EQ(db.fieldNames[22], ":P_LINHA");
+    EXPECT_EQ(r[2], "10 Bovinos");
+    EXPECT_EQ(r[7], "5");
+    EXPECT_EQ(r[9], "1"); // boxes without a chamber
+    EXPECT_TRUE(sameValue("20", r[10]));
+    EXPECT_EQ(r[11], "1"); // boxes in a chamber
+    EXPECT_TRUE(sameValue("10", r[12]));
+    EXPECT_EQ(r[13], "2");
+    EXPECT_TRUE(sameValue("30", r[14]));
+    EXPECT_TRUE(sameValue("15", r[15]));
+    EXPECT_TRUE(sameValue("1.667", r[18])) << r[18]; // (10*1 + 20*2) / 30, the stand-in value is the box number
+    EXPECT_TRUE(sameValue("50", r[20]));
+    EXPECT_EQ(r[21], "( 01) - Frigorífico");
+    EXPECT_EQ(r[28], db.user());
+
+    // chamber filter: the box without a chamber goes although the join is outer
+    auto base2 = base;
+    base2.push_back("P_CAMARA");
+    rows = db.run(sections(base2), params(0, 7));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][13], "1");
+    EXPECT_TRUE(sameValue("10", rows[0][14]));
+
+    // analytic: one row per supplier, the box without a receiving record last
+    rows = db.run(sections(base), params(1, 0));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][6], "Fornecedor");
+    EXPECT_EQ(rows[1][6], "NULL");
+    EXPECT_EQ(rows[1][13], "1");
+
+    // company 0: the heading of every company
+    auto all = params(0, 0);
+    all["P_CODIGO_EMPRESA"] = 0.0;
+    rows = db.run(sections({"P_BLOQUEADO", "P_CANCELADO", "P_EXPEDIDO"}), all);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][21], "(0) - Todas ");
+
+    // the keyed lists: SIF numbers, movement kinds
+    db.run("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (2, :n)", {{"N", 2LL}});
+    db.run("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, CARACTER) VALUES (3, :c)", {{"C", std::string("A")}});
+    auto sif = params(0, 0);
+    sif["FILTRA_SIF"] = 1.0;
+    EXPECT_EQ(db.run(sections(base), sif).size(), 0u);
+    db.run("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (2, :n)", {{"N", 1LL}});
+    auto base3 = base;
+    base3.push_back("P_ESPECIE_MOVIMENTO");
+    rows = db.run(sections(base3), sif);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][13], "2");
+
+    // a group weighing nothing in total: Oracle's division error
+    db.server().exec("UPDATE \"NORVA\".\"V_POSICAO_ETIQUETA\" SET \"PESO\" = 0");
+    const std::string err = [&] {
+        try {
+            db.run(sections(base), params(0, 0));
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("<no error>");
+    }();
+    EXPECT_EQ(err.rfind("ORA-01476", 0), 0u) << err;
+}
+
+// Every statement text the module sends translates, prepares and runs on
+// PostgreSQL, as on the embedded driver (parameters without a value are NULL).
+TEST(PgDialect, EveryModuleTextRuns)
+{
+    EST026_NEED_SERVER();
+    PgDb db;
+    createTypedErp(db.server());
+    db.bindMissingAsNull = true;
+    for (const dialect_test::Text& t : dialect_test::texts()) {
+        SCOPED_TRACE(t.what);
+        db::oracle::Options options{{"NORVA", "NORVA_FIS", "NORVA_MAT", "NORVA_VEN", "NORVA_PCP", "NORVA_CST"},
+                                    db::oracle::Target::Postgres};
+        db::oracle::Translation tr = db::oracle::translate(t.sql, options);
+        EXPECT_EQ(tr.statements.size(), t.statements);
+        EXPECT_EQ(tr.returnsRows, t.rows);
+        // ":1" is text for the error wording and a company code for the field lookup: a
+        // text that is no number would be ORA-01722 there, as on Oracle
+        EXPECT_NO_THROW(db.run(t.sql, {{"EMPRESA", 1LL}, {"1", std::string("1")}, {"CHAVE", 2LL}}));
+    }
+    // the report with either source of boxes, and with each section switched off
+    std::map<std::string, Value> report = {{"P_CODIGO_EMPRESA", 1LL}, {"P_LINHA", 0LL}, {"P_CAMARA", 0LL}, {"P_CONTRATO", 0LL}, {"P_ID_TIPO_CONSERVACAO", 0LL}, {"LITAR_FORNECEDOR", 1LL}, {"P_TENDAL", 1LL}, {"P_DESOSSA", 1LL}, {"P_MIUDO", 1LL}, {"P_SUBPRODUTO", 1LL}, {"P_DIA_ESTOQUE_INI", 0LL}, {"P_DIA_ESTOQUE_FIM", 9999LL}, {"P_CODIGO_PRODUTO", 0LL}, {"FILTRA_SIF", 0LL}, {"P_ALMOXARIFADO", 1LL}};
+    const std::map<std::string, db::DateTime> dates = {
+        {"P_DATA_INICIAL", db::makeDate(2023, 3, 15)}, {"P_DATA_FINAL", db::makeDate(2025, 12, 31)}, {"DATA_BASE", db::makeDate(2024, 7, 28)}};
+    for (const char* name : dialect_test::kSections) {
+        SCOPED_TRACE(name);
+        std::string sql = dialect_test::switchOff(dialect_test::kReport, name);
+        if (std::string(name) != "P_DATA_BASE" && std::string(name) != "P_EXPEDIDO")
+            sql = dialect_test::switchOff(sql, "P_DATA_BASE");
+        EXPECT_NO_THROW(db.run(sql, report, dates));
+    }
 }

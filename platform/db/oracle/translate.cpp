@@ -524,9 +524,19 @@ private:
 
     // Implicit conversion of a comparison operand: Oracle converts text to
     // number when the other side is a number.
+    // PostgreSQL: a value whose type only the server knows (a column...)
+    // compared with a number is read as a number, as Oracle converts text
+    // compared with a number (ORA_TO_NUMBER keeps a number as it is).
+    bool pgNumberWanted(const Expr& e, T mine, T theirs) const
+    {
+        return pg_ && theirs == T::N && mine == T::U && e.kind != Expr::Param && e.kind != Expr::Null &&
+            e.kind != Expr::String && e.kind != Expr::Number;
+    }
+
     std::string operand(const Expr& e, const Expr& other, const Scope& sc)
     {
         T mine = type(e, sc), theirs = type(other, sc);
+        if (pgNumberWanted(e, mine, theirs)) return "ORA_TO_NUMBER(" + expr(e, sc) + ")";
         if (pg_ && e.kind == Expr::Param) {
             // Oracle converts text to the other side's number or date
             if (theirs == T::N) return mine == T::S ? "ORA_TO_NUMBER(" + expr(e, sc) + ")" : expr(e, sc);
@@ -711,14 +721,24 @@ private:
         case Expr::Subquery: return "(" + select(*e.sub, &sc, nullptr) + ")";
         case Expr::Exists: return "(EXISTS (" + select(*e.sub, &sc, nullptr) + "))";
         case Expr::InList: {
-            std::string s = "(" + expr(*e.a[0], sc) + (e.negated ? " NOT IN (" : " IN (");
+            bool numbers = false;
+            for (size_t i = 1; i < e.a.size(); ++i) numbers = numbers || type(*e.a[i], sc) == T::N;
+            const Expr& x = *e.a[0];
+            std::string left = pgNumberWanted(x, type(x, sc), numbers ? T::N : T::U) ? "ORA_TO_NUMBER(" + expr(x, sc) + ")"
+                                                                                     : expr(x, sc);
+            std::string s = "(" + left + (e.negated ? " NOT IN (" : " IN (");
             for (size_t i = 1; i < e.a.size(); ++i) s += (i > 1 ? ", " : "") + operand(*e.a[i], *e.a[0], sc);
             return s + "))";
         }
         case Expr::InSub:
             return "(" + expr(*e.a[0], sc) + (e.negated ? " NOT IN (" : " IN (") + select(*e.sub, &sc, nullptr) + "))";
         case Expr::Between:
-            return "(" + expr(*e.a[0], sc) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
+            return "(" +
+                (pgNumberWanted(*e.a[0], type(*e.a[0], sc),
+                                type(*e.a[1], sc) == T::N || type(*e.a[2], sc) == T::N ? T::N : T::U)
+                     ? "ORA_TO_NUMBER(" + expr(*e.a[0], sc) + ")"
+                     : expr(*e.a[0], sc)) +
+                (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
                 operand(*e.a[1], *e.a[0], sc) + " AND " + operand(*e.a[2], *e.a[0], sc) + ")";
         case Expr::Like: {
             if (pg_) {
@@ -1168,7 +1188,13 @@ private:
                 for (size_t k = 0; k < on[i].size(); ++k) cond += (k ? " AND " : "") + expr(*on[i][k], sc);
                 from += " LEFT JOIN " + item + " ON " + cond;
             } else if (f.join == FromItem::Comma) {
-                from += (any ? ", " : "") + item;
+                // PostgreSQL binds a JOIN tighter than a comma: a later join's
+                // condition sees the earlier tables only when every item is
+                // joined left to right
+                const bool anyJoin = pg_ && (std::find(isOuter.begin(), isOuter.end(), true) != isOuter.end() || std::any_of(s.from.begin(), s.from.end(), [](const FromItem& x) {
+                                                 return x.join != FromItem::Comma;
+                                             }));
+                from += (any ? (anyJoin ? " CROSS JOIN " : ", ") : "") + item;
             } else {
                 from += std::string(f.join == FromItem::Left ? " LEFT JOIN " : " JOIN ") + item + " ON " +
                     expr(*f.on, sc);
