@@ -468,14 +468,15 @@ BEGIN
   RAISE EXCEPTION 'ORA-01898: too many precision specifiers';
 END
 $$;
+-- to the day: plain SQL, so that the planner works it into the statement
 CREATE OR REPLACE FUNCTION ora_trunc_date(v timestamp) RETURNS timestamp
-LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_trunc_date(v, NULL) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT date_trunc('day', v) $$;
 CREATE OR REPLACE FUNCTION ora_trunc_date(t text, fmt text) RETURNS timestamp
 LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_trunc_date(ora_to_date(t), fmt) $$;
 CREATE OR REPLACE FUNCTION ora_trunc_date(t text) RETURNS timestamp
 LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_trunc_date(ora_to_date(t), NULL) $$;
 CREATE OR REPLACE FUNCTION ora_trunc(v timestamp) RETURNS timestamp
-LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_trunc_date(v, NULL) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT date_trunc('day', v) $$;
 CREATE OR REPLACE FUNCTION ora_trunc(v timestamp, fmt text) RETURNS timestamp
 LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_trunc_date(v, fmt) $$;
 CREATE OR REPLACE FUNCTION ora_round(v timestamp) RETURNS timestamp

@@ -4,6 +4,7 @@
 // them differently ("3.0" / "3").
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -180,6 +181,55 @@ inline const std::vector<HostileCase>& builtInArgumentCases()
         {"ORA_GREATEST()", "ORA-00909"},
         {"ORA_LTRIM()", "ORA-00909"},
         {"REPLACE(RPAD('a', 30000, 'a'), 'a', RPAD('b', 30000, 'b'))", "ORA-01489"},
+    };
+    return cases;
+}
+
+// Long runs of one operator: one node each, translated without deep recursion.
+struct FlatChainCase {
+    const char* what;
+    std::string sql;
+};
+
+inline const std::vector<FlatChainCase>& flatChainCases()
+{
+    static const std::vector<FlatChainCase> cases = {
+        {"15,000 additions", "SELECT 1" + repeatText("+1", 15000) + " FROM DUAL"},
+        {"15,000 mixed operators", "SELECT 1" + repeatText("+2*3-4/5", 4000) + " FROM DUAL"},
+        {"15,000 concatenations", "SELECT 'a'" + repeatText("||X", 15000) + " FROM DUAL"},
+        {"15,000 conditions", "SELECT 1 FROM DUAL WHERE 1 = 1" + repeatText(" AND 1 = 1 OR 2 = 2", 7500)},
+        {"15,000 list values", "SELECT 1 FROM DUAL WHERE 3 IN (" + repeatText("1, ", 15000) + "3)"},
+    };
+    return cases;
+}
+
+// NVL2 and DECODE nested in the argument that used to be worked out twice
+// (NVL2's type) or once per search pair (DECODE's value); :p is bound 'v'.
+struct NestingCase {
+    using Wrap = std::function<std::string(const std::string&)>;
+    const char* what;
+    const char* inner;
+    Wrap wrap;
+    const char* expected;
+};
+
+inline std::string nestText(std::string text, size_t levels, const NestingCase::Wrap& wrap)
+{
+    for (size_t i = 0; i < levels; ++i) text = wrap(text);
+    return text;
+}
+
+inline const std::vector<NestingCase>& nestingCases()
+{
+    static const std::vector<NestingCase> cases = {
+        {"NVL2", "1", [](const std::string& t) { return "NVL2(1, " + t + ", 2)"; }, "1"},
+        {"DECODE value", "1", [](const std::string& t) { return "DECODE(" + t + ", 1, 1, 2, 2)"; }, "1"},
+        {"DECODE search", "3", [](const std::string& t) { return "DECODE(3, " + t + ", 3, 0)"; }, "3"},
+        {"DECODE default", "5", [](const std::string& t) { return "DECODE(1, 2, 0, " + t + ")"; }, "5"},
+        {"DECODE on a parameter", ":p", [](const std::string& t) { return "DECODE(" + t + ", :p, :p, 'x', 'y')"; },
+         "v"},
+        {"DECODE with a computed first search", "1",
+         [](const std::string& t) { return "DECODE(:p, NVL(:p, " + t + "), 'v', 'w')"; }, "v"},
     };
     return cases;
 }

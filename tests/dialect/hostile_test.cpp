@@ -98,19 +98,8 @@ TEST(Hostile, NestingOfRealStatementsStillWorks)
 // term.  SQLite may refuse a very long one, but with an error.
 TEST(Hostile, LongFlatChainsTranslateWithoutDeepRecursion)
 {
-    struct Case {
-        const char* what;
-        std::string sql;
-    };
-    const Case cases[] = {
-        {"15,000 additions", "SELECT 1" + repeat("+1", 15000) + " FROM DUAL"},
-        {"15,000 mixed operators", "SELECT 1" + repeat("+2*3-4/5", 4000) + " FROM DUAL"},
-        {"15,000 concatenations", "SELECT 'a'" + repeat("||X", 15000) + " FROM DUAL"},
-        {"15,000 conditions", "SELECT 1 FROM DUAL WHERE 1 = 1" + repeat(" AND 1 = 1 OR 2 = 2", 7500)},
-        {"15,000 list values", "SELECT 1 FROM DUAL WHERE 3 IN (" + repeat("1, ", 15000) + "3)"},
-    };
     Db db;
-    for (const Case& c : cases) {
+    for (const FlatChainCase& c : flatChainCases()) {
         db::oracle::Translation t;
         ASSERT_NO_THROW(t = translate(c.sql, schemas())) << c.what;
         ASSERT_EQ(t.statements.size(), 1u) << c.what;
@@ -148,25 +137,8 @@ TEST(Hostile, ChainsKeepTheirValuesAndOrder)
 // the statement, not with 2^levels.
 TEST(Hostile, NestedNvl2AndDecodeTranslateInLinearSize)
 {
-    using Wrap = std::function<std::string(const std::string&)>;
-    struct Case {
-        const char* what;
-        const char* inner;
-        Wrap wrap;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"NVL2", "1", [](const std::string& t) { return "NVL2(1, " + t + ", 2)"; }, "1"},
-        {"DECODE value", "1", [](const std::string& t) { return "DECODE(" + t + ", 1, 1, 2, 2)"; }, "1"},
-        {"DECODE search", "3", [](const std::string& t) { return "DECODE(3, " + t + ", 3, 0)"; }, "3"},
-        {"DECODE default", "5", [](const std::string& t) { return "DECODE(1, 2, 0, " + t + ")"; }, "5"},
-        {"DECODE on a parameter", ":p", [](const std::string& t) { return "DECODE(" + t + ", :p, :p, 'x', 'y')"; },
-         "v"},
-        {"DECODE with a computed first search", "1",
-         [](const std::string& t) { return "DECODE(:p, NVL(:p, " + t + "), 'v', 'w')"; }, "v"},
-    };
     Db db;
-    for (const Case& c : cases) {
+    for (const NestingCase& c : nestingCases()) {
         // 30 levels used to take minutes and gigabytes
         const std::string sql = "SELECT " + nest(c.inner, 30, c.wrap) + " FROM DUAL";
         db::oracle::Translation t = translate(sql, schemas());

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace pg_test;
 using dialect_test::BoundCase;
@@ -375,5 +376,66 @@ TEST(PgDialect, EveryModuleTextRuns)
         if (std::string(name) != "P_DATA_BASE" && std::string(name) != "P_EXPEDIDO")
             sql = dialect_test::switchOff(sql, "P_DATA_BASE");
         EXPECT_NO_THROW(db.run(sql, report, dates));
+    }
+}
+
+namespace {
+
+db::oracle::Options pgOptions(std::map<std::string, db::oracle::ValueKind> kinds = {})
+{
+    db::oracle::Options o{{"NORVA", "NORVA_FIS", "NORVA_MAT", "NORVA_VEN", "NORVA_PCP", "NORVA_CST"},
+                          db::oracle::Target::Postgres};
+    o.paramKinds = std::move(kinds);
+    return o;
+}
+
+} // namespace
+
+// Long runs of one operator translate in linear size for PostgreSQL too;
+// the server gives the result or an error, never a crash.
+TEST(PgDialect, LongFlatChainsTranslateWithoutDeepRecursion)
+{
+    EST026_NEED_SERVER();
+    PgDb db;
+    for (const auto& c : dialect_test::flatChainCases()) {
+        db::oracle::Translation t;
+        ASSERT_NO_THROW(t = db::oracle::translate(c.sql, pgOptions())) << c.what;
+        ASSERT_EQ(t.statements.size(), 1u) << c.what;
+        // linear: a term of a concatenation is written as text (ORA_TO_CHAR("X")), so the
+        // factor is larger than the embedded driver's
+        EXPECT_LT(t.statements[0].sql.size(), c.sql.size() * 8) << c.what;
+        EXPECT_FALSE(db.valueOrError(c.sql).empty()) << c.what;
+    }
+    EXPECT_EQ(db.value("SELECT 1 FROM DUAL WHERE 3 IN (" + dialect_test::repeatText("1, ", 15000) + "3)"), "1");
+}
+
+TEST(PgDialect, NestedNvl2AndDecodeTranslateInLinearSize)
+{
+    EST026_NEED_SERVER();
+    PgDb db;
+    for (const auto& c : dialect_test::nestingCases()) {
+        const std::string sql = "SELECT " + dialect_test::nestText(c.inner, 30, c.wrap) + " FROM DUAL";
+        db::oracle::Translation t = db::oracle::translate(sql, pgOptions({{"P", db::oracle::ValueKind::Text}}));
+        EXPECT_LT(t.statements[0].sql.size(), sql.size() * 8) << c.what;
+        // PostgreSQL takes the deep one as well
+        EXPECT_EQ(db.valueOrError(sql, {{"P", std::string("v")}}), c.expected) << c.what;
+        const std::string shallow = "SELECT " + dialect_test::nestText(c.inner, 4, c.wrap) + " FROM DUAL";
+        EXPECT_EQ(db.valueOrError(shallow, {{"P", std::string("v")}}), c.expected) << c.what;
+    }
+}
+
+// The password of SET ROLE is a bound value, never part of the text, and is
+// cleared with the translation.
+TEST(PgDialect, SetRoleBindsRoleAndPassword)
+{
+    for (const char* pw : {"MixedCase1", "lower_case", "\"Quoted Pw\""}) {
+        auto t = db::oracle::translate(std::string("SET ROLE NORVA_USER IDENTIFIED BY ") + pw, pgOptions());
+        const std::string expected = pw[0] == '"' ? std::string(pw + 1, std::strlen(pw) - 2) : pw;
+        ASSERT_EQ(t.statements.size(), 1u);
+        EXPECT_EQ(t.statements[0].sql, "SELECT ora_set_role($1, $2)");
+        EXPECT_EQ(t.statements[0].extraValues, (std::vector<std::string>{"NORVA_USER", expected}));
+        EXPECT_TRUE(t.holdsSecret());
+        t.wipe();
+        EXPECT_TRUE(t.statements.empty());
     }
 }

@@ -920,7 +920,22 @@ private:
         if (f == "DECODE") return decode(e, sc);
         if (f == "NVL") {
             arity(e, 2, 2);
-            if (pg_) return "COALESCE(" + looseArgs(e, sc) + ")";
+            if (pg_) {
+                // Oracle converts the second value to the first one's type
+                const Expr& a0 = *e.a[0];
+                const Expr& a1 = *e.a[1];
+                switch (type(a0, sc)) {
+                case T::S: return "COALESCE(" + expr(a0, sc) + ", " + textArg(a1, sc) + ")";
+                case T::N: return "COALESCE(" + expr(a0, sc) + ", " + numberArg(a1, sc) + ")";
+                case T::D:
+                    return "COALESCE(" + expr(a0, sc) + ", " +
+                        (a1.kind == Expr::String || type(a1, sc) == T::S ? "ORA_TO_DATE(" + expr(a1, sc) + ")"
+                                                                         : expr(a1, sc)) +
+                        ")";
+                case T::U: break;
+                }
+                return "COALESCE(" + looseArgs(e, sc) + ")";
+            }
             return "IFNULL(" + args(e, sc) + ")";
         }
         if (f == "NVL2") {
