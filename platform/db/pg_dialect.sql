@@ -568,8 +568,22 @@ BEGIN
   RETURN s::numeric;
 END
 $$;
+-- Without a mask (the usual case, once per row of a report) in plain SQL,
+-- so that the planner works it into the statement; the error is raised
+-- only where a value is no number.
+CREATE OR REPLACE FUNCTION ora_invalid_number() RETURNS numeric
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+  RAISE EXCEPTION 'ORA-01722: invalid number' USING ERRCODE = '22P02';
+END
+$$;
 CREATE OR REPLACE FUNCTION ora_to_number(t text) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_to_number(t, NULL) $$;
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN t IS NULL OR t = '' THEN NULL
+              WHEN btrim(t, E' \t\r\n\f\v') ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$'
+                THEN btrim(t, E' \t\r\n\f\v')::numeric
+              ELSE ora_invalid_number() END
+$$;
 CREATE OR REPLACE FUNCTION ora_to_number(v numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v $$;
 -- integer columns stay integers (and their indexes stay usable)
