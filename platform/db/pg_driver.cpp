@@ -647,11 +647,16 @@ ResultSet PgConnection::execute(const std::string& sql, const std::vector<BoundP
     std::shared_ptr<const oracle::Translation> tr = translationCache().get(key, sql, options, secret);
     struct Wipe {
         std::shared_ptr<oracle::Translation>& t;
+        std::string& key;
         ~Wipe()
         {
-            if (t) t->wipe();
+            if (!t) return;
+            t->wipe();
+            // the key holds the statement's text, password included
+            for (auto& c : key) const_cast<volatile char&>(c) = 0;
+            key.clear();
         }
-    } wipe{secret};
+    } wipe{secret, key};
 
     ResultSet rs;
     if (tr->statements.empty()) return rs;
