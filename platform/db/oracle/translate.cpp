@@ -522,8 +522,6 @@ private:
         return exprInner(e, sc);
     }
 
-    // Implicit conversion of a comparison operand: Oracle converts text to
-    // number when the other side is a number.
     // PostgreSQL: a value whose type only the server knows (a column...)
     // compared with a number is read as a number, as Oracle converts text
     // compared with a number (ORA_TO_NUMBER keeps a number as it is).
@@ -533,6 +531,8 @@ private:
             e.kind != Expr::String && e.kind != Expr::Number;
     }
 
+    // Implicit conversion of a comparison operand: Oracle converts text to
+    // number when the other side is a number.
     std::string operand(const Expr& e, const Expr& other, const Scope& sc)
     {
         T mine = type(e, sc), theirs = type(other, sc);
@@ -799,7 +799,7 @@ private:
             s += "])";
             for (size_t i = 0; i < pairs; ++i) s += " WHEN " + std::to_string(i + 1) + " THEN " + result(*e.a[2 + 2 * i]);
         } else {
-            auto key = [&](const Expr& v, bool isValue) -> std::string {
+            auto key = [&](const Expr& v) -> std::string {
                 if (v.kind == Expr::Null) {
                     switch (cmp) {
                     case T::N: return "ORA_DECODE_KEY(CAST(NULL AS numeric))";
@@ -817,12 +817,11 @@ private:
                 if (cmp == T::D)
                     return "ORA_DECODE_KEY(" +
                         (v.kind == Expr::String || type(v, sc) == T::S ? "ORA_TO_DATE(" + expr(v, sc) + ")" : expr(v, sc)) + ")";
-                (void)isValue;
                 return "ORA_DECODE_KEY(" + expr(v, sc) + ", " + expr(first, sc) + ")";
             };
-            s = "CASE " + key(x, true);
+            s = "CASE " + key(x);
             for (size_t i = 0; i < pairs; ++i)
-                s += " WHEN " + key(*e.a[1 + 2 * i], false) + " THEN " + result(*e.a[2 + 2 * i]);
+                s += " WHEN " + key(*e.a[1 + 2 * i]) + " THEN " + result(*e.a[2 + 2 * i]);
         }
         if (hasDefault) s += " ELSE " + result(*e.a.back());
         return s + " END";
