@@ -792,7 +792,21 @@ private:
             return v.kind == Expr::Column || v.kind == Expr::Param || v.kind == Expr::String ||
                 v.kind == Expr::Number || v.kind == Expr::Null;
         };
+        bool onlyNull = true;
+        for (size_t i = 0; i < pairs; ++i) onlyNull = onlyNull && e.a[1 + 2 * i]->kind == Expr::Null;
         std::string s;
+        if (onlyNull && leaf(x)) {
+            // DECODE(x, NULL, a, b): only whether x is NULL (or '') counts,
+            // so x keeps its own type
+            auto value = [&] {
+                if (x.kind == Expr::Param && paramKind(x.text) == ValueKind::Unknown)
+                    return "CAST(" + param(x.text) + " AS text)";
+                return expr(x, sc);
+            };
+            s = "CASE WHEN " + value() + " IS NULL OR CAST(" + value() + " AS text) = '' THEN " + result(*e.a[2]) +
+                " ELSE " + (hasDefault ? result(*e.a.back()) : "NULL") + " END";
+            return s;
+        }
         if (cmp == T::U && !leaf(first)) {
             s = "CASE ORA_DECODE_INDEX(" + expr(x, sc) + ", VARIADIC ARRAY[";
             for (size_t i = 0; i < pairs; ++i) s += (i ? ", " : "") + expr(*e.a[1 + 2 * i], sc);
