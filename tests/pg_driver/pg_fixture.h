@@ -94,12 +94,13 @@ private:
 // A fresh database with the dialect installed.
 class TestDatabase {
 public:
-    TestDatabase() : name_("est026_t_" + randomSuffix())
+    // `dialect`: run the dialect script (a database without it is no ERP database)
+    explicit TestDatabase(bool dialect = true) : name_("est026_t_" + randomSuffix())
     {
         AdminConnection admin;
         admin.exec("CREATE DATABASE " + name_);
         AdminConnection db(name_);
-        db.exec(db::pg::dialectInstallSql());
+        if (dialect) db.exec(db::pg::dialectInstallSql());
     }
     ~TestDatabase()
     {

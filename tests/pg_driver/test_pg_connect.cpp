@@ -84,6 +84,24 @@ TEST(PgConnect, LogsInWithTheSettingsAndRefusesWhatItMust)
     EXPECT_NE(fileErr.find("database file '/nonexistent/est026.db' not found"), std::string::npos) << fileErr;
 }
 
+// A database without the dialect's tables and functions is connected to all
+// the same (no schemas, no session objects, no session start).
+TEST(PgConnect, DatabaseWithoutTheDialectStillConnects)
+{
+    EST026_NEED_SERVER();
+    TestDatabase server(false);
+    const std::string password = "S3nha" + randomSuffix();
+    const std::string user = server.createLogin("Leitor", password);
+    db::Database d("pg_plain_" + randomSuffix());
+    d.setParams(loginParams(server.uri(), user, password));
+    db::Query q(d.name());
+    q.setSqlText("SELECT 'x' X, USER FROM DUAL");
+    EXPECT_EQ(errorOf([&] { q.open(); }).rfind("ORA-00904", 0), 0u); // no ora_user(): the script was not run
+    q.setSqlText("SELECT 'x' X FROM DUAL");
+    q.open();
+    EXPECT_EQ(q.fieldByName("X").asString(), "x");
+}
+
 // Objects listed in ORA_SESSION_OBJECTS are each session's own temporary
 // tables, made by the database's ora_session_start(); routines are
 // "SCHEMA"."PACKAGE__NAME".
@@ -283,8 +301,8 @@ TEST(PgConnect, BoundValuesOfEveryKindRoundTrip)
     EST026_NEED_SERVER();
     PgDb db;
     db.server().exec(R"(CREATE TABLE "R" ("ID" bigint PRIMARY KEY, "F" numeric(14,3), "S" varchar(40), "D" timestamp(0),
- "N" integer, "X" numeric, "B" bytea, "FLAG" smallint);
-INSERT INTO "R" ("ID", "B") VALUES (0, decode('00ff10', 'hex'));)");
+ "N" integer, "X" numeric, "B" bytea, "FLAG" smallint, "DIA" date, "C" numeric(10,0));
+INSERT INTO "R" ("ID", "B", "DIA", "C") VALUES (0, decode('00ff10', 'hex'), date '2024-03-10', 7);)");
     const db::DateTime day = db::makeDate(2024, 3, 10);
     const db::DateTime moment = db::makeDateTime(2024, 3, 10, 18, 30, 15);
     db::Query ins(db.database().name());
@@ -314,6 +332,16 @@ INSERT INTO "R" ("ID", "B") VALUES (0, decode('00ff10', 'hex'));)");
     EXPECT_EQ(q.fieldByName("N").type(), db::FieldType::Integer);
     EXPECT_EQ(q.fieldByName("B").type(), db::FieldType::Blob);
     EXPECT_EQ(q.fieldByName("B").asBytes(), (std::vector<unsigned char>{0x00, 0xff, 0x10}));
+    {
+        // a date column is Date; a number without decimals Integer
+        db::Query t(db.database().name());
+        t.setSqlText("SELECT DIA, C FROM R WHERE ID = 0");
+        t.open();
+        EXPECT_EQ(t.fieldByName("DIA").type(), db::FieldType::Date);
+        EXPECT_DOUBLE_EQ(t.fieldByName("DIA").asDateTime(), day);
+        EXPECT_EQ(t.fieldByName("C").type(), db::FieldType::Integer);
+        EXPECT_EQ(t.fieldByName("C").asInteger(), 7);
+    }
     q.next();
     EXPECT_EQ(q.fieldByName("ID").asInteger(), 1);
     EXPECT_DOUBLE_EQ(q.fieldByName("F").asFloat(), 1234.567);
