@@ -452,13 +452,14 @@ PgConnection::PgConnection(const ParamList& params)
     if (!user.empty()) add("user", user);
     if (!password.empty()) add("password", password);
     const std::string app = "est026", timeout = "10", on = "1", idle = "30", interval = "10", count = "3",
-                      encoding = "UTF8";
+                      userTimeout = "60000", encoding = "UTF8";
     add("application_name", app);
     add("connect_timeout", timeout);
     add("keepalives", on);
     add("keepalives_idle", idle);
     add("keepalives_interval", interval);
     add("keepalives_count", count);
+    add("tcp_user_timeout", userTimeout); // data the server never acknowledges
     add("client_encoding", encoding);
     keys.push_back(nullptr);
     values.push_back(nullptr);

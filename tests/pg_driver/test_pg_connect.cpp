@@ -224,7 +224,8 @@ TEST(PgConnect, LostConnectionEndsTheStatementThenRefusesCalls)
     const std::string pid = db.value("SELECT PG_BACKEND_PID() FROM DUAL");
     ASSERT_FALSE(pid.empty());
     AdminConnection admin(db.server().name());
-    admin.exec("SELECT pg_terminate_backend(" + pid + ")");
+    // waits until the server process is gone
+    admin.exec("SELECT pg_terminate_backend(" + pid + ", 10000)");
     const std::string first = errorOf([&] { db.value("SELECT 1 FROM DUAL"); });
     EXPECT_EQ(first, "ORA-03113: end-of-file on communication channel");
     const std::string later = errorOf([&] { db.value("SELECT 1 FROM DUAL"); });
