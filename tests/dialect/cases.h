@@ -185,6 +185,38 @@ inline const std::vector<HostileCase>& builtInArgumentCases()
     return cases;
 }
 
+// ROWNUM conditions of a query on N(K) holding 1 to 5: the number of rows,
+// or the error of a form the dialect refuses rather than answer wrongly.
+struct RownumCase {
+    const char* sql;
+    std::map<std::string, Value> params;
+    const char* expected;
+};
+
+inline const std::vector<RownumCase>& rownumCases()
+{
+    static const std::vector<RownumCase> cases = {
+        {"SELECT K FROM N WHERE ROWNUM <= 3", {}, "3"},
+        {"SELECT K FROM N WHERE ROWNUM < 3", {}, "2"},
+        {"SELECT K FROM N WHERE ROWNUM = 1", {}, "1"},
+        {"SELECT K FROM N WHERE ROWNUM = 2", {}, "0"},
+        {"SELECT K FROM N WHERE ROWNUM <= -1", {}, "0"},
+        {"SELECT K FROM N WHERE 3 >= ROWNUM", {}, "3"},
+        {"SELECT K FROM N WHERE K > 1 AND ROWNUM <= 2", {}, "2"},
+        {"SELECT K FROM N WHERE ROWNUM <= 10", {}, "5"},
+        {"SELECT K FROM N WHERE ROWNUM <= :n", {{"N", 4LL}}, "4"},
+        {"SELECT K FROM N WHERE ROWNUM < :n", {{"N", 2.5}}, "2"},
+        {"SELECT K FROM N WHERE ROWNUM <= :n", {{"N", std::monostate{}}}, "0"},
+        {"SELECT * FROM (SELECT K FROM N ORDER BY K DESC) WHERE ROWNUM <= 2", {}, "2"},
+        {"SELECT K FROM N WHERE ROWNUM <= 2 ORDER BY K", {}, "ORA-03001"},
+        {"SELECT COUNT(*) FROM N WHERE ROWNUM <= 2", {}, "ORA-03001"},
+        {"SELECT K FROM N WHERE ROWNUM > 1", {}, "ORA-03001"},
+        {"SELECT K FROM N WHERE ROWNUM <= K", {}, "ORA-03001"},
+        {"SELECT K FROM N WHERE ROWNUM <= 2 UNION SELECT K FROM N", {}, "ORA-03001"},
+    };
+    return cases;
+}
+
 // Long runs of one operator: one node each, translated without deep recursion.
 struct FlatChainCase {
     const char* what;

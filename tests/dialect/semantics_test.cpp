@@ -151,6 +151,22 @@ TEST(Division, RealAndZeroIsAnError)
     EXPECT_EQ(db.value("select 1 / :b from dual", {{"B", std::monostate{}}}), "NULL");
 }
 
+TEST(Rownum, ConditionsOfAQueryAreItsLimit)
+{
+    Db db;
+    db.exec("CREATE TABLE N(K); INSERT INTO N VALUES (1), (2), (3), (4), (5);");
+    for (const RownumCase& c : rownumCases()) {
+        std::string got;
+        try {
+            got = std::to_string(db.run(c.sql, c.params).size());
+        } catch (const std::exception& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << ": " << got;
+    }
+    EXPECT_EQ(db.run("SELECT * FROM (SELECT K FROM N ORDER BY K DESC) WHERE ROWNUM <= 2"), (std::vector<Row>{{"5"}, {"4"}}));
+}
+
 TEST(Ordering, NullsLastAscendingFirstDescending)
 {
     Db db;

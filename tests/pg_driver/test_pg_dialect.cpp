@@ -222,6 +222,23 @@ TEST(PgDialect, DivisionIsRealAndZeroIsAnError)
     EXPECT_EQ(db.value("select 1 / :b from dual", {{"B", std::monostate{}}}), "NULL");
 }
 
+TEST(PgDialect, RownumConditionsOfAQueryAreItsLimit)
+{
+    EST026_NEED_SERVER();
+    PgDb db;
+    db.server().exec("CREATE TABLE \"N\" (\"K\" integer); INSERT INTO \"N\" SELECT generate_series(1, 5)");
+    for (const auto& c : dialect_test::rownumCases()) {
+        std::string got;
+        try {
+            got = std::to_string(db.run(c.sql, c.params).size());
+        } catch (const std::exception& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << ": " << got;
+    }
+    EXPECT_EQ(db.run("SELECT * FROM (SELECT K FROM N ORDER BY K DESC) WHERE ROWNUM <= 2"), (std::vector<Row>{{"5"}, {"4"}}));
+}
+
 TEST(PgDialect, OrderingNullsLastAscendingFirstDescending)
 {
     EST026_NEED_SERVER();

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <cstdint>
@@ -1111,7 +1113,68 @@ private:
         return tableRef(f.table) + " AS " + quoteIdent(src.alias);
     }
 
-    std::string core(const Select& s, const Scope* parent, SqlStatement* top, bool first)
+    static bool isRownum(const Expr& e)
+    {
+        return e.kind == Expr::Column && e.names.size() == 1 && !e.names[0].quoted && e.names[0].text == "ROWNUM";
+    }
+    static bool hasAggregate(const Expr& e)
+    {
+        if (e.kind == Expr::Func && isAggregate(funcName(e))) return true;
+        for (auto& a : e.a)
+            if (hasAggregate(*a)) return true;
+        return false; // subqueries count their own rows
+    }
+    [[noreturn]] static void rownumRefused(const Expr& e)
+    {
+        throw db::Error("ORA-03001: unimplemented feature: this use of ROWNUM at position " + std::to_string(e.begin + 1));
+    }
+    // A condition ROWNUM <= n, ROWNUM < n or ROWNUM = 1 (n a number or a
+    // parameter) of a query core: Oracle numbers the rows as it finds them,
+    // so the condition is the core's LIMIT.
+    bool rownumLimit(const Expr& c, std::string& limit)
+    {
+        if (c.kind != Expr::Compare || !(isRownum(*c.a[0]) || isRownum(*c.a[1]))) return false;
+        std::string op = c.op;
+        const Expr* n = c.a[1].get();
+        if (!isRownum(*c.a[0])) {
+            n = c.a[0].get();
+            op = op == "<" ? ">" : op == "<=" ? ">="
+                : op == ">"                   ? "<"
+                : op == ">="                  ? "<="
+                                              : op;
+        }
+        const bool negative = n->kind == Expr::Neg && n->a[0]->kind == Expr::Number;
+        if (negative) n = n->a[0].get();
+        if (isRownum(*n) || (n->kind != Expr::Number && n->kind != Expr::Param))
+            rownumRefused(c);
+        if (n->kind == Expr::Number) {
+            const double v = (negative ? -1 : 1) * std::strtod(n->text.c_str(), nullptr);
+            double rows;
+            if (op == "<=")
+                rows = std::floor(v);
+            else if (op == "<")
+                rows = std::ceil(v) - 1;
+            else if (op == "=")
+                rows = v == 1 ? 1 : 0;
+            else
+                rownumRefused(c);
+            rows = std::max(0.0, std::min(rows, 9e18));
+            char b[32];
+            std::snprintf(b, sizeof b, "%.0f", rows);
+            limit = b;
+            return true;
+        }
+        if (op != "<=" && op != "<") rownumRefused(c);
+        const std::string v = pg_ ? "CAST(" + param(n->text) + " AS numeric)" : expr(*n, Scope{});
+        if (pg_)
+            limit = op == "<=" ? "GREATEST(FLOOR(" + v + "), 0)" : "GREATEST(CEIL(" + v + ") - 1, 0)";
+        else
+            limit = op == "<=" ? "IFNULL(MAX(CAST(ORA_FLOOR(" + v + ") AS INTEGER), 0), 0)"
+                               : "IFNULL(MAX(CAST(ORA_CEIL(" + v + ") AS INTEGER) - 1, 0), 0)";
+        return true;
+    }
+
+    std::string core(const Select& s, const Scope* parent, SqlStatement* top, bool first, bool alone = true)
     {
         Scope sc = sourcesOf(s, parent);
         std::string out = s.distinct ? "SELECT DISTINCT " : "SELECT ";
@@ -1165,7 +1228,15 @@ private:
         std::vector<std::set<int>> deps(nsrc);
         std::vector<bool> isOuter(nsrc, false);
         std::vector<const Expr*> where;
+        std::string limit;
         for (const Expr* c : conj) {
+            if (rownumLimit(*c, limit)) {
+                // before grouping, sorting or joining another query's rows: not a LIMIT
+                bool aggregates = false;
+                for (auto& it : s.items) aggregates = aggregates || (it.expr && hasAggregate(*it.expr));
+                if (!alone || !s.groupBy.empty() || s.having || aggregates) rownumRefused(*c);
+                continue;
+            }
             std::set<int> outer, other;
             bool unq = false;
             qualifiers(*c, sc, outer, other, unq);
@@ -1247,13 +1318,15 @@ private:
             }
         }
         if (s.having) out += " HAVING " + expr(*s.having, sc);
+        if (!limit.empty()) out += " LIMIT " + limit;
         return out;
     }
 
     std::string select(const Select& s, const Scope* parent, SqlStatement* top)
     {
-        std::string out = core(s, parent, top, true);
-        for (auto& [op, part] : s.compound) out += " " + op + " " + core(*part, parent, top, false);
+        const bool alone = s.compound.empty() && s.orderBy.empty();
+        std::string out = core(s, parent, top, true, alone);
+        for (auto& [op, part] : s.compound) out += " " + op + " " + core(*part, parent, top, false, false);
         if (!s.orderBy.empty()) {
             Scope sc = sourcesOf(s, parent);
             out += " ORDER BY ";
