@@ -78,7 +78,7 @@ std::string oracleText(const char* sqlstateC, const char* primaryC)
         {"42601", "ORA-00900: invalid SQL statement"},
         {"42501", "ORA-01031: insufficient privileges"},
         {"22003", "ORA-01426: numeric overflow"},
-        {"22008", "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"},
+        {"22008", "ORA-01839: date not valid for month specified"},
         {"22007", "ORA-01861: literal does not match format string"},
         {"22001", "ORA-12899: value too large for column"},
         {"23514", "ORA-02290: check constraint violated"},

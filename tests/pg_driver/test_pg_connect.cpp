@@ -241,7 +241,8 @@ TEST(PgConnect, ServerErrorsBecomeOracleTexts)
     PgDb db;
     db.server().exec(R"(
 CREATE TABLE "PAI" ("ID" integer PRIMARY KEY);
-CREATE TABLE "FILHO" ("ID" integer PRIMARY KEY, "PAI" integer REFERENCES "PAI", "NOME" varchar(5) NOT NULL, "QTD" numeric(5,1));
+CREATE TABLE "FILHO" ("ID" integer PRIMARY KEY, "PAI" integer REFERENCES "PAI", "NOME" varchar(5) NOT NULL, "QTD" numeric(5,1),
+  "DIA" timestamp(0));
 INSERT INTO "PAI" VALUES (1);
 INSERT INTO "FILHO" VALUES (1, 1, 'a', 1);
 CREATE FUNCTION public.falha() RETURNS integer LANGUAGE plpgsql AS $$
@@ -266,6 +267,9 @@ BEGIN RAISE EXCEPTION 'ORA-20001: Data base não informada.'; END $$;)");
         {"SELECT SUBSTR('a') FROM DUAL", {}, "ORA-00909: invalid number of arguments"},
         {"SELECT ORA_SUBSTR('a') FROM DUAL", {}, "ORA-00909: invalid number of arguments"},
         {"SELECT FROM", {}, "ORA-00936"},
+        // a text bound to a date column is read by the server
+        {"UPDATE FILHO SET DIA = :d", {{"D", std::string("31/02/2024")}}, "ORA-01839: date not valid for month specified"},
+        {"UPDATE FILHO SET DIA = :d", {{"D", std::string("amanhã")}}, "ORA-01861: literal does not match format string"},
     };
     for (const Case& c : cases) {
         const std::string err = db.valueOrError(c.sql, c.params);
