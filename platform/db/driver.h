@@ -42,9 +42,10 @@ public:
 
 // Opens a driver connection from a parameter list.  The driver is chosen by
 // the parameter "DRIVER" ("SQLITE" when absent; "ORACLE" is taken to mean the
-// ERP database and is served by the embedded driver).  "SERVER NAME" names
-// the database (for the embedded driver: a file path).  Errors never carry the
-// password.
+// ERP database; "POSTGRESQL" the server driver) and by "SERVER NAME", which
+// names the database: a file path for the embedded driver, a URI
+// postgresql://... or postgres://... (without a password) for the PostgreSQL
+// server driver (db/pg_dialect.h).  Errors never carry the password.
 std::shared_ptr<Connection> connectDriver(const ParamList& params);
 
 } // namespace db

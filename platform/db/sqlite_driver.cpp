@@ -5,6 +5,7 @@
 #include "db/driver.h"
 #include "db/oracle/translate.h"
 #include "db/lru_cache.h"
+#include "db/pg_dialect.h"
 #include "db/sqlite_server.h"
 #include "db/sqlite_statement.h"
 #include "text/strings.h"
@@ -593,6 +594,9 @@ ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<Bo
 std::shared_ptr<Connection> connectDriver(const ParamList& params)
 {
     std::string driver = text::toUpperAscii(params.value("DRIVER"));
+    // a server URI names a PostgreSQL database; a path stays an embedded file
+    if (driver == "POSTGRESQL" || ((driver.empty() || driver == "ORACLE") && pg::isServerUri(params.value("SERVER NAME"))))
+        return pg::connect(params);
     if (!driver.empty() && driver != "SQLITE" && driver != "ORACLE")
         throw Error("Unknown database driver '" + params.value("DRIVER") + "'");
     return std::make_shared<SqliteConnection>(params);

@@ -62,24 +62,4 @@ CREATE TABLE NORVA_VEN__ENTIDADE(ID_ENTIDADE NUMERIC, CODIGO_ENTIDADE NUMERIC, N
                                    nullptr, nullptr);
 }
 
-// Switches sections off the way the module does: markers become one comment
-// and every colon inside is doubled.
-inline std::string switchOff(std::string text, const std::string& name)
-{
-    const std::string a = "/*" + name + "(I)*/", b = "/*" + name + "(F)*/";
-    while (true) {
-        size_t p = text.find(a), q = text.find(b);
-        if (p == std::string::npos || q == std::string::npos || q < p) return text;
-        std::string sec = text.substr(p, q + b.size() - p);
-        std::string out;
-        sec.replace(0, a.size(), "/*" + name + "(R)");
-        sec.replace(sec.size() - b.size(), b.size(), name + "(R)*/");
-        for (char c : sec) {
-            out += c;
-            if (c == ':') out += ':';
-        }
-        text = text.substr(0, p) + out + text.substr(q + b.size());
-    }
-}
-
 } // namespace dialect_test

@@ -2,6 +2,7 @@
 // chains, nesting that used to cost time and memory per level, and names
 // that try to change what the statement does.  Each must give its result or a
 // clear error, and the process must live on.
+#include "cases.h"
 #include "fixture.h"
 
 #include "db/db.h"
@@ -97,19 +98,8 @@ TEST(Hostile, NestingOfRealStatementsStillWorks)
 // term.  SQLite may refuse a very long one, but with an error.
 TEST(Hostile, LongFlatChainsTranslateWithoutDeepRecursion)
 {
-    struct Case {
-        const char* what;
-        std::string sql;
-    };
-    const Case cases[] = {
-        {"15,000 additions", "SELECT 1" + repeat("+1", 15000) + " FROM DUAL"},
-        {"15,000 mixed operators", "SELECT 1" + repeat("+2*3-4/5", 4000) + " FROM DUAL"},
-        {"15,000 concatenations", "SELECT 'a'" + repeat("||X", 15000) + " FROM DUAL"},
-        {"15,000 conditions", "SELECT 1 FROM DUAL WHERE 1 = 1" + repeat(" AND 1 = 1 OR 2 = 2", 7500)},
-        {"15,000 list values", "SELECT 1 FROM DUAL WHERE 3 IN (" + repeat("1, ", 15000) + "3)"},
-    };
     Db db;
-    for (const Case& c : cases) {
+    for (const FlatChainCase& c : flatChainCases()) {
         db::oracle::Translation t;
         ASSERT_NO_THROW(t = translate(c.sql, schemas())) << c.what;
         ASSERT_EQ(t.statements.size(), 1u) << c.what;
@@ -128,28 +118,7 @@ TEST(Hostile, LongFlatChainsTranslateWithoutDeepRecursion)
 TEST(Hostile, ChainsKeepTheirValuesAndOrder)
 {
     Db db;
-    struct Case {
-        std::string sql;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"SELECT 10 - 2 - 3 FROM DUAL", "5"},
-        {"SELECT 2 * 3 + 4 * 5 - 6 / 3 FROM DUAL", "24.0"},
-        {"SELECT 100 / 10 / 5 FROM DUAL", "2.0"},
-        {"SELECT 7 / 0 + 1 FROM DUAL", "<error>"},
-        {"SELECT 'a' || (1 + 2) || 'b' FROM DUAL", "a3b"},
-        {"SELECT 1 + 2 * 3 - 4 FROM DUAL", "3"},
-        {"SELECT 2 * 3 / 4 * 2 FROM DUAL", "3.0"},
-        {"SELECT 8 / (2 - 2) * 2 FROM DUAL", "<error>"},
-        {"SELECT 1 - (2 - 3) FROM DUAL", "2"},
-        {"SELECT 'a' || 'b' || 'c' FROM DUAL", "abc"},
-        {"SELECT 'x' || ('y' || 'z') || NULL FROM DUAL", "xyz"},
-        {"SELECT 1 + 2 || 3 FROM DUAL", "33"},
-        {"SELECT 1" + repeat("+1", 499) + " FROM DUAL", "500"},
-        {"SELECT 'a'" + repeat("||'a'", 99) + " FROM DUAL", nullptr},
-        {"SELECT LENGTH('a'" + repeat("||LOWER('A')", 99) + ") FROM DUAL", "100"},
-    };
-    for (const Case& c : cases) {
+    for (const StatementCase& c : chainCases()) {
         std::string got;
         try {
             got = db.value(c.sql);
@@ -168,25 +137,8 @@ TEST(Hostile, ChainsKeepTheirValuesAndOrder)
 // the statement, not with 2^levels.
 TEST(Hostile, NestedNvl2AndDecodeTranslateInLinearSize)
 {
-    using Wrap = std::function<std::string(const std::string&)>;
-    struct Case {
-        const char* what;
-        const char* inner;
-        Wrap wrap;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"NVL2", "1", [](const std::string& t) { return "NVL2(1, " + t + ", 2)"; }, "1"},
-        {"DECODE value", "1", [](const std::string& t) { return "DECODE(" + t + ", 1, 1, 2, 2)"; }, "1"},
-        {"DECODE search", "3", [](const std::string& t) { return "DECODE(3, " + t + ", 3, 0)"; }, "3"},
-        {"DECODE default", "5", [](const std::string& t) { return "DECODE(1, 2, 0, " + t + ")"; }, "5"},
-        {"DECODE on a parameter", ":p", [](const std::string& t) { return "DECODE(" + t + ", :p, :p, 'x', 'y')"; },
-         "v"},
-        {"DECODE with a computed first search", "1",
-         [](const std::string& t) { return "DECODE(:p, NVL(:p, " + t + "), 'v', 'w')"; }, "v"},
-    };
     Db db;
-    for (const Case& c : cases) {
+    for (const NestingCase& c : nestingCases()) {
         // 30 levels used to take minutes and gigabytes
         const std::string sql = "SELECT " + nest(c.inner, 30, c.wrap) + " FROM DUAL";
         db::oracle::Translation t = translate(sql, schemas());
@@ -266,53 +218,7 @@ TEST(Hostile, RolePasswordKeepsItsCase)
 TEST(Hostile, BuiltInsCheckTheirArguments)
 {
     Db db;
-    struct Case {
-        std::string expr;
-        const char* expected; // value, or "ORA-nnnnn" for an error with that code
-    };
-    const Case cases[] = {
-        {"REPLACE('abc', ZEROBLOB(0))", "abc"},
-        {"REPLACE('abc', ZEROBLOB(0), 'x')", "abc"},
-        {"REPLACE('abc', 'b')", "ac"},
-        {"LPAD('a', 5, ZEROBLOB(0))", "NULL"},
-        {"RPAD('a', 5, ZEROBLOB(0))", "NULL"},
-        {"LPAD('a', 3, '*')", "**a"},
-        {"LPAD('a', 2e9)", "ORA-01428"},
-        {"RPAD('a', 40000)", "ORA-01428"},
-        {"LPAD('a', 1e300)", "ORA-01428"},
-        {"LPAD('a', -1e300)", "NULL"},
-        {"LENGTH(RPAD('a', 32767, 'b'))", "32767"},
-        {"SUBSTR('abc', 1e300)", "NULL"},
-        {"SUBSTR('abc', -1e300)", "NULL"},
-        {"SUBSTR('abc', 2, 1e300)", "bc"},
-        {"SUBSTR('abc', 1, -1e300)", "NULL"},
-        {"INSTR('abcb', 'b', 1e300)", "0"},
-        {"INSTR('abcb', 'b', -1e300)", "0"},
-        {"INSTR('abcb', 'b', 1, 1e300)", "0"},
-        {"INSTR('abcb', 'b', 1, 2)", "4"},
-        {"CHR(1e300)", "ORA-01428"},
-        {"CHR(-1)", "ORA-01428"},
-        {"CHR(65)", "A"},
-        {"ROUND(1.5, 2147483647)", "1.5"},
-        {"ROUND(1.5, -2147483647)", "0"},
-        {"ROUND(1.25, 1)", "1.3"},
-        {"TRUNC(1.5, 1e300)", "1.5"},
-        {"TRUNC(1.5, -1e300)", "0"},
-        {"TO_CHAR(1e300, 'YYYY')", "ORA-01841"},
-        {"TO_CHAR(-1e300, 'DD/MM/YYYY')", "ORA-01841"},
-        {"TO_CHAR(45356, 'DD/MM/YYYY')", "05/03/2024"},
-        {"TO_CHAR(1e300, '" + std::string(1200, '9') + "')", "ORA-01481"},
-        {"ADD_MONTHS(45356, 1e300)", "ORA-01428"},
-        {"ADD_MONTHS(45356, 120000)", "ORA-01841"},
-        {"LAST_DAY(1e300)", "ORA-01841"},
-        {"TRUNC(TO_DATE('01/01/2024', 'DD/MM/YYYY') + 1e300, 'MM')", "ORA-01841"},
-        {"ORA_LPAD('a')", "ORA-00909"},
-        {"ORA_INSTR('a')", "ORA-00909"},
-        {"ORA_GREATEST()", "ORA-00909"},
-        {"ORA_LTRIM()", "ORA-00909"},
-        {"REPLACE(RPAD('a', 30000, 'a'), 'a', RPAD('b', 30000, 'b'))", "ORA-01489"},
-    };
-    for (const Case& c : cases) {
+    for (const HostileCase& c : builtInArgumentCases()) {
         const std::string sql = std::string("SELECT ") + c.expr + " FROM DUAL";
         std::string got;
         try {

@@ -4,6 +4,7 @@
 
 #include "db/db.h"
 #include "db/sqlite_server.h"
+#include "cases.h"
 #include "fixture.h"
 #include "support/number_cases.h"
 
@@ -25,27 +26,7 @@ const double k2024_03_10 = 45361.0; // 2024-03-10
 TEST(Decode, NullMatchesNullAndConversionFollowsTheFirstSearch)
 {
     Db db;
-    struct Case {
-        const char* expr;
-        std::map<std::string, Value> params;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"DECODE(NULL, NULL, 'null', 'other')", {}, "null"},
-        {"DECODE(:x, NULL, 'null', 'other')", {{"X", std::monostate{}}}, "null"},
-        {"DECODE(:x, :y, 'same', 'other')", {{"X", std::monostate{}}, {"Y", std::monostate{}}}, "same"},
-        {"DECODE('0', 0, 'a', 'b')", {}, "a"},
-        {"DECODE(:x, 0, 'zero', 'other')", {{"X", std::string("0")}}, "zero"},
-        {"DECODE(:x, 0, 'zero', 'other')", {{"X", 0.0}}, "zero"},
-        {"DECODE(:x, 0, 'zero', 'other')", {{"X", std::string("00")}}, "zero"},
-        {"DECODE(:x, '0', 'zero', 'other')", {{"X", std::string("00")}}, "other"},
-        {"DECODE(:x, '1', 'one', 'other')", {{"X", 1LL}}, "one"},
-        {"DECODE(2, 1, 'one', 2, 'two')", {}, "two"},
-        {"DECODE(3, 1, 'one', 2, 'two')", {}, "NULL"},
-        {"DECODE(1, 1, 10, 'x')", {}, "10"},
-        {"DECODE(2, 1, 'x', 5)", {}, "5"},
-    };
-    for (const Case& c : cases) {
+    for (const BoundCase& c : decodeCases()) {
         SCOPED_TRACE(c.expr);
         EXPECT_EQ(db.value(std::string("select ") + c.expr + " from dual", c.params), c.expected);
     }
@@ -132,16 +113,7 @@ TEST(Dates, ArithmeticTruncAndSysdate)
 TEST(ToChar, NumberMasksWithTheSignPosition)
 {
     Db db;
-    struct Case {
-        const char* expr;
-        const char* expected;
-    };
-    for (Case c : {Case{"to_char(1, '09')", " 01"}, Case{"to_char(-1, '09')", "-01"}, Case{"to_char(7, '999')", "   7"},
-                   Case{"to_char(0, '999')", "   0"}, Case{"to_char(1234, '9990')", " 1234"},
-                   Case{"to_char(5, '0000')", " 0005"}, Case{"to_char(5, 'FM0000')", "0005"},
-                   Case{"to_char(1.5, 'FM990.99')", "1.5"}, Case{"to_char(0.5, '990.99')", "   0.50"},
-                   Case{"to_char(123, '09')", "###"}, Case{"to_char(1234567.891, 'FM9,999,990.00')", "1,234,567.89"},
-                   Case{"to_char(0.5)", ".5"}, Case{"to_char(10)", "10"}, Case{"'(' || to_char(3,'09') || ') - X'", "( 03) - X"}}) {
+    for (const ExprCase& c : kToCharCases) {
         SCOPED_TRACE(c.expr);
         EXPECT_EQ(db.value(std::string("select ") + c.expr + " from dual"), c.expected);
     }
@@ -158,20 +130,7 @@ TEST(Text, EmptyIsNullAndConcatenation)
     EXPECT_EQ(rows[0], (Row{"NULL", " "}));
     EXPECT_EQ(rows[1], (Row{"x", "x "}));
     EXPECT_EQ(rows[2], (Row{"10kg", "10 kg"})); // numbers as Oracle writes them
-    struct Case {
-        const char* expr;
-        const char* expected;
-    };
-    for (Case c : {Case{"substr('abcdef', 0, 2)", "ab"}, Case{"substr('abcdef', -2)", "ef"},
-                   Case{"substr('ação', 2, 2)", "çã"}, Case{"substr('abc', 5)", "NULL"},
-                   Case{"upper('ação')", "AÇÃO"}, Case{"lower('ÉDIÇÃO')", "édição"}, Case{"length('ação')", "4"},
-                   Case{"length('')", "NULL"}, Case{"instr('banana', 'an', 1, 2)", "4"},
-                   Case{"lpad('7', 3, '0')", "007"}, Case{"rpad('ab', 1)", "a"}, Case{"replace('a-b-c', '-')", "abc"},
-                   Case{"trim('  x  ')", "x"}, Case{"ltrim('xxy', 'x')", "y"}, Case{"mod(7, 0)", "7"}, Case{"mod(-7, 3)", "-1"},
-                   Case{"sign(-3)", "-1"}, Case{"greatest(1, 3, 2)", "3"}, Case{"least('b', 'a')", "a"},
-                   Case{"greatest(1, null)", "NULL"}, Case{"round(2.5)", "3"}, Case{"round(-2.5)", "-3"},
-                   Case{"round(0.285, 2)", "0.29"}, Case{"abs(-4)", "4"}, Case{"nvl2(null, 1, 2)", "2"},
-                   Case{"to_number(' 12 ')", "12"}, Case{"coalesce(null, '', 'z')", "z"}}) {
+    for (const ExprCase& c : kTextCases) {
         SCOPED_TRACE(c.expr);
         EXPECT_EQ(db.value(std::string("select ") + c.expr + " from dual"), c.expected);
     }
@@ -190,6 +149,22 @@ TEST(Division, RealAndZeroIsAnError)
         EXPECT_NE(std::string(e.what()).find("ORA-01476: divisor is equal to zero"), std::string::npos);
     }
     EXPECT_EQ(db.value("select 1 / :b from dual", {{"B", std::monostate{}}}), "NULL");
+}
+
+TEST(Rownum, ConditionsOfAQueryAreItsLimit)
+{
+    Db db;
+    db.exec("CREATE TABLE N(K); INSERT INTO N VALUES (1), (2), (3), (4), (5);");
+    for (const RownumCase& c : rownumCases()) {
+        std::string got;
+        try {
+            got = std::to_string(db.run(c.sql, c.params).size());
+        } catch (const std::exception& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << ": " << got;
+    }
+    EXPECT_EQ(db.run("SELECT * FROM (SELECT K FROM N ORDER BY K DESC) WHERE ROWNUM <= 2"), (std::vector<Row>{{"5"}, {"4"}}));
 }
 
 TEST(Ordering, NullsLastAscendingFirstDescending)

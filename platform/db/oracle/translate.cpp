@@ -1,7 +1,8 @@
-// Oracle dialect -> SQLite translation: walks the syntax tree of ast.h and
-// writes SQLite text that gives Oracle's results.  Native SQL is written
-// wherever its semantics equal Oracle's; the ORA_* functions registered by
-// builtins.cpp cover the rest.
+// Oracle dialect -> SQLite or PostgreSQL translation: walks the syntax tree
+// of ast.h and writes text that gives Oracle's results.  Native SQL is
+// written wherever its semantics equal Oracle's; the ORA_* functions (the
+// SQLite built-ins of builtins.cpp, or the functions of the PostgreSQL
+// dialect script, pg_dialect.sql) cover the rest.
 #include "db/oracle/translate.h"
 
 #include "db/oracle/ast.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <cstdint>
@@ -75,7 +78,7 @@ struct Scope {
 
 class Gen {
 public:
-    Gen(const std::string& text, const Options& o) : text_(text)
+    Gen(const std::string& text, const Options& o) : text_(text), pg_(o.target == Target::Postgres), options_(o)
     {
         for (auto& s : o.schemas) schemas_.insert(s);
     }
@@ -104,7 +107,13 @@ public:
             break;
         }
         case Statement::SetRole:
-            out.sql = "SELECT ORA_SET_ROLE(" + quoteText(st.role) + ", " + quoteText(st.password) + ")";
+            if (pg_) {
+                // role and password travel as bound values, never in the text
+                out.sql = "SELECT ora_set_role($1, $2)";
+                out.extraValues = {st.role, st.password};
+            } else {
+                out.sql = "SELECT ORA_SET_ROLE(" + quoteText(st.role) + ", " + quoteText(st.password) + ")";
+            }
             out.holdsSecret = !st.password.empty();
             break;
         default: break;
@@ -115,6 +124,9 @@ public:
 
 private:
     const std::string& text_;
+    const bool pg_;
+    const Options& options_;
+    int subqueryAliases_ = 0;
     std::set<std::string> schemas_;
     std::vector<std::string> params_;
     bool inConstant_ = false;
@@ -144,20 +156,68 @@ private:
                 if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#')) plain = false;
             if (!plain) throw db::Error("ORA-00904: invalid identifier at position " + std::to_string(pos + 1));
         }
+        if (pg_) {
+            // SCHEMA.PACKAGE.NAME is "SCHEMA"."PACKAGE__NAME"; SCHEMA.NAME is "SCHEMA"."NAME"
+            if (names.size() == 1) return quoteIdent(upperText(names[0].text));
+            std::vector<Name> rest(names.begin() + 1, names.end());
+            return quoteIdent(upperText(names[0].text)) + "." + quoteIdent(flatName(rest));
+        }
         return flatName(names);
     }
     std::string tableRef(const std::vector<Name>& names) const
     {
+        if (pg_) {
+            // "SCHEMA"."NAME"; a session-private object is the session's
+            // temporary pg_temp."SCHEMA__NAME"
+            std::string key;
+            for (size_t i = 0; i < names.size(); ++i) key += (i ? "." : "") + upperText(names[i].text);
+            if (options_.sessionObjects.count(key)) return "pg_temp." + quoteIdent(flatName(names));
+            if (names.size() == 1) return quoteIdent(names[0].text);
+            std::vector<Name> rest(names.begin() + 1, names.end());
+            return quoteIdent(upperText(names[0].text)) + "." + quoteIdent(flatName(rest));
+        }
         if (names.size() == 1) return quoteIdent(names[0].text);
         return quoteIdent(flatName(names));
     }
 
     std::string param(const std::string& name)
     {
+        if (pg_) {
+            // PostgreSQL: one placeholder per occurrence, so that each takes
+            // the type of its own place (the driver binds the value to each)
+            params_.push_back(name);
+            return "$" + std::to_string(params_.size());
+        }
         auto it = std::find(params_.begin(), params_.end(), name);
         size_t k = it - params_.begin();
         if (it == params_.end()) params_.push_back(name);
-        return "?" + std::to_string(k + 1);
+        return (pg_ ? "$" : "?") + std::to_string(k + 1);
+    }
+    ValueKind paramKind(const std::string& name) const
+    {
+        auto it = options_.paramKinds.find(name);
+        return it == options_.paramKinds.end() ? ValueKind::Unknown : it->second;
+    }
+    // PostgreSQL: a parameter where its type matters (arguments of the
+    // dialect's functions, arithmetic) is cast to the kind of its value;
+    // elsewhere it stays untyped and the server takes the type from the
+    // context (a column it is compared with, a routine's argument...).
+    std::string typedParam(const std::string& name)
+    {
+        std::string p = param(name);
+        switch (paramKind(name)) {
+        case ValueKind::Number: return "CAST(" + p + " AS numeric)";
+        case ValueKind::Text: return "CAST(" + p + " AS text)";
+        case ValueKind::Date: return "CAST(" + p + " AS timestamp)";
+        case ValueKind::Unknown: break;
+        }
+        return p;
+    }
+    // An operand whose type the context decides: a bare parameter on PostgreSQL.
+    std::string loose(const Expr& e, const Scope& sc)
+    {
+        if (pg_ && e.kind == Expr::Param) return param(e.text);
+        return expr(e, sc);
     }
 
     // ---- name resolution
@@ -297,6 +357,14 @@ private:
         switch (e.kind) {
         case Expr::String: return T::S;
         case Expr::Number: return T::N;
+        case Expr::Param:
+            switch (paramKind(e.text)) {
+            case ValueKind::Number: return T::N;
+            case ValueKind::Text: return T::S;
+            case ValueKind::Date: return T::D;
+            case ValueKind::Unknown: break;
+            }
+            return T::U;
         case Expr::Column: return columnType(resolve(e, sc), sc);
         case Expr::Neg: return T::N;
         case Expr::Binary: {
@@ -422,7 +490,22 @@ private:
         std::string s = expr(e, sc);
         T t = type(e, sc);
         if (t == T::S) return s;
+        if (pg_ && e.kind == Expr::Null) return "CAST(NULL AS text)";
         return (t == T::D ? "ORA_TO_CHAR_DATE(" : "ORA_TO_CHAR(") + s + ")";
+    }
+    // PostgreSQL: an argument where the dialect's function takes text (a
+    // number or a date is written as Oracle writes it) or a number (text is
+    // converted as TO_NUMBER does).  Literals stay as they are: the server
+    // reads an untyped literal as the argument's type.
+    std::string textArg(const Expr& e, const Scope& sc)
+    {
+        if (e.kind == Expr::String || e.kind == Expr::Null) return expr(e, sc);
+        return toText(e, sc);
+    }
+    std::string numberArg(const Expr& e, const Scope& sc)
+    {
+        if (e.kind == Expr::String || e.kind == Expr::Null || type(e, sc) != T::S) return expr(e, sc);
+        return "ORA_TO_NUMBER(" + expr(e, sc) + ")";
     }
 
     std::string expr(const Expr& e, const Scope& sc)
@@ -441,11 +524,30 @@ private:
         return exprInner(e, sc);
     }
 
+    // PostgreSQL: a value whose type only the server knows (a column...)
+    // compared with a number is read as a number, as Oracle converts text
+    // compared with a number (ORA_TO_NUMBER keeps a number as it is).
+    bool pgNumberWanted(const Expr& e, T mine, T theirs) const
+    {
+        return pg_ && theirs == T::N && mine == T::U && e.kind != Expr::Param && e.kind != Expr::Null &&
+            e.kind != Expr::String && e.kind != Expr::Number;
+    }
+
     // Implicit conversion of a comparison operand: Oracle converts text to
     // number when the other side is a number.
     std::string operand(const Expr& e, const Expr& other, const Scope& sc)
     {
         T mine = type(e, sc), theirs = type(other, sc);
+        if (pgNumberWanted(e, mine, theirs)) return "ORA_TO_NUMBER(" + expr(e, sc) + ")";
+        if (pg_ && e.kind == Expr::Param) {
+            // Oracle converts text to the other side's number or date
+            if (theirs == T::N) return mine == T::S ? "ORA_TO_NUMBER(" + expr(e, sc) + ")" : expr(e, sc);
+            if (theirs == T::D && mine == T::S) return "ORA_TO_DATE(" + expr(e, sc) + ")";
+            // compared with a column: untyped, the server reads the value as
+            // the column's type (text that is no number fails as ORA-01722)
+            if (other.kind != Expr::Param && other.kind != Expr::Null && theirs == T::U) return param(e.text);
+            return expr(e, sc);
+        }
         if (theirs == T::N && (e.kind == Expr::Param || (mine == T::S && e.kind == Expr::String)))
             return "ORA_TO_NUMBER(" + expr(e, sc) + ")";
         if (theirs == T::D && e.kind == Expr::String) return "ORA_TO_DATE(" + expr(e, sc) + ")";
@@ -477,6 +579,12 @@ private:
             for (auto* x : ops) v += x->text;
             return v.empty() ? "NULL" : quoteText(v);
         }
+        if (pg_) {
+            // an array, so that any number of terms fits one call
+            std::string s = "ora_concat(VARIADIC ARRAY[";
+            for (size_t i = 0; i < ops.size(); ++i) s += (i ? ", " : "") + textArg(*ops[i], sc);
+            return s + "]::text[])";
+        }
         std::string s = "ORA_CONCAT(";
         for (size_t i = 0; i < ops.size(); ++i) s += (i ? ", " : "") + expr(*ops[i], sc);
         return s + ")";
@@ -495,6 +603,11 @@ private:
         size_t j = 0;
         const size_t n = e.ops.size();
         bool inRun = false;
+        // PostgreSQL: the type so far decides whether + and - are plain
+        // number arithmetic or date arithmetic (ora_add / ora_sub, which
+        // take numbers and dates, pick it by the values' types)
+        T cur = type(*e.a[0], sc);
+        auto arith = [&](const Expr& x) { return pg_ ? numberArg(x, sc) : expr(x, sc); };
         auto endRun = [&] {
             if (inRun) tail += ")";
             inRun = false;
@@ -511,8 +624,9 @@ private:
             concatOperands(*e.a[0], ops);
             concatRun(ops);
             head = concatenation(ops, sc);
+            cur = T::S;
         } else {
-            head = expr(*e.a[0], sc);
+            head = arith(*e.a[0]);
         }
         while (j < n) {
             const std::string& op = e.ops[j];
@@ -521,14 +635,32 @@ private:
                 endRun();
                 std::vector<const Expr*> ops;
                 concatRun(ops);
-                openings.push_back("ORA_CONCAT(");
-                for (auto* x : ops) tail += ", " + expr(*x, sc);
-                tail += ")";
+                if (pg_) {
+                    openings.push_back("ora_concat(VARIADIC ARRAY[ORA_TO_CHAR(");
+                    tail += ")";
+                    for (auto* x : ops) tail += ", " + textArg(*x, sc);
+                    tail += "]::text[])";
+                } else {
+                    openings.push_back("ORA_CONCAT(");
+                    for (auto* x : ops) tail += ", " + expr(*x, sc);
+                    tail += ")";
+                }
+                cur = T::S;
+                continue;
+            }
+            const T before = cur;
+            const T rt = type(rhs, sc);
+            cur = (op == "*" || op == "/") ? T::N : binaryType(op, before, rt);
+            if (pg_ && (op == "+" || op == "-") && !(before == T::N && rt == T::N)) {
+                endRun();
+                openings.push_back(op == "+" ? "ORA_ADD(" : "ORA_SUB(");
+                tail += ", " + arith(rhs) + ")";
+                ++j;
                 continue;
             }
             std::string plain;
             if (op != "/") {
-                plain = " " + op + " " + expr(rhs, sc);
+                plain = " " + op + " " + arith(rhs);
             } else if (rhs.kind == Expr::Number && std::strtod(rhs.text.c_str(), nullptr) != 0.0) {
                 std::string lit = exprInner(rhs, sc);
                 if (lit.find_first_of(".eE") == std::string::npos) lit += ".0";
@@ -536,7 +668,7 @@ private:
             } else {
                 endRun();
                 openings.push_back("ORA_DIV(");
-                tail += ", " + expr(rhs, sc) + ")";
+                tail += ", " + arith(rhs) + ")";
                 ++j;
                 continue;
             }
@@ -564,7 +696,7 @@ private:
         case Expr::String: return quoteText(e.text);
         case Expr::Number: return e.text[0] == '.' ? "0" + e.text : e.text;
         case Expr::Null: return "NULL";
-        case Expr::Param: return "ORA_PARAM(" + param(e.text) + ")";
+        case Expr::Param: return pg_ ? typedParam(e.text) : "ORA_PARAM(" + param(e.text) + ")";
         case Expr::Neg: return "(-" + expr(*e.a[0], sc) + ")";
         case Expr::Binary: return chain(e, sc);
         case Expr::Not: return "(NOT " + expr(*e.a[0], sc) + ")";
@@ -584,23 +716,38 @@ private:
             if (e.hasOperand) s += " " + expr(*e.a[i++], sc);
             size_t end = e.a.size() - (e.hasElse ? 1 : 0);
             for (; i + 1 < end; i += 2)
-                s += " WHEN " + expr(*e.a[i], sc) + " THEN " + expr(*e.a[i + 1], sc);
-            if (e.hasElse) s += " ELSE " + expr(*e.a.back(), sc);
+                s += " WHEN " + expr(*e.a[i], sc) + " THEN " + loose(*e.a[i + 1], sc);
+            if (e.hasElse) s += " ELSE " + loose(*e.a.back(), sc);
             return s + " END";
         }
         case Expr::Subquery: return "(" + select(*e.sub, &sc, nullptr) + ")";
         case Expr::Exists: return "(EXISTS (" + select(*e.sub, &sc, nullptr) + "))";
         case Expr::InList: {
-            std::string s = "(" + expr(*e.a[0], sc) + (e.negated ? " NOT IN (" : " IN (");
+            bool numbers = false;
+            for (size_t i = 1; i < e.a.size(); ++i) numbers = numbers || type(*e.a[i], sc) == T::N;
+            const Expr& x = *e.a[0];
+            std::string left = pgNumberWanted(x, type(x, sc), numbers ? T::N : T::U) ? "ORA_TO_NUMBER(" + expr(x, sc) + ")"
+                                                                                     : expr(x, sc);
+            std::string s = "(" + left + (e.negated ? " NOT IN (" : " IN (");
             for (size_t i = 1; i < e.a.size(); ++i) s += (i > 1 ? ", " : "") + operand(*e.a[i], *e.a[0], sc);
             return s + "))";
         }
         case Expr::InSub:
             return "(" + expr(*e.a[0], sc) + (e.negated ? " NOT IN (" : " IN (") + select(*e.sub, &sc, nullptr) + "))";
         case Expr::Between:
-            return "(" + expr(*e.a[0], sc) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
+            return "(" +
+                (pgNumberWanted(*e.a[0], type(*e.a[0], sc),
+                                type(*e.a[1], sc) == T::N || type(*e.a[2], sc) == T::N ? T::N : T::U)
+                     ? "ORA_TO_NUMBER(" + expr(*e.a[0], sc) + ")"
+                     : expr(*e.a[0], sc)) +
+                (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
                 operand(*e.a[1], *e.a[0], sc) + " AND " + operand(*e.a[2], *e.a[0], sc) + ")";
         case Expr::Like: {
+            if (pg_) {
+                std::string s = "(" + textArg(*e.a[0], sc) + (e.negated ? " NOT LIKE " : " LIKE ") + textArg(*e.a[1], sc);
+                if (e.a.size() > 2) s += " ESCAPE " + textArg(*e.a[2], sc);
+                return s + ")";
+            }
             std::string s = "(" + expr(*e.a[0], sc) + (e.negated ? " NOT LIKE " : " LIKE ") + expr(*e.a[1], sc);
             if (e.a.size() > 2) s += " ESCAPE " + expr(*e.a[2], sc);
             return s + ")";
@@ -625,9 +772,81 @@ private:
         if (e.star || e.a.size() < lo || e.a.size() > hi) argError(e);
     }
 
+    // PostgreSQL: the same CASE on a key, with typed stand-ins for NULL
+    // (ora_decode_key maps NULL and '' to a value of the key's type that no
+    // real value of the ERP takes).
+    std::string pgDecode(const Expr& e, const Scope& sc)
+    {
+        const Expr& x = *e.a[0];
+        size_t pairs = (e.a.size() - 1) / 2;
+        bool hasDefault = (e.a.size() - 1) % 2 == 1;
+        const Expr& first = *e.a[1];
+        T cmp = first.kind == Expr::Null ? T::S : type(first, sc);
+        T res = type(*e.a[2], sc);
+        auto result = [&](const Expr& r) {
+            T t = type(r, sc);
+            if (res == T::N && t != T::N && r.kind != Expr::Null) return "ORA_TO_NUMBER(" + expr(r, sc) + ")";
+            if (res == T::S && t != T::S && t != T::U && r.kind != Expr::Null) return toText(r, sc);
+            if (res == T::S && r.kind == Expr::Param) return "ORA_TO_CHAR(" + expr(r, sc) + ")";
+            return loose(r, sc);
+        };
+        auto leaf = [](const Expr& v) {
+            return v.kind == Expr::Column || v.kind == Expr::Param || v.kind == Expr::String ||
+                v.kind == Expr::Number || v.kind == Expr::Null;
+        };
+        bool onlyNull = true;
+        for (size_t i = 0; i < pairs; ++i) onlyNull = onlyNull && e.a[1 + 2 * i]->kind == Expr::Null;
+        std::string s;
+        if (onlyNull && leaf(x)) {
+            // DECODE(x, NULL, a, b): only whether x is NULL (or '') counts,
+            // so x keeps its own type
+            auto value = [&] {
+                if (x.kind == Expr::Param && paramKind(x.text) == ValueKind::Unknown)
+                    return "CAST(" + param(x.text) + " AS text)";
+                return expr(x, sc);
+            };
+            s = "CASE WHEN " + value() + " IS NULL OR CAST(" + value() + " AS text) = '' THEN " + result(*e.a[2]) +
+                " ELSE " + (hasDefault ? result(*e.a.back()) : "NULL") + " END";
+            return s;
+        }
+        if (cmp == T::U && !leaf(first)) {
+            s = "CASE ORA_DECODE_INDEX(" + expr(x, sc) + ", VARIADIC ARRAY[";
+            for (size_t i = 0; i < pairs; ++i) s += (i ? ", " : "") + expr(*e.a[1 + 2 * i], sc);
+            s += "])";
+            for (size_t i = 0; i < pairs; ++i) s += " WHEN " + std::to_string(i + 1) + " THEN " + result(*e.a[2 + 2 * i]);
+        } else {
+            auto key = [&](const Expr& v) -> std::string {
+                if (v.kind == Expr::Null) {
+                    switch (cmp) {
+                    case T::N: return "ORA_DECODE_KEY(CAST(NULL AS numeric))";
+                    case T::S: return "ORA_DECODE_KEY(CAST(NULL AS text))";
+                    case T::D: return "ORA_DECODE_KEY(CAST(NULL AS timestamp))";
+                    case T::U: break;
+                    }
+                    return "ORA_DECODE_KEY(NULL, " + expr(first, sc) + ")";
+                }
+                if (cmp == T::N) {
+                    if (v.kind == Expr::Number) return expr(v, sc);
+                    return "ORA_DECODE_KEY(" + toNumber(v, sc) + ")";
+                }
+                if (cmp == T::S) return "ORA_DECODE_KEY(" + textArg(v, sc) + ")";
+                if (cmp == T::D)
+                    return "ORA_DECODE_KEY(" +
+                        (v.kind == Expr::String || type(v, sc) == T::S ? "ORA_TO_DATE(" + expr(v, sc) + ")" : expr(v, sc)) + ")";
+                return "ORA_DECODE_KEY(" + expr(v, sc) + ", " + expr(first, sc) + ")";
+            };
+            s = "CASE " + key(x);
+            for (size_t i = 0; i < pairs; ++i)
+                s += " WHEN " + key(*e.a[1 + 2 * i]) + " THEN " + result(*e.a[2 + 2 * i]);
+        }
+        if (hasDefault) s += " ELSE " + result(*e.a.back());
+        return s + " END";
+    }
+
     std::string decode(const Expr& e, const Scope& sc)
     {
         if (e.a.size() < 3) argError(e);
+        if (pg_) return pgDecode(e, sc);
         const Expr& x = *e.a[0];
         size_t pairs = (e.a.size() - 1) / 2;
         bool hasDefault = (e.a.size() - 1) % 2 == 1;
@@ -680,11 +899,34 @@ private:
         return s + " END";
     }
 
+    std::string looseArgs(const Expr& e, const Scope& sc)
+    {
+        std::string s;
+        for (size_t i = 0; i < e.a.size(); ++i) s += (i ? ", " : "") + loose(*e.a[i], sc);
+        return s;
+    }
+
+    // PostgreSQL: arguments of a dialect function by kind: t text, n number,
+    // anything else as it stands.
+    std::string kindArgs(const Expr& e, const Scope& sc, const char* kinds)
+    {
+        std::string s;
+        const size_t nk = std::char_traits<char>::length(kinds);
+        for (size_t i = 0; i < e.a.size(); ++i) {
+            char k = i < nk ? kinds[i] : '?';
+            const Expr& a = *e.a[i];
+            s += (i ? ", " : "") + (k == 't' ? textArg(a, sc) : k == 'n' ? numberArg(a, sc)
+                                                                         : expr(a, sc));
+        }
+        return s;
+    }
+
     std::string function(const Expr& e, const Scope& sc)
     {
-        if (e.names.size() > 1) return routineName(e.names, e.begin) + "(" + args(e, sc) + ")";
+        if (e.names.size() > 1)
+            return routineName(e.names, e.begin) + "(" + (pg_ ? looseArgs(e, sc) : args(e, sc)) + ")";
         std::string f = funcName(e);
-        if (f.empty()) return quoteIdent(e.names[0].text) + "(" + args(e, sc) + ")";
+        if (f.empty()) return quoteIdent(e.names[0].text) + "(" + (pg_ ? looseArgs(e, sc) : args(e, sc)) + ")";
         if (isAggregate(f)) {
             if (e.star) return f + "(*)";
             return f + "(" + (e.distinct ? "DISTINCT " : "") + args(e, sc) + ")";
@@ -693,20 +935,36 @@ private:
         if (f == "DECODE") return decode(e, sc);
         if (f == "NVL") {
             arity(e, 2, 2);
+            if (pg_) {
+                // Oracle converts the second value to the first one's type
+                const Expr& a0 = *e.a[0];
+                const Expr& a1 = *e.a[1];
+                switch (type(a0, sc)) {
+                case T::S: return "COALESCE(" + expr(a0, sc) + ", " + textArg(a1, sc) + ")";
+                case T::N: return "COALESCE(" + expr(a0, sc) + ", " + numberArg(a1, sc) + ")";
+                case T::D:
+                    return "COALESCE(" + expr(a0, sc) + ", " +
+                        (a1.kind == Expr::String || type(a1, sc) == T::S ? "ORA_TO_DATE(" + expr(a1, sc) + ")"
+                                                                         : expr(a1, sc)) +
+                        ")";
+                case T::U: break;
+                }
+                return "COALESCE(" + looseArgs(e, sc) + ")";
+            }
             return "IFNULL(" + args(e, sc) + ")";
         }
         if (f == "NVL2") {
             arity(e, 3, 3);
-            return "CASE WHEN " + expr(*e.a[0], sc) + " IS NOT NULL THEN " + expr(*e.a[1], sc) + " ELSE " +
-                expr(*e.a[2], sc) + " END";
+            return "CASE WHEN " + expr(*e.a[0], sc) + " IS NOT NULL THEN " + loose(*e.a[1], sc) + " ELSE " +
+                loose(*e.a[2], sc) + " END";
         }
         if (f == "COALESCE") {
             arity(e, 1, 999);
-            return e.a.size() == 1 ? expr(*e.a[0], sc) : "COALESCE(" + args(e, sc) + ")";
+            return e.a.size() == 1 ? expr(*e.a[0], sc) : "COALESCE(" + (pg_ ? looseArgs(e, sc) : args(e, sc)) + ")";
         }
         if (f == "NULLIF") {
             arity(e, 2, 2);
-            return "NULLIF(" + args(e, sc) + ")";
+            return "NULLIF(" + (pg_ ? looseArgs(e, sc) : args(e, sc)) + ")";
         }
         if (f == "TO_NUMBER") {
             arity(e, 1, 2);
@@ -728,11 +986,14 @@ private:
             T t = type(*e.a[0], sc);
             if (t == T::D || (e.a.size() == 2 && e.a[1]->kind == Expr::String))
                 return "ORA_TRUNC_DATE(" + args(e, sc) + ")";
+            // PostgreSQL: ORA_TRUNC takes numbers and dates (a column's type is the server's to know)
+            if (pg_) return "ORA_TRUNC(" + kindArgs(e, sc, "?n") + ")";
             if (e.a.size() == 1) return "CAST(" + expr(*e.a[0], sc) + " AS INTEGER)";
             return "ORA_TRUNC(" + args(e, sc) + ")";
         }
         if (f == "ROUND") {
             arity(e, 1, 2);
+            if (pg_) return "ORA_ROUND(" + kindArgs(e, sc, "?n") + ")";
             if (type(*e.a[0], sc) == T::D && e.a.size() == 1)
                 return "ORA_TRUNC_DATE(" + expr(*e.a[0], sc) + " + 0.5)";
             return "ORA_ROUND(" + args(e, sc) + ")";
@@ -741,10 +1002,19 @@ private:
             {"SUBSTR", {2, 3}}, {"UPPER", {1, 1}}, {"LOWER", {1, 1}}, {"INITCAP", {1, 1}}, {"LENGTH", {1, 1}}, {"INSTR", {2, 4}}, {"LPAD", {2, 3}}, {"RPAD", {2, 3}}, {"REPLACE", {2, 3}}, {"TRIM", {1, 1}}, {"LTRIM", {1, 2}}, {"RTRIM", {1, 2}}, {"MOD", {2, 2}}, {"SIGN", {1, 1}}, {"FLOOR", {1, 1}}, {"CEIL", {1, 1}}, {"POWER", {2, 2}}, {"SQRT", {1, 1}}, {"GREATEST", {1, 255}}, {"LEAST", {1, 255}}, {"CONCAT", {2, 2}}, {"ADD_MONTHS", {2, 2}}, {"LAST_DAY", {1, 1}}, {"CHR", {1, 1}}};
         if (auto it = simple.find(f); it != simple.end()) {
             arity(e, it->second.first, it->second.second);
+            if (pg_) {
+                if (f == "GREATEST" || f == "LEAST")
+                    return "ORA_" + f + "(VARIADIC ARRAY[" + looseArgs(e, sc) + "])";
+                static const std::map<std::string, const char*> kinds = {
+                    {"SUBSTR", "tnn"}, {"UPPER", "t"}, {"LOWER", "t"}, {"INITCAP", "t"}, {"LENGTH", "t"}, {"INSTR", "ttnn"}, {"LPAD", "tnt"}, {"RPAD", "tnt"}, {"REPLACE", "ttt"}, {"TRIM", "t"}, {"LTRIM", "tt"}, {"RTRIM", "tt"}, {"MOD", "nn"}, {"SIGN", "n"}, {"FLOOR", "n"}, {"CEIL", "n"}, {"POWER", "nn"}, {"SQRT", "n"}, {"CONCAT", "tt"}, {"ADD_MONTHS", "?n"}, {"LAST_DAY", "?"}, {"CHR", "n"}};
+                auto k = kinds.find(f);
+                return "ORA_" + f + "(" + kindArgs(e, sc, k == kinds.end() ? "" : k->second) + ")";
+            }
             return "ORA_" + f + "(" + args(e, sc) + ")";
         }
         if (f == "ABS") {
             arity(e, 1, 1);
+            if (pg_) return "abs(" + kindArgs(e, sc, "n") + ")";
             return "abs(" + args(e, sc) + ")";
         }
         // a routine of the database itself
@@ -836,12 +1106,75 @@ private:
     {
         if (f.sub) {
             std::string s = "(" + select(*f.sub, sc.parent, nullptr) + ")";
+            // PostgreSQL 15 wants a name for every subquery in FROM
+            if (src.alias.empty() && pg_) return s + " AS " + quoteIdent("_S" + std::to_string(++subqueryAliases_));
             return src.alias.empty() ? s : s + " AS " + quoteIdent(src.alias);
         }
         return tableRef(f.table) + " AS " + quoteIdent(src.alias);
     }
 
-    std::string core(const Select& s, const Scope* parent, SqlStatement* top, bool first)
+    static bool isRownum(const Expr& e)
+    {
+        return e.kind == Expr::Column && e.names.size() == 1 && !e.names[0].quoted && e.names[0].text == "ROWNUM";
+    }
+    static bool hasAggregate(const Expr& e)
+    {
+        if (e.kind == Expr::Func && isAggregate(funcName(e))) return true;
+        for (auto& a : e.a)
+            if (hasAggregate(*a)) return true;
+        return false; // subqueries count their own rows
+    }
+    [[noreturn]] static void rownumRefused(const Expr& e)
+    {
+        throw db::Error("ORA-03001: unimplemented feature: this use of ROWNUM at position " + std::to_string(e.begin + 1));
+    }
+    // A condition ROWNUM <= n, ROWNUM < n or ROWNUM = 1 (n a number or a
+    // parameter) of a query core: Oracle numbers the rows as it finds them,
+    // so the condition is the core's LIMIT.
+    bool rownumLimit(const Expr& c, std::string& limit)
+    {
+        if (c.kind != Expr::Compare || !(isRownum(*c.a[0]) || isRownum(*c.a[1]))) return false;
+        std::string op = c.op;
+        const Expr* n = c.a[1].get();
+        if (!isRownum(*c.a[0])) {
+            n = c.a[0].get();
+            op = op == "<" ? ">" : op == "<=" ? ">="
+                : op == ">"                   ? "<"
+                : op == ">="                  ? "<="
+                                              : op;
+        }
+        const bool negative = n->kind == Expr::Neg && n->a[0]->kind == Expr::Number;
+        if (negative) n = n->a[0].get();
+        if (isRownum(*n) || (n->kind != Expr::Number && n->kind != Expr::Param))
+            rownumRefused(c);
+        if (n->kind == Expr::Number) {
+            const double v = (negative ? -1 : 1) * std::strtod(n->text.c_str(), nullptr);
+            double rows;
+            if (op == "<=")
+                rows = std::floor(v);
+            else if (op == "<")
+                rows = std::ceil(v) - 1;
+            else if (op == "=")
+                rows = v == 1 ? 1 : 0;
+            else
+                rownumRefused(c);
+            rows = std::max(0.0, std::min(rows, 9e18));
+            char b[32];
+            std::snprintf(b, sizeof b, "%.0f", rows);
+            limit = b;
+            return true;
+        }
+        if (op != "<=" && op != "<") rownumRefused(c);
+        const std::string v = pg_ ? "CAST(" + param(n->text) + " AS numeric)" : expr(*n, Scope{});
+        if (pg_)
+            limit = op == "<=" ? "GREATEST(FLOOR(" + v + "), 0)" : "GREATEST(CEIL(" + v + ") - 1, 0)";
+        else
+            limit = op == "<=" ? "IFNULL(MAX(CAST(ORA_FLOOR(" + v + ") AS INTEGER), 0), 0)"
+                               : "IFNULL(MAX(CAST(ORA_CEIL(" + v + ") AS INTEGER) - 1, 0), 0)";
+        return true;
+    }
+
+    std::string core(const Select& s, const Scope* parent, SqlStatement* top, bool first, bool alone = true)
     {
         Scope sc = sourcesOf(s, parent);
         std::string out = s.distinct ? "SELECT DISTINCT " : "SELECT ";
@@ -868,9 +1201,10 @@ private:
             if (top && first) {
                 T t = type(*it.expr, sc);
                 top->columnNames.push_back(name);
-                top->columnHints.push_back(t == T::D       ? dateKind(*it.expr)
-                                               : t == T::S ? FieldType::String
-                                                           : FieldType::Unknown);
+                top->columnHints.push_back(it.expr->kind == Expr::Param ? FieldType::Unknown // its bound type
+                                               : t == T::D              ? dateKind(*it.expr)
+                                               : t == T::S              ? FieldType::String
+                                                                        : FieldType::Unknown);
                 top->columnParams.push_back(it.expr->kind == Expr::Param ? it.expr->text : std::string());
             }
         }
@@ -894,7 +1228,15 @@ private:
         std::vector<std::set<int>> deps(nsrc);
         std::vector<bool> isOuter(nsrc, false);
         std::vector<const Expr*> where;
+        std::string limit;
         for (const Expr* c : conj) {
+            if (rownumLimit(*c, limit)) {
+                // before grouping, sorting or joining another query's rows: not a LIMIT
+                bool aggregates = false;
+                for (auto& it : s.items) aggregates = aggregates || (it.expr && hasAggregate(*it.expr));
+                if (!alone || !s.groupBy.empty() || s.having || aggregates) rownumRefused(*c);
+                continue;
+            }
             std::set<int> outer, other;
             bool unq = false;
             qualifiers(*c, sc, outer, other, unq);
@@ -945,7 +1287,13 @@ private:
                 for (size_t k = 0; k < on[i].size(); ++k) cond += (k ? " AND " : "") + expr(*on[i][k], sc);
                 from += " LEFT JOIN " + item + " ON " + cond;
             } else if (f.join == FromItem::Comma) {
-                from += (any ? ", " : "") + item;
+                // PostgreSQL binds a JOIN tighter than a comma: a later join's
+                // condition sees the earlier tables only when every item is
+                // joined left to right
+                const bool anyJoin = pg_ && (std::find(isOuter.begin(), isOuter.end(), true) != isOuter.end() || std::any_of(s.from.begin(), s.from.end(), [](const FromItem& x) {
+                                                 return x.join != FromItem::Comma;
+                                             }));
+                from += (any ? (anyJoin ? " CROSS JOIN " : ", ") : "") + item;
             } else {
                 from += std::string(f.join == FromItem::Left ? " LEFT JOIN " : " JOIN ") + item + " ON " +
                     expr(*f.on, sc);
@@ -970,13 +1318,15 @@ private:
             }
         }
         if (s.having) out += " HAVING " + expr(*s.having, sc);
+        if (!limit.empty()) out += " LIMIT " + limit;
         return out;
     }
 
     std::string select(const Select& s, const Scope* parent, SqlStatement* top)
     {
-        std::string out = core(s, parent, top, true);
-        for (auto& [op, part] : s.compound) out += " " + op + " " + core(*part, parent, top, false);
+        const bool alone = s.compound.empty() && s.orderBy.empty();
+        std::string out = core(s, parent, top, true, alone);
+        for (auto& [op, part] : s.compound) out += " " + op + " " + core(*part, parent, top, false, false);
         if (!s.orderBy.empty()) {
             Scope sc = sourcesOf(s, parent);
             out += " ORDER BY ";
@@ -1012,7 +1362,7 @@ private:
         Scope root;
         if (st.select) return s + " " + select(*st.select, &root, nullptr);
         s += " VALUES (";
-        for (size_t i = 0; i < st.values.size(); ++i) s += (i ? ", " : "") + expr(*st.values[i], root);
+        for (size_t i = 0; i < st.values.size(); ++i) s += (i ? ", " : "") + loose(*st.values[i], root);
         return s + ")";
     }
     std::string update(const Statement& st)
@@ -1020,7 +1370,7 @@ private:
         Scope sc = tableScope(st);
         std::string s = "UPDATE " + tableRef(st.table) + " AS " + quoteIdent(sc.sources[0].alias) + " SET ";
         for (size_t i = 0; i < st.columns.size(); ++i)
-            s += (i ? ", " : "") + quoteIdent(st.columns[i].text) + " = " + expr(*st.values[i], sc);
+            s += (i ? ", " : "") + quoteIdent(st.columns[i].text) + " = " + loose(*st.values[i], sc);
         if (st.where) s += " WHERE " + expr(*st.where, sc);
         return s;
     }
@@ -1053,7 +1403,11 @@ bool Translation::holdsSecret() const
 
 void Translation::wipe()
 {
-    for (auto& s : statements) wipeText(s.sql);
+    for (auto& s : statements) {
+        wipeText(s.sql);
+        for (auto& v : s.extraValues) wipeText(v);
+        s.extraValues.clear();
+    }
     statements.clear();
 }
 

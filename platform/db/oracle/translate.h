@@ -1,10 +1,12 @@
-// Oracle dialect -> SQLite translation used by the embedded driver.
+// Oracle dialect -> SQLite or PostgreSQL translation used by the drivers.
 // Works on a parse of the statement (tokens and a syntax tree), never on
 // string patterns.  Internal to platform/db.
 #pragma once
 
 #include "db/db.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,9 @@ struct sqlite3;
 namespace db::oracle {
 
 struct SqlStatement {
-    std::string sql; // SQLite text; parameters written ?1, ?2, ...
-    std::vector<std::string> paramNames; // upper-case name of ?1, ?2, ... (index 0 is ?1)
+    std::string sql; // SQLite text (parameters ?1, ?2, ...) or PostgreSQL text ($1, $2, ...)
+    std::vector<std::string> paramNames; // upper-case name of ?1, ?2, ... (index 0 is ?1); on
+        // PostgreSQL of $1, $2, ..., one per occurrence (a name may repeat)
     std::vector<FieldType> columnHints; // per result column when known (Unknown otherwise)
     std::vector<std::string> columnParams; // per result column: upper-case parameter name when the
         // column is a bare parameter (its type is the bound type)
@@ -22,6 +25,8 @@ struct SqlStatement {
     bool returnsRows = false;
     bool holdsSecret = false; // carries a password (SET ROLE ... IDENTIFIED BY):
         // never cached, cleared after use
+    std::vector<std::string> extraValues; // values bound after the named parameters (the
+        // role and password of SET ROLE on PostgreSQL); cleared with the text
 };
 
 struct Translation {
@@ -31,8 +36,24 @@ struct Translation {
     void wipe(); // overwrites and empties every text
 };
 
+enum class Target { Sqlite,
+                    Postgres };
+
+// Kind of a bound value, as far as the PostgreSQL text needs to know it.
+enum class ValueKind { Unknown,
+                       Number,
+                       Text,
+                       Date };
+
 struct Options {
     std::vector<std::string> schemas; // known schema names, upper case
+    Target target = Target::Sqlite;
+    // PostgreSQL: session-private objects ("SCHEMA.NAME", or "NAME" without a
+    // schema, upper case), written pg_temp."SCHEMA__NAME".
+    std::set<std::string> sessionObjects;
+    // PostgreSQL: kind of each bound parameter (upper-case name); a value
+    // used where its type matters is cast to it.
+    std::map<std::string, ValueKind> paramKinds;
 };
 
 // Throws db::Error ("ORA-00900: invalid SQL statement" style) for text it
