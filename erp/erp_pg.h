@@ -26,10 +26,7 @@ DemoSummary createDemoDatabase(const std::string& uri, const DemoOptions& option
 
 // Runs the database layer's dialect script (ora_* functions, DUAL,
 // ORA_SCHEMAS, ORA_SESSION_OBJECTS, orafce, pgcrypto) on a new database.
-// Until the database layer provides it, the script is the one handed to
-// setDialectScript(); without one this throws.
 void installDialect(PGconn* conn);
-void setDialectScript(const std::string& sql);
 
 // Runs a script of several statements; throws std::runtime_error with the
 // server's message (prefixed by what) on failure.

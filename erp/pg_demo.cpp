@@ -1,6 +1,7 @@
 // The development ERP database on a PostgreSQL server: creation of the
 // database, its schema, roles and demo data (loaded with COPY).
 
+#include "db/pg_dialect.h"
 #include "erp_pg.h"
 
 #include "demo_sink.h"
@@ -357,12 +358,6 @@ void grantRights(PGconn* c, const std::string& dbname, const std::vector<LoginRo
                "rights");
 }
 
-std::string& dialectScript()
-{
-    static std::string s;
-    return s;
-}
-
 } // namespace
 
 bool isServerUri(const std::string& target)
@@ -378,13 +373,7 @@ void execScript(PGconn* conn, const std::string& sql, const char* what)
         fail(std::string(what) + ": " + serverMessage(conn));
 }
 
-void setDialectScript(const std::string& sql) { dialectScript() = sql; }
-
-void installDialect(PGconn* conn)
-{
-    if (dialectScript().empty()) fail("the database layer's PostgreSQL dialect script is not available in this build");
-    execScript(conn, dialectScript(), "dialect");
-}
+void installDialect(PGconn* conn) { execScript(conn, db::pg::dialectInstallSql(), "dialect"); }
 
 DemoSummary createDemoDatabase(const std::string& uri, const DemoOptions& o)
 {

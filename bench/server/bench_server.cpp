@@ -12,7 +12,7 @@
 // last line "ratio N.NN".
 #include "data/helpers.h"
 #include "db/db.h"
-#include "db/pg_dialect.h"
+#include "db/driver.h"
 #include "db/settings.h"
 #include "reports/q_linha_sql.h"
 
@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -88,7 +89,7 @@ std::string literal(const std::optional<std::string>& v)
 
 // Runs the translated statement `repeat` times in one psql session; the
 // execution times psql reports, in seconds.
-std::vector<double> runPsql(const std::string& adminUri, const db::pg::ServerStatement& st, int repeat, long& rows)
+std::vector<double> runPsql(const std::string& adminUri, const db::Connection::Sent& st, int repeat, long& rows)
 {
     char dir[] = "/tmp/est026-psql-XXXXXX";
     if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
@@ -162,7 +163,12 @@ int main(int argc, char** argv)
 
         const Run warm = runLayer(q, today);
         prepare(q, today);
-        const db::pg::ServerStatement st = db::pg::serverStatement(q);
+        std::vector<db::BoundParam> bound;
+        for (int i = 0; i < q.paramCount(); ++i) {
+            const db::Param& p = q.param(i);
+            bound.push_back(db::BoundParam{p.name(), p.type(), p.value()});
+        }
+        const db::Connection::Sent st = database.connection()->describe(q.sqlText(), bound);
         long psqlRows = -1;
         std::vector<double> tl, tp;
         for (int i = 0; i < repeat; ++i) tl.push_back(runLayer(q, today).seconds);

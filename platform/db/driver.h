@@ -6,6 +6,7 @@
 #include "db/db.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ public:
     virtual ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) = 0;
     // Database user of this connection.
     virtual std::string userName() const = 0;
+
+    // What a server driver sends for one statement: the server's text and
+    // the values in the order of its placeholders, as text (nullopt: NULL).
+    // For measuring the driver against the server's own client; statements
+    // carrying a password, blocks and drivers without a server are refused
+    // with db::Error.
+    struct Sent {
+        std::string text;
+        std::vector<std::optional<std::string>> values;
+    };
+    virtual Sent describe(const std::string& sql, const std::vector<BoundParam>& params);
 };
 
 // Opens a driver connection from a parameter list.  The driver is chosen by

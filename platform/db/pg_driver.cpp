@@ -405,6 +405,7 @@ public:
 
     ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) override;
     std::string userName() const override { return user_; }
+    Sent describe(const std::string& sql, const std::vector<BoundParam>& params) override;
 
 private:
     // Runs a text of the driver's own (no values); failures raise db::Error.
@@ -622,6 +623,33 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
         return affected && *affected ? std::atoi(affected) : 0;
     }
     return 0;
+}
+
+Connection::Sent PgConnection::describe(const std::string& sql, const std::vector<BoundParam>& params)
+{
+    oracle::Options options = options_;
+    for (const auto& p : params) {
+        const std::string name = text::toUpperAscii(p.name);
+        if (!options.paramKinds.count(name)) options.paramKinds[name] = kindOf(p);
+    }
+    oracle::Translation tr = oracle::translate(sql, options);
+    if (tr.holdsSecret() || tr.statements.size() != 1) {
+        tr.wipe();
+        throw Error("Only a single statement without a password can be described");
+    }
+    const oracle::SqlStatement& s = tr.statements.front();
+    Sent out;
+    out.text = s.sql;
+    for (const auto& name : s.paramNames) {
+        const BoundParam* p = findBound(params, name);
+        if (!p) throw Error("No value for parameter '" + name + "'");
+        std::string t;
+        if (valueText(*p, t))
+            out.values.emplace_back(std::move(t));
+        else
+            out.values.emplace_back(std::nullopt);
+    }
+    return out;
 }
 
 ResultSet PgConnection::execute(const std::string& sql, const std::vector<BoundParam>& params)

@@ -591,6 +591,11 @@ ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<Bo
 
 } // namespace
 
+Connection::Sent Connection::describe(const std::string&, const std::vector<BoundParam>&)
+{
+    throw Error("This connection does not reach a database server");
+}
+
 std::shared_ptr<Connection> connectDriver(const ParamList& params)
 {
     std::string driver = text::toUpperAscii(params.value("DRIVER"));

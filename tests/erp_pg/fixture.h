@@ -24,17 +24,6 @@ namespace pgtest {
 
 namespace fs = std::filesystem;
 
-// TEMPORARY: the smallest dialect the ERP schema needs, until the database
-// layer's dialect script (db::pg::dialectInstallSql()) is in this tree.
-inline const char* const kTemporaryMinimalDialect = R"SQL(
-CREATE EXTENSION IF NOT EXISTS orafce;
-CREATE EXTENSION IF NOT EXISTS pgcrypto;
-CREATE TABLE public."DUAL" ("DUMMY" varchar(1));
-INSERT INTO public."DUAL" VALUES ('X');
-CREATE TABLE public."ORA_SCHEMAS" ("NAME" text PRIMARY KEY);
-CREATE TABLE public."ORA_SESSION_OBJECTS" ("SCHEMA_NAME" text, "OBJECT_NAME" text);
-)SQL";
-
 inline std::string randomText(size_t n, const std::string& alphabet)
 {
     static std::random_device rd;
@@ -58,7 +47,6 @@ inline const char* adminUri() { return std::getenv("EST026_PG_ADMIN_URI"); }
         if (!pgtest::adminUri())                                                      \
             GTEST_SKIP() << "EST026_PG_ADMIN_URI is not set: start an instance with " \
                             "eval \"$(bash scripts/pg-instance.sh start)\"";          \
-        erp::pg::setDialectScript(pgtest::kTemporaryMinimalDialect);                  \
     } while (0)
 
 // host, port and user of the admin URI.

@@ -100,13 +100,6 @@ TEST(ErpPgCreate, NothingIsLeftAfterAFailure)
     // The administrator keeps its rights.
     Conn admin("postgres");
     EXPECT_EQ(admin.text("SELECT rolsuper::text FROM pg_roles WHERE rolname = $1", {superuser}), std::optional<std::string>("true"));
-
-    // Without the dialect nothing is made either.
-    erp::pg::setDialectScript("");
-    Database other(10);
-    EXPECT_NE(createError(other.uri(), other.options()).find("dialect"), std::string::npos);
-    EXPECT_FALSE(databaseExists(other.name()));
-    erp::pg::setDialectScript(kTemporaryMinimalDialect);
 }
 
 TEST(ErpPgCreate, ExistingRolesGetTheirPasswordReset)

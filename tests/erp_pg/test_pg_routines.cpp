@@ -38,7 +38,6 @@ protected:
     void SetUp() override
     {
         if (!adminUri()) GTEST_SKIP() << "EST026_PG_ADMIN_URI is not set: start an instance with scripts/pg-instance.sh";
-        erp::pg::setDialectScript(kTemporaryMinimalDialect);
     }
     static void TearDownTestSuite()
     {
