@@ -102,7 +102,8 @@ std::vector<double> runPsql(const std::string& adminUri, const db::Connection::S
         std::string args;
         for (size_t i = 0; i < st.values.size(); ++i) args += (i ? ", " : "") + literal(st.values[i]);
         const std::string exec = st.values.empty() ? "EXECUTE est026_q;\n" : "EXECUTE est026_q(" + args + ");\n";
-        f << "\\o /dev/null\n" << exec << "\\o\n"; // warm-up, untimed
+        f << "\\o /dev/null\n"
+          << exec << "\\o\n"; // warm-up, untimed
         f << "CREATE TEMP TABLE est026_rows AS " << exec;
         f << "SELECT 'rows ' || COUNT(*) FROM est026_rows;\n";
         f << "\\timing on\n\\o /dev/null\n";
