@@ -1,5 +1,6 @@
 #include "host/host_session.h"
 
+#include "db/pg_dialect.h"
 #include "db/settings.h"
 #include "erp/erp_server.h"
 
@@ -87,6 +88,13 @@ Prepared prepare(const std::string& databasePath, const std::string& defaultData
                                             : defaultDatabase;
     p.settingsPath = env("EST026_SETTINGS");
 
+    if (db::pg::isServerUri(p.databasePath)) {
+        // A database on a server: it and its users exist; nothing is made here.
+        if (p.credentials.userName.empty() || p.credentials.password.empty())
+            throw std::runtime_error("No settings for the server database " + p.databasePath +
+                                     ": set EST026_SETTINGS to a settings file with USER NAME and PASSWORD");
+        return p;
+    }
     const fs::path dbPath = fs::absolute(p.databasePath);
     p.databasePath = dbPath.string();
     if (dbPath.has_parent_path())

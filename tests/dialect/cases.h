@@ -166,6 +166,9 @@ inline const std::vector<HostileCase>& builtInArgumentCases()
         {"ROUND(1.5, 2147483647)", "1.5"},
         {"ROUND(1.5, -2147483647)", "0"},
         {"ROUND(1.25, 1)", "1.3"},
+        // binary noise of a sum is not a decimal digit: 1.0025 + 1.2 - 1.2 is 1.0025
+        {"ROUND((1.0025 + 1.2) - 1.2, 3)", "1.003"},
+        {"TRUNC((0.2 + 1.2) - 1.2, 1)", "0.2"},
         {"TRUNC(1.5, 1e300)", "1.5"},
         {"TRUNC(1.5, -1e300)", "0"},
         {"TO_CHAR(1e300, 'YYYY')", "ORA-01841"},

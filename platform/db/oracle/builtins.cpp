@@ -474,8 +474,20 @@ bool isNumberMask(const std::string& m)
 
 // Rounding and cutting work on the decimal value as a user reads it, half
 // away from zero (so 0.285 rounds to 0.29 as Oracle's decimal NUMBER does).
-double roundDecimal(double v, int places) { return text::roundTo(v, places); }
-double truncTo(double v, int places) { return text::truncateTo(v, places); }
+// A value computed in binary floating point (a sum of products, a quotient)
+// carries noise past its 15th significant digit: 7.4695 may arrive as
+// 7.469499999999999, where Oracle's decimal arithmetic has 7.4695 exactly.
+// Rounding and cutting look at the first 15 significant digits only.
+double decimalValue(double v)
+{
+    if (!std::isfinite(v) || v == 0) return v;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14);
+    *r.ptr = 0;
+    return std::strtod(buf, nullptr);
+}
+double roundDecimal(double v, int places) { return text::roundTo(decimalValue(v), places); }
+double truncTo(double v, int places) { return text::truncateTo(decimalValue(v), places); }
 
 std::string formatNumber(double v, const std::string& maskIn, bool& ok)
 {

@@ -102,7 +102,9 @@ public:
             std::string s = "SELECT " + routineName(st.table, 0) + "(";
             // arguments reach the routine with their bound types
             for (size_t i = 0; i < st.values.size(); ++i)
-                s += (i ? ", " : "") + (st.values[i]->kind == Expr::Param ? param(st.values[i]->text) : expr(*st.values[i], root));
+                s += (i ? ", " : "") +
+                    (st.values[i]->kind == Expr::Param ? (pg_ ? typedParam(st.values[i]->text) : param(st.values[i]->text))
+                                                       : expr(*st.values[i], root));
             out.sql = s + ")";
             break;
         }
