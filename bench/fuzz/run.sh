@@ -28,6 +28,9 @@ cmake --build "$dir" -j2 --target $(printf 'fuzz_%s ' "${targets[@]}")
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# What the system libraries keep until exit (fontconfig's font cache, once
+# Qt has loaded fonts) is not a finding: the suite's suppressions apply.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 status=0
 for t in "${targets[@]}"; do
   corpus="$dir/corpus/$t"
