@@ -41,11 +41,15 @@ void readScientific(Digits& g, const char* b, const char* e)
         --g.n;
 }
 
+// A double holds 15 significant decimal digits reliably; what follows is
+// binary noise of the arithmetic that made it (20.647 * 34.5 comes out as
+// 712.32149999999990 where the decimal product is 712.3215).  Rounding and
+// cutting look at those 15 digits, as decimal arithmetic would.
 Digits digitsOf(double a)
 {
     Digits g;
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
     readScientific(g, buf, r.ptr);
     return g;
 }

@@ -77,8 +77,12 @@ TEST(TextFormat, DecimalDigitsOfARoundedValue)
     const text::Decimal big = text::roundDecimal(1e20, 0);
     EXPECT_EQ(big.integer, "100000000000000000000");
     EXPECT_EQ(big.fraction, "");
-    // Digits beyond what a double holds are not invented.
-    EXPECT_EQ(text::roundDecimal(1.2345678901234566e25, 0).integer, "12345678901234566000000000");
+    // A double holds 15 significant digits: nothing past them is invented,
+    // and the binary noise of arithmetic past them does not move a rounding
+    // (20.647 * 34.5 is 712.3215 in decimal, 712.32149999999990 in binary).
+    EXPECT_EQ(text::roundDecimal(1.2345678901234566e25, 0).integer, "12345678901234600000000000");
+    EXPECT_EQ(text::roundDecimal(20.647 * 34.5, 3).fraction, "322");
+    EXPECT_EQ(text::roundDecimal((1.0025 + 1.2) - 1.2, 3).fraction, "003");
     EXPECT_EQ(text::roundDecimal(0.0, -3).fraction, ""); // negative decimals count as none
 }
 

@@ -278,8 +278,13 @@ int main(int argc, char** argv)
     // error window's text on stderr.
     Outcome outcome;
     ui::MessageScript messages;
-    messages.onShow = [](const ui::ShownMessage& m) {
+    messages.onShow = [&outcome](const ui::ShownMessage& m) {
         std::fprintf(stderr, "%s: %s\n", m.title.c_str(), m.text.c_str());
+        // A database error the error window could not word (its own query
+        // failed too, e.g. the connection is gone) reaches the user as the
+        // application's plain error box: an error, not a stop at a check.
+        if (m.icon == ui::MsgIcon::Error && m.text.find("ORA-") != std::string::npos)
+            outcome.error = true;
     };
     ui::ModalScript modals;
     modals.onShow = [&outcome](QDialog& d) {
