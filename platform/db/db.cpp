@@ -391,6 +391,18 @@ namespace {
 // A statement's text may carry a password (SET ROLE ... IDENTIFIED BY):
 // texts are overwritten before their memory is given back.
 void wipe(std::string& s) { wipeSecret(s); }
+// Runs a statement's text, which is overwritten afterwards (also on failure).
+ResultSet executeWiped(Connection& conn, std::string text, const std::vector<BoundParam>& bound)
+{
+    try {
+        ResultSet rs = conn.execute(text, bound);
+        wipe(text);
+        return rs;
+    } catch (...) {
+        wipe(text);
+        throw;
+    }
+}
 void wipe(Lines& lines)
 {
     for (auto& l : lines) wipe(l);
@@ -553,16 +565,7 @@ void Query::open()
     if (beforeOpen) beforeOpen(*this); // may change the text: parameters are re-derived then
     if (sql_.empty()) throw Error("No SQL statement available");
     std::vector<BoundParam> bound = boundParams(params_);
-    std::shared_ptr<Connection> conn = connection();
-    std::string text = sqlText();
-    ResultSet rs;
-    try {
-        rs = conn->execute(text, bound);
-    } catch (...) {
-        wipe(text);
-        throw;
-    }
-    wipe(text);
+    ResultSet rs = executeWiped(*connection(), sqlText(), bound);
     if (rs.columns.empty()) throw Error("The statement returned no result set");
 
     fields_.clear();
@@ -583,16 +586,7 @@ void Query::execSql()
     close();
     if (sql_.empty()) throw Error("No SQL statement available");
     std::vector<BoundParam> bound = boundParams(params_);
-    std::shared_ptr<Connection> conn = connection();
-    std::string text = sqlText();
-    ResultSet rs;
-    try {
-        rs = conn->execute(text, bound);
-    } catch (...) {
-        wipe(text);
-        throw;
-    }
-    wipe(text);
+    ResultSet rs = executeWiped(*connection(), sqlText(), bound);
     rowsAffected_ = rs.rowsAffected;
 }
 

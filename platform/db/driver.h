@@ -52,6 +52,9 @@ public:
     virtual Sent describe(const std::string& sql, const std::vector<BoundParam>& params);
 };
 
+// Field type of a result column that is a bare parameter: its bound type.
+FieldType typeFromParam(ParamType t);
+
 // Opens a driver connection from a parameter list.  The driver is chosen by
 // the parameter "DRIVER" ("SQLITE" when absent; "ORACLE" is taken to mean the
 // ERP database; "POSTGRESQL" the server driver) and by "SERVER NAME", which

@@ -226,19 +226,6 @@ enum : Oid {
     kTimestampTz = 1184,
 };
 
-FieldType typeFromParam(ParamType t)
-{
-    switch (t) {
-    case ParamType::Float: return FieldType::Float;
-    case ParamType::Integer: return FieldType::Integer;
-    case ParamType::String: return FieldType::String;
-    case ParamType::Date: return FieldType::Date;
-    case ParamType::DateTime: return FieldType::DateTime;
-    case ParamType::Unknown: break;
-    }
-    return FieldType::Unknown;
-}
-
 // The field type of a column as the embedded driver gives it for the same
 // Oracle type: integer columns Integer, numbers with decimals Float, dates
 // DateTime, text String, bytes Blob.  Unknown for a number whose scale the

@@ -174,19 +174,6 @@ FieldType typeFromDecl(const char* decl)
     return FieldType::Unknown;
 }
 
-FieldType typeFromParam(ParamType t)
-{
-    switch (t) {
-    case ParamType::Float: return FieldType::Float;
-    case ParamType::Integer: return FieldType::Integer;
-    case ParamType::String: return FieldType::String;
-    case ParamType::Date: return FieldType::Date;
-    case ParamType::DateTime: return FieldType::DateTime;
-    case ParamType::Unknown: break;
-    }
-    return FieldType::Unknown;
-}
-
 Variant integerVariant(int64_t x)
 {
     if (x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max())
@@ -590,6 +577,19 @@ ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<Bo
 }
 
 } // namespace
+
+FieldType typeFromParam(ParamType t)
+{
+    switch (t) {
+    case ParamType::Float: return FieldType::Float;
+    case ParamType::Integer: return FieldType::Integer;
+    case ParamType::String: return FieldType::String;
+    case ParamType::Date: return FieldType::Date;
+    case ParamType::DateTime: return FieldType::DateTime;
+    case ParamType::Unknown: break;
+    }
+    return FieldType::Unknown;
+}
 
 Connection::Sent Connection::describe(const std::string&, const std::vector<BoundParam>&)
 {
