@@ -79,7 +79,7 @@ TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(QWidget* parent)
     grade->setObjectName(QStringLiteral("DBGrid1"));
     grade->setFont(DBGrid1->font());
     grade->horizontalHeader()->setFont(DBGrid1->horizontalHeader()->font());
-    ClientLayout->replaceWidget(DBGrid1, grade);
+    delete ClientLayout->replaceWidget(DBGrid1, grade); // the layout hands back the old grid's item
     DBGrid1->setModel(nullptr);
     delete DBGrid1;
     DBGrid1 = grade;
