@@ -145,7 +145,8 @@ private:
 };
 
 // A test on one engine with its database built by a script, attached to a
-// named db::Database with the settings' parameters.  PostgreSQL cases skip
+// named db::Database with the settings' parameters (none when the name is
+// empty: the test makes its own).  PostgreSQL cases skip
 // when no instance is named.  The embedded server's initializer and clock
 // are put back afterwards.
 class EngineTest : public ::testing::Test {
@@ -161,6 +162,7 @@ protected:
             GTEST_SKIP() << "no PostgreSQL instance: start one with "
                             "eval \"$(bash scripts/pg-instance.sh start)\" (sets EST026_PG_ADMIN_URI)";
         server = std::make_unique<EngineDatabase>(engine_, script_);
+        if (name_.empty()) return;
         database = std::make_unique<db::Database>(name_);
         database->setParams(server->params());
     }
