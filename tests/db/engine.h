@@ -91,6 +91,21 @@ public:
     }
     const std::string& user() const { return user_; }
     const std::string& password() const { return password_; }
+    // What names another database beside this one, which does not exist:
+    // a file in the same folder, or a database on the same instance.
+    std::string missingDatabase() const
+    {
+        if (sqlite()) return dir_->file("nao-existe.db");
+        std::string uri = server_->uri();
+        return uri.replace(uri.find(server_->name()), server_->name().size(), server_->name() + "_nao_existe");
+    }
+    // Whether missingDatabase() still does not exist.
+    bool missingDatabaseAbsent()
+    {
+        if (sqlite()) return !std::filesystem::exists(missingDatabase());
+        return server_->rows("SELECT COUNT(*) FROM pg_database WHERE datname = '" + server_->name() +
+                             "_nao_existe'")[0][0] == "0";
+    }
     // The database file (embedded engine only).
     const std::string& path() const { return path_; }
     TempDir& dir() { return *dir_; }

@@ -56,6 +56,8 @@ TEST_P(QueryTest, BindsEachParameterKind)
         {"date-time", [](Param& p) { p.setAsDateTime(makeDateTime(2024, 3, 5, 13, 5, 5)); },
          "ABS(MADE - :V) < 0.00001", 1},
         {"null", [](Param& p) { p.setNull(db::ParamType::Float); }, ":V IS NULL", 4},
+        {"null without a type", [](Param& p) { p.setNull(); }, ":V IS NULL", 4},
+        {"null without a type is not NOT NULL", [](Param& p) { p.setNull(); }, ":V IS NOT NULL", 0},
         {"empty text binds as null", [](Param& p) { p.setAsString(""); }, ":V IS NULL", 4},
         {"text compared as text", [](Param& p) { p.setAsString("10"); }, "CODE = :V", 1},
     };
