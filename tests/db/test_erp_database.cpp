@@ -1,10 +1,13 @@
 // The layer on a real ERP database made by the erp code: login check,
-// set-up statements with the role password, and est026-sql with settings.
+// set-up statements with the role password, and est026-sql with settings;
+// on the embedded file and on the PostgreSQL server alike.
 #include "db/db.h"
 #include "db/driver.h"
 #include "db/settings.h"
+#include "engine.h"
 #include "erp/erp_server.h"
-#include "fixture.h"
+
+#include "../erp_pg/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +20,12 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
 using namespace db;
+using dbtest::Engine;
 
 namespace {
 
@@ -40,61 +45,114 @@ const std::string kRolePasswordText = freshSecret(12);
 const char* kPassword = kPasswordText.c_str();
 const char* kRolePassword = kRolePasswordText.c_str();
 
-class ErpDatabaseTest : public ::testing::Test {
+// One demo database per engine for the whole suite: a file in a private
+// folder, or a database of its own on the test instance (its login role's
+// name is unique to it, as roles belong to the whole instance).
+class ErpDatabaseTest : public ::testing::TestWithParam<Engine> {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new dbtest::TempDir;
-        path = dir->file("erp.db");
-        erp::DemoOptions o;
-        o.boxes = 60;
-        o.seed = 7;
-        o.userName = kUser;
-        o.password = kPassword;
-        o.rolePassword = kRolePassword;
-        o.hashIterations = 1000; // throw-away database: cheap logins
-        erp::createDemoDatabase(path, o);
-    }
     static void TearDownTestSuite()
     {
-        delete dir;
-        dir = nullptr;
+        sqliteDir.reset();
+        server.reset();
     }
-    void SetUp() override { erp::installServer(); }
+    void SetUp() override
+    {
+        if (GetParam() == Engine::SQLite) {
+            if (!sqliteDir) {
+                sqliteDir = std::make_unique<dbtest::TempDir>();
+                const std::string file = sqliteDir->file("erp.db");
+                erp::DemoOptions o;
+                o.boxes = 60;
+                o.seed = 7;
+                o.userName = kUser;
+                o.password = kPassword;
+                o.rolePassword = kRolePassword;
+                o.hashIterations = 1000; // throw-away database: cheap logins
+                erp::createDemoDatabase(file, o);
+            }
+            erp::installServer();
+            path = sqliteDir->file("erp.db");
+            user = kUser;
+            password = kPassword;
+            return;
+        }
+        if (!pgtest::adminUri() || !*pgtest::adminUri())
+            GTEST_SKIP() << "no PostgreSQL instance: start one with "
+                            "eval \"$(bash scripts/pg-instance.sh start)\" (sets EST026_PG_ADMIN_URI)";
+        if (!server) {
+            server = std::make_unique<pgtest::Database>(60, 7);
+            server->options().rolePassword = kRolePassword;
+            server->create();
+        }
+        // The URI a client names the database by: no user, no password.
+        const pgtest::Server s = pgtest::server();
+        path = "postgresql:///" + server->name() + "?host=" + s.host + "&port=" + s.port;
+        user = server->user();
+        password = server->password();
+    }
 
-    static ParamList params(const std::string& user, const std::string& password)
+    bool sqlite() const { return GetParam() == Engine::SQLite; }
+
+    ParamList params(const std::string& u, const std::string& pw) const
     {
         ParamList p;
         p.setValue("SERVER NAME", path);
-        p.setValue("USER NAME", user);
-        p.setValue("PASSWORD", password);
+        p.setValue("USER NAME", u);
+        p.setValue("PASSWORD", pw);
         p.setValue("DEFAULT COMPANY", "1");
         return p;
     }
 
-    static dbtest::TempDir* dir;
-    static std::string path;
+    // Stores the hash of a new password of the role NORVA_USER, as the
+    // administrator does.
+    void setRolePassword(const std::string& pw)
+    {
+        if (sqlite()) {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(raw, "UPDATE NORVA__PAPEL SET SENHA_HASH = ?1", -1, &st, nullptr);
+            const std::string hash = erp::hashPassword(pw, 1000);
+            sqlite3_bind_text(st, 1, hash.c_str(), -1, SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_finalize(st);
+            sqlite3_close(raw);
+        } else {
+            // cheapest bcrypt cost: a throw-away database
+            auto admin = server->admin();
+            EXPECT_EQ(admin->exec("UPDATE \"NORVA\".\"PAPEL\" SET \"SENHA_HASH\" = "
+                                  "public.crypt($1, public.gen_salt('bf', 4))",
+                                  {pw}),
+                      "");
+        }
+    }
+
+    static std::unique_ptr<dbtest::TempDir> sqliteDir;
+    static std::unique_ptr<pgtest::Database> server;
+    std::string path; // SERVER NAME: the file, or the server's URI
+    std::string user, password;
 };
-dbtest::TempDir* ErpDatabaseTest::dir = nullptr;
-std::string ErpDatabaseTest::path;
+std::unique_ptr<dbtest::TempDir> ErpDatabaseTest::sqliteDir;
+std::unique_ptr<pgtest::Database> ErpDatabaseTest::server;
+EST026_BOTH_ENGINES(ErpDatabaseTest);
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 } // namespace
 
-TEST_F(ErpDatabaseTest, LoginIsCheckedAndErrorsHoldNoPassword)
+TEST_P(ErpDatabaseTest, LoginIsCheckedAndErrorsHoldNoPassword)
 {
     Session& s = Session::defaultSession();
     struct Case {
-        const char* user;
-        const char* password;
+        std::string user;
+        std::string password;
         bool ok;
     };
     const Case cases[] = {
-        {kUser, kPassword, true},
-        {kUser, "senha-errada-5521", false},
-        {"NINGUEM", kPassword, false},
-        {kUser, "", false},
+        {user, password, true},
+        {user, "senha-errada-5521", false},
+        {"NINGUEM", password, false},
+        {user, "", false},
     };
     for (const auto& c : cases) {
         try {
@@ -105,19 +163,19 @@ TEST_F(ErpDatabaseTest, LoginIsCheckedAndErrorsHoldNoPassword)
         } catch (const Error& e) {
             EXPECT_FALSE(c.ok) << e.what();
             EXPECT_TRUE(contains(e.what(), "ORA-01017")) << e.what();
-            EXPECT_FALSE(contains(e.what(), kPassword));
-            if (*c.password) {
+            EXPECT_FALSE(contains(e.what(), password));
+            if (!c.password.empty()) {
                 EXPECT_FALSE(contains(e.what(), c.password));
             }
         }
     }
 }
 
-TEST_F(ErpDatabaseTest, SelfConnectRunsTheSetUpOnItsOwnConnection)
+TEST_P(ErpDatabaseTest, SelfConnectRunsTheSetUpOnItsOwnConnection)
 {
     std::string rolePassword;
     Database d("Data_Base_E1");
-    d.setParams(params(kUser, kPassword));
+    d.setParams(params(user, password));
     d.afterConnect = [&](Database& self) {
         Query q(self.name());
         q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + rolePassword);
@@ -175,11 +233,12 @@ ToolResult runTool(const std::string& settingsFile, const std::string& dbPath, c
 }
 } // namespace
 
-TEST_F(ErpDatabaseTest, SqlToolLogsInWithTheDeploymentSettings)
+TEST_P(ErpDatabaseTest, SqlToolLogsInWithTheDeploymentSettings)
 {
-    std::string good = dir->file("good.conf"), bad = dir->file("bad.conf"), err = dir->file("err.txt");
-    writeSettings(good, Settings{path, kUser, kPassword, kRolePassword, "1"});
-    writeSettings(bad, Settings{path, kUser, "senha-errada-8812", kRolePassword, "1"});
+    dbtest::TempDir dir;
+    std::string good = dir.file("good.conf"), bad = dir.file("bad.conf"), err = dir.file("err.txt");
+    writeSettings(good, Settings{path, user, password, kRolePassword, "1"});
+    writeSettings(bad, Settings{path, user, "senha-errada-8812", kRolePassword, "1"});
 
     ToolResult r = runTool(good, path, "select count(*) n from norva_pcp.lote_entrada", err);
     EXPECT_EQ(r.code, 0) << r.err;
@@ -190,31 +249,20 @@ TEST_F(ErpDatabaseTest, SqlToolLogsInWithTheDeploymentSettings)
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(contains(r.err, "ORA-01017")) << r.err;
     EXPECT_FALSE(contains(r.err, "senha-errada-8812"));
-    EXPECT_FALSE(contains(r.err, kPassword));
+    EXPECT_FALSE(contains(r.err, password));
 }
 #endif
 
 // The role password is checked as written: the server stores the hash of the
 // text with its case, so a password with lower-case letters logs in, and the
 // same letters in another case do not.
-TEST_F(ErpDatabaseTest, RolePasswordsKeepTheirCase)
+TEST_P(ErpDatabaseTest, RolePasswordsKeepTheirCase)
 {
-    auto setRolePassword = [](const std::string& pw) {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(raw, "UPDATE NORVA__PAPEL SET SENHA_HASH = ?1", -1, &st, nullptr);
-        const std::string hash = erp::hashPassword(pw, 1000);
-        sqlite3_bind_text(st, 1, hash.c_str(), -1, SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_finalize(st);
-        sqlite3_close(raw);
-    };
     const std::string suffix = std::string(kRolePassword).substr(1, 6);
     for (const std::string& pw : {"lower_case_" + suffix, "Mixed$Case#" + suffix, std::string(kRolePassword)}) {
         setRolePassword(pw);
         Database d("Data_Base_Case");
-        d.setParams(params(kUser, kPassword));
+        d.setParams(params(user, password));
         d.open();
         Query q("Data_Base_Case");
         q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + pw);

@@ -1,8 +1,10 @@
 // A database that fails under a running program: locked by another
 // connection, removed, statements that try to be more than one.  Each gives a
-// clear error after a bounded wait, and nothing is half done.
+// clear error after a bounded wait, and nothing is half done.  The files'
+// cases are the embedded driver's; one text being one statement holds on
+// both engines.
 #include "db/db.h"
-#include "fixture.h"
+#include "engine.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +20,41 @@ using namespace db;
 
 namespace {
 
+// The error a statement gives through the layer ("<no error>" when none).
+std::string errorOfStatement(const std::string& dbName, const std::string& sql, bool exec)
+{
+    Query q(dbName);
+    q.setSqlText(sql);
+    try {
+        if (exec)
+            q.execSql();
+        else
+            q.open();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+// The embedded driver's database file.
 class FailureTest : public dbtest::ScriptedDatabaseTest {
 protected:
     FailureTest() : ScriptedDatabaseTest(dbtest::kItemsScript, "Data_Base_F") { }
 
-    std::string errorOf(const std::string& sql, bool exec)
-    {
-        Query q("Data_Base_F");
-        q.setSqlText(sql);
-        try {
-            if (exec)
-                q.execSql();
-            else
-                q.open();
-        } catch (const Error& e) {
-            return e.what();
-        }
-        return "<no error>";
-    }
+    std::string errorOf(const std::string& sql, bool exec) { return errorOfStatement("Data_Base_F", sql, exec); }
 };
+
+class StatementsTest : public dbtest::EngineTest, public ::testing::WithParamInterface<dbtest::Engine> {
+protected:
+    StatementsTest() : EngineTest(GetParam(), dbtest::kItems, "Data_Base_F") { }
+
+    std::string errorOf(const std::string& sql, bool exec) { return errorOfStatement("Data_Base_F", sql, exec); }
+};
+EST026_BOTH_ENGINES(StatementsTest);
 
 } // namespace
 
-TEST_F(FailureTest, OneTextIsOneStatement)
+TEST_P(StatementsTest, OneTextIsOneStatement)
 {
     struct Case {
         const char* sql;
@@ -57,8 +71,8 @@ TEST_F(FailureTest, OneTextIsOneStatement)
         EXPECT_NE(err.find("ORA-00933"), std::string::npos) << c.sql << ": " << err;
     }
     // nothing of any of them ran
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM"), 4);
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM WHERE NAME = 'x'"), 0);
+    EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM \"ITEM\""), 4);
+    EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM \"ITEM\" WHERE \"NAME\" = 'x'"), 0);
     // a closing semicolon is still fine
     EXPECT_EQ(errorOf("SELECT NAME FROM ITEM WHERE ID = 1;", false), "<no error>");
 }

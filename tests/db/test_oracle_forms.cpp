@@ -1,18 +1,21 @@
 // The statements the module sends, in the Oracle dialect, through the layer:
-// schema-qualified names, DUAL, SYSDATE, quoted aliases, blocks.
+// schema-qualified names, DUAL, SYSDATE, quoted aliases, blocks; on the
+// embedded file and on the PostgreSQL server alike.
 #include "db/db.h"
 #include "db/sqlite_server.h"
-#include "fixture.h"
+#include "engine.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 using namespace db;
 
 namespace {
 
-const char* kErpScript = R"(
+const char* kErpSqliteScript = R"(
 CREATE TABLE ORA_SCHEMAS (NAME TEXT PRIMARY KEY);
 INSERT INTO ORA_SCHEMAS VALUES ('NORVA'), ('norva_fis');
 CREATE TABLE NORVA_FIS__EMPRESA (CODIGO_EMPRESA INTEGER PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(60), LOGOTIPO BLOB);
@@ -20,6 +23,20 @@ INSERT INTO NORVA_FIS__EMPRESA VALUES (1, 'Frigorífico São João Ltda', NULL),
 CREATE TABLE NORVA__CLAUSULA_IN (CHAVE INTEGER NOT NULL, NUMERO NUMBER, DATA DATE, CARACTER VARCHAR2(100),
                                  UNIQUE (CHAVE, NUMERO));
 INSERT INTO NORVA__CLAUSULA_IN (CHAVE, NUMERO) VALUES (2, 10), (2, 20), (3, NULL);
+)";
+
+// The same objects on the server, as the ERP holds them there.
+const char* kErpPgScript = R"(
+CREATE SCHEMA "NORVA"; CREATE SCHEMA "NORVA_FIS";
+INSERT INTO public."ORA_SCHEMAS" VALUES ('NORVA'), ('NORVA_FIS');
+CREATE TABLE "NORVA_FIS"."EMPRESA" ("CODIGO_EMPRESA" integer PRIMARY KEY, "RAZAO_SOCIAL" varchar(60), "LOGOTIPO" bytea);
+INSERT INTO "NORVA_FIS"."EMPRESA" VALUES (1, 'Frigorífico São João Ltda', NULL), (2, 'Carnes do Sul', '\x424D00');
+CREATE TABLE "NORVA"."CLAUSULA_IN" ("CHAVE" integer NOT NULL, "NUMERO" numeric, "DATA" timestamp(0),
+                                   "CARACTER" varchar(100), UNIQUE ("CHAVE", "NUMERO"));
+INSERT INTO "NORVA"."CLAUSULA_IN" ("CHAVE", "NUMERO") VALUES (2, 10), (2, 20), (3, NULL);
+-- stand-in server routine: the ERP's wording of a message
+CREATE FUNCTION "NORVA"."PKG_ERRO__MENSAGEM_ERRO"(t text) RETURNS text LANGUAGE sql
+  AS $$ SELECT 'Mensagem: ' || coalesce(t, '(nula)') $$;
 )";
 
 // Stand-in server routine: the ERP's wording of a message.
@@ -31,22 +48,30 @@ void mensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_text(ctx, s.c_str(), -1, SQLITE_TRANSIENT);
 }
 
-class OracleFormsTest : public dbtest::ScriptedDatabaseTest {
+class OracleFormsTest : public dbtest::EngineTest, public ::testing::WithParamInterface<dbtest::Engine> {
 protected:
-    OracleFormsTest() : ScriptedDatabaseTest(kErpScript, "Data_Base") { }
+    OracleFormsTest() : EngineTest(GetParam(), {kErpSqliteScript, kErpPgScript}, "Data_Base") { }
 
-    void prepareServer() override
+    void SetUp() override
     {
-        sqlite::setServerInitializer([](sqlite3* db, const sqlite::ConnectionContext&) {
-            sqlite3_create_function_v2(db, "NORVA__PKG_ERRO__MENSAGEM_ERRO", 1, SQLITE_UTF8, nullptr, mensagemErro,
-                                       nullptr, nullptr, nullptr);
-        });
+        EngineTest::SetUp();
+        if (sqlite())
+            sqlite::setServerInitializer([](sqlite3* db, const sqlite::ConnectionContext&) {
+                sqlite3_create_function_v2(db, "NORVA__PKG_ERRO__MENSAGEM_ERRO", 1, SQLITE_UTF8, nullptr,
+                                           mensagemErro, nullptr, nullptr, nullptr);
+            });
+    }
+    long long countKeys(int chave, const std::string& more = std::string())
+    {
+        return server->scalar("SELECT COUNT(*) FROM " + server->table("NORVA", "CLAUSULA_IN") +
+                              " WHERE \"CHAVE\" = " + std::to_string(chave) + more);
     }
 };
+EST026_BOTH_ENGINES(OracleFormsTest);
 
 } // namespace
 
-TEST_F(OracleFormsTest, SchemaQualifiedTablesAndFloatParameters)
+TEST_P(OracleFormsTest, SchemaQualifiedTablesAndFloatParameters)
 {
     Query q("data_base");
     q.setSqlText("select RAZAO_SOCIAL NOME from NORVA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa");
@@ -57,7 +82,7 @@ TEST_F(OracleFormsTest, SchemaQualifiedTablesAndFloatParameters)
     EXPECT_EQ(q.fieldByName("nome").asString(), "Frigorífico São João Ltda");
 }
 
-TEST_F(OracleFormsTest, RoutineFromDualWithADigitParameter)
+TEST_P(OracleFormsTest, RoutineFromDualWithADigitParameter)
 {
     Query q("Data_Base");
     q.setSqlText("select norva.pkg_erro.mensagem_erro(:1) mensagem from dual");
@@ -67,21 +92,31 @@ TEST_F(OracleFormsTest, RoutineFromDualWithADigitParameter)
     EXPECT_EQ(q.fieldByName("MENSAGEM").asString(), "Mensagem: ORA-00001: unique constraint");
 }
 
-TEST_F(OracleFormsTest, SysdateWithAQuotedAliasFollowsTheServerClock)
+TEST_P(OracleFormsTest, SysdateWithAQuotedAliasFollowsTheServerClock)
 {
+    // The embedded server's clock can be set; the real server's is read.
     DateTime fixed = makeDateTime(2031, 7, 14, 9, 30, 0);
-    sqlite::setServerClock([fixed] { return fixed; });
+    if (sqlite()) sqlite::setServerClock([fixed] { return fixed; });
+    const DateTime before = localNow();
     Query q("Data_Base");
     q.setSqlText("SELECT SYSDATE \"Data\" FROM DUAL");
     q.open();
     Field& f = q.fieldByName("Data");
     EXPECT_EQ(f.name(), "Data");
     EXPECT_EQ(f.type(), FieldType::DateTime);
-    EXPECT_DOUBLE_EQ(f.asDateTime(), fixed);
-    EXPECT_EQ(f.displayText(), "14/07/2031 09:30:00");
+    if (sqlite()) {
+        EXPECT_DOUBLE_EQ(f.asDateTime(), fixed);
+        EXPECT_EQ(f.displayText(), "14/07/2031 09:30:00");
+    } else {
+        // whole seconds, between the moments before and after the statement
+        EXPECT_GE(f.asDateTime(), before - 1.0 / 86400);
+        EXPECT_LE(f.asDateTime(), localNow() + 1.0 / 86400);
+        const double seconds = f.asDateTime() * 86400;
+        EXPECT_NEAR(seconds, std::round(seconds), 1e-3) << f.displayText();
+    }
 }
 
-TEST_F(OracleFormsTest, BareParameterColumnTakesTheBoundType)
+TEST_P(OracleFormsTest, BareParameterColumnTakesTheBoundType)
 {
     struct Case {
         const char* what;
@@ -107,7 +142,7 @@ TEST_F(OracleFormsTest, BareParameterColumnTakesTheBoundType)
     }
 }
 
-TEST_F(OracleFormsTest, KeyedListStatements)
+TEST_P(OracleFormsTest, KeyedListStatements)
 {
     Query del("Data_Base");
     del.setSqlText("DELETE NORVA.CLAUSULA_IN WHERE CHAVE = :Chave");
@@ -121,10 +156,10 @@ TEST_F(OracleFormsTest, KeyedListStatements)
     ins.paramByName("DADOS").setAsString("15");
     ins.execSql();
     EXPECT_EQ(ins.rowsAffected(), 1);
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM NORVA__CLAUSULA_IN WHERE CHAVE = 2 AND NUMERO = 15"), 1);
+    EXPECT_EQ(countKeys(2, " AND \"NUMERO\" = 15"), 1);
 }
 
-TEST_F(OracleFormsTest, BlockRunsWholeOrNotAtAll)
+TEST_P(OracleFormsTest, BlockRunsWholeOrNotAtAll)
 {
     Query q("Data_Base");
     // The third statement breaks the unique key: the first two are undone.
@@ -133,8 +168,8 @@ TEST_F(OracleFormsTest, BlockRunsWholeOrNotAtAll)
                  "INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (2, 10); END;");
     q.paramByName("k").setAsInteger(4);
     EXPECT_THROW(q.execSql(), Error);
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM NORVA__CLAUSULA_IN WHERE CHAVE = 3"), 1);
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM NORVA__CLAUSULA_IN WHERE CHAVE = 4"), 0);
+    EXPECT_EQ(countKeys(3), 1);
+    EXPECT_EQ(countKeys(4), 0);
 
     // The same block without the clash changes all it says, and counts it.
     q.setSqlText("BEGIN DELETE NORVA.CLAUSULA_IN WHERE CHAVE = 3; "
@@ -142,11 +177,11 @@ TEST_F(OracleFormsTest, BlockRunsWholeOrNotAtAll)
                  "INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:k, 40); END;");
     q.execSql();
     EXPECT_EQ(q.rowsAffected(), 3);
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM NORVA__CLAUSULA_IN WHERE CHAVE = 3"), 0);
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM NORVA__CLAUSULA_IN WHERE CHAVE = 4"), 2);
+    EXPECT_EQ(countKeys(3), 0);
+    EXPECT_EQ(countKeys(4), 2);
 }
 
-TEST_F(OracleFormsTest, SwitchedOffSectionsNeedNoValue)
+TEST_P(OracleFormsTest, SwitchedOffSectionsNeedNoValue)
 {
     Query q("Data_Base");
     q.setSqlText("SELECT COUNT(*) N FROM NORVA.CLAUSULA_IN WHERE CHAVE = :CHAVE\r\n"

@@ -1,8 +1,12 @@
 // Parameters of a query text: what counts as a parameter, and what happens
-// to values when the text changes.
+// to values when the text changes; then the same rules as each driver (the
+// embedded file and the PostgreSQL server) receives the text.
 #include "db/db.h"
+#include "engine.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace db;
 using Names = std::vector<std::string>;
@@ -171,4 +175,68 @@ TEST(ParamList, FirstMatchWinsWithoutRegardToCase)
     p.setValue("DEFAULT COMPANY", "7");
     EXPECT_EQ(p.lines().back(), "DEFAULT COMPANY=7");
     EXPECT_EQ(p.text(), "LANGUAGE=1\r\nlanguage=2\r\nA=B=C\r\n=vazio\r\nSOLO\r\nDEFAULT COMPANY=7\r\n");
+}
+
+namespace {
+
+class ParamsOnEngineTest : public dbtest::EngineTest, public ::testing::WithParamInterface<dbtest::Engine> {
+protected:
+    ParamsOnEngineTest() : EngineTest(GetParam(), dbtest::kItems, "Data_Base_P") { }
+};
+EST026_BOTH_ENGINES(ParamsOnEngineTest);
+
+} // namespace
+
+// The rules of the text as each driver receives it: every name found is bound
+// wherever it stands, and what is no parameter reaches the server unchanged.
+TEST_P(ParamsOnEngineTest, DerivedParametersBindAndTheRestPassesUnchanged)
+{
+    struct Case {
+        const char* what;
+        const char* sql;
+        std::function<void(Query&)> set;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"one name in three spellings takes one value",
+         "SELECT :Empresa + :EMPRESA * 10 + :empresa * 100 X FROM DUAL",
+         [](Query& q) { q.paramByName("EMPRESA").setAsInteger(3); }, "333"},
+        {"name starting with a digit", "SELECT :1 X FROM DUAL", [](Query& q) { q.paramByName("1").setAsString("abc"); },
+         "abc"},
+        {"dollar and hash belong to the name", "SELECT :P$1 || '-' || :Q#2 X FROM DUAL",
+         [](Query& q) {
+             q.paramByName("P$1").setAsString("a");
+             q.paramByName("Q#2").setAsString("b");
+         },
+         "a-b"},
+        {"colon inside quotes is text", "SELECT 'a:nao' X FROM DUAL", [](Query&) { }, "a:nao"},
+        {"time format keeps its colons", "SELECT TO_CHAR(:d, 'HH24:MI:SS') X FROM DUAL",
+         [](Query& q) { q.paramByName("d").setAsDateTime(makeDateTime(2024, 3, 5, 13, 5, 7)); }, "13:05:07"},
+        {"parameter in a comment is bound and changes nothing", "SELECT 7 X FROM DUAL /* :comentado */",
+         [](Query& q) { q.paramByName("comentado").setAsInteger(1); }, "7"},
+        {"switched-off section needs no value",
+         "SELECT COUNT(*) X FROM ITEM WHERE 1 = 1 /*P_ID(R) AND ID = ::P_ID P_ID(R)*/", [](Query&) { }, "4"},
+        {"switched-on section filters",
+         "SELECT COUNT(*) X FROM ITEM WHERE 1 = 1 /*P_ID(I)*/ AND ID = :P_ID /*P_ID(F)*/",
+         [](Query& q) { q.paramByName("P_ID").setAsInteger(2); }, "1"},
+        {"parameters across lines", "SELECT :a\r\n|| :b X\r\nFROM DUAL\r\n",
+         [](Query& q) {
+             q.paramByName("a").setAsString("x");
+             q.paramByName("b").setAsString("y");
+         },
+         "xy"},
+        {"empty text is null", "SELECT NVL(:t, 'nulo') X FROM DUAL", [](Query& q) { q.paramByName("t").setAsString(""); },
+         "nulo"},
+    };
+    for (const auto& c : cases) {
+        Query q("Data_Base_P");
+        q.setSqlText(c.sql);
+        c.set(q);
+        try {
+            q.open();
+            EXPECT_EQ(q.fieldByName("X").asString(), c.expected) << c.what;
+        } catch (const Error& e) {
+            ADD_FAILURE() << c.what << ": " << e.what();
+        }
+    }
 }

@@ -1,9 +1,9 @@
-// Queries on the embedded driver: binding, fetching, cursor, field types and
-// texts, failures.
+// Queries on both drivers (the embedded file and the PostgreSQL server):
+// binding, fetching, cursor, field types and texts, failures.
 #include "db/db.h"
 #include "db/driver.h"
 #include "db/sqlite_server.h"
-#include "fixture.h"
+#include "engine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,21 @@ using namespace db;
 
 namespace {
 
-class QueryTest : public dbtest::ScriptedDatabaseTest {
+class QueryTest : public dbtest::EngineTest, public ::testing::WithParamInterface<dbtest::Engine> {
 protected:
-    QueryTest() : ScriptedDatabaseTest(dbtest::kItemsScript, "Data_Base_Q") { }
+    QueryTest() : EngineTest(GetParam(), dbtest::kItems, "Data_Base_Q") { }
+};
+EST026_BOTH_ENGINES(QueryTest);
+
+// The embedded driver's own clock hook.
+class QuerySqliteTest : public dbtest::EngineTest {
+protected:
+    QuerySqliteTest() : EngineTest(dbtest::Engine::SQLite, dbtest::kItems, "Data_Base_Q") { }
 };
 
 } // namespace
 
-TEST_F(QueryTest, EveryOccurrenceOfANameGetsTheOneValue)
+TEST_P(QueryTest, EveryOccurrenceOfANameGetsTheOneValue)
 {
     Query q("Data_Base_Q");
     q.setSqlText("SELECT ID FROM ITEM WHERE ID = :Id OR ID = :ID + 2 OR ID = :id + 3 ORDER BY ID");
@@ -32,7 +39,7 @@ TEST_F(QueryTest, EveryOccurrenceOfANameGetsTheOneValue)
     EXPECT_EQ(ids, (std::vector<int>{1, 3, 4}));
 }
 
-TEST_F(QueryTest, BindsEachParameterKind)
+TEST_P(QueryTest, BindsEachParameterKind)
 {
     struct Case {
         const char* what;
@@ -48,7 +55,9 @@ TEST_F(QueryTest, BindsEachParameterKind)
         {"date drops the time", [](Param& p) { p.setAsDate(makeDateTime(2024, 3, 5, 13, 5, 5)); }, "MADE = :V", 1},
         {"date-time", [](Param& p) { p.setAsDateTime(makeDateTime(2024, 3, 5, 13, 5, 5)); },
          "ABS(MADE - :V) < 0.00001", 1},
-        {"null", [](Param& p) { p.setNull(ParamType::Float); }, ":V IS NULL", 4},
+        {"null", [](Param& p) { p.setNull(db::ParamType::Float); }, ":V IS NULL", 4},
+        {"null without a type", [](Param& p) { p.setNull(); }, ":V IS NULL", 4},
+        {"null without a type is not NOT NULL", [](Param& p) { p.setNull(); }, ":V IS NOT NULL", 0},
         {"empty text binds as null", [](Param& p) { p.setAsString(""); }, ":V IS NULL", 4},
         {"text compared as text", [](Param& p) { p.setAsString("10"); }, "CODE = :V", 1},
     };
@@ -61,7 +70,7 @@ TEST_F(QueryTest, BindsEachParameterKind)
     }
 }
 
-TEST_F(QueryTest, ParameterWithoutValueIsRefusedAtOpen)
+TEST_P(QueryTest, ParameterWithoutValueIsRefusedAtOpen)
 {
     Query q("Data_Base_Q");
     // A parameter inside a comment is still a parameter of the query.
@@ -81,22 +90,25 @@ TEST_F(QueryTest, ParameterWithoutValueIsRefusedAtOpen)
     Query d("Data_Base_Q");
     d.setSqlText("DELETE FROM ITEM WHERE ID = :x");
     EXPECT_THROW(d.execSql(), Error);
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM"), 4);
+    EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM \"ITEM\""), 4);
 }
 
-TEST_F(QueryTest, FailureLeavesTheQueryClosedWithTheDriverMessageOnly)
+TEST_P(QueryTest, FailureLeavesTheQueryClosedWithTheDriverMessageOnly)
 {
     Query q("Data_Base_Q");
     q.setSqlText("SELECT ID FROM ITEM");
     q.open();
     ASSERT_TRUE(q.active());
+    // Each driver's wording: SQLite's own, the server's in Oracle's words.
+    const std::string noColumn = sqlite() ? "no such column" : "ORA-00904: invalid identifier";
+    const std::string duplicate = sqlite() ? "UNIQUE" : "ORA-00001: unique constraint violated";
     q.setSqlText("SELECT NAO_EXISTE FROM ITEM WHERE NAME = 'marcador-do-texto'");
     try {
         q.open();
         FAIL() << "a bad statement opened";
     } catch (const Error& e) {
         std::string msg = e.what();
-        EXPECT_NE(msg.find("no such column"), std::string::npos) << msg;
+        EXPECT_NE(msg.find(noColumn), std::string::npos) << msg;
         EXPECT_EQ(msg.find("marcador-do-texto"), std::string::npos) << msg;
         EXPECT_EQ(msg.find("SELECT"), std::string::npos) << msg;
     }
@@ -110,21 +122,27 @@ TEST_F(QueryTest, FailureLeavesTheQueryClosedWithTheDriverMessageOnly)
         q.execSql();
         FAIL();
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("UNIQUE"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(duplicate), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).find("duplicado"), std::string::npos) << e.what();
     }
 }
 
-TEST_F(QueryTest, ErrorsOfServerRoutinesArriveUnchanged)
+TEST_P(QueryTest, ErrorsOfServerRoutinesArriveUnchanged)
 {
-    sqlite::setServerInitializer([](sqlite3* db, const sqlite::ConnectionContext&) {
-        sqlite3_create_function_v2(
-            db, "FALHA", 0, SQLITE_UTF8, nullptr,
-            [](sqlite3_context* ctx, int, sqlite3_value**) {
-                sqlite3_result_error(ctx, "ORA-20001: Empresa não informada!", -1);
-            },
-            nullptr, nullptr, nullptr);
-    });
+    if (sqlite()) {
+        sqlite::setServerInitializer([](sqlite3* db, const sqlite::ConnectionContext&) {
+            sqlite3_create_function_v2(
+                db, "FALHA", 0, SQLITE_UTF8, nullptr,
+                [](sqlite3_context* ctx, int, sqlite3_value**) {
+                    sqlite3_result_error(ctx, "ORA-20001: Empresa não informada!", -1);
+                },
+                nullptr, nullptr, nullptr);
+        });
+    } else {
+        // A routine named without a schema is looked up as written, in lower case.
+        server->exec({"", R"(CREATE FUNCTION public.falha() RETURNS integer LANGUAGE plpgsql AS $$
+BEGIN RAISE EXCEPTION 'ORA-20001: Empresa não informada!'; END $$)"});
+    }
     Query q("Data_Base_Q");
     q.setSqlText("SELECT FALHA() AS X FROM ITEM");
     try {
@@ -135,7 +153,7 @@ TEST_F(QueryTest, ErrorsOfServerRoutinesArriveUnchanged)
     }
 }
 
-TEST_F(QueryTest, ExecSqlCountsChangedRows)
+TEST_P(QueryTest, ExecSqlCountsChangedRows)
 {
     Query q("Data_Base_Q");
     q.setSqlText("UPDATE ITEM SET CODE = :c WHERE ID > :id");
@@ -144,7 +162,7 @@ TEST_F(QueryTest, ExecSqlCountsChangedRows)
     q.execSql();
     EXPECT_EQ(q.rowsAffected(), 2);
     EXPECT_FALSE(q.active());
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM WHERE CODE = '99'"), 2);
+    EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM \"ITEM\" WHERE \"CODE\" = '99'"), 2);
     q.setSqlText("DELETE FROM ITEM WHERE ID = 99");
     q.execSql();
     EXPECT_EQ(q.rowsAffected(), 0);
@@ -154,7 +172,7 @@ TEST_F(QueryTest, ExecSqlCountsChangedRows)
     EXPECT_FALSE(q.active());
 }
 
-TEST_F(QueryTest, CursorWalksTheWholeResult)
+TEST_P(QueryTest, CursorWalksTheWholeResult)
 {
     Query q("Data_Base_Q");
     q.setSqlText("SELECT ID FROM ITEM ORDER BY ID");
@@ -208,7 +226,7 @@ TEST_F(QueryTest, CursorWalksTheWholeResult)
     EXPECT_TRUE(q.fieldByName("ID").isNull());
 }
 
-TEST_F(QueryTest, FieldTypesAndTexts)
+TEST_P(QueryTest, FieldTypesAndTexts)
 {
     Query q("Data_Base_Q");
     q.setSqlText("SELECT ID, NAME, WEIGHT, MADE, PICTURE, CODE, WEIGHT * 2 AS DOBRO, ID + 0 AS CALC, "
@@ -262,12 +280,14 @@ TEST_F(QueryTest, FieldTypesAndTexts)
     EXPECT_EQ(q.fieldByName("MADE").asString(), "");
 }
 
-TEST_F(QueryTest, ColumnTypeFromValuesWhenNothingElseTells)
+TEST_P(QueryTest, ColumnTypeFromValuesWhenNothingElseTells)
 {
     // Column expressions carry no declared type: the values decide, and a
     // numeric column holding any real value is a float column.
-    dbtest::runScript(path, "CREATE TABLE MISTO (K INTEGER, V);"
-                            "INSERT INTO MISTO VALUES (1, 2), (2, 2.5), (3, NULL);");
+    server->exec({"CREATE TABLE MISTO (K INTEGER, V);"
+                  "INSERT INTO MISTO VALUES (1, 2), (2, 2.5), (3, NULL);",
+                  "CREATE TABLE \"MISTO\" (\"K\" integer, \"V\" numeric);"
+                  "INSERT INTO \"MISTO\" VALUES (1, 2), (2, 2.5), (3, NULL);"});
     Query q("Data_Base_Q");
     q.setSqlText("SELECT V + 0 AS NUM, K * 1 AS INTEIRO FROM MISTO ORDER BY K");
     q.open();
@@ -278,7 +298,7 @@ TEST_F(QueryTest, ColumnTypeFromValuesWhenNothingElseTells)
     EXPECT_DOUBLE_EQ(q.fieldByName("NUM").asFloat(), 2.5);
 }
 
-TEST_F(QueryTest, BeforeOpenMayRewriteTheText)
+TEST_P(QueryTest, BeforeOpenMayRewriteTheText)
 {
     Query q("Data_Base_Q");
     q.setSqlText("SELECT ID FROM ITEM WHERE ID = :a");
@@ -305,10 +325,10 @@ TEST_F(QueryTest, BeforeOpenMayRewriteTheText)
     r.setSqlText("DELETE FROM ITEM");
     r.beforeOpen = [](Query&) { throw Error("recusado"); };
     EXPECT_THROW(r.open(), Error);
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM"), 4);
+    EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM \"ITEM\""), 4);
 }
 
-TEST_F(QueryTest, DestroyedDatabaseClosesItsQueries)
+TEST_P(QueryTest, DestroyedDatabaseClosesItsQueries)
 {
     Query q("Data_Base_Q");
     q.setSqlText("SELECT ID FROM ITEM");
@@ -321,7 +341,7 @@ TEST_F(QueryTest, DestroyedDatabaseClosesItsQueries)
     EXPECT_THROW(q.open(), Error); // no database of that name any more
 }
 
-TEST_F(QueryTest, ServerClockIsReadOncePerStatement)
+TEST_F(QuerySqliteTest, ServerClockIsReadOncePerStatement)
 {
     int reads = 0;
     sqlite::setServerClock([&] {
@@ -350,7 +370,7 @@ TEST_F(QueryTest, ServerClockIsReadOncePerStatement)
     EXPECT_NEAR(sqlite::serverNow(), localNow(), 1.0 / 86400);
 }
 
-TEST_F(QueryTest, RepeatedRunsReuseTheStatementAndSeeNewData)
+TEST_P(QueryTest, RepeatedRunsReuseTheStatementAndSeeNewData)
 {
     // The same text runs many times on one connection: results follow the data.
     Query q("Data_Base_Q");
@@ -367,7 +387,7 @@ TEST_F(QueryTest, RepeatedRunsReuseTheStatementAndSeeNewData)
     }
 }
 
-TEST_F(QueryTest, ManyDistinctTextsCycleThroughTheCaches)
+TEST_P(QueryTest, ManyDistinctTextsCycleThroughTheCaches)
 {
     // More distinct statements than either cache keeps: evicted entries are
     // rebuilt, and every text still gives its own answer.

@@ -1,8 +1,10 @@
-// Session, handles and named databases: attach, detach, self-connect.
+// Session, handles and named databases: attach, detach, self-connect; on
+// the embedded file and on the PostgreSQL server alike, except where a case
+// is about the embedded driver itself.
 #include "db/db.h"
 #include "db/driver.h"
 #include "db/sqlite_server.h"
-#include "fixture.h"
+#include "engine.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +16,11 @@ using namespace db;
 
 namespace {
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public dbtest::EngineTest, public ::testing::WithParamInterface<dbtest::Engine> {
 protected:
-    void SetUp() override
-    {
-        path = dir.file("erp.db");
-        dbtest::runScript(path, dbtest::kItemsScript);
-    }
-    void TearDown() override { sqlite::setServerInitializer(nullptr); }
+    SessionTest() : EngineTest(GetParam(), dbtest::kItems, std::string()) { }
 
+    ParamList params() const { return server->params(); }
     ParamList paramsFor(const std::string& p) const
     {
         ParamList l;
@@ -36,14 +34,33 @@ protected:
         q.open();
         return q.fieldByName("N").asInteger();
     }
+};
+EST026_BOTH_ENGINES(SessionTest);
 
-    dbtest::TempDir dir;
+// Cases about the embedded driver itself: database files, and its server
+// initializer hook (the real server's login is tested with the server
+// driver's own tests).
+class SessionSqliteTest : public dbtest::EngineTest {
+protected:
+    SessionSqliteTest() : EngineTest(dbtest::Engine::SQLite, dbtest::kItems, std::string()) { }
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        path = server->path();
+    }
+    ParamList paramsFor(const std::string& p) const
+    {
+        ParamList l;
+        l.setValue("SERVER NAME", p);
+        return l;
+    }
+
     std::string path;
 };
 
 } // namespace
 
-TEST_F(SessionTest, DatabaseNamesIgnoreCaseAndAreUnique)
+TEST_P(SessionTest, DatabaseNamesIgnoreCaseAndAreUnique)
 {
     Database d("Data_Base_S1");
     Session& s = Session::defaultSession();
@@ -59,7 +76,7 @@ TEST_F(SessionTest, DatabaseNamesIgnoreCaseAndAreUnique)
     EXPECT_EQ(s.findDatabase("Outra"), nullptr);
 
     // A query finds its database by name in any case.
-    d.setParams(paramsFor(path));
+    d.setParams(params());
     EXPECT_EQ(countItems("DATA_BASE_S1"), 4);
     // A query naming no registered database is refused.
     Query q("Nenhuma");
@@ -68,7 +85,7 @@ TEST_F(SessionTest, DatabaseNamesIgnoreCaseAndAreUnique)
 
     // A query that names no database reaches none, whatever is registered.
     Database usual("Data_Base");
-    usual.setParams(paramsFor(path));
+    usual.setParams(params());
     Query unnamed;
     EXPECT_EQ(unnamed.databaseName(), "");
     unnamed.setSqlText("SELECT 1 AS X FROM ITEM");
@@ -80,11 +97,11 @@ TEST_F(SessionTest, DatabaseNamesIgnoreCaseAndAreUnique)
     }
 }
 
-TEST_F(SessionTest, ForeignOrClosedHandlesAreRefused)
+TEST_P(SessionTest, ForeignOrClosedHandlesAreRefused)
 {
     Session& s = Session::defaultSession();
     Database d("Data_Base_S2");
-    ConnectionHandle h = s.openConnection(paramsFor(path));
+    ConnectionHandle h = s.openConnection(params());
     EXPECT_TRUE(s.isValidHandle(h));
     // Never issued: numbers near a real handle, an address, zero.
     int local = 0;
@@ -101,15 +118,15 @@ TEST_F(SessionTest, ForeignOrClosedHandlesAreRefused)
     EXPECT_FALSE(s.isValidHandle(h));
     EXPECT_THROW(d.setHandle(h), Error);
     EXPECT_THROW(s.closeConnection(h), Error);
-    ConnectionHandle h2 = s.openConnection(paramsFor(path));
+    ConnectionHandle h2 = s.openConnection(params());
     EXPECT_NE(h2, h);
     s.closeConnection(h2);
 }
 
-TEST_F(SessionTest, AttachAndDetachLeaveTheHostConnectionOpen)
+TEST_P(SessionTest, AttachAndDetachLeaveTheHostConnectionOpen)
 {
     Session& s = Session::defaultSession();
-    ConnectionHandle host = s.openConnection(paramsFor(path));
+    ConnectionHandle host = s.openConnection(params());
     std::shared_ptr<Connection> hostConn = s.connectionFor(host);
     {
         Database d("Data_Base_S3");
@@ -133,7 +150,7 @@ TEST_F(SessionTest, AttachAndDetachLeaveTheHostConnectionOpen)
         EXPECT_TRUE(s.isValidHandle(host));
         EXPECT_EQ(hostConn->execute("SELECT COUNT(*) AS N FROM ITEM", {}).rows.at(0).at(0).toInt32(), 4);
 
-        d.setParams(paramsFor(path)); // allowed again once detached
+        d.setParams(params()); // allowed again once detached
         d.setHandle(host);
         d.close(); // close on an attached database only detaches
         EXPECT_FALSE(d.attached());
@@ -150,10 +167,10 @@ TEST_F(SessionTest, AttachAndDetachLeaveTheHostConnectionOpen)
     EXPECT_FALSE(d2.attached());
 }
 
-TEST_F(SessionTest, SelfConnectFiresAfterConnectOncePerConnection)
+TEST_P(SessionTest, SelfConnectFiresAfterConnectOncePerConnection)
 {
     Database d("Data_Base_S4");
-    d.setParams(paramsFor(path));
+    d.setParams(params());
     int calls = 0;
     d.afterConnect = [&](Database& db) {
         ++calls;
@@ -174,10 +191,10 @@ TEST_F(SessionTest, SelfConnectFiresAfterConnectOncePerConnection)
     EXPECT_EQ(calls, 2);
 }
 
-TEST_F(SessionTest, AfterConnectFailureDropsTheConnection)
+TEST_P(SessionTest, AfterConnectFailureDropsTheConnection)
 {
     Database d("Data_Base_S5");
-    d.setParams(paramsFor(path));
+    d.setParams(params());
     int calls = 0;
     d.afterConnect = [&](Database&) {
         ++calls;
@@ -191,7 +208,8 @@ TEST_F(SessionTest, AfterConnectFailureDropsTheConnection)
         q.open();
         FAIL() << "the set-up's failure did not reach the opener";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("no such column"), std::string::npos) << e.what();
+        const std::string noColumn = sqlite() ? "no such column" : "ORA-00904: invalid identifier";
+        EXPECT_NE(std::string(e.what()).find(noColumn), std::string::npos) << e.what();
     }
     EXPECT_FALSE(q.active());
     EXPECT_FALSE(d.connected());
@@ -203,9 +221,9 @@ TEST_F(SessionTest, AfterConnectFailureDropsTheConnection)
     EXPECT_TRUE(q.active());
 }
 
-TEST_F(SessionTest, ConnectingNeverCreatesADatabase)
+TEST_F(SessionSqliteTest, ConnectingNeverCreatesADatabase)
 {
-    std::string missing = dir.file("nao-existe.db");
+    std::string missing = server->dir().file("nao-existe.db");
     Database d("Data_Base_S6");
     d.setParams(paramsFor(missing));
     try {
@@ -225,7 +243,7 @@ TEST_F(SessionTest, ConnectingNeverCreatesADatabase)
     Session::defaultSession().closeConnection(Session::defaultSession().openConnection(other));
 }
 
-TEST_F(SessionTest, ServerInitializerSeesCredentialsAndMayRefuse)
+TEST_F(SessionSqliteTest, ServerInitializerSeesCredentialsAndMayRefuse)
 {
     std::string seenUser;
     sqlite::setServerInitializer([&](sqlite3*, const sqlite::ConnectionContext& ctx) {
@@ -253,12 +271,14 @@ TEST_F(SessionTest, ServerInitializerSeesCredentialsAndMayRefuse)
     EXPECT_EQ(d.connection()->userName(), "norva");
 }
 
-TEST_F(SessionTest, ConnectionSettings)
+TEST_P(SessionTest, ConnectionSettings)
 {
     // Foreign keys on, LIKE tells case apart, double quotes name identifiers only.
-    dbtest::runScript(path, "CREATE TABLE PAI (ID INTEGER PRIMARY KEY);"
-                            "CREATE TABLE FILHO (ID INTEGER, PAI_ID INTEGER REFERENCES PAI(ID));");
-    ConnectionHandle h = Session::defaultSession().openConnection(paramsFor(path));
+    server->exec({"CREATE TABLE PAI (ID INTEGER PRIMARY KEY);"
+                  "CREATE TABLE FILHO (ID INTEGER, PAI_ID INTEGER REFERENCES PAI(ID));",
+                  "CREATE TABLE \"PAI\" (\"ID\" integer PRIMARY KEY);"
+                  "CREATE TABLE \"FILHO\" (\"ID\" integer, \"PAI_ID\" integer REFERENCES \"PAI\"(\"ID\"));"});
+    ConnectionHandle h = Session::defaultSession().openConnection(params());
     auto c = Session::defaultSession().connectionFor(h);
     EXPECT_THROW(c->execute("INSERT INTO FILHO (ID, PAI_ID) VALUES (1, 99)", {}), Error);
     EXPECT_EQ(c->execute("SELECT COUNT(*) AS N FROM ITEM WHERE NAME LIKE 'pic%'", {}).rows.at(0).at(0).toInt32(), 0);

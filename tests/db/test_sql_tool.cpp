@@ -1,5 +1,7 @@
-// est026-sql run as a process on a real database file.
-#include "fixture.h"
+// est026-sql run as a process on a real database: a file, or a database on
+// the PostgreSQL server, which the tool reaches with the settings' login.
+#include "db/settings.h"
+#include "engine.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +33,28 @@ std::string shellQuoted(const std::string& s)
     return r + "'";
 }
 
-class SqlToolTest : public ::testing::Test {
+class SqlToolTest : public dbtest::EngineTest, public ::testing::WithParamInterface<dbtest::Engine> {
 protected:
+    SqlToolTest() : EngineTest(GetParam(), dbtest::kItems, std::string()) { }
+
     void SetUp() override
     {
-        path = dir.file("erp.db");
-        dbtest::runScript(path, dbtest::kItemsScript);
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        path = server->params().value("SERVER NAME");
+        if (!sqlite()) { // the server's login comes from a settings file
+            settings = dir.file("est026.conf");
+            db::writeSettings(settings, db::Settings{path, server->user(), server->password(), "", ""});
+        }
     }
 
     ToolRun run(const std::vector<std::string>& args)
     {
         std::string errFile = dir.file("stderr.txt");
         // The tool must not pick up settings of the machine running the tests.
-        std::string cmd = "env -u EST026_SETTINGS -u EST026_USER_NAME -u EST026_PASSWORD " + shellQuoted(EST026_SQL_TOOL);
+        std::string cmd = "env -u EST026_SETTINGS -u EST026_USER_NAME -u EST026_PASSWORD ";
+        if (!settings.empty()) cmd += "EST026_SETTINGS=" + shellQuoted(settings) + " ";
+        cmd += shellQuoted(EST026_SQL_TOOL);
         for (const auto& a : args) cmd += " " + shellQuoted(a);
         cmd += " 2>" + shellQuoted(errFile);
         ToolRun r;
@@ -62,12 +73,14 @@ protected:
     }
 
     dbtest::TempDir dir;
-    std::string path;
+    std::string path; // the file, or the server's URI
+    std::string settings;
 };
+EST026_BOTH_ENGINES(SqlToolTest);
 
 } // namespace
 
-TEST_F(SqlToolTest, QueryPrintsHeaderAndTabSeparatedRows)
+TEST_P(SqlToolTest, QueryPrintsHeaderAndTabSeparatedRows)
 {
     ToolRun r = run({path, "SELECT ID, NAME, WEIGHT, MADE, CODE FROM ITEM ORDER BY ID"});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -79,7 +92,7 @@ TEST_F(SqlToolTest, QueryPrintsHeaderAndTabSeparatedRows)
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(SqlToolTest, ParametersOfEveryType)
+TEST_P(SqlToolTest, ParametersOfEveryType)
 {
     struct Case {
         const char* spec;
@@ -102,24 +115,25 @@ TEST_F(SqlToolTest, ParametersOfEveryType)
     }
 }
 
-TEST_F(SqlToolTest, StatementsRunInOrderOnOneConnection)
+TEST_P(SqlToolTest, StatementsRunInOrderOnOneConnection)
 {
     ToolRun r = run({path, "-p", "N=text:Maminha", "INSERT INTO ITEM (ID, NAME) VALUES (5, :N)",
                      "UPDATE ITEM SET CODE = 'x' WHERE ID > 2", "SELECT COUNT(*) AS N FROM ITEM WHERE CODE = 'x'"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "1\n3\nN\n3\n");
-    EXPECT_EQ(dbtest::scalar(path, "SELECT COUNT(*) FROM ITEM WHERE NAME = 'Maminha'"), 1);
+    EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM \"ITEM\" WHERE \"NAME\" = 'Maminha'"), 1);
 }
 
-TEST_F(SqlToolTest, TextsAreEscaped)
+TEST_P(SqlToolTest, TextsAreEscaped)
 {
-    dbtest::runScript(path, "INSERT INTO ITEM (ID, NAME) VALUES (9, 'a' || char(9) || 'b' || char(10) || 'c\\d');");
+    server->exec({"INSERT INTO ITEM (ID, NAME) VALUES (9, 'a' || char(9) || 'b' || char(10) || 'c\\d');",
+                  "INSERT INTO \"ITEM\" (\"ID\", \"NAME\") VALUES (9, 'a' || chr(9) || 'b' || chr(10) || 'c\\d');"});
     ToolRun r = run({path, "SELECT NAME FROM ITEM WHERE ID = 9"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "NAME\na\\tb\\nc\\\\d\n");
 }
 
-TEST_F(SqlToolTest, FailuresGoToStderrWithNonZeroExit)
+TEST_P(SqlToolTest, FailuresGoToStderrWithNonZeroExit)
 {
     struct Case {
         std::vector<std::string> args;
@@ -127,11 +141,14 @@ TEST_F(SqlToolTest, FailuresGoToStderrWithNonZeroExit)
         const char* errPart;
         const char* outPart;
     };
+    // each driver's wording
+    const char* noColumn = sqlite() ? "no such column" : "ORA-00904: invalid identifier";
+    const char* noDatabase = sqlite() ? "not found" : "ORA-12514";
     const std::vector<Case> cases = {
-        {{path, "SELECT NADA FROM ITEM"}, 1, "no such column", ""},
-        {{path, "SELECT ID FROM ITEM WHERE ID = 1", "SELECT NADA FROM ITEM"}, 1, "no such column", "ID\n1\n"},
+        {{path, "SELECT NADA FROM ITEM"}, 1, noColumn, ""},
+        {{path, "SELECT ID FROM ITEM WHERE ID = 1", "SELECT NADA FROM ITEM"}, 1, noColumn, "ID\n1\n"},
         {{path, "SELECT ID FROM ITEM WHERE ID = :falta"}, 1, "No value for parameter 'falta'", ""},
-        {{dir.file("nao-existe.db"), "SELECT 1"}, 1, "not found", ""},
+        {{server->missingDatabase(), "SELECT 1"}, 1, noDatabase, ""},
         {{path, "-p", "X=real:1", "SELECT 1"}, 2, "unknown type", ""},
         {{path, "-p", "X=date:05/03/2024", "SELECT 1"}, 2, "YYYY-MM-DD", ""},
         {{path, "-p", "X=integer:1.5", "SELECT 1"}, 2, "not an integer", ""},
@@ -143,7 +160,7 @@ TEST_F(SqlToolTest, FailuresGoToStderrWithNonZeroExit)
         EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
         EXPECT_EQ(r.out, c.outPart) << c.errPart;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.file("nao-existe.db")));
+    EXPECT_TRUE(server->missingDatabaseAbsent());
 }
 
 #endif

@@ -754,7 +754,16 @@ private:
             if (e.a.size() > 2) s += " ESCAPE " + expr(*e.a[2], sc);
             return s + ")";
         }
-        case Expr::IsNull: return "(" + expr(*e.a[0], sc) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+        case Expr::IsNull: {
+            // Only whether it is NULL counts: on PostgreSQL a parameter of no
+            // known kind (a NULL without a type) needs one, or the server
+            // cannot prepare the statement.
+            const Expr& x = *e.a[0];
+            const std::string v = pg_ && x.kind == Expr::Param && paramKind(x.text) == ValueKind::Unknown
+                ? "CAST(" + param(x.text) + " AS text)"
+                : expr(x, sc);
+            return "(" + v + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+        }
         }
         return "NULL";
     }
