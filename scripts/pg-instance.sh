@@ -65,6 +65,7 @@ unix_socket_directories = '$dir'
 unix_socket_permissions = 0700
 port = $port
 max_connections = 100
+dynamic_shared_memory_type = mmap
 fsync = off
 synchronous_commit = off
 full_page_writes = off
