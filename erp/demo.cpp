@@ -9,6 +9,7 @@
 #include "erp_pg.h"
 #include "schema.h"
 
+#include "db/pg_dialect.h"
 #include "db/settings.h"
 #include "db/sqlite_statement.h"
 
@@ -852,7 +853,7 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
     if (options.userName.empty() || options.password.empty() || options.rolePassword.empty())
         throw std::runtime_error("demo database: user name, password and role password are required (settings USER NAME, PASSWORD, ROLE PASSWORD)");
     if (options.boxes < 0) throw std::runtime_error("demo database: negative number of boxes");
-    if (pg::isServerUri(path)) return pg::createDemoDatabase(path, options);
+    if (db::pg::isServerUri(path)) return pg::createDemoDatabase(path, options);
     std::error_code ec;
     if (fs::exists(path, ec) && !options.force)
         throw std::runtime_error("demo database: " + path + " already exists (use force to overwrite)");

@@ -12,10 +12,6 @@ typedef struct pg_conn PGconn;
 
 namespace erp::pg {
 
-// True for a target naming a server database ("postgresql://..." or
-// "postgres://...").
-bool isServerUri(const std::string& target);
-
 // Creates the database named by the URI on its server, connecting as an
 // administrator (user from the URI or libpq's defaults; the password only
 // from libpq's password file, never from the URI, which is refused when it

@@ -360,11 +360,6 @@ void grantRights(PGconn* c, const std::string& dbname, const std::vector<LoginRo
 
 } // namespace
 
-bool isServerUri(const std::string& target)
-{
-    return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
-}
-
 void execScript(PGconn* conn, const std::string& sql, const char* what)
 {
     Result r(PQexec(conn, sql.c_str()));

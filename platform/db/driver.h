@@ -52,8 +52,14 @@ public:
     virtual Sent describe(const std::string& sql, const std::vector<BoundParam>& params);
 };
 
+// Helpers both drivers share.
 // Field type of a result column that is a bare parameter: its bound type.
 FieldType typeFromParam(ParamType t);
+// The bound value of a parameter, by name without regard to case; nullptr
+// when there is none.
+const BoundParam* findBound(const std::vector<BoundParam>& params, const std::string& name);
+// An integer result: a 32-bit variant when it fits, else a 64-bit one.
+Variant integerVariant(int64_t x);
 
 // Opens a driver connection from a parameter list.  The driver is chosen by
 // the parameter "DRIVER" ("SQLITE" when absent; "ORACLE" is taken to mean the

@@ -201,13 +201,6 @@ bool valueText(const BoundParam& p, std::string& out)
     }
 }
 
-const BoundParam* findBound(const std::vector<BoundParam>& params, const std::string& name)
-{
-    for (const auto& p : params)
-        if (text::equalsIgnoreCase(p.name, name)) return &p;
-    return nullptr;
-}
-
 // ------------------------------------------------------------ results
 
 // Type OIDs of the built-in types the driver tells apart.
@@ -249,13 +242,6 @@ FieldType typeFromOid(Oid oid, int typmod)
     case kBytea: return FieldType::Blob;
     default: return FieldType::String;
     }
-}
-
-Variant integerVariant(int64_t x)
-{
-    if (x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max())
-        return Variant::fromInteger(static_cast<int32_t>(x));
-    return Variant::fromInt64(x);
 }
 
 bool isPlainInteger(const std::string& s)

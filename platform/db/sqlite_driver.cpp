@@ -174,13 +174,6 @@ FieldType typeFromDecl(const char* decl)
     return FieldType::Unknown;
 }
 
-Variant integerVariant(int64_t x)
-{
-    if (x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max())
-        return Variant::fromInteger(static_cast<int32_t>(x));
-    return Variant::fromInt64(x);
-}
-
 std::string columnText(sqlite3_stmt* st, int c)
 {
     auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
@@ -277,13 +270,6 @@ FieldType settleType(std::vector<std::vector<Variant>>& rows, size_t c)
         }
     }
     return t == FieldType::Unknown ? FieldType::String : t;
-}
-
-const BoundParam* findBound(const std::vector<BoundParam>& params, const std::string& name)
-{
-    for (const auto& p : params)
-        if (text::equalsIgnoreCase(p.name, name)) return &p;
-    return nullptr;
 }
 
 void bindValue(sqlite3_stmt* st, int idx, const BoundParam& p)
@@ -577,6 +563,20 @@ ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<Bo
 }
 
 } // namespace
+
+const BoundParam* findBound(const std::vector<BoundParam>& params, const std::string& name)
+{
+    for (const auto& p : params)
+        if (text::equalsIgnoreCase(p.name, name)) return &p;
+    return nullptr;
+}
+
+Variant integerVariant(int64_t x)
+{
+    if (x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max())
+        return Variant::fromInteger(static_cast<int32_t>(x));
+    return Variant::fromInt64(x);
+}
 
 FieldType typeFromParam(ParamType t)
 {

@@ -783,6 +783,17 @@ private:
         if (e.star || e.a.size() < lo || e.a.size() > hi) argError(e);
     }
 
+    // A result of DECODE, converted to the type of the first result as
+    // Oracle does (a bare parameter on PostgreSQL takes its type from there).
+    std::string decodeResult(const Expr& r, T res, const Scope& sc)
+    {
+        T t = type(r, sc);
+        if (res == T::N && t != T::N && r.kind != Expr::Null) return "ORA_TO_NUMBER(" + expr(r, sc) + ")";
+        if (res == T::S && t != T::S && t != T::U && r.kind != Expr::Null) return toText(r, sc);
+        if (res == T::S && r.kind == Expr::Param) return "ORA_TO_CHAR(" + expr(r, sc) + ")";
+        return loose(r, sc);
+    }
+
     // PostgreSQL: the same CASE on a key, with typed stand-ins for NULL
     // (ora_decode_key maps NULL and '' to a value of the key's type that no
     // real value of the ERP takes).
@@ -794,13 +805,7 @@ private:
         const Expr& first = *e.a[1];
         T cmp = first.kind == Expr::Null ? T::S : type(first, sc);
         T res = type(*e.a[2], sc);
-        auto result = [&](const Expr& r) {
-            T t = type(r, sc);
-            if (res == T::N && t != T::N && r.kind != Expr::Null) return "ORA_TO_NUMBER(" + expr(r, sc) + ")";
-            if (res == T::S && t != T::S && t != T::U && r.kind != Expr::Null) return toText(r, sc);
-            if (res == T::S && r.kind == Expr::Param) return "ORA_TO_CHAR(" + expr(r, sc) + ")";
-            return loose(r, sc);
-        };
+        auto result = [&](const Expr& r) { return decodeResult(r, res, sc); };
         auto leaf = [](const Expr& v) {
             return v.kind == Expr::Column || v.kind == Expr::Param || v.kind == Expr::String ||
                 v.kind == Expr::Number || v.kind == Expr::Null;
@@ -864,13 +869,7 @@ private:
         const Expr& first = *e.a[1];
         T cmp = first.kind == Expr::Null ? T::S : type(first, sc);
         T res = type(*e.a[2], sc);
-        auto result = [&](const Expr& r) {
-            T t = type(r, sc);
-            if (res == T::N && t != T::N && r.kind != Expr::Null) return "ORA_TO_NUMBER(" + expr(r, sc) + ")";
-            if (res == T::S && t != T::S && t != T::U && r.kind != Expr::Null) return toText(r, sc);
-            if (res == T::S && r.kind == Expr::Param) return "ORA_TO_CHAR(" + expr(r, sc) + ")";
-            return expr(r, sc);
-        };
+        auto result = [&](const Expr& r) { return decodeResult(r, res, sc); };
         // The value is written once, as the operand of a CASE: each search
         // value is then evaluated only when its turn comes, as in Oracle.
         // ORA_DECODE_KEY turns NULL (and the empty text) into a value that
