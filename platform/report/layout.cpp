@@ -3,10 +3,12 @@
 
 #include <QRectF>
 #include <QStringList>
+#include <QStringView>
 
 #include <algorithm>
 #include <cmath>
 #include <variant>
+#include <vector>
 
 namespace report::layout {
 
@@ -29,7 +31,7 @@ struct MemoText {
 MemoText memoText(const Element& e, const Memo& m, const FontInfo& fi, const TextOf& textOf)
 {
     MemoText t;
-    t.lines = wrap(textOf(e), fi, e.width);
+    t.lines = wrap(textOf(e).text, fi, e.width);
     if (m.stretch) {
         t.height = std::max(e.height, static_cast<double>(t.lines.size()) * fi.lineHeight);
     } else {
@@ -119,23 +121,118 @@ std::size_t linesThatFit(double boxHeight, double lineHeight)
     return static_cast<std::size_t>(std::max(1.0, std::floor(boxHeight / lineHeight + kFitTolerance)));
 }
 
-DrawOp placeText(const Element& e, const FontInfo& fi, const QString& text, double top)
+bool isFormattedNumber(const QString& text)
+{
+    QStringView s = QStringView(text).trimmed();
+    if (s.size() >= 2 && s.front() == u'(' && s.back() == u')')
+        s = s.sliced(1, s.size() - 2);
+    else if (!s.isEmpty() && (s.front() == u'-' || s.front() == u'+' || s.front() == u'\u2212'))
+        s = s.sliced(1);
+    else if (!s.isEmpty() && s.back() == u'-')
+        s.chop(1);
+    // runs of digits parted by single separators
+    std::vector<qsizetype> runs;
+    std::vector<char16_t> seps;
+    qsizetype run = 0;
+    for (QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u >= u'0' && u <= u'9') {
+            ++run;
+            continue;
+        }
+        const bool separator = u == u'.' || u == u',' || u == u' ' || u == u'\u00A0' || u == u'\u202F' || u == u'\'';
+        if (!separator || (run == 0 && !seps.empty()))
+            return false;
+        runs.push_back(run);
+        seps.push_back(u);
+        run = 0;
+    }
+    runs.push_back(run);
+    if (run == 0)
+        return false; // empty, or ends in a separator
+    if (seps.empty())
+        return true;
+    auto isPoint = [](char16_t u) { return u == u'.' || u == u','; };
+    // the runs before index `end` grouped in threes by `sep`
+    auto grouped = [&](std::size_t end, char16_t sep) {
+        if (runs[0] < 1 || runs[0] > 3)
+            return false;
+        for (std::size_t i = 1; i < end; ++i)
+            if (runs[i] != 3 || seps[i - 1] != sep)
+                return false;
+        return true;
+    };
+    const std::size_t n = seps.size();
+    if (grouped(n + 1, seps[0])) // an integer in groups: "1.234.567", "1 234"
+        return true;
+    if (!isPoint(seps.back()))
+        return false;
+    if (n == 1) // "12,5", ",5"
+        return true;
+    return seps[0] != seps.back() && grouped(n, seps[0]); // "1.234.567,890"
+}
+
+namespace {
+
+// A text `w` mm wide placed in `e` by the alignment, its top at `top`, its
+// font's line centred in a line `lineHeight` high.
+DrawOp textOp(const Element& e, const FontInfo& fi, const QString& text, double top, double w, double lineHeight)
 {
     DrawOp op;
     op.kind = DrawOp::Text;
-    const double w = fi.width(text);
     double x = e.left;
     if (e.align == Align::Right)
         x = e.left + e.width - w;
     else if (e.align == Align::Center)
         x = e.left + (e.width - w) / 2;
-    op.box = QRectF(x, top, w, fi.lineHeight);
-    op.baseline = fi.ascent;
+    op.box = QRectF(x, top, w, lineHeight);
+    op.baseline = (lineHeight - fi.lineHeight) / 2 + fi.ascent;
     op.text = text;
     op.font = fi.font;
     op.color = e.color;
+    return op;
+}
+
+// The font a number wider than its element (`w` mm at `fi`) is drawn in:
+// the largest size of kNumberStepsPerPoint steps, down to
+// kMinNumberPoints, at which it fits; that least size when none does (or
+// the design size when it is already as small).
+const FontInfo& numberFont(const Element& e, const FontInfo& fi, const QString& text, double w)
+{
+    const double design = fi.font.pointSizeF();
+    const int least = static_cast<int>(std::lround(kMinNumberPoints * kNumberStepsPerPoint));
+    if (design <= kMinNumberPoints)
+        return fi;
+    // Widths grow with the size (no hinting): start one step above the
+    // proportional size and go down to the first that fits.
+    const int below = static_cast<int>(std::ceil(design * kNumberStepsPerPoint)) - 1;
+    const int proportional = static_cast<int>(std::floor(design * e.width / w * kNumberStepsPerPoint));
+    Font f = e.font;
+    for (int steps = std::min(below, proportional + 1); steps > least; --steps) {
+        f.size = static_cast<double>(steps) / kNumberStepsPerPoint;
+        const FontInfo& smaller = fontInfo(f);
+        if (smaller.width(text) <= e.width + kFitTolerance)
+            return smaller;
+    }
+    f.size = kMinNumberPoints;
+    return fontInfo(f);
+}
+
+} // namespace
+
+DrawOp placeText(const Element& e, const FontInfo& fi, const QString& text, double top, bool number)
+{
+    const double w = fi.width(text);
+    const bool wider = e.width > 0 && w > e.width + kFitTolerance;
+    if (!wider)
+        return textOp(e, fi, text, top, w, fi.lineHeight);
+    if (number || isFormattedNumber(text)) {
+        const FontInfo& small = numberFont(e, fi, text, w);
+        return textOp(e, small, text, top, small.width(text), fi.lineHeight);
+    }
+    DrawOp op = textOp(e, fi, text, top, w, fi.lineHeight);
     const bool keepsInside = e.is<Memo>() || e.is<DataText>() || e.is<Calc>();
-    if (keepsInside && e.width > 0 && w > e.width + kFitTolerance)
+    if (keepsInside)
         op.clip = QRectF(e.left, top, e.width, fi.lineHeight);
     return op;
 }
@@ -195,9 +292,9 @@ LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth)
         const double shift = moves.shiftOf(e, out, b);
         const double top = e.top + shift;
         auto text = [&] {
-            const QString t = textOf(e);
-            if (!t.isEmpty())
-                out.ops.push_back(placeText(e, fontInfo(e.font), t, top));
+            const ElementText t = textOf(e);
+            if (!t.text.isEmpty())
+                out.ops.push_back(placeText(e, fontInfo(e.font), t.text, top, t.number));
         };
         auto box = [&](DrawOp::Kind kind) -> DrawOp& {
             DrawOp& op = out.ops.emplace_back();

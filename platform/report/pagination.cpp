@@ -221,24 +221,28 @@ struct Pagination::Walk {
         return {};
     }
 
-    QString elementText(const Element& e)
+    layout::ElementText elementText(const Element& e)
     {
+        using Shown = layout::ElementText;
         return std::visit(
             Overloaded{
-                [](const Label& l) { return qs(l.text); },
-                [&](const DataText& d) { return valueText(fieldFor(e), d.format, d.blankWhenZero); },
-                [&](const Memo& m) { return m.field.empty() ? qs(m.text) : valueText(fieldFor(e), {}, false); },
+                [](const Label& l) { return Shown(qs(l.text)); },
+                [&](const DataText& d) {
+                    const Value& v = fieldFor(e);
+                    return Shown(valueText(v, d.format, d.blankWhenZero), v.isNumber());
+                },
+                [&](const Memo& m) { return Shown(m.field.empty() ? qs(m.text) : valueText(fieldFor(e), {}, false)); },
                 [&](const Calc& k) {
                     const double v = c.sums[calcOf[&e]];
                     if (k.blankWhenZero && v == 0)
-                        return QString();
-                    return qs(formatNumber(v, k.format, r.format));
+                        return Shown();
+                    return Shown(qs(formatNumber(v, k.format, r.format)), true);
                 },
-                [&](const Variable& v) { return variableText(v); },
-                [](const Line&) { return QString(); },
-                [](const Shape&) { return QString(); },
-                [](const Picture&) { return QString(); },
-                [](const CheckBox&) { return QString(); },
+                [&](const Variable& v) { return Shown(variableText(v)); },
+                [](const Line&) { return Shown(); },
+                [](const Shape&) { return Shown(); },
+                [](const Picture&) { return Shown(); },
+                [](const CheckBox&) { return Shown(); },
             },
             e.content);
     }

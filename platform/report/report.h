@@ -152,6 +152,12 @@ struct Variable { // print date/time, page number, "page N of M"
 
 using Content = std::variant<Label, DataText, Calc, Memo, Line, Shape, Picture, CheckBox, Variable>;
 
+// A text wider than its element is cut at the element's edges (memos,
+// fields, sums) or runs on past them (labels, variables).  A number (a
+// numeric field, a sum, or any text that reads as a formatted number, such
+// as "-1.234.567,890") is never cut: it is drawn at the largest smaller
+// size that fits, down to 4 pt, in its alignment and centred on its line;
+// when even 4 pt is too wide it is drawn whole at 4 pt beyond the element.
 struct Element {
     std::string name; // for before-print handlers
     double left = 0, top = 0, width = 0;

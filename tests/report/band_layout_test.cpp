@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -65,7 +66,7 @@ TEST(BandLayout, LinesThatFitAreAtLeastOne)
 TEST(BandLayout, PlacedTextFollowsAlignmentAndIsCutAtFieldEdges)
 {
     const auto& fi = font8();
-    const QString text = "12.345,67";
+    const QString text = "Costela 12";
     const double w = fi.width(text);
     struct Case {
         const char* what;
@@ -98,6 +99,149 @@ TEST(BandLayout, PlacedTextFollowsAlignmentAndIsCutAtFieldEdges)
             EXPECT_DOUBLE_EQ(op.clip.left(), 10) << c.what;
             EXPECT_DOUBLE_EQ(op.clip.width(), c.width) << c.what;
         }
+    }
+}
+
+TEST(BandLayout, FormattedNumbersAreRecognised)
+{
+    struct Case {
+        const char* text;
+        bool number;
+    };
+    const Case cases[] = {
+        {"0", true},
+        {"0042", true},
+        {"1.234.567,890", true},
+        {"-1.234.567,890", true},
+        {"1,234,567.890", true},
+        {"1.000.000.000.000,000", true},
+        {"12,5", true},
+        {",5", true},
+        {"123456,789", true},
+        {"1.234", true},
+        {"1 234 567,5", true},
+        {"1\u00A0234,5", true},
+        {"1'234.5", true},
+        {"(1.234,50)", true},
+        {"1.234,50-", true},
+        {"+7", true},
+        {"\u22127,5", true},
+        {"  23.572.112,550 ", true},
+        {"", false},
+        {"-", false},
+        {"()", false},
+        {"12,", false},
+        {"1..2", false},
+        {"1.5.6", false},
+        {"12.34.567", false},
+        {"1.2345.678", false},
+        {"1234.567,8", false},
+        {"1,234.567,8", false},
+        {"226 3250", false},
+        {"07/03/2024", false},
+        {"14:05", false},
+        {"12 kg", false},
+        {"R$ 1,00", false},
+        {"--5", false},
+        {"Costela 12", false},
+        {"1e5", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layout::isFormattedNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+}
+
+// A number wider than its element is drawn smaller, whole inside it, in
+// the largest step that fits and in the element's alignment, centred in the
+// design's line; below the least size it is drawn whole beyond the element.
+// A number that fits is placed as any text.
+TEST(BandLayout, NumberWiderThanItsElementIsDrawnSmallerNotCut)
+{
+    const report::Font f7b{"Arial", 7, true};
+    const report::FontInfo& fi = report::fontInfo(f7b);
+    const QString big = "23.572.112,550";
+    const double w = fi.width(big);
+    struct Case {
+        const char* what;
+        report::Content content;
+        QString text;
+        bool numberFlag; // what the band's text source says of the element
+        report::Align align;
+        double width;
+        enum { Same,
+               Smaller,
+               Least } size;
+    };
+    const Case cases[] = {
+        {"a sum that fits", report::Calc{}, big, true, report::Align::Right, w + 0.01, Case::Same},
+        {"a sum as wide as its element", report::Calc{}, big, true, report::Align::Right, w, Case::Same},
+        {"a sum a hair too wide", report::Calc{}, big, true, report::Align::Right, w - 0.01, Case::Smaller},
+        {"the weight column", report::Calc{}, big, true, report::Align::Right, 15.9, Case::Smaller},
+        {"a numeric field, left", report::DataText{}, big, true, report::Align::Left, 12, Case::Smaller},
+        {"a numeric field, centred", report::DataText{}, big, true, report::Align::Center, 12, Case::Smaller},
+        {"a number with a unit (the field is numeric)", report::DataText{}, big + " kg", true, report::Align::Right, 15.9, Case::Smaller},
+        {"a text field holding a number", report::DataText{}, big, false, report::Align::Right, 15.9, Case::Smaller},
+        {"a label holding a number", report::Label{}, big, false, report::Align::Right, 15.9, Case::Smaller},
+        {"a memo line holding a number", report::Memo{}, big, false, report::Align::Right, 15.9, Case::Smaller},
+        {"a negative trillion", report::Calc{}, "-1.000.000.000.000,000", true, report::Align::Right, 15.9, Case::Smaller},
+        {"too wide even at the least size", report::Calc{}, "-1.000.000.000.000,000", true, report::Align::Right, 9.6, Case::Least},
+        {"too wide even at the least size, left", report::DataText{}, "1.000.000.000.000,000", true, report::Align::Left, 9.6, Case::Least},
+    };
+    for (const auto& c : cases) {
+        Element e{.left = 140, .top = 1, .width = c.width, .font = f7b, .align = c.align, .color = 0x112233, .content = c.content};
+        const report::DrawOp op = layout::placeText(e, fi, c.text, 3, c.numberFlag);
+        EXPECT_TRUE(op.clip.isEmpty()) << c.what;
+        EXPECT_EQ(op.text, c.text) << c.what;
+        EXPECT_EQ(op.color, 0x112233u) << c.what;
+        EXPECT_DOUBLE_EQ(op.box.top(), 3) << c.what;
+        EXPECT_DOUBLE_EQ(op.box.height(), fi.lineHeight) << c.what; // the design's line
+        EXPECT_EQ(op.font.family(), fi.font.family()) << c.what;
+        EXPECT_EQ(op.font.bold(), true) << c.what;
+        const double pt = op.font.pointSizeF();
+        const report::FontInfo& drawn = report::fontInfo(report::Font{"Arial", pt, true});
+        EXPECT_NEAR(op.box.width(), drawn.width(c.text), 1e-9) << c.what;
+        // centred in the design's line
+        EXPECT_NEAR(op.baseline - drawn.ascent, (fi.lineHeight - drawn.lineHeight) / 2, 1e-9) << c.what;
+        switch (c.size) {
+        case Case::Same:
+            EXPECT_EQ(pt, 7) << c.what;
+            EXPECT_DOUBLE_EQ(op.baseline, fi.ascent) << c.what;
+            break;
+        case Case::Smaller: {
+            EXPECT_LT(pt, 7) << c.what;
+            EXPECT_GE(pt, layout::kMinNumberPoints) << c.what;
+            EXPECT_NEAR(pt * layout::kNumberStepsPerPoint, std::round(pt * layout::kNumberStepsPerPoint), 1e-9) << c.what;
+            EXPECT_LE(op.box.width(), c.width + layout::kFitTolerance) << c.what;
+            // the largest step that fits
+            const double up = pt + 1.0 / layout::kNumberStepsPerPoint;
+            if (up < 7) {
+                EXPECT_GT(report::fontInfo(report::Font{"Arial", up, true}).width(c.text), c.width) << c.what;
+            }
+            EXPECT_GE(op.box.left(), 140 - 1e-9) << c.what;
+            EXPECT_LE(op.box.right(), 140 + c.width + 1e-9) << c.what;
+            break;
+        }
+        case Case::Least:
+            EXPECT_EQ(pt, layout::kMinNumberPoints) << c.what;
+            EXPECT_GT(op.box.width(), c.width) << c.what; // whole, beyond the element
+            break;
+        }
+        const double expectedLeft = c.align == report::Align::Left ? 140
+            : c.align == report::Align::Right                      ? 140 + c.width - op.box.width()
+                                                                   : 140 + (c.width - op.box.width()) / 2;
+        EXPECT_NEAR(op.box.left(), expectedLeft, 1e-9) << c.what;
+    }
+}
+
+// A text that is no number, wider than its field, is still cut at the
+// field's edges, however small the field.
+TEST(BandLayout, WideTextThatIsNoNumberIsStillCut)
+{
+    const auto& fi = font8();
+    for (const QString& text : {QStringLiteral("PICANHA FATIADA"), QStringLiteral("07/03/2024"), QStringLiteral("226 3250")}) {
+        Element e{.left = 10, .width = fi.width(text) / 3, .align = report::Align::Right, .content = report::DataText{}};
+        const report::DrawOp op = layout::placeText(e, fi, text, 0);
+        EXPECT_EQ(op.font.pointSizeF(), 8) << text.toStdString();
+        EXPECT_FALSE(op.clip.isEmpty()) << text.toStdString();
     }
 }
 

@@ -337,23 +337,6 @@ TEST(ReportPdf, StretchingDescriptionPrintsInFullWithPageNumbers)
 
 } // namespace
 
-namespace {
-
-// Dark pixels of `img` inside a rectangle given in millimetres.
-int inkIn(const QImage& img, double pxPerMm, QRectF mm)
-{
-    const QRect px(QPoint(int(std::ceil(mm.left() * pxPerMm)), int(std::ceil(mm.top() * pxPerMm))),
-                   QPoint(int(std::floor(mm.right() * pxPerMm)), int(std::floor(mm.bottom() * pxPerMm))));
-    int n = 0;
-    for (int y = std::max(0, px.top()); y <= std::min(img.height() - 1, px.bottom()); ++y)
-        for (int x = std::max(0, px.left()); x <= std::min(img.width() - 1, px.right()); ++x)
-            if (qGray(img.pixel(x, y)) < 128)
-                ++n;
-    return n;
-}
-
-} // namespace
-
 // A word longer than its memo or field column is not broken (words never
 // are) but cut at the column's edges: nothing of it lands on the next
 // column or past the page edge, on paper (the PDF, read back by poppler's
@@ -418,13 +401,13 @@ TEST(ReportPdf, OverlongWordIsCutAtItsColumnsEdges)
     for (const Case& c : {Case{"pdf", paper, 10.0}, Case{"screen", screen, 4.0}}) {
         ASSERT_NEAR(c.img.width(), 210 * c.pxPerMm, 1) << c.device;
         // inside the columns: the start of the memo word and the end of the field
-        EXPECT_GT(inkIn(c.img, c.pxPerMm, {left + 20.5, top + 4, 29, 4}), 20) << c.device;
-        EXPECT_GT(inkIn(c.img, c.pxPerMm, {left + 130.5, top + 12, 24, 4}), 20) << c.device;
+        EXPECT_GT(rt::inkIn(c.img, c.pxPerMm, {left + 20.5, top + 4, 29, 4}), 20) << c.device;
+        EXPECT_GT(rt::inkIn(c.img, c.pxPerMm, {left + 130.5, top + 12, 24, 4}), 20) << c.device;
         // between and beyond them: nothing of the two words
-        EXPECT_EQ(inkIn(c.img, c.pxPerMm, {left + 50.6, top + 4, 79, 12}), 0) << c.device;
-        EXPECT_EQ(inkIn(c.img, c.pxPerMm, {left + 155.6, top + 4, 210 - left - 155.6, 12}), 0) << c.device;
+        EXPECT_EQ(rt::inkIn(c.img, c.pxPerMm, {left + 50.6, top + 4, 79, 12}), 0) << c.device;
+        EXPECT_EQ(rt::inkIn(c.img, c.pxPerMm, {left + 155.6, top + 4, 210 - left - 155.6, 12}), 0) << c.device;
         // the label runs on past its 5 mm
-        EXPECT_GT(inkIn(c.img, c.pxPerMm, {left + 181, top, 15, 4}), 20) << c.device;
+        EXPECT_GT(rt::inkIn(c.img, c.pxPerMm, {left + 181, top, 15, 4}), 20) << c.device;
     }
 }
 

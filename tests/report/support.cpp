@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace rt {
 
 void fixFormats(report::Report& r)
@@ -49,6 +52,32 @@ int pdfPages(const QString& file)
     QString info = run(QStringLiteral("pdfinfo"), {file});
     auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+int inkIn(const QImage& img, double pxPerMm, QRectF mm)
+{
+    const QRect px(QPoint(int(std::ceil(mm.left() * pxPerMm)), int(std::ceil(mm.top() * pxPerMm))),
+                   QPoint(int(std::floor(mm.right() * pxPerMm)), int(std::floor(mm.bottom() * pxPerMm))));
+    int n = 0;
+    for (int y = std::max(0, px.top()); y <= std::min(img.height() - 1, px.bottom()); ++y)
+        for (int x = std::max(0, px.left()); x <= std::min(img.width() - 1, px.right()); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                ++n;
+    return n;
+}
+
+std::vector<Word> pdfWords(const QString& file, int page)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
+    static const QRegularExpression re(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    std::vector<Word> words;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                         m.captured(4).toDouble(), m.captured(5)});
+    }
+    return words;
 }
 
 double parseNumber(const QString& s)

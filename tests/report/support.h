@@ -4,6 +4,8 @@
 
 #include "report/report.h"
 
+#include <QImage>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,16 @@ QString tempPath(const QString& name); // fresh file name in the test folder
 QString run(const QString& program, const QStringList& args);
 QString pdfText(const QString& file, int page = 0); // page 0: all, -layout
 int pdfPages(const QString& file);
+
+// Dark pixels of `img` inside a rectangle given in millimetres.
+int inkIn(const QImage& img, double pxPerMm, QRectF mm);
+
+// Word boxes of a PDF page in points (poppler's pdftotext -bbox).
+struct Word {
+    double xMin, yMin, xMax, yMax;
+    QString text;
+};
+std::vector<Word> pdfWords(const QString& file, int page = 1);
 
 // Parses "1.234,567" (thousands '.', decimals ',') into a number.
 double parseNumber(const QString& s);
