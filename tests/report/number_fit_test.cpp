@@ -13,7 +13,6 @@
 #include <optional>
 
 using report::Align;
-using report::Element;
 using report::Font;
 using report::Report;
 using report::Value;
