@@ -1,8 +1,8 @@
 // Layout of a band's elements, as plain functions: wrapping texts at
 // blanks, measuring how tall a band grows, placing texts in their elements
 // (cut at the element's edges when wider; numbers made smaller instead) and
-// cutting a band between two text lines.  Internal to the report engine; positions are in millimetres
-// from the band's top left corner.
+// cutting a band between two text lines.  Internal to the report engine;
+// positions are in millimetres from the band's top left corner.
 #pragma once
 
 #include "fonts.h"
@@ -26,9 +26,9 @@ inline constexpr double kSamePosition = 1e-9;
 // one memo, which may split a line of another; a band rarely holds more than
 // two memos side by side, so a few passes settle every cut.
 inline constexpr int kCutPasses = 4;
-// A number wider than its element is drawn smaller, in steps of this many
-// points (a bounded set of sizes keeps the font and glyph caches small),
-// down to kMinNumberPoints.
+// A number wider than its element is drawn smaller, in steps of
+// 1/kNumberStepsPerPoint point (a bounded set of sizes keeps the font and
+// glyph caches small), down to kMinNumberPoints.
 inline constexpr int kNumberStepsPerPoint = 10;
 inline constexpr double kMinNumberPoints = 4;
 
