@@ -434,9 +434,21 @@ TEST_P(ErpPgAttack, AnOrdinaryLoginGainsNothing)
 {
     PG_REQUIRED();
     std::unique_ptr<OwnerLogin> owner;
+    const std::string evil = "est026_mau_" + randomText(10, "abcdefghijklmnopqrstuvwxyz0123456789");
+    // a role the attack managed to make goes whatever the outcome, after the database
+    struct DropRole {
+        std::string name;
+        ~DropRole()
+        {
+            try {
+                Conn admin("postgres");
+                admin.exec("DROP ROLE IF EXISTS " + quotedName(name));
+            } catch (...) {
+            }
+        }
+    } dropEvil{evil};
     Database db(20);
     const std::string creator = createAs(GetParam(), db, owner);
-    const std::string evil = "est026_mau_" + randomText(10, "abcdefghijklmnopqrstuvwxyz0123456789");
     const std::string attacker = db.user();
     const std::vector<std::string> roles = {attacker, db.restricted(), erp::pg::routineOwnerName(db.name()),
                                             "NORVA_USER", creator, server().user.empty() ? "postgres" : server().user,
