@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ios>
 #include <thread>
 
 using namespace pg_test;
@@ -465,7 +466,7 @@ INSERT INTO "LIDO" ("ID", "F") VALUES (1, 0.1::float8 + 0.2::float8);)");
         db.server().exec("DELETE FROM \"LIDO\" WHERE \"ID\" = 2");
         db.server().exec("ALTER ROLE " + role + " SET " + c.setting + " = " + c.value);
         db.database().close();
-        db.run("INSERT INTO LIDO (ID, D) VALUES (2, '01/02/2025')");
+        EXPECT_NO_THROW(db.run("INSERT INTO LIDO (ID, D) VALUES (2, '01/02/2025')"));
         EXPECT_EQ(db.valueOrError(c.oracle), c.expected);
         db.server().exec("ALTER ROLE " + role + " RESET ALL");
     }
@@ -476,6 +477,6 @@ INSERT INTO "LIDO" ("ID", "F") VALUES (1, 0.1::float8 + 0.2::float8);)");
     q.setSqlText("SELECT F FROM LIDO WHERE ID = 1");
     q.open();
     ASSERT_EQ(q.recordCount(), 1);
-    EXPECT_EQ(q.fieldByName("F").asFloat(), 0.1 + 0.2);
+    EXPECT_EQ(q.fieldByName("F").asFloat(), 0.1 + 0.2) << "read as " << std::hexfloat << q.fieldByName("F").asFloat();
     db.server().exec("ALTER ROLE " + role + " RESET ALL");
 }
