@@ -1,4 +1,4 @@
-// The development ERP database on a PostgreSQL server (15, with orafce and
+// The development ERP database on a PostgreSQL server (15, with
 // pgcrypto).  Same schemas, tables, views and demo data as the SQLite file;
 // the routines are PL/pgSQL and SQL functions; ERP users are LOGIN roles.
 // See erp/README.md, "PostgreSQL database".
@@ -20,8 +20,14 @@ namespace erp::pg {
 // dropped first).  On failure nothing of the new database stays.
 DemoSummary createDemoDatabase(const std::string& uri, const DemoOptions& options);
 
+// The NOLOGIN role that owns the database's SECURITY DEFINER routines, one
+// per database: "<database>_routines" (a long name cut and told apart by a
+// hash).  It stays when the database is dropped; whoever drops the database
+// for good drops it too.
+std::string routineOwnerName(const std::string& dbname);
+
 // Runs the database layer's dialect script (ora_* functions, DUAL,
-// ORA_SCHEMAS, ORA_SESSION_OBJECTS, orafce, pgcrypto) on a new database.
+// ORA_SCHEMAS, ORA_SESSION_OBJECTS, pgcrypto) on a new database.
 void installDialect(PGconn* conn);
 
 // Runs a script of several statements; throws std::runtime_error with the

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -329,8 +330,72 @@ void createRoles(PGconn* admin, const std::vector<LoginRole>& users, std::vector
     }
 }
 
+// The owner of the routines that run with more than their caller's rights
+// (SECURITY DEFINER): a NOLOGIN role of this database alone, never the
+// administrator running the creation.  One left by an earlier creation of
+// the same database is reset; a role of that name that can log in,
+// administers the server or belongs to other roles is refused.
+void createRoutineOwner(PGconn* admin, const std::string& owner, std::vector<std::string>& created)
+{
+    Result r = run(admin,
+                   "SELECT rolcanlogin OR rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls "
+                   "OR EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m WHERE m.member = a.oid) "
+                   "FROM pg_catalog.pg_roles a WHERE a.rolname = $1",
+                   {owner.c_str()}, "roles");
+    const std::string who = ident(admin, owner);
+    const std::string attrs =
+        " NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS NOINHERIT PASSWORD NULL";
+    if (PQntuples(r.get()) == 1) {
+        if (std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0)
+            fail("the role " + owner +
+                 " exists and can log in, has rights on the server or belongs to other roles; it cannot own the "
+                 "database's routines");
+        run(admin, "ALTER ROLE " + who + " WITH" + attrs, {}, "routine owner");
+        // nobody keeps a way to act as it
+        Result m = run(admin,
+                       "SELECT m.member::pg_catalog.regrole::text FROM pg_catalog.pg_auth_members m "
+                       "JOIN pg_catalog.pg_roles a ON a.oid = m.roleid WHERE a.rolname = $1",
+                       {owner.c_str()}, "roles");
+        for (int i = 0; i < PQntuples(m.get()); ++i)
+            run(admin, "REVOKE " + who + " FROM " + PQgetvalue(m.get(), i, 0), {}, "routine owner");
+        return;
+    }
+    std::string message;
+    if (const std::string st = sqlState(admin, "CREATE ROLE " + who + attrs, &message); !st.empty())
+        fail("cannot create role " + owner + ": " + message);
+    created.push_back(owner);
+}
+
+// Hands the SECURITY DEFINER routines over to their owner, which may read
+// the role hashes and compute bcrypt, nothing else.  Changing a routine's
+// owner asks, of one who is no superuser, membership in the new owner and
+// the owner's right to create in the routine's schema: both are given for
+// the change only.
+void handOverRoutines(PGconn* c, const std::string& owner)
+{
+    const std::string who = ident(c, owner);
+    std::string sql;
+    sql += "GRANT " + who + " TO CURRENT_USER;\n";
+    sql += "GRANT CREATE ON SCHEMA public TO " + who + ";\n";
+    sql += "ALTER FUNCTION public.ora_role_password_ok(text, text) OWNER TO " + who + ";\n";
+    sql += "REVOKE CREATE ON SCHEMA public FROM " + who + ";\n";
+    sql += "REVOKE " + who + " FROM CURRENT_USER;\n";
+    sql += "GRANT USAGE ON SCHEMA public, \"NORVA\" TO " + who + ";\n";
+    sql += "GRANT SELECT ON \"NORVA\".\"PAPEL\" TO " + who + ";\n";
+    execScript(c, sql, "routine owner");
+    // bcrypt: given where PUBLIC's right was taken (see grantRights)
+    Result crypt = run(c,
+                       "SELECT pg_catalog.has_function_privilege('public', p.oid, 'EXECUTE') FROM pg_catalog.pg_proc p "
+                       "WHERE p.oid = 'public.crypt(text, text)'::pg_catalog.regprocedure",
+                       {}, "routine owner");
+    if (std::strcmp(PQgetvalue(crypt.get(), 0, 0), "f") == 0)
+        run(c, "GRANT EXECUTE ON FUNCTION public.crypt(text, text) TO " + who, {}, "routine owner");
+}
+
 // Reading rights go to NORVA_USER; connecting to this database only to its
 // own users (NORVA_USER is the server's, shared by every ERP database on it).
+// PUBLIC keeps nothing: no use of schema public, no routine to call; the
+// users may call the ERP's routines and the dialect's, not the extensions'.
 void grantRights(PGconn* c, const std::string& dbname, const std::vector<LoginRole>& users)
 {
     const std::string group = ident(c, kRoleName);
@@ -338,24 +403,43 @@ void grantRights(PGconn* c, const std::string& dbname, const std::vector<LoginRo
     std::string members;
     for (const auto& u : users) members += (members.empty() ? "" : ", ") + ident(c, u.name);
     const std::string schemas = "\"NORVA\", \"NORVA_FIS\", \"NORVA_MAT\", \"NORVA_VEN\", \"NORVA_PCP\", \"NORVA_CST\"";
-    execScript(c,
-               "REVOKE ALL ON DATABASE " + db + " FROM PUBLIC;\n"
-                                                "GRANT CONNECT, TEMPORARY ON DATABASE " +
-                   db + " TO " + members + ";\n"
-                                           "REVOKE CREATE ON SCHEMA public FROM PUBLIC;\n"
-                                           "GRANT USAGE ON SCHEMA public, " +
-                   schemas + " TO " + group + ";\n"
-                                              "GRANT SELECT ON ALL TABLES IN SCHEMA " +
-                   schemas + " TO " + group + ";\n"
-                                              "GRANT SELECT ON public.\"DUAL\", public.\"ORA_SCHEMAS\", public.\"ORA_SESSION_OBJECTS\" TO " +
-                   group + ";\n"
-                           "REVOKE ALL ON \"NORVA\".\"PAPEL\" FROM " +
-                   group + ", PUBLIC;\n"
-                           "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA " +
-                   schemas + " TO " + group + ";\n"
-                                              "GRANT EXECUTE ON FUNCTION public.ora_session_start(), public.ora_set_role(text, text) TO " +
-                   group + ";\n",
-               "rights");
+    std::string sql;
+    sql += "REVOKE ALL ON DATABASE " + db + " FROM PUBLIC;\n";
+    sql += "GRANT CONNECT, TEMPORARY ON DATABASE " + db + " TO " + members + ";\n";
+    sql += "REVOKE ALL ON SCHEMA public FROM PUBLIC;\n";
+    sql += "GRANT USAGE ON SCHEMA public, " + schemas + " TO " + group + ";\n";
+    sql += "GRANT SELECT ON ALL TABLES IN SCHEMA " + schemas + " TO " + group + ";\n";
+    const std::string dialectTables = "public.\"DUAL\", public.\"ORA_SCHEMAS\", public.\"ORA_SESSION_OBJECTS\"";
+    sql += "REVOKE ALL ON " + dialectTables + " FROM PUBLIC;\n";
+    sql += "GRANT SELECT ON " + dialectTables + " TO " + group + ";\n";
+    sql += "REVOKE ALL ON \"NORVA\".\"PAPEL\" FROM " + group + ", PUBLIC;\n";
+    sql += "REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA " + schemas + " FROM PUBLIC;\n";
+    sql += "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA " + schemas + " TO " + group + ";\n";
+    // In schema public: the dialect's routines and the session's go to the
+    // users; the extensions' to nobody (where the creator may take them
+    // from PUBLIC: a trusted extension's belong to the server's superuser).
+    const char* const publicRoutines = R"SQL(
+DO $$
+DECLARE
+  f record;
+BEGIN
+  FOR f IN SELECT p.proname, pg_catalog.pg_get_function_identity_arguments(p.oid) AS args, p.proowner,
+                  EXISTS (SELECT 1 FROM pg_catalog.pg_depend d
+                           WHERE d.classid = 'pg_catalog.pg_proc'::pg_catalog.regclass
+                             AND d.objid = p.oid AND d.deptype = 'e') AS extension
+             FROM pg_catalog.pg_proc p
+            WHERE p.pronamespace = 'public'::pg_catalog.regnamespace LOOP
+    IF NOT f.extension OR pg_catalog.pg_has_role(f.proowner, 'USAGE') THEN
+      EXECUTE pg_catalog.format('REVOKE ALL ON FUNCTION public.%I(%s) FROM PUBLIC', f.proname, f.args);
+    END IF;
+    IF NOT f.extension THEN
+      EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION public.%I(%s) TO "NORVA_USER"', f.proname, f.args);
+    END IF;
+  END LOOP;
+END $$;
+)SQL";
+    sql += publicRoutines;
+    execScript(c, sql, "rights");
 }
 
 } // namespace
@@ -366,6 +450,25 @@ void execScript(PGconn* conn, const std::string& sql, const char* what)
     const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
         fail(std::string(what) + ": " + serverMessage(conn));
+}
+
+std::string routineOwnerName(const std::string& dbname)
+{
+    static const std::string suffix = "_routines";
+    if (dbname.size() + suffix.size() <= 63) return dbname + suffix;
+    // too long for the server's names: cut, told apart by a hash of the whole
+    uint64_t h = 14695981039346656037ull; // FNV-1a
+    for (unsigned char ch : dbname) {
+        h ^= ch;
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    std::string head = dbname.substr(0, 63 - suffix.size() - 17);
+    // never half a UTF-8 character
+    while (!head.empty() && (static_cast<unsigned char>(head.back()) & 0xC0) == 0x80) head.pop_back();
+    if (!head.empty() && (static_cast<unsigned char>(head.back()) & 0x80)) head.pop_back();
+    return head + "_" + hex + suffix;
 }
 
 void installDialect(PGconn* conn) { execScript(conn, db::pg::dialectInstallSql(), "dialect"); }
@@ -409,8 +512,13 @@ DemoSummary createDemoDatabase(const std::string& uri, const DemoOptions& o)
         demo::generate(sink, o, anchor, sum);
         execScript(c.get(), pg_schema::kConstraints, "references and indexes");
         createRoles(admin.get(), users, newRoles);
-        grantRights(c.get(), t.dbname, users);
-        execScript(c.get(), "ANALYZE", "statistics");
+        const std::string owner = routineOwnerName(t.dbname);
+        createRoutineOwner(admin.get(), owner, newRoles);
+        grantRights(c.get(), t.dbname, users); // while the creator owns every routine
+        handOverRoutines(c.get(), owner);
+        // (a database owner that is no superuser is told, table by table, of the
+        // server's own tables it may not analyze)
+        execScript(c.get(), "SET client_min_messages = error; ANALYZE; SET client_min_messages = warning", "statistics");
     } catch (...) {
         sqlState(admin.get(), "DROP DATABASE IF EXISTS " + db + " WITH (FORCE)");
         for (const auto& r : newRoles) sqlState(admin.get(), "DROP ROLE IF EXISTS " + ident(admin.get(), r));

@@ -26,7 +26,7 @@ VALUES ('NORVA', 'CLAUSULA_IN'), ('NORVA', 'NORVA_SESSION'), ('NORVA', 'V_POSICA
 
 -- Users, role and company rights.  The server keeps the users' passwords
 -- (SCRAM); SENHA_HASH is empty here.  The role's bcrypt hash is readable
--- only by the owner of public.ora_set_role().
+-- only by the owner of public.ora_role_password_ok().
 CREATE TABLE "NORVA"."USUARIO" (
   "NOME_USUARIO"           varchar(30) PRIMARY KEY,
   "SENHA_HASH"             varchar(200),
@@ -543,20 +543,39 @@ BEGIN
                      false);
 END $$;
 
--- SET ROLE r IDENTIFIED BY p: checks the role's bcrypt hash and enables the
--- role in the session.  Runs with its owner's rights (the only one that
--- reads the hashes); the password arrives as a bound parameter.
-CREATE FUNCTION public.ora_set_role(p_role text, p_password text) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+-- The role password check, the one routine that needs more than its
+-- caller's rights (the hashes are readable by nobody else): runs as the
+-- database's own routine owner (a NOLOGIN role that may read "NORVA"."PAPEL"
+-- and call public.crypt, nothing more; the creation hands it over), with a
+-- fixed search path and every name qualified.  It only answers: true for
+-- the right password, false for a wrong or missing one, NULL for a role
+-- that does not exist; it touches nothing of the caller's session.
+CREATE FUNCTION public.ora_role_password_ok(p_role text, p_password text) RETURNS boolean
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
-  r text := upper(btrim(COALESCE(p_role, ''), E' \t\r\n\f\v'));
   stored text;
 BEGIN
-  SELECT P."SENHA_HASH" INTO stored FROM "NORVA"."PAPEL" P WHERE P."NOME_PAPEL" = r;
+  SELECT P."SENHA_HASH" INTO stored FROM "NORVA"."PAPEL" P WHERE P."NOME_PAPEL" = p_role;
   IF NOT FOUND THEN
+    RETURN NULL;
+  END IF;
+  RETURN p_password IS NOT NULL AND public.crypt(p_password, stored) IS NOT DISTINCT FROM stored;
+END $$;
+REVOKE ALL ON FUNCTION public.ora_role_password_ok(text, text) FROM PUBLIC;
+
+-- SET ROLE r IDENTIFIED BY p: the password checked by the routine above,
+-- then the role enabled in the session's own "SESSION_ROLES", with the
+-- caller's rights.  The password arrives as a bound parameter.
+CREATE FUNCTION public.ora_set_role(p_role text, p_password text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  r text := upper(btrim(COALESCE(p_role, ''), E' \t\r\n\f\v'));
+  ok boolean := public.ora_role_password_ok(r, p_password);
+BEGIN
+  IF ok IS NULL THEN
     RAISE EXCEPTION 'ORA-01924: role ''%'' not granted or does not exist', r;
   END IF;
-  IF p_password IS NULL OR public.crypt(p_password, stored) IS DISTINCT FROM stored THEN
+  IF NOT ok THEN
     RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''%''', r;
   END IF;
   DELETE FROM pg_temp."SESSION_ROLES";

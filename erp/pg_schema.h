@@ -6,7 +6,8 @@ namespace erp::pg_schema {
 // Schemas, tables (keys and checks, no references yet), views and the
 // fixed rows of public."ORA_SCHEMAS" / public."ORA_SESSION_OBJECTS".
 extern const char* const kTables;
-// The routines, public.ora_session_start() and public.ora_set_role().
+// The routines, public.ora_session_start(), public.ora_role_password_ok()
+// and public.ora_set_role().
 extern const char* const kRoutines;
 // References and indexes, added after the bulk load.
 extern const char* const kConstraints;

@@ -13,7 +13,7 @@ PACKAGES=(
   python3 python3-openpyxl python3-reportlab
   libreoffice-calc-nogui
   libgtest-dev libbenchmark-dev
-  postgresql-15 postgresql-15-orafce libpq-dev iproute2
+  postgresql-15 libpq-dev iproute2
 )
 
 missing=()

@@ -15,7 +15,7 @@ class Connection;
 namespace db::pg {
 
 // The script an administrator runs once in a new database, before the
-// database's own schema: the extensions (orafce, pgcrypto), the tables
+// database's own schema: the extension pgcrypto, the tables
 // public."DUAL" (one row 'X'), public."ORA_SCHEMAS"("NAME") and
 // public."ORA_SESSION_OBJECTS"("SCHEMA_NAME", "OBJECT_NAME"), and the ora_*
 // functions that translated statements call.  Safe to run again.

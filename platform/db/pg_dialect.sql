@@ -4,7 +4,6 @@
 -- driver's built-ins (oracle/builtins.cpp), limits included.  Functions that
 -- can fail are PL/pgSQL and STABLE, so that the planner never evaluates them
 -- ahead of time in a branch that is never taken.
-CREATE EXTENSION IF NOT EXISTS orafce;
 CREATE EXTENSION IF NOT EXISTS pgcrypto;
 
 CREATE TABLE IF NOT EXISTS public."DUAL" ("DUMMY" varchar(1));

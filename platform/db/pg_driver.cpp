@@ -398,6 +398,7 @@ PgConnection::PgConnection(const ParamList& params)
 {
     const std::string uri = params.value("SERVER NAME");
     if (uri.empty()) throw Error("Unable to connect: the parameter SERVER NAME names no database");
+    std::string serverOptions; // the address's own, kept ahead of the driver's
     {
         char* err = nullptr;
         PQconninfoOption* opts = PQconninfoParse(uri.c_str(), &err);
@@ -406,8 +407,10 @@ PgConnection::PgConnection(const ParamList& params)
             throw Error("Unable to connect: the database address is not a valid PostgreSQL URI");
         }
         bool hasPassword = false;
-        for (PQconninfoOption* o = opts; o->keyword; ++o)
+        for (PQconninfoOption* o = opts; o->keyword; ++o) {
             if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) hasPassword = true;
+            if (std::strcmp(o->keyword, "options") == 0 && o->val) serverOptions = o->val;
+        }
         PQconninfoFree(opts);
         if (hasPassword)
             throw Error("Unable to connect: the database address must not contain a password: use the settings "
@@ -435,6 +438,18 @@ PgConnection::PgConnection(const ParamList& params)
     add("keepalives_count", count);
     add("tcp_user_timeout", userTimeout); // data the server never acknowledges
     add("client_encoding", encoding);
+    // How the server reads the translated text, fixed for the whole session
+    // whatever the role's or the database's settings say (settings sent at
+    // connect outrank both): backslashes in literals are plain characters,
+    // names not qualified are the dialect's (public), never a temporary
+    // object's ahead of them; dd/mm/yyyy reads day first; "= NULL" is never
+    // true; floating-point values come back exactly.
+    if (serverOptions.empty())
+        if (const char* env = std::getenv("PGOPTIONS")) serverOptions = env; // libpq's default, which ours replace
+    serverOptions += std::string(serverOptions.empty() ? "" : " ") +
+        "-c standard_conforming_strings=on -c search_path=public,pg_temp -c DateStyle=ISO,DMY "
+        "-c transform_null_equals=off -c extra_float_digits=1";
+    add("options", serverOptions);
     keys.push_back(nullptr);
     values.push_back(nullptr);
     conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
@@ -452,7 +467,6 @@ PgConnection::PgConnection(const ParamList& params)
         conn_, [](void*, const char*) {}, nullptr);
     try {
         user_ = user.empty() ? text::toUpperAscii(PQuser(conn_)) : user;
-        command("SET DateStyle = 'ISO, DMY'");
         // what the database offers
         ResultHolder probe(PQexec(conn_, "SELECT to_regclass('public.\"ORA_SCHEMAS\"') IS NOT NULL, "
                                          "to_regclass('public.\"ORA_SESSION_OBJECTS\"') IS NOT NULL, "

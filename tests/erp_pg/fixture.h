@@ -223,6 +223,7 @@ public:
             admin.exec("DROP DATABASE IF EXISTS \"" + name_ + "\" WITH (FORCE)");
             admin.exec("DROP ROLE IF EXISTS \"" + user_ + "\"");
             admin.exec("DROP ROLE IF EXISTS \"" + restricted_ + "\"");
+            admin.exec("DROP ROLE IF EXISTS \"" + erp::pg::routineOwnerName(name_) + "\"");
         } catch (...) {
         }
     }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <set>
 
 using namespace pgtest;
 
@@ -151,4 +152,77 @@ TEST(ErpPgCreate, ToolRefusesAUriWithAPassword)
     EXPECT_NE(out.find("must not contain a password"), std::string::npos) << out;
     EXPECT_EQ(out.find(secret), std::string::npos);
     EXPECT_FALSE(databaseExists(db.name()));
+}
+
+TEST(ErpPgCreate, RoutineOwnerNamesFitTheServerAndDifferPerDatabase)
+{
+    const std::string longName(70, 'a');
+    struct Case {
+        const char* what;
+        std::string database;
+    };
+    const Case cases[] = {
+        {"short", "est026"},
+        {"longest that keeps its whole name", std::string(54, 'b')},
+        {"one more", std::string(55, 'b')},
+        {"long", longName},
+        {"long, last letter differs", longName.substr(0, 69) + "z"},
+        {"long, accented letters across the cut", std::string(36, 'c') + "ção" + std::string(30, 'd')},
+    };
+    std::set<std::string> names;
+    for (const auto& k : cases) {
+        const std::string owner = erp::pg::routineOwnerName(k.database);
+        EXPECT_LE(owner.size(), 63u) << k.what;
+        EXPECT_TRUE(names.insert(owner).second) << k.what << ": " << owner;
+        EXPECT_EQ(erp::pg::routineOwnerName(k.database), owner) << k.what;
+        if (k.database.size() <= 54) {
+            EXPECT_EQ(owner, k.database + "_routines") << k.what;
+        }
+        // whole UTF-8 characters only
+        size_t i = 0;
+        while (i < owner.size()) {
+            const unsigned char b = static_cast<unsigned char>(owner[i]);
+            const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2
+                : (b >> 4) == 14                          ? 3
+                : (b >> 3) == 30                          ? 4
+                                                          : 0;
+            ASSERT_NE(n, 0u) << k.what << ": " << owner;
+            for (size_t j = 1; j < n; ++j)
+                ASSERT_TRUE(i + j < owner.size() && (static_cast<unsigned char>(owner[i + j]) & 0xC0) == 0x80)
+                    << k.what << ": " << owner;
+            i += n;
+        }
+    }
+}
+
+TEST(ErpPgCreate, RoutineOwnerOfAnEarlierCreationIsResetOrRefused)
+{
+    PG_REQUIRED();
+    Database db(10);
+    db.create();
+    const std::string owner = erp::pg::routineOwnerName(db.name());
+    db.options().force = true;
+    {
+        Conn admin("postgres");
+        ASSERT_EQ(admin.exec("ALTER ROLE \"" + owner + "\" LOGIN"), "");
+    }
+    // a role of that name that can log in is nobody's to take over
+    const std::string e = createError(db.uri(), db.options());
+    EXPECT_NE(e.find("cannot own the database's routines"), std::string::npos) << e;
+    EXPECT_FALSE(databaseExists(db.name()));
+    EXPECT_TRUE(roleExists(owner)); // not this run's to drop
+    {
+        Conn admin("postgres");
+        ASSERT_EQ(admin.exec("ALTER ROLE \"" + owner + "\" NOLOGIN"), "");
+        // a member could act as the owner: the membership goes
+        ASSERT_EQ(admin.exec("GRANT \"" + owner + "\" TO \"" + db.restricted() + "\""), "");
+    }
+    EXPECT_EQ(createError(db.uri(), db.options()), "");
+    Conn admin("postgres");
+    EXPECT_EQ(admin.count("SELECT COUNT(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.roleid WHERE r.rolname = '" +
+                          owner + "'"),
+              0);
+    auto c = db.login();
+    ASSERT_TRUE(c->ok()) << c->loginError();
+    EXPECT_EQ(c->exec("SELECT public.ora_set_role('NORVA_USER', $1)", {db.rolePassword()}), "");
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ios>
 #include <thread>
 
 using namespace pg_test;
@@ -429,4 +430,53 @@ INSERT INTO "R" ("ID", "B", "DIA", "C") VALUES (0, decode('00ff10', 'hex'), date
         else
             EXPECT_EQ(got.toString(), c.expected);
     }
+}
+
+// A setting of the login role changes nothing of how the server reads the
+// driver's text: the driver fixes those settings when it connects, and
+// settings sent at connect outrank the role's.  Each case connects anew
+// with the role's setting in force, then checks a reading that the setting
+// would change.
+TEST(PgConnect, RoleSettingsDoNotChangeHowTheTextIsRead)
+{
+    EST026_NEED_SERVER();
+    PgDb db;
+    db.server().exec(R"(CREATE TABLE "LIDO" ("ID" integer PRIMARY KEY, "D" timestamp(0), "F" double precision);
+INSERT INTO "LIDO" ("ID", "F") VALUES (1, 0.1::float8 + 0.2::float8);)");
+    struct Case {
+        const char* setting;
+        const char* value;
+        std::string oracle;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // backslashes are plain characters in Oracle's literals
+        {"standard_conforming_strings", "off", R"(SELECT 'C:\temp\novo' FROM DUAL)", R"(C:\temp\novo)"},
+        {"standard_conforming_strings", "off", R"(SELECT LENGTH('a\') FROM DUAL)", "2"},
+        // the dialect's functions are found whatever the role's path
+        {"search_path", "pg_catalog", "SELECT NVL(SUBSTR('abc', 2), 'x') FROM DUAL", "bc"},
+        // dd/mm/yyyy text reads day first
+        {"DateStyle", "'SQL, MDY'", "SELECT TO_CHAR(D, 'YYYY-MM-DD') FROM LIDO WHERE ID = 2", "2025-02-01"},
+        // nothing equals NULL
+        {"transform_null_equals", "on", "SELECT COUNT(*) FROM DUAL WHERE NULL = NULL", "0"},
+    };
+    const std::string role = "\"" + db.user() + "\"";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " = " + c.value);
+        db.server().exec("DELETE FROM \"LIDO\" WHERE \"ID\" = 2");
+        db.server().exec("ALTER ROLE " + role + " SET " + c.setting + " = " + c.value);
+        db.database().close();
+        EXPECT_NO_THROW(db.run("INSERT INTO LIDO (ID, D) VALUES (2, '01/02/2025')"));
+        EXPECT_EQ(db.valueOrError(c.oracle), c.expected);
+        db.server().exec("ALTER ROLE " + role + " RESET ALL");
+    }
+    // floating-point values come back exactly, with few digits asked by the role
+    db.server().exec("ALTER ROLE " + role + " SET extra_float_digits = -15");
+    db.database().close();
+    db::Query q(db.database().name());
+    q.setSqlText("SELECT F FROM LIDO WHERE ID = 1");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName("F").asFloat(), 0.1 + 0.2) << "read as " << std::hexfloat << q.fieldByName("F").asFloat();
+    db.server().exec("ALTER ROLE " + role + " RESET ALL");
 }
