@@ -60,13 +60,21 @@ std::string engineName(const ::testing::TestParamInfo<Engine>& info)
 
 // The demo plant of the test server, made once for the program and dropped
 // at its end; null without a server.
-pgtest::Database* serverPlant()
+struct ServerPlant {
+    pgtest::Database database{1500};
+    // One that a SET ROLE text takes bare, as the ERP's are.
+    std::string rolePassword = pgtest::randomText(1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") +
+        pgtest::randomText(28, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+};
+
+ServerPlant* serverPlant()
 {
-    static std::unique_ptr<pgtest::Database> plant = []() -> std::unique_ptr<pgtest::Database> {
+    static std::unique_ptr<ServerPlant> plant = []() -> std::unique_ptr<ServerPlant> {
         if (!pgtest::adminUri() || !*pgtest::adminUri())
             return nullptr;
-        auto p = std::make_unique<pgtest::Database>(1500);
-        p->create();
+        auto p = std::make_unique<ServerPlant>();
+        p->database.options().rolePassword = p->rolePassword;
+        p->database.create();
         return p;
     }();
     return plant.get();
@@ -90,12 +98,12 @@ Plant plantOf(Engine engine)
         p.password = d.password;
         p.rolePassword = d.rolePassword;
     } else {
-        pgtest::Database& d = *serverPlant();
+        const pgtest::Database& d = serverPlant()->database;
         const pgtest::Server s = pgtest::server();
         p.database = "postgresql:///" + d.name() + "?host=" + s.host + "&port=" + s.port;
         p.user = d.user();
         p.password = d.password();
-        p.rolePassword = d.rolePassword();
+        p.rolePassword = serverPlant()->rolePassword;
     }
     return p;
 }
@@ -106,7 +114,7 @@ Plant plantOf(Engine engine)
 std::string plainScalar(const Plant& p, const std::string& sqliteText, const std::string& pgText)
 {
     if (p.engine == Engine::PostgreSQL)
-        return serverPlant()->admin()->text(pgText).value_or("");
+        return serverPlant()->database.admin()->text(pgText).value_or("");
     sqlite3* db = nullptr;
     std::string out;
     if (sqlite3_open_v2(p.database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -120,6 +128,23 @@ std::string plainScalar(const Plant& p, const std::string& sqliteText, const std
     }
     sqlite3_close(db);
     return out;
+}
+
+// Runs a statement straight on the plant's database, as plainScalar does.
+void plainExec(const Plant& p, const std::string& sqliteText, const std::string& pgText)
+{
+    if (p.engine == Engine::PostgreSQL) {
+        const std::string e = serverPlant()->database.admin()->exec(pgText);
+        EXPECT_TRUE(e.empty()) << e << " in: " << pgText;
+        return;
+    }
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    if (sqlite3_open_v2(p.database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, sqliteText.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+        ADD_FAILURE() << (error ? error : sqlite3_errmsg(db)) << " in: " << sqliteText;
+    sqlite3_free(error);
+    sqlite3_close(db);
 }
 
 struct ToolRun {
@@ -380,6 +405,13 @@ TEST_P(ToolOnEngine, PeriodTakesInItsFinalDay)
 TEST_P(ToolOnEngine, BaseDateListsBlockedProductionAsTheWindowDoes)
 {
     const Plant p = plant();
+    // Every label that went out has its exit date (else the base-date stock
+    // cannot be built).
+    plainExec(p,
+              "UPDATE NORVA_PCP__LOTE_ENTRADA SET DATA_MOVIMENTACAO_SAIDA = DATA_PRODUCAO + 1"
+              " WHERE EXPEDIDO + CANCELADO > 0 AND DATA_MOVIMENTACAO_SAIDA IS NULL",
+              "UPDATE \"NORVA_PCP\".\"LOTE_ENTRADA\" SET \"DATA_MOVIMENTACAO_SAIDA\" = \"DATA_PRODUCAO\" + interval '1 day'"
+              " WHERE \"EXPEDIDO\" + \"CANCELADO\" > 0 AND \"DATA_MOVIMENTACAO_SAIDA\" IS NULL");
     const std::string today = plainScalar(p, "SELECT date('now', 'localtime')", "SELECT current_date::text");
     ASSERT_FALSE(today.empty());
     auto boxes = [&](const QStringList& extra) {
