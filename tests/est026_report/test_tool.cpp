@@ -334,6 +334,8 @@ TEST_P(ToolOnEngine, StopAndErrorLeaveTheEarlierFileAndNothingElse)
         const ToolRun r = run(QStringList{"--pdf", pdf} + c.args, environment(p), p.secrets());
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        // The message and nothing else.
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         QFile f(pdf);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

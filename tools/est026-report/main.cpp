@@ -553,7 +553,8 @@ int main(int argc, char** argv)
             outcome.error = true;
             ok = false;
         }
-        QFile::remove(aside.fileName());
+        if (!aside.fileName().isEmpty()) // never made when the run stopped before
+            QFile::remove(aside.fileName());
 
         if (ok) {
             report::Report* r = w.ppReport_Linha();
