@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <clocale>
 #include <functional>
 #include <memory>
 
@@ -74,7 +75,17 @@ ServerPlant* serverPlant()
             return nullptr;
         auto p = std::make_unique<ServerPlant>();
         p->database.options().rolePassword = p->rolePassword;
-        p->database.create();
+        // Made as est026-erp makes it: in the C locale of a program that
+        // sets none (this one is a Qt program, which takes the user's).
+        const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+        std::setlocale(LC_NUMERIC, "C");
+        try {
+            p->database.create();
+        } catch (...) {
+            std::setlocale(LC_NUMERIC, numeric.c_str());
+            throw;
+        }
+        std::setlocale(LC_NUMERIC, numeric.c_str());
         return p;
     }();
     return plant.get();
