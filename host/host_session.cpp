@@ -79,44 +79,53 @@ Credentials readSettings()
     return {s.serverName, s.userName, s.password, s.rolePassword, s.defaultCompany};
 }
 
-Prepared prepare(const std::string& databasePath, const std::string& defaultDatabase)
+Prepared prepare(const std::string& databasePath, const std::string& defaultDatabase, bool createDemo)
 {
     Prepared p;
     p.credentials = readSettings();
     p.databasePath = !databasePath.empty()  ? databasePath
         : !p.credentials.serverName.empty() ? p.credentials.serverName
                                             : defaultDatabase;
-    p.settingsPath = env("EST026_SETTINGS");
+    const std::string givenSettings = env("EST026_SETTINGS");
+    p.settingsPath = givenSettings;
+    auto noCredentials = [&p] { return p.credentials.userName.empty() || p.credentials.password.empty(); };
+    if (!givenSettings.empty() && noCredentials())
+        throw std::runtime_error("The settings file " + givenSettings +
+                                 " names no user and password (lines USER NAME=... and PASSWORD=...)");
 
     if (db::pg::isServerUri(p.databasePath)) {
         // A database on a server: it and its users exist; nothing is made here.
-        if (p.credentials.userName.empty() || p.credentials.password.empty())
+        if (noCredentials())
             throw std::runtime_error("No settings for the server database " + p.databasePath +
                                      ": set EST026_SETTINGS to a settings file with USER NAME and PASSWORD");
         return p;
     }
+    const std::string named = p.databasePath;
     const fs::path dbPath = fs::absolute(p.databasePath);
     p.databasePath = dbPath.string();
-    if (dbPath.has_parent_path())
-        fs::create_directories(dbPath.parent_path());
+    const bool exists = fs::exists(dbPath);
+    if (!exists && !createDemo)
+        throw std::runtime_error("database not found: " + named);
 
-    if (p.credentials.userName.empty() || p.credentials.password.empty()) {
+    if (noCredentials()) {
         // No deployment settings: the demo deployment's file beside the database.
         const fs::path settings = dbPath.parent_path() / "est026.ini";
         if (!fs::exists(settings)) {
-            if (fs::exists(dbPath))
+            if (exists)
                 throw std::runtime_error("No settings for the existing database " + dbPath.string() +
                                          ": set EST026_SETTINGS");
+            fs::create_directories(dbPath.parent_path());
             writeDemoSettings(settings.string(), dbPath.string());
             p.createdSettings = true;
         }
         p.settingsPath = settings.string();
         ::setenv("EST026_SETTINGS", p.settingsPath.c_str(), 1);
         p.credentials = readSettings();
-        if (p.credentials.userName.empty() || p.credentials.password.empty())
+        if (noCredentials())
             throw std::runtime_error("The settings file " + p.settingsPath + " names no user and password");
     }
-    if (!fs::exists(dbPath)) {
+    if (!exists) {
+        fs::create_directories(dbPath.parent_path());
         erp::DemoOptions o;
         o.userName = p.credentials.userName;
         o.password = p.credentials.password;

@@ -30,14 +30,20 @@ struct Prepared {
     Credentials credentials;
 };
 
-// Finds or makes what the host needs: the database is `databasePath` (when
-// empty: the settings' server name, else `defaultDatabase`).  When the
-// settings name no user and password, a settings file beside the database
-// is used, and created with fresh random passwords when missing; the
-// process's EST026_SETTINGS then names it (the module reads the same
-// settings).  A missing database file is created as a demo database with
-// those credentials.
-Prepared prepare(const std::string& databasePath, const std::string& defaultDatabase);
+// Finds what the host needs: the database is `databasePath` (when empty: the
+// settings' server name, else `defaultDatabase`).  When neither the
+// environment nor a file named by EST026_SETTINGS gives a user and password,
+// the settings file est026.ini beside the database is used; the process's
+// EST026_SETTINGS then names it (the module reads the same settings).  A
+// file named by EST026_SETTINGS that gives no user and password is an
+// error: no other file is used or written in its place.
+//
+// A database file that does not exist is an error ("database not found:
+// PATH"; nothing is created) unless `createDemo`: then it is created as a
+// demo database with those credentials, and, when no settings were given at
+// all, demo settings with fresh random passwords are written beside it
+// first.
+Prepared prepare(const std::string& databasePath, const std::string& defaultDatabase, bool createDemo);
 
 // The host's default database file: demo-erp.db in est026-host's local data
 // folder (./out when the system names none).  Needs a Q(Core)Application.

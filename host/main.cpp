@@ -3,8 +3,11 @@
 // rows, loads the library, calls DBSync, opens the report from its menu and
 // calls LibExit before unloading.
 //
-//   est026-host [--database PATH] [--module PATH] [--language N]
+//   est026-host [--database PATH] [--create-demo] [--module PATH] [--language N]
 //               [--publish NAME=VALUE]... [--modeless] [--trace] [--smoke]
+//
+// A database file that does not exist is an error unless --create-demo asks
+// for the demo database (and demo settings beside it when none are given).
 #include "host/host_session.h"
 #include "module/exports.h"
 
@@ -42,6 +45,7 @@ struct Options {
     bool modeless = false;
     bool trace = false;
     bool smoke = false;
+    bool createDemo = false;
 };
 
 bool traceOn = false;
@@ -55,7 +59,7 @@ void trace(const std::string& line)
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: est026-host [--database PATH] [--module PATH] [--language N]\n"
+                 "usage: est026-host [--database PATH] [--create-demo] [--module PATH] [--language N]\n"
                  "                   [--publish NAME=VALUE]... [--modeless] [--trace] [--smoke]\n");
 }
 
@@ -71,8 +75,10 @@ bool parse(int argc, char** argv, Options& o)
         };
         std::string v;
         if (a == "--database") {
-            if (!next(o.database))
+            if (!next(o.database) || o.database.empty())
                 return false;
+        } else if (a == "--create-demo") {
+            o.createDemo = true;
         } else if (a == "--module") {
             if (!next(o.module))
                 return false;
@@ -271,7 +277,7 @@ int main(int argc, char** argv)
     host::Prepared prepared;
     db::ConnectionHandle handle = db::kNoHandle;
     try {
-        prepared = host::prepare(o.database, host::defaultDatabasePath());
+        prepared = host::prepare(o.database, host::defaultDatabasePath(), o.createDemo);
         if (prepared.createdSettings)
             trace("created demo settings " + prepared.settingsPath);
         if (prepared.createdDatabase)

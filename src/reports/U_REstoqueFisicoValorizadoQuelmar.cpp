@@ -1151,7 +1151,16 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
             Q.paramByName(name).setNull(db::ParamType::Date);
     };
     bindDate("P_DATA_INICIAL", DT_Inicial->Date());
-    bindDate("P_DATA_FINAL", DT_Final->Date());
+    // The production date carries the time of day: the period takes in the
+    // whole of its final day, up to its last second (the header keeps the
+    // date as typed).
+    if (const auto fim = DT_Final->Date()) {
+        int ano, mes, dia, h, m, seg;
+        db::decodeDateTime(*fim, ano, mes, dia, h, m, seg);
+        Q.paramByName("P_DATA_FINAL").setAsDateTime(db::makeDateTime(ano, mes, dia, 23, 59, 59));
+    } else {
+        Q.paramByName("P_DATA_FINAL").setNull(db::ParamType::Date);
+    }
     Q.paramByName("P_DIA_ESTOQUE_INI").setAsFloat(strToFloat(textOf(EdtDiasEstoqueIni)));
     Q.paramByName("P_DIA_ESTOQUE_FIM").setAsFloat(strToFloat(textOf(EdtDiasEstoqueFim)));
     Q.paramByName("P_TENDAL").setAsFloat(chkTendal->isChecked() ? 1 : 0);

@@ -1,13 +1,19 @@
 // est026-report as a scheduled job would run it: a separate process on the
-// demo ERP database file of this test, its settings in its environment.
+// demo ERP database file of this test, its settings in its environment; the
+// runs that do not depend on the engine also on a demo plant of the test
+// PostgreSQL server (skipped without one).
 #include "demo_database.h"
+#include "fixture.h" // the ERP on the test server (tests/erp_pg)
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "ui/messages.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -16,6 +22,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <clocale>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -40,22 +51,135 @@ QString outPath(const QString& name)
     return p;
 }
 
+enum class Engine { SQLite,
+                    PostgreSQL };
+
+std::string engineName(const ::testing::TestParamInfo<Engine>& info)
+{
+    return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+// The demo plant of the test server, made once for the program and dropped
+// at its end; null without a server.
+struct ServerPlant {
+    pgtest::Database database{1500};
+    // One that a SET ROLE text takes bare, as the ERP's are.
+    std::string rolePassword = pgtest::randomText(1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") +
+        pgtest::randomText(28, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+};
+
+ServerPlant* serverPlant()
+{
+    static std::unique_ptr<ServerPlant> plant = []() -> std::unique_ptr<ServerPlant> {
+        if (!pgtest::adminUri() || !*pgtest::adminUri())
+            return nullptr;
+        auto p = std::make_unique<ServerPlant>();
+        p->database.options().rolePassword = p->rolePassword;
+        // Made as est026-erp makes it: in the C locale of a program that
+        // sets none (this one is a Qt program, which takes the user's).
+        const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+        std::setlocale(LC_NUMERIC, "C");
+        try {
+            p->database.create();
+        } catch (...) {
+            std::setlocale(LC_NUMERIC, numeric.c_str());
+            throw;
+        }
+        std::setlocale(LC_NUMERIC, numeric.c_str());
+        return p;
+    }();
+    return plant.get();
+}
+
+// Where a run's database is and the settings that reach it.
+struct Plant {
+    Engine engine = Engine::SQLite;
+    std::string database, user, password, rolePassword;
+    std::vector<std::string> secrets() const { return {password, rolePassword}; }
+};
+
+Plant plantOf(Engine engine)
+{
+    Plant p;
+    p.engine = engine;
+    if (engine == Engine::SQLite) {
+        const auto& d = demo();
+        p.database = d.path;
+        p.user = d.user;
+        p.password = d.password;
+        p.rolePassword = d.rolePassword;
+    } else {
+        const pgtest::Database& d = serverPlant()->database;
+        const pgtest::Server s = pgtest::server();
+        p.database = "postgresql:///" + d.name() + "?host=" + s.host + "&port=" + s.port;
+        p.user = d.user();
+        p.password = d.password();
+        p.rolePassword = serverPlant()->rolePassword;
+    }
+    return p;
+}
+
+// The first column of the first row of a statement run straight on the
+// plant's database (sqlite3 on the file's flattened tables, libpq on the
+// server's), not through the database layer.
+std::string plainScalar(const Plant& p, const std::string& sqliteText, const std::string& pgText)
+{
+    if (p.engine == Engine::PostgreSQL)
+        return serverPlant()->database.admin()->text(pgText).value_or("");
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(p.database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sqliteText.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+            sqlite3_column_text(st, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        else
+            ADD_FAILURE() << sqlite3_errmsg(db) << " in: " << sqliteText;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Runs a statement straight on the plant's database, as plainScalar does.
+void plainExec(const Plant& p, const std::string& sqliteText, const std::string& pgText)
+{
+    if (p.engine == Engine::PostgreSQL) {
+        const std::string e = serverPlant()->database.admin()->exec(pgText);
+        EXPECT_TRUE(e.empty()) << e << " in: " << pgText;
+        return;
+    }
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    if (sqlite3_open_v2(p.database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, sqliteText.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+        ADD_FAILURE() << (error ? error : sqlite3_errmsg(db)) << " in: " << sqliteText;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
 struct ToolRun {
     int code = -1;
     QString out, err;
 };
 
-ToolRun tool(const QStringList& args)
+// The environment of a run: the plant's settings, offscreen.  `change` may
+// alter it.
+QProcessEnvironment environment(const Plant& p)
 {
-    const auto& d = demo();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("EST026_SETTINGS");
-    env.insert("EST026_SERVER_NAME", QString::fromStdString(d.path));
-    env.insert("EST026_USER_NAME", QString::fromStdString(d.user));
-    env.insert("EST026_PASSWORD", QString::fromStdString(d.password));
-    env.insert("EST026_ROLE_PASSWORD", QString::fromStdString(d.rolePassword));
+    env.insert("EST026_SERVER_NAME", QString::fromStdString(p.database));
+    env.insert("EST026_USER_NAME", QString::fromStdString(p.user));
+    env.insert("EST026_PASSWORD", QString::fromStdString(p.password));
+    env.insert("EST026_ROLE_PASSWORD", QString::fromStdString(p.rolePassword));
     env.insert("EST026_DEFAULT_COMPANY", "1");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+ToolRun run(const QStringList& args, const QProcessEnvironment& env, const std::vector<std::string>& secrets)
+{
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(EST026_REPORT_TOOL), args);
@@ -68,11 +192,17 @@ ToolRun tool(const QStringList& args)
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     // No secret ever reaches the output.
-    for (const std::string& secret : {d.password, d.rolePassword}) {
+    for (const std::string& secret : secrets) {
         EXPECT_FALSE(r.out.contains(QString::fromStdString(secret)));
         EXPECT_FALSE(r.err.contains(QString::fromStdString(secret)));
     }
     return r;
+}
+
+ToolRun tool(const QStringList& args, Engine engine = Engine::SQLite)
+{
+    const Plant p = plantOf(engine);
+    return run(args, environment(p), p.secrets());
 }
 
 QString pdfText(const QString& file)
@@ -101,6 +231,28 @@ QStringList leftovers()
     return out;
 }
 
+// The summary of a run with --summary json (an empty object when the output
+// is not one JSON object).
+QJsonObject jsonSummary(const ToolRun& r)
+{
+    QJsonParseError error;
+    const QJsonDocument d = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    EXPECT_TRUE(d.isObject()) << r.out.toStdString();
+    return d.object();
+}
+
+// A test that runs on either engine; the server's is skipped without one.
+class ToolOnEngine : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::PostgreSQL && !serverPlant())
+            GTEST_SKIP() << "no PostgreSQL instance: start one with eval \"$(bash scripts/pg-instance.sh start)\"";
+    }
+    Plant plant() const { return plantOf(GetParam()); }
+};
+
 } // namespace
 
 TEST(Est026Report, BadOptionsExit2WithTheUsage)
@@ -117,6 +269,17 @@ TEST(Est026Report, BadOptionsExit2WithTheUsage)
         {pdf + QStringList{"--days", "1,x"}, "--days: two whole numbers"},
         {pdf + QStringList{"--language", "7"}, "--language"},
         {pdf + QStringList{"--landscape"}, "unknown option --landscape"},
+        // Chamber and contract: a code, 0 or -1, nothing below.
+        {pdf + QStringList{"--chamber", "-2"}, "--chamber: a code, 0 (every one) or -1 (none): -2"},
+        {pdf + QStringList{"--contract", "-17"}, "--contract: a code, 0 (every one) or -1 (none): -17"},
+        // Dates from 1900 on.
+        {pdf + QStringList{"--base-date", "1899-12-31"}, "--base-date: a year from 1900 on: 1899-12-31"},
+        {pdf + QStringList{"--period", "1850-01-01,2026-01-01"}, "--period: a year from 1900 on: 1850-01-01"},
+        {pdf + QStringList{"--period", "2026-01-01,0001-01-01"}, "--period: a year from 1900 on: 0001-01-01"},
+        // An empty database name names none.
+        {pdf + QStringList{"--database", ""}, "--database needs a database path or URI"},
+        {pdf + QStringList{"--include-blocked", "--exclude-blocked"}, "exclude each other"},
+        {pdf + QStringList{"--summary", "xml"}, "--summary: text or json"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -129,14 +292,24 @@ TEST(Est026Report, BadOptionsExit2WithTheUsage)
     EXPECT_FALSE(QFileInfo::exists(outPath("bad.pdf")));
 }
 
-TEST(Est026Report, StopAndErrorLeaveTheEarlierFileAndNothingElse)
+// A refused or unknown code, a check or a warning of the window: the
+// window's message (or the code refused) on stderr, exit 3 (4 for an
+// error), nothing on stdout, the earlier file as it was and nothing else in
+// its folder.
+TEST_P(ToolOnEngine, StopAndErrorLeaveTheEarlierFileAndNothingElse)
 {
+    const Plant p = plant();
     const QString pdf = QDir(folder().path()).filePath("old.pdf");
     {
         QFile f(pdf);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("the report of yesterday");
     }
+    // A warehouse of another company than company 1.
+    const QString otherWarehouse = QString::fromStdString(
+        plainScalar(p, "SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT__ALMOXARIFADO WHERE CODIGO_EMPRESA <> 1",
+                    "SELECT MIN(\"CODIGO_ALMOXARIFADO\") FROM \"NORVA_MAT\".\"ALMOXARIFADO\" WHERE \"CODIGO_EMPRESA\" <> 1"));
+    ASSERT_FALSE(otherWarehouse.isEmpty());
     struct Case {
         QStringList args;
         int code;
@@ -149,27 +322,291 @@ TEST(Est026Report, StopAndErrorLeaveTheEarlierFileAndNothingElse)
         {{"--period", "2026-12-10,2026-12-01"}, 3, "Período inválido!"},
         // A line code with no line: the error window's wording, exit 4.
         {{"--line", "99999"}, 4, "Linha de Produto não cadastrada: 99999"},
+        // Codes the leave validation refuses with a message of its own: the
+        // window would go on with the filter dropped (every product) or
+        // with no box at all.
+        {{"--product", "99999"}, 3, "Produto não encontrado para esta linha ou não cadastrado no sistema!"},
+        {{"--company", "1", "--warehouse", otherWarehouse}, 3, "Almoxarifado não localizado!"},
+        {{"--warehouse", "99999"}, 3, "Almoxarifado não localizado!"},
+        // Company 3's default warehouse belongs to company 1: refused, and
+        // no warehouse typed to replace it.
+        {{"--company", "3"}, 3, "Almoxarifado não localizado!"},
+        {{"--mix", "9999"}, 3, "Mix de Produto não encontrado ou não cadastrado no sistema!"},
+        // Codes it finds no name for, silently (an empty description).
+        {{"--company", "9"}, 3, "est026-report: --company 9: no such code"},
+        {{"--chamber", "99999"}, 3, "est026-report: --chamber 99999: no such code"},
+        {{"--contract", "99999999"}, 3, "est026-report: --contract 99999999: no such code"},
+        {{"--conservation", "99"}, 3, "est026-report: --conservation 99: no such code"},
+        // A warning the run shows and goes on after: a SIF line refused.
+        {{"--sif", "12x", "--sif", "3"}, 3, "Campo Inválido: 12x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const ToolRun r = tool(QStringList{"--pdf", pdf} + c.args);
+        const ToolRun r = run(QStringList{"--pdf", pdf} + c.args, environment(p), p.secrets());
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        // The message and nothing else.
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         QFile f(pdf);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("the report of yesterday"));
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     }
+    // The same codes known to the plant are taken (the refusals above are
+    // not a refusal of every code).
+    const QString warehouse = QString::fromStdString(
+        plainScalar(p, "SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT__ALMOXARIFADO WHERE CODIGO_EMPRESA = 1",
+                    "SELECT MIN(\"CODIGO_ALMOXARIFADO\") FROM \"NORVA_MAT\".\"ALMOXARIFADO\" WHERE \"CODIGO_EMPRESA\" = 1"));
+    const QString chamber = QString::fromStdString(plainScalar(
+        p, "SELECT MIN(CODIGO_CAMARA) FROM NORVA_MAT__CAMARA", "SELECT MIN(\"CODIGO_CAMARA\") FROM \"NORVA_MAT\".\"CAMARA\""));
+    const QString warehouseOf3 = QString::fromStdString(
+        plainScalar(p, "SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT__ALMOXARIFADO WHERE CODIGO_EMPRESA = 3",
+                    "SELECT MIN(\"CODIGO_ALMOXARIFADO\") FROM \"NORVA_MAT\".\"ALMOXARIFADO\" WHERE \"CODIGO_EMPRESA\" = 3"));
+    const std::vector<QStringList> taken = {
+        {"--company", "1", "--warehouse", warehouse, "--chamber", chamber},
+        // The refused default warehouse of company 3 replaced by one of its own.
+        {"--company", "3", "--warehouse", warehouseOf3},
+    };
+    for (const QStringList& args : taken) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ToolRun r = run(QStringList{"--pdf", pdf, "--summary", "json"} + args, environment(p), p.secrets());
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(jsonSummary(r).value("file").toString(), QFileInfo(pdf).absoluteFilePath());
+        EXPECT_TRUE(QFile::remove(pdf));
+    }
 }
 
-TEST(Est026Report, WarningsThatLetTheRunGoOnArePrintedAndTheFileIsWritten)
+// A production period takes in the whole of its final day: a period of one
+// day gives the boxes in stock produced on that day, counted straight on the
+// database; the header shows the dates as typed.
+TEST_P(ToolOnEngine, PeriodTakesInItsFinalDay)
 {
-    const QString pdf = outPath("sif.pdf");
-    const ToolRun r = tool({"--pdf", pdf, "--sif", "12x", "--sif", "3"});
+    const Plant p = plant();
+    // The day with the most boxes in stock, and their number.
+    const std::string stock = " FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_VEN__PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO"
+                              " WHERE L.TIPO = 'E' AND L.EXPEDIDO = 0 AND L.CANCELADO = 0 AND L.BLOQUEADO = 0"
+                              " AND P.TIPO_CLASSIFICACAO IN ('CCO', 'CSO', 'MIU', 'SUB')";
+    const std::string pgStock = " FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" L JOIN \"NORVA_VEN\".\"PRODUTO\" P"
+                                " ON P.\"SEQUENCIAL_PRODUTO\" = L.\"SEQUENCIAL_PRODUTO\""
+                                " WHERE L.\"TIPO\" = 'E' AND L.\"EXPEDIDO\" = 0 AND L.\"CANCELADO\" = 0 AND L.\"BLOQUEADO\" = 0"
+                                " AND P.\"TIPO_CLASSIFICACAO\" IN ('CCO', 'CSO', 'MIU', 'SUB')";
+    const std::string dayNumber =
+        plainScalar(p, "SELECT CAST(L.DATA_PRODUCAO AS INTEGER)" + stock + " GROUP BY 1 ORDER BY COUNT(*) DESC, 1 LIMIT 1",
+                    "SELECT L.\"DATA_PRODUCAO\"::date - DATE '1899-12-30'" + pgStock +
+                        " GROUP BY 1 ORDER BY COUNT(*) DESC, 1 LIMIT 1");
+    ASSERT_FALSE(dayNumber.empty());
+    const QDate day = QDate(1899, 12, 30).addDays(QString::fromStdString(dayNumber).toLongLong());
+    const std::string iso = day.toString(Qt::ISODate).toStdString();
+    const int boxes = QString::fromStdString(
+                          plainScalar(p, "SELECT COUNT(*)" + stock + " AND CAST(L.DATA_PRODUCAO AS INTEGER) = " + dayNumber,
+                                      "SELECT COUNT(*)" + pgStock + " AND L.\"DATA_PRODUCAO\"::date = DATE '" + iso + "'"))
+                          .toInt();
+    ASSERT_GT(boxes, 0);
+    // Boxes of that day that were produced after its first second.
+    const QString pdf = outPath("period.pdf");
+    const QString period = day.toString(Qt::ISODate) + "," + day.toString(Qt::ISODate);
+    const ToolRun r = run({"--pdf", pdf, "--company", "0", "--warehouse", "0", "--period", period, "--summary", "json"},
+                          environment(p), p.secrets());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(jsonSummary(r).value("boxes").toInt(-1), boxes) << iso;
+    const QString typed = day.toString("dd/MM/yyyy");
+    EXPECT_TRUE(pdfText(pdf).simplified().contains(typed + " a " + typed)) << pdfText(pdf).toStdString();
+}
+
+// The base date checks the blocked-production box, as in the window.
+TEST_P(ToolOnEngine, BaseDateListsBlockedProductionAsTheWindowDoes)
+{
+    const Plant p = plant();
+    // Every label that went out has its exit date (else the base-date stock
+    // cannot be built).
+    plainExec(p,
+              "UPDATE NORVA_PCP__LOTE_ENTRADA SET DATA_MOVIMENTACAO_SAIDA = DATA_PRODUCAO + 1"
+              " WHERE EXPEDIDO + CANCELADO > 0 AND DATA_MOVIMENTACAO_SAIDA IS NULL",
+              "UPDATE \"NORVA_PCP\".\"LOTE_ENTRADA\" SET \"DATA_MOVIMENTACAO_SAIDA\" = \"DATA_PRODUCAO\" + interval '1 day'"
+              " WHERE \"EXPEDIDO\" + \"CANCELADO\" > 0 AND \"DATA_MOVIMENTACAO_SAIDA\" IS NULL");
+    const std::string today = plainScalar(p, "SELECT date('now', 'localtime')", "SELECT current_date::text");
+    ASSERT_FALSE(today.empty());
+    auto boxes = [&](const QStringList& extra) {
+        const ToolRun r = run(QStringList{"--pdf", outPath("base.pdf"), "--company", "0", "--warehouse", "0", "--base-date",
+                                          QString::fromStdString(today) + "T23:00", "--summary", "json"} +
+                                  extra,
+                              environment(p), p.secrets());
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        return jsonSummary(r).value("boxes").toInt(-1);
+    };
+    const int plain = boxes({}), included = boxes({"--include-blocked"}), excluded = boxes({"--exclude-blocked"});
+    EXPECT_EQ(plain, included);
+    // The plant has blocked boxes in stock: leaving them out lists fewer.
+    EXPECT_LT(excluded, plain);
+    EXPECT_GT(excluded, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ToolOnEngine, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
+
+// A database file that does not exist: an error naming it, and nothing made
+// (no database, no settings, no folder), whatever the settings.
+TEST(Est026Report, MissingDatabaseIsAnErrorAndNothingIsCreated)
+{
+    QTemporaryDir dir(QStringLiteral(EST026_REPORT_TMP) + "-missing-XXXXXX");
+    const QString given = dir.filePath("given.ini");
+    {
+        QFile f(given);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("USER NAME=NORVA_APP\nPASSWORD=Pw1234567890abc\nROLE PASSWORD=ROLE1234\n");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const Plant p = plantOf(Engine::SQLite);
+    struct Case {
+        const char* name;
+        QString database;
+        std::function<void(QProcessEnvironment&)> settings;
+    };
+    const Case cases[] = {
+        {"settings in the environment", dir.filePath("erp.db"), [](QProcessEnvironment&) {}},
+        {"no settings at all", dir.filePath("erp.db"),
+         [](QProcessEnvironment& e) {
+             for (const QString& k : e.keys())
+                 if (k.startsWith("EST026_"))
+                     e.remove(k);
+         }},
+        {"a settings file", dir.filePath("typo/erp.db"),
+         [&](QProcessEnvironment& e) {
+             for (const QString& k : e.keys())
+                 if (k.startsWith("EST026_"))
+                     e.remove(k);
+             e.insert("EST026_SETTINGS", given);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = environment(p);
+        c.settings(env);
+        const QString pdf = dir.filePath("out.pdf");
+        const ToolRun r = run({"--database", c.database, "--pdf", pdf}, env, p.secrets());
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.toStdString(), "est026-report: database not found: " + c.database.toStdString() + "\n");
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"given.ini"});
+    }
+}
+
+// A settings file that gives no settings is named in the error; no demo
+// settings are written beside the database in its place.
+TEST(Est026Report, SettingsFileThatGivesNoSettingsIsAnError)
+{
+    QTemporaryDir dir(QStringLiteral(EST026_REPORT_TMP) + "-settings-XXXXXX");
+    const Plant p = plantOf(Engine::SQLite);
+    const QString dbFolder = QFileInfo(QString::fromStdString(p.database)).absolutePath();
+    const QStringList before = QDir(dbFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    struct Case {
+        const char* name;
+        QByteArray text; // null: no such file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty", "", "names no user and password"},
+        {"not settings", QByteArray("\x00\x01\xff\xfe binary\n", 12), "names no user and password"},
+        {"no password", "USER NAME=NORVA_APP\n", "names no user and password"},
+        {"missing", QByteArray(), "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("est026.ini");
+        QFile::remove(file);
+        if (!c.text.isNull()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.text);
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        QProcessEnvironment env = environment(p);
+        for (const QString& k : env.keys())
+            if (k.startsWith("EST026_"))
+                env.remove(k);
+        env.insert("EST026_SETTINGS", file);
+        const ToolRun r = run({"--database", QString::fromStdString(p.database), "--pdf", dir.filePath("out.pdf")}, env,
+                              p.secrets());
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(file)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));
+        EXPECT_EQ(QDir(dbFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+}
+
+TEST(Est026Report, HelpPrintsTheUsageOnStdout)
+{
+    const ToolRun r = tool({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.startsWith("usage: est026-report")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("--summary text|json"));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+// Whatever the environment names for a display, the tool runs offscreen: a
+// DISPLAY without a server, no runtime folder; and nothing but the report's
+// own lines comes out.
+TEST(Est026Report, RunsOffscreenWithoutStartUpNoise)
+{
+    const Plant p = plantOf(Engine::SQLite);
+    QProcessEnvironment env = environment(p);
+    env.insert("DISPLAY", ":97");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("XDG_RUNTIME_DIR");
+    const QString pdf = outPath("offscreen.pdf");
+    const ToolRun r = run({"--pdf", pdf}, env, p.secrets());
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("Campo Inválido: 12x")) << r.err.toStdString();
-    EXPECT_TRUE(pdfText(pdf).simplified().contains("SIF: 3"));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("file: " + QFileInfo(pdf).absoluteFilePath() + "\n")) << r.out.toStdString();
+    EXPECT_GT(pdfPages(pdf), 0);
+}
+
+// The summary as one JSON object of plain numbers, the same numbers as the
+// text summary; names quoted as JSON quotes them.  A workbook alone prints
+// no "file" line.
+TEST(Est026Report, SummaryAsJsonAndWithoutAPdf)
+{
+    const QString pdf = outPath("a \"quoted\" \\ name\t.pdf");
+    const ToolRun text = tool({"--pdf", outPath("text.pdf"), "--analytic"});
+    ASSERT_EQ(text.code, 0) << text.err.toStdString();
+    const ToolRun json = tool({"--pdf", pdf, "--analytic", "--summary", "json"});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    EXPECT_EQ(json.out.count('\n'), 1) << json.out.toStdString();
+    const QJsonObject o = jsonSummary(json);
+    EXPECT_EQ(o.value("file").toString(), QFileInfo(pdf).absoluteFilePath());
+    EXPECT_TRUE(o.value("workbook").isNull());
+    EXPECT_EQ(o.value("pages").toInt(-1), pdfPages(pdf));
+    // Plain numbers: digits and a point, three decimals for weight and value.
+    for (const char* key : {"weight", "value"})
+        EXPECT_TRUE(json.out.contains(QRegularExpression(QString("\"%1\": -?\\d+\\.\\d{3}[,}]").arg(key)))) << key;
+    EXPECT_TRUE(json.out.contains(QRegularExpression("\"boxes\": \\d+,")));
+    // The text summary's numbers, written with the report's separators.
+    auto textValue = [&](const char* name) {
+        const auto m = QRegularExpression(QString("%1: ([-\\d.,]+)\\n").arg(name)).match(text.out);
+        EXPECT_TRUE(m.hasMatch()) << name;
+        return m.captured(1).remove('.').replace(',', '.');
+    };
+    auto jsonText = [&](const char* key) {
+        const auto m = QRegularExpression(QString("\"%1\": ([-\\d.]+)").arg(key)).match(json.out);
+        return m.captured(1);
+    };
+    EXPECT_EQ(jsonText("boxes"), textValue("boxes"));
+    EXPECT_EQ(jsonText("weight"), textValue("weight"));
+    EXPECT_EQ(jsonText("value"), textValue("value"));
+    EXPECT_EQ(jsonText("detail_lines"), textValue("detail lines"));
+
+    const QString xlsx = outPath("only.xlsx");
+    const ToolRun book = tool({"--xlsx", xlsx});
+    ASSERT_EQ(book.code, 0) << book.err.toStdString();
+    EXPECT_TRUE(book.out.startsWith("workbook: " + QFileInfo(xlsx).absoluteFilePath() + "\npages: ")) << book.out.toStdString();
+    EXPECT_FALSE(book.out.contains("file:")) << book.out.toStdString();
+    const ToolRun bookJson = tool({"--xlsx", xlsx, "--summary", "json"});
+    ASSERT_EQ(bookJson.code, 0) << bookJson.err.toStdString();
+    EXPECT_TRUE(jsonSummary(bookJson).value("file").isNull());
+    EXPECT_EQ(jsonSummary(bookJson).value("workbook").toString(), QFileInfo(xlsx).absoluteFilePath());
 }
 
 TEST(Est026Report, PdfEqualsTheWindowsForTheSameFilters)

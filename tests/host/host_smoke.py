@@ -66,7 +66,7 @@ class HostSmoke(unittest.TestCase):
         return [s["PASSWORD"], s["ROLE PASSWORD"]]
 
     def test_fresh_database_modal_then_modeless(self):
-        rc, out = run(["--database", self.db, "--smoke", "--trace"], clean_env())
+        rc, out = run(["--database", self.db, "--create-demo", "--smoke", "--trace"], clean_env())
         self.assertEqual(rc, 0, out)
         lines = trace_lines(out)
         assert_in_order(self, lines, [
@@ -112,7 +112,7 @@ class HostSmoke(unittest.TestCase):
             self.assertNotIn(secret, out)
 
     def test_wrong_password_fails_without_showing_it(self):
-        rc, out = run(["--database", self.db, "--smoke", "--trace"], clean_env())
+        rc, out = run(["--database", self.db, "--create-demo", "--smoke", "--trace"], clean_env())
         self.assertEqual(rc, 0, out)
         wrong = "WRONG" + settings(self.ini)["PASSWORD"][::-1]
         rc, out = run(["--database", self.db, "--smoke", "--trace"],
@@ -124,17 +124,62 @@ class HostSmoke(unittest.TestCase):
             self.assertNotIn(secret, out)
 
     def test_missing_module_fails(self):
-        p = subprocess.run([HOST, "--database", self.db, "--smoke", "--trace", "--module",
+        p = subprocess.run([HOST, "--database", self.db, "--create-demo", "--smoke", "--trace", "--module",
                             os.path.join(self.tmp.name, "nothing.so")], env=clean_env(),
                            capture_output=True, text=True, timeout=240)
         self.assertNotEqual(p.returncode, 0)
         self.assertIn("dlopen: failed", p.stderr)
 
     def test_bad_option_is_refused(self):
-        p = subprocess.run([HOST, "--language", "x"], env=clean_env(), capture_output=True, text=True,
-                           timeout=60)
-        self.assertEqual(p.returncode, 2)
-        self.assertIn("usage:", p.stderr)
+        for args in (["--language", "x"], ["--database", ""], ["--database"]):
+            with self.subTest(args=args):
+                p = subprocess.run([HOST] + args, env=clean_env(), capture_output=True, text=True,
+                                   timeout=60)
+                self.assertEqual(p.returncode, 2)
+                self.assertIn("usage:", p.stderr)
+                self.assertIn("--create-demo", p.stderr)
+
+    def test_missing_database_is_an_error_unless_the_demo_is_asked_for(self):
+        """A mistyped path creates nothing: no database, no settings, no folder."""
+        given = os.path.join(self.tmp.name, "settings-given.ini")
+        fd = os.open(given, os.O_WRONLY | os.O_CREAT, 0o600)
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            f.write("USER NAME=NORVA_APP\nPASSWORD=Secret123abc\nROLE PASSWORD=ROLE123\n")
+        cases = [
+            ("no settings", os.path.join(self.tmp.name, "erp.db"), clean_env()),
+            ("in a missing folder", os.path.join(self.tmp.name, "typo", "erp.db"), clean_env()),
+            ("settings given", os.path.join(self.tmp.name, "erp.db"), clean_env(EST026_SETTINGS=given)),
+        ]
+        for name, db, env in cases:
+            with self.subTest(name):
+                rc, out = run(["--database", db, "--smoke", "--trace"], env)
+                self.assertEqual(rc, 1, out)
+                self.assertIn("est026-host: database not found: " + db, out)
+                self.assertEqual(sorted(os.listdir(self.tmp.name)), ["settings-given.ini"], out)
+                self.assertNotIn("Secret123abc", out)
+
+    def test_settings_file_without_credentials_is_an_error(self):
+        """A given settings file that gives no user and password is named in the error; no demo
+        settings are written in its place, with or without --create-demo."""
+        given = os.path.join(self.tmp.name, "given.ini")
+        contents = [
+            ("empty", b""),
+            ("not settings", b"\x00\x01binary\xff\xfe\n"),
+            ("no password", b"USER NAME=NORVA_APP\n"),
+        ]
+        for name, text in contents:
+            for extra in ([], ["--create-demo"]):
+                with self.subTest(name, extra=extra):
+                    fd = os.open(given, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+                    with os.fdopen(fd, "wb") as f:
+                        f.write(text)
+                    rc, out = run(["--database", self.db, "--smoke", "--trace"] + extra,
+                                  clean_env(EST026_SETTINGS=given))
+                    self.assertEqual(rc, 1, out)
+                    self.assertIn("settings file " + given, out)
+                    self.assertEqual(os.listdir(self.tmp.name), ["given.ini"], out)
+                    with open(given, "rb") as f:
+                        self.assertEqual(f.read(), text)
 
 
 if __name__ == "__main__":

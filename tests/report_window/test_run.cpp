@@ -136,7 +136,7 @@ TEST(Run, StatementAndParametersFollowTheFilters)
          },
          {"P_LINHA", "P_CAMARA", "P_CONTRATO", "P_DATA", "P_ID_TIPO_CONSERVACAO", "P_DISPONIVEL_VENDA",
           "P_EXPEDIDO", "P_CANCELADO"},
-         {{"P_LINHA", seqLinha}, {"P_CAMARA", camara}, {"P_CONTRATO", contrato}, {"P_ID_TIPO_CONSERVACAO", "2"}, {"LITAR_FORNECEDOR", "1"}, {"P_MIUDO", "0"}, {"P_DATA_INICIAL", "2020-01-01"}, {"P_DATA_FINAL", "2030-12-31"}}},
+         {{"P_LINHA", seqLinha}, {"P_CAMARA", camara}, {"P_CONTRATO", contrato}, {"P_ID_TIPO_CONSERVACAO", "2"}, {"LITAR_FORNECEDOR", "1"}, {"P_MIUDO", "0"}, {"P_DATA_INICIAL", "2020-01-01"}, {"P_DATA_FINAL", "2030-12-31T23:59:59"}}},
         {"without chamber and contract, lists and mix",
          [&] {
              rwtest::typeAndLeave(w.edLinha, "0");

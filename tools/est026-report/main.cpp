@@ -1,8 +1,9 @@
 // est026-report: the valued stock report "EST026" written as a PDF file from
 // the command line, for scheduled or headless runs.
 //
-// It opens the database as est026-host does (same settings rules; demo
-// settings and database created when missing), publishes the host's session
+// It opens the database as est026-host does (same settings rules; a
+// database that does not exist is an error: demo data is made by
+// est026-erp create), publishes the host's session
 // rows, synchronises the module (DBSync), creates the report window without
 // showing it, runs its show handling, types the options into the panel in
 // its tab order with each field's leave handling after it, as a user
@@ -10,15 +11,24 @@
 // window's own run prints on the "Printer" device, writing PDF.
 //
 // Message boxes are printed on stderr (title: text) and answered with their
-// default button.  The error window's text (the ERP's wording) is printed on
+// default button; the window shows one only to refuse or to warn, and a
+// scheduled report must not silently lose a filter, so any box ends the run
+// without a file (exit 3).  A code for which the leave validation finds no
+// name (the window leaves its description empty and goes on) ends it the
+// same way.  The error window's text (the ERP's wording) is printed on
 // stderr.  The PDF is written aside in the target's folder and moved into
 // place only when complete: a failed or stopped run leaves any earlier file
 // as it was.
 //
-// Exit codes: 0 written; 2 bad options; 3 the run stopped at a check;
-// 4 an error reached the error window; 1 the database or the module could
-// not be opened.
+// Exit codes: 0 written; 2 bad options; 3 the run stopped at a check or a
+// warning; 4 an error reached the error window; 1 the database or the
+// module could not be opened.
+//
+// The tool never shows a window: it runs on Qt's offscreen platform whatever
+// the environment names, and like the other tools that hold passwords it
+// marks itself not dumpable.
 #include "db/db.h"
+#include "db/settings.h"
 #include "erp/erp_server.h"
 #include "host/host_session.h"
 #include "kit/DateEdit.h"
@@ -30,6 +40,7 @@
 #include "report/format.h"
 #include "report/report.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
+#include "text/format.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
@@ -39,6 +50,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -46,6 +58,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -56,18 +69,27 @@
 namespace {
 
 const char* const kUsage =
-    "usage: est026-report [--pdf FILE] [--xlsx FILE] [--database PATH] [--language N]\n"
+    "usage: est026-report [--pdf FILE] [--xlsx FILE] [--database PATH|URI] [--language N]\n"
     "                     [--company N] [--warehouse N] [--line CODE] [--chamber N] [--contract N]\n"
     "                     [--conservation N] [--product N] [--mix N] [--sif N]... [--movement K]...\n"
     "                     [--classes tendal,desossa,miudos,subproduto] [--base-date YYYY-MM-DD[THH:MM[:SS]]]\n"
     "                     [--period YYYY-MM-DD,YYYY-MM-DD] [--days A,B]\n"
-    "                     [--available-only] [--include-blocked] [--analytic]\n"
+    "                     [--available-only] [--include-blocked | --exclude-blocked] [--analytic]\n"
+    "                     [--summary text|json]\n"
+    "       est026-report --help\n"
     "Writes the valued stock report EST026 to FILE as PDF through the report window;\n"
     "--xlsx writes the report's rows (every field) to a workbook; one of the two is required.\n"
     "--chamber -1: boxes without chamber; --contract -1: boxes without contract.\n"
-    "Exit: 0 written, 2 bad options, 3 stopped at a check, 4 error, 1 database or module not opened.\n";
+    "--base-date also lists boxes of blocked production, as the window does (--exclude-blocked: not).\n"
+    "The database must exist (demo data: est026-erp create PATH).\n"
+    "Any warning of the window ends the run without a file.\n"
+    "--summary json: the summary as one JSON object (file, workbook, pages, detail_lines, boxes,\n"
+    "weight, value).\n"
+    "Exit: 0 written, 2 bad options, 3 stopped at a check or a warning, 4 error,\n"
+    "1 database or module not opened.\n";
 
 struct Options {
+    bool help = false;
     std::string pdf, database;
     std::string xlsx; // the report's rows as an .xlsx workbook
     int language = 1;
@@ -77,7 +99,9 @@ struct Options {
     std::optional<db::DateTime> baseDate;
     std::optional<std::pair<db::DateTime, db::DateTime>> period;
     std::optional<std::pair<std::string, std::string>> days;
-    bool availableOnly = false, includeBlocked = false, analytic = false;
+    bool availableOnly = false, analytic = false;
+    std::optional<bool> includeBlocked; // not given: as the window sets it
+    bool jsonSummary = false;
 };
 
 struct BadOption {
@@ -88,6 +112,14 @@ bool isInteger(const std::string& s, bool allowNegative)
 {
     static const std::regex plain("[0-9]{1,9}"), negative("-?[0-9]{1,9}");
     return std::regex_match(s, allowNegative ? negative : plain);
+}
+
+// The value of a text that isInteger() accepted (or a regex group of digits).
+int toInt(const std::string& s)
+{
+    int v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
 }
 
 std::pair<std::string, std::string> splitPair(const std::string& v, const std::string& option)
@@ -105,10 +137,12 @@ db::DateTime parseDate(const std::string& v, const std::string& option, bool wit
     std::smatch m;
     if (!std::regex_match(v, m, withTime ? dateTime : dateOnly))
         throw BadOption{option + ": not a date: " + v};
-    const int y = std::stoi(m[1]), mo = std::stoi(m[2]), d = std::stoi(m[3]);
-    const int h = withTime && m[4].matched ? std::stoi(m[4]) : 0;
-    const int mi = withTime && m[5].matched ? std::stoi(m[5]) : 0;
-    const int s = withTime && m[6].matched ? std::stoi(m[6]) : 0;
+    const int y = toInt(m[1]), mo = toInt(m[2]), d = toInt(m[3]);
+    const int h = withTime && m[4].matched ? toInt(m[4]) : 0;
+    const int mi = withTime && m[5].matched ? toInt(m[5]) : 0;
+    const int s = withTime && m[6].matched ? toInt(m[6]) : 0;
+    if (y < 1900)
+        throw BadOption{option + ": a year from 1900 on: " + v};
     const db::DateTime t = db::makeDateTime(y, mo, d, h, mi, s);
     int cy, cmo, cd, ch, cmi, cs;
     db::decodeDateTime(t, cy, cmo, cd, ch, cmi, cs);
@@ -133,7 +167,17 @@ Options parse(int argc, char** argv)
                 throw BadOption{a + ": not a whole number: " + v};
             return v;
         };
-        if (a == "--pdf") {
+        // A chamber or contract: a code, 0 (every one) or -1 (none).
+        auto codeOrNone = [&] {
+            std::string v = integer(true);
+            if (toInt(v) < -1)
+                throw BadOption{a + ": a code, 0 (every one) or -1 (none): " + v};
+            return v;
+        };
+        if (a == "--help") {
+            o.help = true;
+            return o;
+        } else if (a == "--pdf") {
             o.pdf = value();
             if (o.pdf.empty())
                 throw BadOption{"--pdf needs a file name"};
@@ -143,9 +187,11 @@ Options parse(int argc, char** argv)
                 throw BadOption{"--xlsx needs a file name"};
         } else if (a == "--database") {
             o.database = value();
+            if (o.database.empty())
+                throw BadOption{"--database needs a database path or URI (an empty one names none)"};
         } else if (a == "--language") {
             const std::string v = integer(false);
-            o.language = std::stoi(v);
+            o.language = toInt(v);
             if (o.language < 1 || o.language > 3)
                 throw BadOption{"--language: 1 (Portuguese), 2 (Spanish) or 3 (English)"};
         } else if (a == "--company") {
@@ -155,9 +201,9 @@ Options parse(int argc, char** argv)
         } else if (a == "--line") {
             o.line = value();
         } else if (a == "--chamber") {
-            o.chamber = integer(true);
+            o.chamber = codeOrNone();
         } else if (a == "--contract") {
-            o.contract = integer(true);
+            o.contract = codeOrNone();
         } else if (a == "--conservation") {
             o.conservation = integer(false);
         } else if (a == "--product") {
@@ -194,10 +240,18 @@ Options parse(int argc, char** argv)
             o.days = {from, to};
         } else if (a == "--available-only") {
             o.availableOnly = true;
-        } else if (a == "--include-blocked") {
-            o.includeBlocked = true;
+        } else if (a == "--include-blocked" || a == "--exclude-blocked") {
+            const bool include = a == "--include-blocked";
+            if (o.includeBlocked && *o.includeBlocked != include)
+                throw BadOption{"--include-blocked and --exclude-blocked exclude each other"};
+            o.includeBlocked = include;
         } else if (a == "--analytic") {
             o.analytic = true;
+        } else if (a == "--summary") {
+            const std::string v = value();
+            if (v != "text" && v != "json")
+                throw BadOption{"--summary: text or json"};
+            o.jsonSummary = v == "json";
         } else {
             throw BadOption{"unknown option " + a};
         }
@@ -217,8 +271,48 @@ std::string joinLines(const std::vector<std::string>& lines)
 
 // What the run showed and how it ended.
 struct Outcome {
-    bool error = false;
+    bool error = false; // an error reached the error window (exit 4)
+    bool warned = false; // the window showed a message box (exit 3)
 };
+
+// A text as a JSON string: quoted, with quotes, backslashes and control
+// characters escaped (the text is UTF-8 and stays so).
+std::string jsonString(const std::string& s)
+{
+    std::string out = "\"";
+    for (const char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// Qt's start-up notes that say nothing to the user of a command-line tool
+// (it picked a runtime folder of its own); everything else goes on to Qt's
+// handler.
+QtMessageHandler qtHandler = nullptr;
+void quietStartup(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (qtHandler)
+        qtHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 
 // Runs one step of the panel or the run the way the window's event handling
 // would: inside the boundary, where an exception goes to the application's
@@ -229,11 +323,7 @@ bool step(const std::function<void()>& fn) { return ui::guarded(fn); }
 
 int main(int argc, char** argv)
 {
-    // Headless by default where there is no display.
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("est026-report"));
+    db::markProcessNotDumpable(); // it holds passwords
 
     Options o;
     try {
@@ -242,6 +332,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "est026-report: %s\n%s", e.what.c_str(), kUsage);
         return 2;
     }
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+
+    // Never a window, so never a display: the offscreen platform, whatever
+    // the environment names (a DISPLAY without a server would end the run).
+    // Qt is given no argument of the command line.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char platformOption[] = "-platform", offscreen[] = "offscreen";
+    int qtArgc = 3;
+    char* qtArgv[] = {argv[0], platformOption, offscreen, nullptr};
+    qtHandler = qInstallMessageHandler(quietStartup);
+    QApplication app(qtArgc, qtArgv);
+    QCoreApplication::setApplicationName(QStringLiteral("est026-report"));
 
     // The target's folder must exist; the file is written aside in it.
     // Without --pdf the run still prints, to a file that is thrown away.
@@ -261,11 +366,7 @@ int main(int argc, char** argv)
     host::Prepared prepared;
     db::ConnectionHandle handle = db::kNoHandle;
     try {
-        prepared = host::prepare(o.database, host::defaultDatabasePath());
-        if (prepared.createdSettings)
-            std::fprintf(stderr, "est026-report: created demo settings %s\n", prepared.settingsPath.c_str());
-        if (prepared.createdDatabase)
-            std::fprintf(stderr, "est026-report: created demo database %s\n", prepared.databasePath.c_str());
+        prepared = host::prepare(o.database, host::defaultDatabasePath(), false);
         erp::installServer();
         handle = host::connect(prepared.credentials, prepared.databasePath);
         host::publish(handle, host::sessionRows(prepared.credentials, prepared.databasePath, o.language, {}));
@@ -280,6 +381,7 @@ int main(int argc, char** argv)
     ui::MessageScript messages;
     messages.onShow = [&outcome](const ui::ShownMessage& m) {
         std::fprintf(stderr, "%s: %s\n", m.title.c_str(), m.text.c_str());
+        outcome.warned = true;
         // A database error the error window could not word (its own query
         // failed too, e.g. the connection is gone) reaches the user as the
         // application's plain error box: an error, not a stop at a check.
@@ -296,7 +398,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", text.toStdString().c_str());
             return int(QDialog::Accepted);
         }
+        // Nobody answers a dialog here: it is cancelled, and the run ends.
         std::fprintf(stderr, "%s\n", d.windowTitle().toStdString().c_str());
+        outcome.warned = true;
         return int(QDialog::Rejected);
     };
 
@@ -313,30 +417,54 @@ int main(int argc, char** argv)
         TF_REstoqueFisicoValorizadoQuelmar w; // never shown
         w.setAttribute(Qt::WA_DontShowOnScreen);
         bool ok = step([&] { w.FormShow(); });
+        // Every step so far completed, without a message box.
+        auto going = [&] { return ok && !outcome.warned && !outcome.error; };
+        // The show and the company's leave load a company's default
+        // warehouse; one the window refuses there is replaced by the
+        // warehouse (or the company) typed next, whose own validation then
+        // decides: that warning does not count.
+        auto replaced = [&](bool typedNext) {
+            if (ok && !outcome.error && typedNext)
+                outcome.warned = false;
+        };
+        replaced(o.company || o.warehouse);
 
         // The panel in its tab order, each field followed by its leave handling.
         auto type = [&](QLineEdit* field, const std::optional<std::string>& v) {
-            if (!ok || !v)
+            if (!going() || !v)
                 return;
             field->setText(QString::fromStdString(*v));
             ok = step([&] { w.SaiDoCampo(field); });
         };
+        // A code typed into a field whose leave validation found no name for
+        // it: the window leaves the description empty and goes on.
+        auto named = [&](const char* option, const std::optional<std::string>& v, const QLabel* description) {
+            if (going() && v && description->text().isEmpty()) {
+                std::fprintf(stderr, "est026-report: %s %s: no such code\n", option, v->c_str());
+                ok = false;
+            }
+        };
         auto check = [&](QCheckBox* box, bool on) {
-            if (ok && box->isChecked() != on)
+            if (going() && box->isChecked() != on)
                 ok = step([&] { box->setChecked(on); });
         };
         type(w.edt_empresa, o.company);
+        named("--company", o.company, w.Label4);
+        replaced(o.company && o.warehouse);
         type(w.Edt_Almoxarifado, o.warehouse);
         type(w.edLinha, o.line);
         type(w.edCamara, o.chamber);
+        named("--chamber", o.chamber, w.lblCamara);
         type(w.edContrato, o.contract);
+        named("--contract", o.contract, w.lblContrato);
         type(w.edtConservacao, o.conservation);
+        named("--conservation", o.conservation, w.txtConservacao);
         type(w.EdtProduto, o.product);
         if (o.mix) {
             check(w.ckbMixProduto, true);
             type(w.edtMixProduto, o.mix);
         }
-        if (ok && !o.sif.empty()) {
+        if (going() && !o.sif.empty()) {
             w.MemoSIF->setPlainText(QString::fromStdString(joinLines(o.sif)));
             ok = step([&] { w.SaiDoCampo(w.MemoSIF); });
         }
@@ -359,13 +487,14 @@ int main(int argc, char** argv)
                     check(box, false);
         }
         if (o.baseDate) {
+            // Checking it checks the blocked-production box too.
             check(w.ckbDataBase, true);
-            if (ok)
+            if (going())
                 w.edtDataBase->SetDate(*o.baseDate);
         }
         if (o.period) {
             check(w.Chk_Periodo, true);
-            if (ok) {
+            if (going()) {
                 w.DT_Inicial->SetDate(o.period->first);
                 w.DT_Final->SetDate(o.period->second);
             }
@@ -374,14 +503,17 @@ int main(int argc, char** argv)
             type(w.EdtDiasEstoqueIni, o.days->first);
             type(w.EdtDiasEstoqueFim, o.days->second);
         }
-        if (ok && !o.movement.empty()) {
+        if (going() && !o.movement.empty()) {
             w.edtEspecieMovimento->setPlainText(QString::fromStdString(joinLines(o.movement)));
             ok = step([&] { w.SaiDoCampo(w.edtEspecieMovimento); });
         }
-        check(w.chkListarSomenteCaixasDisponivel, o.availableOnly);
-        check(w.ckbListarCaixasProducaoBloqueada, o.includeBlocked);
-        if (ok && o.analytic)
+        if (o.availableOnly)
+            check(w.chkListarSomenteCaixasDisponivel, true);
+        if (o.includeBlocked)
+            check(w.ckbListarCaixasProducaoBloqueada, *o.includeBlocked);
+        if (going() && o.analytic)
             w.rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
+        ok = going();
 
         // The window's own print path, the printer writing PDF to a file
         // beside the target.
@@ -396,7 +528,7 @@ int main(int argc, char** argv)
             QFile::remove(aside.fileName()); // the run creates it when it completes
             w.ArquivoImpressao = aside.fileName().toStdString();
             w.B_Imprime->click();
-            ok = !outcome.error && QFileInfo::exists(aside.fileName());
+            ok = !outcome.error && !outcome.warned && QFileInfo::exists(aside.fileName());
         }
         if (ok) {
             // A report file like any other the user writes (the aside file
@@ -421,7 +553,8 @@ int main(int argc, char** argv)
             outcome.error = true;
             ok = false;
         }
-        QFile::remove(aside.fileName());
+        if (!aside.fileName().isEmpty()) // never made when the run stopped before
+            QFile::remove(aside.fileName());
 
         if (ok) {
             report::Report* r = w.ppReport_Linha();
@@ -436,14 +569,29 @@ int main(int argc, char** argv)
                 peso += rows.fieldValue(iPeso).toNumber();
                 valor += rows.fieldValue(iValor).toNumber();
             }
-            const report::FormatSettings& f = r->format;
-            if (!o.xlsx.empty())
-                std::printf("workbook: %s\n", QFileInfo(QString::fromStdString(o.xlsx)).absoluteFilePath().toStdString().c_str());
-            std::printf("file: %s\npages: %d\ndetail lines: %zu\nboxes: %s\nweight: %s\nvalue: %s\n",
-                        o.pdf.empty() ? "-" : target.absoluteFilePath().toStdString().c_str(), r->pageCount(), linhas,
-                        report::formatNumber(caixas, "#,0;-#,0", f).c_str(),
-                        report::formatNumber(peso, "#,0.000;-#,0.000", f).c_str(),
-                        report::formatNumber(valor, "#,0.000;-#,0.000", f).c_str());
+            const std::string pdfName = o.pdf.empty() ? std::string() : target.absoluteFilePath().toStdString();
+            const std::string xlsxName =
+                o.xlsx.empty() ? std::string() : QFileInfo(QString::fromStdString(o.xlsx)).absoluteFilePath().toStdString();
+            if (o.jsonSummary) {
+                // Plain numbers for scripts: '.' before the decimals, no grouping.
+                const text::Separators plain{".", ""};
+                std::printf("{\"file\": %s, \"workbook\": %s, \"pages\": %d, \"detail_lines\": %zu, "
+                            "\"boxes\": %s, \"weight\": %s, \"value\": %s}\n",
+                            pdfName.empty() ? "null" : jsonString(pdfName).c_str(),
+                            xlsxName.empty() ? "null" : jsonString(xlsxName).c_str(), r->pageCount(), linhas,
+                            text::formatFixed(caixas, 0, plain).c_str(), text::formatFixed(peso, 3, plain).c_str(),
+                            text::formatFixed(valor, 3, plain).c_str());
+            } else {
+                const report::FormatSettings& f = r->format;
+                if (!xlsxName.empty())
+                    std::printf("workbook: %s\n", xlsxName.c_str());
+                if (!pdfName.empty())
+                    std::printf("file: %s\n", pdfName.c_str());
+                std::printf("pages: %d\ndetail lines: %zu\nboxes: %s\nweight: %s\nvalue: %s\n", r->pageCount(),
+                            linhas, report::formatNumber(caixas, "#,0;-#,0", f).c_str(),
+                            report::formatNumber(peso, "#,0.000;-#,0.000", f).c_str(),
+                            report::formatNumber(valor, "#,0.000;-#,0.000", f).c_str());
+            }
             rc = 0;
         } else {
             rc = outcome.error ? 4 : 3;
