@@ -1,20 +1,75 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, everything the build, the main job and
-# the tests need.  Idempotent: does nothing when all are present.
+# Installs, from Debian's packages, what a purpose needs:
+#
+#   bash scripts/install-deps.sh run     the main job at run time (Qt's
+#                                        libraries with the offscreen platform,
+#                                        SQLite, libpq, libxlsxwriter, fonts)
+#   bash scripts/install-deps.sh build   compiler, CMake, compiler cache and
+#                                        the -dev packages of the libraries
+#   bash scripts/install-deps.sh test    the tests, benchmarks and their
+#                                        checkers (GoogleTest, PostgreSQL,
+#                                        LibreOffice, openpyxl, ReportLab...)
+#   bash scripts/install-deps.sh         everything (run build test)
+#
+# Several purposes may be named at once (`run build`).  Idempotent: does
+# nothing when all are present.  One package per line, so that adding or
+# removing one is a one-line change.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake pkg-config git clang-format
-  qt6-base-dev qt6-qpa-plugins
-  libsqlite3-dev sqlite3
-  libxlsxwriter-dev
+RUN_PACKAGES=(
+  libqt6core6
+  libqt6gui6
+  libqt6widgets6
+  libqt6printsupport6
+  qt6-qpa-plugins
+  libsqlite3-0
+  libpq5
+  libxlsxwriter4
   fonts-liberation
-  poppler-utils
-  python3 python3-openpyxl python3-reportlab
-  libreoffice-calc-nogui
-  libgtest-dev libbenchmark-dev
-  postgresql-15 libpq-dev iproute2
 )
+
+BUILD_PACKAGES=(
+  build-essential
+  cmake
+  pkg-config
+  ccache
+  qt6-base-dev
+  libsqlite3-dev
+  libpq-dev
+  libxlsxwriter-dev
+)
+
+TEST_PACKAGES=(
+  git
+  clang-format
+  sqlite3
+  libgtest-dev
+  libbenchmark-dev
+  poppler-utils
+  python3
+  python3-openpyxl
+  python3-reportlab
+  libreoffice-calc-nogui
+  postgresql-15
+  iproute2
+)
+
+purposes=("$@")
+if [ ${#purposes[@]} -eq 0 ]; then
+  purposes=(run build test)
+fi
+PACKAGES=()
+for purpose in "${purposes[@]}"; do
+  case "$purpose" in
+  run) PACKAGES+=("${RUN_PACKAGES[@]}") ;;
+  build) PACKAGES+=("${BUILD_PACKAGES[@]}") ;;
+  test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: bash scripts/install-deps.sh [run] [build] [test]   (none: all three)" >&2
+    exit 2
+    ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do
