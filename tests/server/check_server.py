@@ -113,6 +113,10 @@ class Env:
             subprocess.run(["psql", "-X", "-q", "-d", self.admin, "-c",
                             "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name],
                            capture_output=True, env=self.env)
+            # the owner of the database's checking routine (short names: no hash)
+            subprocess.run(["psql", "-X", "-q", "-d", self.admin, "-c",
+                            'DROP ROLE IF EXISTS "%s_routines"' % name],
+                           capture_output=True, env=self.env)
         subprocess.run(["psql", "-X", "-q", "-d", self.admin, "-c", 'DROP ROLE IF EXISTS "%s"' % self.user],
                        capture_output=True, env=self.env)
         shutil.rmtree(self.work, ignore_errors=True)
