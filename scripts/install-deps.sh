@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config git clang-format
+  build-essential cmake pkg-config git clang-format locales
   qt6-base-dev qt6-qpa-plugins
   libsqlite3-dev sqlite3
   libxlsxwriter-dev
