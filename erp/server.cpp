@@ -8,6 +8,7 @@
 #include "schema.h"
 
 #include "db/sqlite_statement.h"
+#include "text/numbers.h"
 #include "text/strings.h"
 
 #include <sqlite3.h>
@@ -169,7 +170,7 @@ std::optional<double> nlsToNumber(const std::string& text, bool& isInteger)
     }
     if (i != s.size()) return std::nullopt;
     isInteger = !point && !exponent;
-    return std::strtod(s.c_str(), nullptr);
+    return text::readDecimal(s); // none beyond the range of a number
 }
 
 // Reads 1..maxDigits digits; false when none.

@@ -3,6 +3,7 @@
 #include "db/pg_dialect.h"
 #include "db/settings.h"
 #include "erp/erp_server.h"
+#include "text/numbers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,19 @@ std::string masked(std::string text, const std::string& secret)
     for (size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p + 8))
         text.replace(p, secret.size(), "********");
     return text;
+}
+
+// The company a connection is set to: DEFAULT COMPANY of the settings, a
+// plain decimal integer ("nan" or "0x2" would reach the server as a number
+// that is no company); 1 when the setting is empty.
+double companyCode(const std::string& setting)
+{
+    if (setting.empty())
+        return 1;
+    const auto code = text::readInteger(setting);
+    if (!code)
+        throw std::runtime_error("DEFAULT COMPANY in the settings is not a company code: \"" + setting + "\"");
+    return static_cast<double>(*code);
 }
 
 // A database of the host's own, attached to its connection for one job.
@@ -165,11 +179,7 @@ db::ConnectionHandle connect(const Credentials& c, const std::string& databasePa
         q.setSqlText("BEGIN NORVA.SET_NLS_PARAMETERS; END;");
         q.execSql();
         q.setSqlText("BEGIN NORVA.PKG_NORVA.SET_EMPRESA(:empresa); END;");
-        char* end = nullptr;
-        double empresa = std::strtod(c.defaultCompany.c_str(), &end);
-        if (c.defaultCompany.empty() || *end != '\0')
-            empresa = 1;
-        q.paramByName("empresa").setAsFloat(empresa);
+        q.paramByName("empresa").setAsFloat(companyCode(c.defaultCompany));
         q.execSql();
     } catch (const std::exception& e) {
         const std::string msg = masked(masked(e.what(), c.password), c.rolePassword);

@@ -42,6 +42,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   git
   clang-format
+  locales
   sqlite3
   libgtest-dev
   libbenchmark-dev

@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/locales.sh
 dir=${EST026_SANITIZE_DIR:-build-sanitize}
 # GCC's may-be-uninitialized analysis is unreliable on sanitizer-instrumented
 # code (std::regex's std::function members at -O1); the normal build keeps it.

@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
+bash scripts/check-numbers.sh
+bash scripts/locales.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 # The server tests run against a private PostgreSQL instance, stopped

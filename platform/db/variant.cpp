@@ -2,12 +2,11 @@
 
 #include "db/db.h"
 #include "text/format.h"
+#include "text/numbers.h"
 #include "text/strings.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <sys/time.h>
@@ -49,9 +48,7 @@ std::string formatNumber(double v, int digits = 15)
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
     if (v == 0) return "0"; // also folds -0
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    std::string s(buf);
+    std::string s = text::significantText(v, digits);
     // Exponent as "E20" / "E-5" rather than the C library's "e+20" / "e-05".
     auto e = s.find('e');
     if (e != std::string::npos) {
@@ -65,20 +62,12 @@ std::string formatNumber(double v, int digits = 15)
     return s;
 }
 
+// Decimal text (text::readDecimal) with blanks around it.
 bool parseNumberText(const std::string& text, double& out)
 {
-    std::string t = text::trimmed(text);
-    if (t.empty()) return false;
-    // Only plain decimal notation: no hex, no inf/nan words.
-    for (char c : t) {
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || errno == ERANGE) return false;
-    out = v;
+    const auto v = text::readDecimal(text::trimmedView(text));
+    if (!v) return false;
+    out = *v;
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -91,6 +90,40 @@ std::string roundedUnits(const Digits& g, int places)
             ++r[i - 1];
     }
     return r;
+}
+
+// The value of the digits d[0..n) whose first one stands at 10^exp, read
+// back without building any text on the heap (ROUND runs once per row).
+double valueOf(const char* d, int n, int exp)
+{
+    char buf[80];
+    char* p = std::copy(d, d + n, buf);
+    *p++ = 'e';
+    p = std::to_chars(p, buf + sizeof buf, exp - n + 1).ptr;
+    double r = 0;
+    std::from_chars(buf, p, r);
+    return r;
+}
+
+// The value rounded half away from zero after `keep` (< g.n) significant
+// digits.
+double roundedValue(const Digits& g, int keep)
+{
+    if (keep < 0)
+        return 0.0;
+    if (keep == 0)
+        return g.d[0] >= '5' ? valueOf("1", 1, g.exp + 1) : 0.0;
+    char d[48];
+    std::copy(g.d, g.d + keep, d);
+    if (g.d[keep] >= '5') {
+        int i = keep;
+        while (i > 0 && d[i - 1] == '9')
+            d[--i] = '0';
+        if (i == 0) // 99.5 -> 100: one more digit in front
+            return valueOf("1", 1, g.exp + 1);
+        ++d[i - 1];
+    }
+    return valueOf(d, keep, g.exp);
 }
 
 template <typename F>
@@ -309,12 +342,16 @@ bool Decimal::isZero() const
 Decimal roundDecimal(double v, int decimals) { return roundAny(v, decimals); }
 Decimal roundDecimal(long double v, int decimals) { return roundAny(v, decimals); }
 
+// Both give the number of the value's first 15 significant digits when there
+// is nothing to round or cut, so a sum's binary noise is gone either way; and
+// neither builds text on the heap (the dialect's ROUND runs once per row).
 double roundTo(double v, int places)
 {
     if (!std::isfinite(v) || v == 0)
         return v;
-    const std::string units = roundedUnits(digitsOf(std::fabs(v)), places);
-    const double r = std::strtod((units + "e" + std::to_string(-places)).c_str(), nullptr);
+    const Digits g = digitsOf(std::fabs(v));
+    const int keep = g.exp + 1 + places;
+    const double r = keep >= g.n ? valueOf(g.d, g.n, g.exp) : roundedValue(g, keep);
     return v < 0 ? -r : r;
 }
 
@@ -324,12 +361,9 @@ double truncateTo(double v, int places)
         return v;
     const Digits g = digitsOf(std::fabs(v));
     const int keep = g.exp + 1 + places;
-    if (keep >= g.n)
-        return v;
     if (keep <= 0)
         return 0.0;
-    const std::string kept(g.d, static_cast<std::size_t>(keep));
-    const double r = std::strtod((kept + "e" + std::to_string(-places)).c_str(), nullptr);
+    const double r = valueOf(g.d, std::min(keep, g.n), g.exp);
     return v < 0 ? -r : r;
 }
 
@@ -382,7 +416,7 @@ std::string formatGeneral(double v, const Separators& s)
 {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    std::string t = res.ec == std::errc() ? std::string(buf, res.ptr) : std::to_string(v);
+    std::string t(buf, res.ptr); // 15 digits always fit
     if (auto dot = t.find('.'); dot != std::string::npos)
         t.replace(dot, 1, s.decimal);
     return t;

@@ -2,13 +2,12 @@
 
 #include "db/db.h"
 #include "db/settings.h"
+#include "text/numbers.h"
+#include "text/strings.h"
 #include "ui/language.h"
 #include "ui/localizer.h"
 
-#include <cerrno>
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 
 TDataModule_Library* DataModule_Library = nullptr;
@@ -37,30 +36,14 @@ std::string removeAll(std::string text, const std::string& what)
 }
 
 // A number as the platform's text-to-float conversion reads it: optional
-// blanks, a decimal number with '.' as separator; anything else fails.
+// blanks, decimal text with '.' as separator (text::readDecimal); anything
+// else (hexadecimal, "inf", "nan", a decimal comma) fails.
 bool parseNumber(const std::string& text, double& out)
 {
-    const char* begin = text.c_str();
-    while (*begin == ' ')
-        ++begin;
-    if (*begin == '\0')
+    const auto v = text::readDecimal(text::trimmedView(text));
+    if (!v)
         return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE)
-        return false;
-    while (*end == ' ')
-        ++end;
-    if (*end != '\0' || !std::isfinite(v))
-        return false;
-    // strtod also takes hexadecimal, "inf" and "nan": only plain decimals count.
-    for (const char* p = begin; p != end; ++p) {
-        const char c = *p;
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E' || c == ' '))
-            return false;
-    }
-    out = v;
+    out = *v;
     return true;
 }
 

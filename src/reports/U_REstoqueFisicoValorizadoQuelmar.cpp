@@ -14,6 +14,7 @@
 #include "search/C_PesquisaGlobal5.h"
 #include "search/C_PesquisaGlobal5Report.h"
 #include "search/C_PesquisaMultiplaSelecao5.h"
+#include "text/numbers.h"
 #include "ui/bind.h"
 #include "ui/guard.h"
 #include "ui/keys.h"
@@ -107,9 +108,10 @@ double strToFloat(const std::string& text)
         else if (!((c == '-' || c == '+') && i == 0))
             ok = false;
     }
-    if (!ok || !digits)
+    const auto v = ok && digits ? text::readDecimal(t, text::Exponent::Refused) : std::nullopt;
+    if (!v)
         throw std::runtime_error("'" + text + "' não é um número válido");
-    return std::stod(t);
+    return *v;
 }
 
 std::string intText(double v)

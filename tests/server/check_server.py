@@ -10,10 +10,14 @@ Cases (one per ctest entry, --case):
                error text, no file written, and no password in any output.
   load         16 sessions at once (and 1 and 4) run the report's database
                work over and over; every run gives the session's own results.
+  locales      est026-report run under C, pt_BR.UTF-8 and de_DE.UTF-8 prints
+               the same PDF text, on the file and on the server, for a table
+               of filter sets; every line's unit value is its total over its
+               weight.
 
 Needs a server instance (scripts/pg-instance.sh): EST026_PG_ADMIN_URI,
 EST026_PG_HOST, EST026_PG_PORT and PGPASSFILE.  Without them the case is
-skipped (exit 77).
+skipped (exit 77), but for "locales", which then runs on the file only.
 """
 import argparse
 import os
@@ -40,11 +44,12 @@ def check(cond, message):
 
 
 class Env:
-    def __init__(self, args):
+    def __init__(self, args, server_available=True):
         self.args = args
-        self.host = os.environ["EST026_PG_HOST"]
-        self.port = os.environ["EST026_PG_PORT"]
-        self.admin = os.environ["EST026_PG_ADMIN_URI"]
+        self.server_available = server_available
+        self.host = os.environ.get("EST026_PG_HOST", "")
+        self.port = os.environ.get("EST026_PG_PORT", "")
+        self.admin = os.environ.get("EST026_PG_ADMIN_URI", "")
         self.work = tempfile.mkdtemp(prefix="est026-server-", dir=args.workdir)
         os.chmod(self.work, 0o700)
         self.env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
@@ -69,8 +74,9 @@ class Env:
         for line in lines:
             key = line.split("=", 1)[0]
             if key in changes:
-                line = key + "=" + changes[key]
+                line = key + "=" + changes.pop(key)
             out.append(line)
+        out += [k + "=" + v for k, v in changes.items()]
         fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
         with os.fdopen(fd, "w", encoding="utf-8") as f:
             f.write("\n".join(out) + "\n")
@@ -97,8 +103,10 @@ class Env:
         self.create(self.uri(name, admin=True), boxes, settings)
         return name
 
-    def report(self, database, settings, pdf, options):
+    def report(self, database, settings, pdf, options, locale=None):
         env = dict(self.env, EST026_SETTINGS=settings)
+        if locale:
+            env.update(LANG=locale, LC_ALL=locale)
         return subprocess.run([self.args.report_tool, "--database", database, "--pdf", pdf] + options,
                               env=env, capture_output=True, text=True, timeout=300)
 
@@ -109,6 +117,9 @@ class Env:
         return r.stdout.strip()
 
     def cleanup(self):
+        if not self.server_available:
+            shutil.rmtree(self.work, ignore_errors=True)
+            return
         for name in self.databases:
             subprocess.run(["psql", "-X", "-q", "-d", self.admin, "-c",
                             "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name],
@@ -163,6 +174,94 @@ def case_same_report(e):
         summary = lambda r: [l for l in r.stdout.splitlines() if not l.startswith("file:")]
         check(summary(a) == summary(b), "%s: summaries differ: %s / %s" % (label, a.stdout, b.stdout))
         print("same report: %-70s %s" % (label, " ".join(summary(a))))
+
+
+LOCALES = ["C", "pt_BR.UTF-8", "de_DE.UTF-8"]
+LOCALE_FILTER_SETS = [
+    [],
+    ["--analytic"],
+    ["--base-date", "2026-05-01", "--warehouse", "1", "--analytic"],
+    ["--line", "12", "--classes", "desossa,miudos", "--contract", "-1"],
+]
+# A detail line: code, description (and supplier), boxes, weight, unit value
+# and total value, numbers as the report prints them ("1.234,567").
+DETAIL = re.compile(r"^\s*\d+\s+\S.*?\s(\d[\d.]*)\s+(\d[\d.]*,\d{3})\s+(-?\d[\d.]*,\d{3})\s+(-?\d[\d.]*,\d{3})\s*$")
+
+
+def printed_number(t):
+    return float(t.replace(".", "").replace(",", "."))
+
+
+def check_unit_values(text, label):
+    """Every detail line's unit value is its total over its weight, at the
+    three decimals printed; and the values are not all one figure."""
+    units = []
+    for line in text.splitlines():
+        m = DETAIL.match(line)
+        if not m:
+            continue
+        weight, unit, total = (printed_number(m.group(k)) for k in (2, 3, 4))
+        units.append(unit)
+        if weight > 0:
+            wanted = total / weight
+            check(abs(unit - wanted) <= 0.0006 + 1e-5 * abs(wanted),
+                  "%s: unit value %s where total/weight is %.4f: %r" % (label, m.group(3), wanted, line))
+    check(len(units) >= 3, "%s: only %d detail lines read from the report" % (label, len(units)))
+    check(len(set(units)) >= 3, "%s: the unit values are %s" % (label, sorted(set(units))))
+    return len(units)
+
+
+def case_locales(e, server_available):
+    lite = os.path.join(e.work, "demo.db")
+    engines = []
+    if server_available:
+        name = e.new_server_database(3000, e.settings("create.ini", e.uri("x")))
+        server = e.uri(name)
+        settings = e.settings("server.ini", server)
+        engines.append(("server", server))
+    else:
+        settings = e.settings("file.ini", lite)
+        print("no server instance: the file engine only")
+    e.create(lite, 3000, settings)
+    engines.insert(0, ("file", lite))
+    for options in LOCALE_FILTER_SETS:
+        label = " ".join(options) or "(defaults)"
+        texts = {}
+        for engine, database in engines:
+            for loc in LOCALES:
+                pdf = os.path.join(e.work, "locale.pdf")
+                r = e.report(database, settings, pdf, options, locale=loc)
+                check(r.returncode == 0, "%s on %s under %s: exit %d: %s" % (label, engine, loc, r.returncode,
+                                                                            r.stderr))
+                texts[(engine, loc)] = pdf_text(pdf)
+                os.remove(pdf)
+        first = (engines[0][0], "C")
+        lines = check_unit_values(texts[first], label)
+        for key, text in texts.items():
+            if text != texts[first]:
+                import difflib
+                diff = "\n".join(list(difflib.unified_diff(texts[first].splitlines(), text.splitlines(),
+                                                           "%s %s" % first, "%s %s" % key, lineterm=""))[:40])
+                raise Failure("%s: the printed reports differ:\n%s" % (label, diff))
+        print("same text under %s on %s: %-50s %d lines" % (", ".join(LOCALES), ", ".join(n for n, _ in engines),
+                                                             label, lines))
+
+    # The company of the settings is a plain integer in every locale: what
+    # a locale-dependent or too lenient reader took as a number is refused,
+    # naming the setting and the value, and nothing is printed.
+    database = engines[-1][1]
+    for value in ["nan", "0x2", "inf", "1,0", "1.5", "2e0"]:
+        bad = e.settings("company.ini", database, **{"DEFAULT COMPANY": value})
+        pdf = os.path.join(e.work, "company.pdf")
+        r = e.report(database, bad, pdf, [], locale="pt_BR.UTF-8")
+        check(r.returncode == 1, "DEFAULT COMPANY=%r: exit %d: %s" % (value, r.returncode, r.stderr))
+        check("DEFAULT COMPANY" in r.stderr and '"%s"' % value in r.stderr,
+              "DEFAULT COMPANY=%r: the message names neither: %r" % (value, r.stderr))
+        check(not os.path.exists(pdf), "DEFAULT COMPANY=%r: a file was written" % value)
+    good = e.settings("company.ini", database, **{"DEFAULT COMPANY": "2"})
+    r = e.report(database, good, os.path.join(e.work, "company.pdf"), [], locale="pt_BR.UTF-8")
+    check(r.returncode == 0, "DEFAULT COMPANY=2: exit %d: %s" % (r.returncode, r.stderr))
+    print("DEFAULT COMPANY: nan, 0x2, inf, 1,0, 1.5 and 2e0 refused; 2 taken")
 
 
 def case_failures(e):
@@ -269,20 +368,24 @@ def case_load(e):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--case", required=True, choices=["same-report", "failures", "load"])
+    p.add_argument("--case", required=True, choices=["same-report", "failures", "load", "locales"])
     p.add_argument("--erp-tool", required=True)
     p.add_argument("--report-tool", required=True)
     p.add_argument("--load-tool", required=True)
     p.add_argument("--workdir", required=True)
     args = p.parse_args()
     needed = ["EST026_PG_ADMIN_URI", "EST026_PG_HOST", "EST026_PG_PORT", "PGPASSFILE", "EST026_PG_DIR"]
-    if any(not os.environ.get(v) for v in needed):
+    server_available = all(os.environ.get(v) for v in needed)
+    if not server_available and args.case != "locales":
         print("skipped: no server instance (eval \"$(bash scripts/pg-instance.sh start)\")")
         return SKIP
     os.makedirs(args.workdir, exist_ok=True)
-    e = Env(args)
+    e = Env(args, server_available)
     try:
-        {"same-report": case_same_report, "failures": case_failures, "load": case_load}[args.case](e)
+        if args.case == "locales":
+            case_locales(e, server_available)
+        else:
+            {"same-report": case_same_report, "failures": case_failures, "load": case_load}[args.case](e)
     except Failure as f:
         print("FAILED: %s" % f)
         return 1

@@ -19,6 +19,8 @@
 #include "db/settings.h"
 #include "erp/erp_server.h"
 #include "reports/q_linha_sql.h"
+#include "text/format.h"
+#include "text/numbers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,7 +30,6 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -38,6 +39,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Numbers for other programs to read: '.' as the decimal point, no grouping.
+const text::Separators kPlain{".", ""};
 
 // What one session asks for.  Sixteen differ in warehouse, base date and
 // every list, so that any mixing shows.
@@ -129,20 +133,19 @@ Result runReport(const Config& c, db::DateTime today)
     q.paramByName("litar_fornecedor").setAsInteger(0);
     q.open();
     Result r;
-    std::ostringstream d;
+    std::string d;
     db::Field& produto = q.fieldByName("SEQUENCIAL_PRODUTO");
     db::Field& caixas = q.fieldByName("CAIXAS");
     db::Field& peso = q.fieldByName("PESO");
     db::Field& valor = q.fieldByName("VALOR_TOTAL");
-    char buf[160];
     for (q.first(); !q.eof(); q.next()) {
-        std::snprintf(buf, sizeof buf, "%ld:%ld:%.3f:%.2f;", static_cast<long>(produto.asFloat()),
-                      static_cast<long>(caixas.asFloat()), peso.asFloat(), valor.isNull() ? 0.0 : valor.asFloat());
-        d << buf;
+        d += std::to_string(static_cast<long>(produto.asFloat())) + ':' +
+            std::to_string(static_cast<long>(caixas.asFloat())) + ':' + text::formatFixed(peso.asFloat(), 3, kPlain) +
+            ':' + text::formatFixed(valor.isNull() ? 0.0 : valor.asFloat(), 2, kPlain) + ';';
         r.boxes += static_cast<long>(caixas.asFloat());
         ++r.rows;
     }
-    r.digest = d.str();
+    r.digest = std::move(d);
     return r;
 }
 
@@ -216,15 +219,41 @@ int wait(const Child& c, std::string& text)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The fields of a text between separators.
+std::vector<std::string> fields(const std::string& s, char separator)
+{
+    std::vector<std::string> out(1);
+    for (char c : s) {
+        if (c == separator)
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+// "rows boxes digest" as serialize writes it.
+bool deserialize(const std::string& line, Result& r)
+{
+    const auto a = line.find(' ');
+    const auto b = a == std::string::npos ? a : line.find(' ', a + 1);
+    if (b == std::string::npos) return false;
+    const auto rows = text::readInteger(std::string_view(line).substr(0, a));
+    const auto boxes = text::readInteger(std::string_view(line).substr(a + 1, b - a - 1));
+    if (!rows || !boxes) return false;
+    r.rows = static_cast<long>(*rows);
+    r.boxes = static_cast<long>(*boxes);
+    r.digest = line.substr(b + 1);
+    return true;
+}
+
 std::vector<int> parseList(const std::string& s)
 {
     std::vector<int> v;
-    std::stringstream in(s);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        const int n = std::stoi(item);
-        if (n < 1 || n > 64) throw std::invalid_argument("sessions must be 1 to 64");
-        v.push_back(n);
+    for (const std::string& item : fields(s, ',')) {
+        const auto n = text::readInteger(item);
+        if (!n || *n < 1 || *n > 64) throw std::invalid_argument("sessions must be 1 to 64");
+        v.push_back(static_cast<int>(*n));
     }
     return v;
 }
@@ -246,7 +275,7 @@ int main(int argc, char** argv)
             else if (a == "--sessions" && i + 1 < argc)
                 counts = parseList(argv[++i]);
             else if (a == "--seconds" && i + 1 < argc)
-                seconds = std::stod(argv[++i]);
+                seconds = text::readDecimal(argv[++i]).value_or(0.0);
             else
                 throw std::invalid_argument(a);
         }
@@ -274,15 +303,14 @@ int main(int argc, char** argv)
             std::cerr << "load: the reference run failed\n";
             return 1;
         }
-        std::istringstream in(text);
-        for (int k = 0; k < most; ++k) {
+        const std::vector<std::string> lines = fields(text, '\n');
+        bool read = lines.size() > static_cast<size_t>(most);
+        for (int k = 0; read && k < most; ++k) {
             Result r;
-            in >> r.rows >> r.boxes;
-            in.get();
-            std::getline(in, r.digest);
+            read = deserialize(lines[static_cast<size_t>(k)], r);
             expected.push_back(r);
         }
-        if (!in || expected.empty() || expected[0].rows == 0) {
+        if (!read || expected.empty() || expected[0].rows == 0) {
             std::cerr << "load: the reference run gave no rows\n";
             return 1;
         }
@@ -335,8 +363,8 @@ int main(int argc, char** argv)
             errors += e;
             wrong += w;
         }
-        std::printf("%d session%s: %.1f reports/min (runs %ld, errors %ld, wrong results %ld)\n", n, n == 1 ? "" : "s",
-                    runs * 60.0 / seconds, runs, errors, wrong);
+        std::printf("%d session%s: %s reports/min (runs %ld, errors %ld, wrong results %ld)\n", n, n == 1 ? "" : "s",
+                    text::formatFixed(runs * 60.0 / seconds, 1, kPlain).c_str(), runs, errors, wrong);
         std::fflush(stdout);
         if (errors || wrong || runs == 0) failed = true;
     }

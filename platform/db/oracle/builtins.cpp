@@ -5,6 +5,7 @@
 #include "db/sqlite_server.h"
 #include "db/variant.h"
 #include "text/format.h"
+#include "text/numbers.h"
 #include "text/strings.h"
 
 #include <sqlite3.h>
@@ -39,12 +40,9 @@ std::string numberText(double v)
         std::snprintf(b, sizeof b, "%lld", (long long)v);
         return b;
     }
-    char b[64];
-    auto res = std::to_chars(b, b + sizeof b, v);
-    std::string s(b, res.ptr);
+    std::string s = text::decimalText(v);
     if (s.find('e') != std::string::npos) {
-        std::snprintf(b, sizeof b, "%.15g", v);
-        s = b;
+        s = text::significantText(v, 15);
         for (auto& c : s)
             if (c == 'e') c = 'E';
         return s;
@@ -118,7 +116,9 @@ bool parseNumber(const std::string& raw, double& out, bool& integral)
         if (ed == 0) return false;
     }
     if (i != s.size()) return false;
-    out = std::strtod(s.c_str(), nullptr);
+    const auto v = text::readDecimal(s);
+    if (!v) return false; // beyond the range of a number
+    out = *v;
     return true;
 }
 
@@ -477,17 +477,10 @@ bool isNumberMask(const std::string& m)
 // A value computed in binary floating point (a sum of products, a quotient)
 // carries noise past its 15th significant digit: 7.4695 may arrive as
 // 7.469499999999999, where Oracle's decimal arithmetic has 7.4695 exactly.
-// Rounding and cutting look at the first 15 significant digits only.
-double decimalValue(double v)
-{
-    if (!std::isfinite(v) || v == 0) return v;
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14);
-    *r.ptr = 0;
-    return std::strtod(buf, nullptr);
-}
-double roundDecimal(double v, int places) { return text::roundTo(decimalValue(v), places); }
-double truncTo(double v, int places) { return text::truncateTo(decimalValue(v), places); }
+// Rounding and cutting look at the first 15 significant digits only, as
+// text::roundTo and text::truncateTo do.
+double roundDecimal(double v, int places) { return text::roundTo(v, places); }
+double truncTo(double v, int places) { return text::truncateTo(v, places); }
 
 std::string formatNumber(double v, const std::string& maskIn, bool& ok)
 {

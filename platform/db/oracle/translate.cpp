@@ -6,15 +6,15 @@
 #include "db/oracle/translate.h"
 
 #include "db/oracle/ast.h"
+#include "text/numbers.h"
 #include "text/strings.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -27,6 +27,13 @@ enum class T { U,
                N,
                S,
                D }; // unknown, number, text, date
+
+// The value of a number literal; one beyond a double's range counts as
+// infinite, as SQLite reads it.
+double numberToken(const std::string& t)
+{
+    return text::readDecimal(t).value_or(std::numeric_limits<double>::infinity());
+}
 
 std::string quoteIdent(const std::string& s)
 {
@@ -663,7 +670,7 @@ private:
             std::string plain;
             if (op != "/") {
                 plain = " " + op + " " + arith(rhs);
-            } else if (rhs.kind == Expr::Number && std::strtod(rhs.text.c_str(), nullptr) != 0.0) {
+            } else if (rhs.kind == Expr::Number && numberToken(rhs.text) != 0.0) {
                 std::string lit = exprInner(rhs, sc);
                 if (lit.find_first_of(".eE") == std::string::npos) lit += ".0";
                 plain = " / " + lit;
@@ -1158,7 +1165,7 @@ private:
         if (isRownum(*n) || (n->kind != Expr::Number && n->kind != Expr::Param))
             rownumRefused(c);
         if (n->kind == Expr::Number) {
-            const double v = (negative ? -1 : 1) * std::strtod(n->text.c_str(), nullptr);
+            const double v = (negative ? -1 : 1) * numberToken(n->text);
             double rows;
             if (op == "<=")
                 rows = std::floor(v);
@@ -1169,9 +1176,7 @@ private:
             else
                 rownumRefused(c);
             rows = std::max(0.0, std::min(rows, 9e18));
-            char b[32];
-            std::snprintf(b, sizeof b, "%.0f", rows);
-            limit = b;
+            limit = std::to_string(static_cast<long long>(rows));
             return true;
         }
         if (op != "<=" && op != "<") rownumRefused(c);
