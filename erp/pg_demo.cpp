@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "text/numbers.h"
 
 namespace erp::pg {
 namespace {
@@ -205,8 +206,7 @@ public:
                 buffer_ += num;
                 break;
             case demo::Cell::Real:
-                std::snprintf(num, sizeof num, "%.15g", c.d);
-                buffer_ += num;
+                buffer_ += text::significantText(c.d, 15);
                 break;
             case demo::Cell::Date: appendDate(buffer_, c.d); break;
             case demo::Cell::Text: appendText(buffer_, c.s); break;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that no source of the system turns text into a number or a number
 # into text through the process locale (users run pt_BR.UTF-8, where the C
-# library reads and writes a decimal comma).  Refused outside platform/text:
+# library reads and writes a decimal comma).  Refused outside platform/text,
+# in the system, its tools and its tests (the benchmarks print for people):
 #   - strtod, strtof, strtold, atof, std::stod, std::stof, std::stold;
 #   - printf/scanf-family formats with a floating conversion (%f %g %e %a),
 #     except "%.0f", which writes no decimal point;
@@ -15,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 files=$(git ls-files -- 'platform/*.cpp' 'platform/*.h' 'src/*.cpp' 'src/*.h' 'erp/*.cpp' 'erp/*.h' \
-  'host/*.cpp' 'host/*.h' 'tools/*.cpp' 'tools/*.h' | grep -v '^platform/text/')
+  'host/*.cpp' 'host/*.h' 'tools/*.cpp' 'tools/*.h' 'tests/*.cpp' 'tests/*.h' | grep -v '^platform/text/')
 # shellcheck disable=SC2086
 if ! /usr/bin/python3 - $files <<'PY'
 import re, sys

@@ -29,6 +29,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "text/numbers.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ std::vector<double> runPsql(const std::string& adminUri, const db::Connection::S
         all += line + "\n";
         std::smatch m;
         if (std::regex_search(line, m, timeRe))
-            times.push_back(std::stod(m[1]) / 1000.0);
+            times.push_back(text::readDecimal(m[1].str()).value() / 1000.0);
         else if (line.rfind("rows ", 0) == 0)
             rows = std::stol(line.substr(5));
     }

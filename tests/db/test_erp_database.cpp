@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include "text/numbers.h"
 
 using namespace db;
 using dbtest::Engine;
@@ -183,7 +184,7 @@ TEST_P(ErpDatabaseTest, SelfConnectRunsTheSetUpOnItsOwnConnection)
         q.setSqlText("BEGIN NORVA.SET_NLS_PARAMETERS; END;");
         q.execSql();
         q.setSqlText("BEGIN NORVA.PKG_NORVA.SET_EMPRESA(:empresa); END;");
-        q.paramByName("empresa").setAsFloat(std::stod(self.params().value("DEFAULT COMPANY")));
+        q.paramByName("empresa").setAsFloat(text::readDecimal(self.params().value("DEFAULT COMPANY")).value());
         q.execSql();
     };
     Query empresa("Data_Base_E1");

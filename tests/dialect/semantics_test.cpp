@@ -9,6 +9,7 @@
 #include "support/number_cases.h"
 
 #include <gtest/gtest.h>
+#include "text/numbers.h"
 
 using namespace dialect_test;
 
@@ -297,7 +298,7 @@ double numberOf(std::string_view moduleText)
     for (char c : moduleText)
         if (c != '.')
             plain += c == ',' ? '.' : c;
-    return std::stod(plain);
+    return text::readDecimal(plain).value();
 }
 
 } // namespace
@@ -314,11 +315,11 @@ TEST(DialectRounding, RoundAndToCharFollowTheSharedTable)
             "FM999,999,999,999,990" + (c.decimals ? "." + std::string(std::size_t(c.decimals), '0') : std::string());
         EXPECT_EQ(moduleSeparators(db.value("select to_char(" + v + ", '" + mask + "') from dual")), c.expected)
             << v;
-        EXPECT_EQ(moduleSeparators(db.value("select to_char(:v, '" + mask + "') from dual", {{"V", std::stod(v)}})),
+        EXPECT_EQ(moduleSeparators(db.value("select to_char(:v, '" + mask + "') from dual", {{"V", text::readDecimal(v).value()}})),
                   c.expected)
             << v;
-        EXPECT_EQ(std::stod(db.value("select round(" + v + ", " + d + ") from dual")), numberOf(c.expected)) << v;
-        EXPECT_EQ(std::stod(db.value("select round(:v, " + d + ") from dual", {{"V", std::stod(v)}})),
+        EXPECT_EQ(text::readDecimal(db.value("select round(" + v + ", " + d + ") from dual")).value(), numberOf(c.expected)) << v;
+        EXPECT_EQ(text::readDecimal(db.value("select round(:v, " + d + ") from dual", {{"V", text::readDecimal(v).value()}})).value(),
                   numberOf(c.expected))
             << v;
     }

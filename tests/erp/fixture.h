@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include "text/numbers.h"
 
 namespace erptest {
 
@@ -127,7 +128,7 @@ public:
     {
         auto t = text(sql);
         if (!t) throw std::runtime_error("NULL result: " + sql);
-        return std::stod(*t);
+        return text::readDecimal(*t).value();
     }
     int64_t count(const std::string& sql) { return static_cast<int64_t>(num(sql)); }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <vector>
+#include "text/numbers.h"
 
 using namespace erptest;
 
@@ -182,7 +183,7 @@ TEST(ErpSession, KeyedListConvertsTextWithTheSessionFormats)
             ASSERT_EQ(err, "") << k.column << " " << k.text;
             const std::string type = *c.text(std::string("SELECT typeof(") + k.column + ") FROM NORVA__CLAUSULA_IN");
             EXPECT_NE(type, "text") << k.text;
-            EXPECT_NEAR(c.num(std::string("SELECT ") + k.column + " FROM NORVA__CLAUSULA_IN"), std::stod(expected), 1e-8) << k.text;
+            EXPECT_NEAR(c.num(std::string("SELECT ") + k.column + " FROM NORVA__CLAUSULA_IN"), text::readDecimal(expected).value(), 1e-8) << k.text;
         }
     }
     // Text in CARACTER stays as written, blanks included.
@@ -292,7 +293,7 @@ namespace {
 // the warehouse made by the end of the base day that had not left by then.
 std::string expectedBaseDate(double baseDay, int warehouse)
 {
-    const std::string end = std::to_string(baseDay + 1);
+    const std::string end = text::decimalText(baseDay + 1);
     return "SELECT NUMERO_CAIXA FROM NORVA_PCP__LOTE_ENTRADA WHERE DATA_PRODUCAO < " + end +
         (warehouse ? " AND CODIGO_ALMOXARIFADO = " + std::to_string(warehouse) : std::string()) +
         " AND NOT ((EXPEDIDO = 1 OR CANCELADO = 1) AND (DATA_MOVIMENTACAO_SAIDA IS NULL OR DATA_MOVIMENTACAO_SAIDA < " + end + "))";
@@ -370,12 +371,12 @@ TEST(ErpBaseDate, BoundariesOfTheBaseDay)
         if (b.inNoon) wantNoon.insert(b.n);
         if (b.inDay && b.wh == 1) wantDay1.insert(b.n);
     }
-    EXPECT_EQ(run(0, std::to_string(d)), wantDay);
-    EXPECT_EQ(run(0, std::to_string(d + 0.5)), wantNoon);
-    EXPECT_EQ(run(1, std::to_string(d)), wantDay1);
+    EXPECT_EQ(run(0, text::decimalText(d)), wantDay);
+    EXPECT_EQ(run(0, text::decimalText(d + 0.5)), wantNoon);
+    EXPECT_EQ(run(1, text::decimalText(d)), wantDay1);
     // Text in the session's date format is taken as well; a second call replaces the first.
     EXPECT_EQ(run(0, "'15/03/2023 12:00:00'"), wantNoon); // 45000 is 2023-03-15
-    EXPECT_EQ(run(2, std::to_string(d)), std::set<int64_t>{9});
+    EXPECT_EQ(run(2, text::decimalText(d)), std::set<int64_t>{9});
     // Without a base date nothing is generated.
     EXPECT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, NULL)"), "ORA-20001: Data base não informada.");
 }

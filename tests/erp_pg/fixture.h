@@ -19,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "text/numbers.h"
 
 namespace pgtest {
 
@@ -174,7 +175,7 @@ public:
     {
         auto t = text(sql, params);
         if (!t) throw std::runtime_error("NULL result: " + sql);
-        return std::stod(*t);
+        return text::readDecimal(*t).value();
     }
     int64_t count(const std::string& sql) { return static_cast<int64_t>(num(sql)); }
 

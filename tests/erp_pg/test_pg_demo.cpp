@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include "text/numbers.h"
 
 using namespace pgtest;
 
@@ -50,7 +51,7 @@ private:
 bool near(const std::optional<std::string>& a, const std::optional<std::string>& b, double tolerance)
 {
     if (!a || !b) return !a && !b;
-    return std::fabs(std::stod(*a) - std::stod(*b)) <= tolerance * std::max(1.0, std::fabs(std::stod(*a)));
+    return std::fabs(text::readDecimal(*a).value() - text::readDecimal(*b).value()) <= tolerance * std::max(1.0, std::fabs(text::readDecimal(*a).value()));
 }
 
 } // namespace

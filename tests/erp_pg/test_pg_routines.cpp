@@ -5,6 +5,7 @@
 #include "fixture.h"
 
 #include <set>
+#include "text/numbers.h"
 
 using namespace pgtest;
 
@@ -180,7 +181,7 @@ TEST_F(ErpPgRoutines, SessionFormatConversionsRaiseTheOracleErrors)
     for (const auto& k : numbers) {
         const std::string e = c->exec("SELECT \"NORVA\".\"NLS_TO_NUMBER\"($1)", {std::string(k.text)});
         if (e.empty())
-            EXPECT_EQ(std::stod(*c->text("SELECT \"NORVA\".\"NLS_TO_NUMBER\"($1)", {std::string(k.text)})), std::stod(k.expected)) << k.text;
+            EXPECT_EQ(text::readDecimal(*c->text("SELECT \"NORVA\".\"NLS_TO_NUMBER\"($1)", {std::string(k.text)})).value(), text::readDecimal(k.expected).value()) << k.text;
         else
             EXPECT_EQ(e, k.expected) << k.text;
     }

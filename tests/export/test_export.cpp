@@ -207,7 +207,6 @@ xlsxcheck::CellValue typedCell(db::Field& f)
     case db::FieldType::Integer:
         c.type = "n";
         c.number = f.isNull() ? 0 : f.value().toDouble();
-        std::snprintf(buf, sizeof buf, "%.17g", c.number);
         c.text = QString::number(c.number, 'g', 17).toStdString();
         return c;
     case db::FieldType::Date:

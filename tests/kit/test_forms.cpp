@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "text/numbers.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ struct TitleForm : TF_Consult_Form5 {
 bool ascending(const std::vector<std::string>& v, bool numeric)
 {
     for (size_t i = 1; i < v.size(); ++i) {
-        if (numeric ? std::stod(v[i - 1]) > std::stod(v[i]) : v[i - 1] > v[i])
+        if (numeric ? text::readDecimal(v[i - 1]).value() > text::readDecimal(v[i]).value() : v[i - 1] > v[i])
             return false;
     }
     return true;

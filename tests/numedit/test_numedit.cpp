@@ -222,9 +222,9 @@ private slots:
             const QString expected = QString::fromUtf8(c.expected.data(), qsizetype(c.expected.size()));
             TNumEdit e;
             e.SetDecimals(std::uint8_t(c.decimals));
-            e.SetValue(std::stod(value));
+            e.SetValue(text::readDecimal(value).value());
             QVERIFY2(e.DisplayText() == expected, value.c_str());
-            QCOMPARE(formatFixed(std::stod(value), c.decimals, u',', u'.'), expected);
+            QCOMPARE(formatFixed(text::readDecimal(value).value(), c.decimals, u',', u'.'), expected);
             e.SetDecimals(4);
             e.setText(QString::fromStdString(value).replace(QLatin1Char('.'), QLatin1Char(',')));
             e.SetDecimals(std::uint8_t(c.decimals));
@@ -663,3 +663,4 @@ private slots:
 
 QTEST_MAIN(NumEditTest)
 #include "test_numedit.moc"
+#include "text/numbers.h"

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include "text/numbers.h"
 
 namespace pg_test {
 
@@ -114,11 +115,9 @@ private:
 inline bool sameValue(const std::string& expected, const std::string& got)
 {
     if (expected == got) return true;
-    char* e1 = nullptr;
-    char* e2 = nullptr;
-    double a = std::strtod(expected.c_str(), &e1), b = std::strtod(got.c_str(), &e2);
-    if (expected.empty() || got.empty() || *e1 || *e2) return false;
-    return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(a));
+    const auto a = text::readDecimal(expected), b = text::readDecimal(got);
+    if (!a || !b) return false;
+    return std::fabs(*a - *b) <= 1e-12 * std::max(1.0, std::fabs(*a));
 }
 
 } // namespace pg_test

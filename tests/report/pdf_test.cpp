@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <map>
+#include "text/numbers.h"
 
 using report::Align;
 using report::Element;
@@ -512,7 +513,7 @@ TEST(ReportPdf, RoundingTableReadsBackFromThePdf)
                 continue;
             const std::string key = "k" + std::string(c.value);
             keys.emplace_back(key);
-            values.emplace_back(std::stod(std::string(c.value)));
+            values.emplace_back(text::readDecimal(std::string(c.value)).value());
             expected[QString::fromStdString(key)] = QString::fromUtf8(c.expected.data(), qsizetype(c.expected.size()));
         }
         ASSERT_FALSE(expected.empty()) << decimals;

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <string>
+#include <charconv>
 
 using rwtest::scalar;
 
@@ -176,7 +177,9 @@ double wordTop(const QString& pdf, const std::string& word)
         return -1;
     const auto open = html.rfind("<word", at);
     const auto y = html.find("yMin=\"", open);
-    return std::stod(html.substr(y + 6));
+    double v = -1;
+    std::from_chars(html.data() + y + 6, html.data() + html.size(), v); // the attribute's digits, up to its quote
+    return v;
 }
 
 void printTo(TF_REstoqueFisicoValorizadoQuelmar& w, const QString& pdf)

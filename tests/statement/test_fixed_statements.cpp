@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "text/numbers.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ void bind(db::Query& q, const std::vector<P>& params)
     for (const auto& p : params) {
         db::Param& prm = q.paramByName(p.name);
         switch (p.type) {
-        case 'f': prm.setAsFloat(std::stod(p.value)); break;
+        case 'f': prm.setAsFloat(text::readDecimal(p.value).value()); break;
         case 'i': prm.setAsInteger(std::stoi(p.value)); break;
-        case 'd': prm.setAsDateTime(std::stod(p.value)); break;
+        case 'd': prm.setAsDateTime(text::readDecimal(p.value).value()); break;
         default: prm.setAsString(p.value); break;
         }
     }
@@ -151,7 +152,7 @@ TEST_F(FixedStatements, RunThroughTheLayer)
         {"mix items", {"SELECT SEQUENCIAL_PRODUTO", "FROM NORVA_VEN.PRODUTO_MIX_ITEM", "WHERE ID_PRODUTO_MIX = DECODE(:ID_PRODUTO_MIX, 0, ID_PRODUTO_MIX, :ID_PRODUTO_MIX)"}, {{"ID_PRODUTO_MIX", 'f', mix}}, true, {"SEQUENCIAL_PRODUTO"}, 1},
         {"mix items of every mix", {"SELECT SEQUENCIAL_PRODUTO", "FROM NORVA_VEN.PRODUTO_MIX_ITEM", "WHERE ID_PRODUTO_MIX = DECODE(:ID_PRODUTO_MIX, 0, ID_PRODUTO_MIX, :ID_PRODUTO_MIX)"}, {{"ID_PRODUTO_MIX", 'f', "0"}}, true, {"SEQUENCIAL_PRODUTO"}, 2},
         {"base-date check", {"select 1 existe", "from norva_pcp.lote_entrada l", ",norva_mat.almoxarifado a", "where nvl(l.expedido,0)+nvl(l.cancelado,0) > 0", "and l.data_movimentacao_saida is null", "and l.data_producao >= sysdate-100", "and a.codigo_almoxarifado = l.codigo_almoxarifado", "and a.codigo_almoxarifado = decode(:codigo_almoxarifado,0,a.codigo_almoxarifado,:codigo_almoxarifado)", "order by nvl(l.expedido,0)+nvl(l.cancelado,0), l.data_movimentacao_saida"}, {{"codigo_almoxarifado", 'f', "0"}}, true, {"existe"}, 0},
-        {"base-date generation", {"begin", "norva_pcp.pkg_lote_entrada_dtbase.gerar_estoque_data_base(:p_codigo_almoxaifado,", ":p_data_base);", "end;"}, {{"p_codigo_almoxaifado", 'i', "0"}, {"p_data_base", 'd', std::to_string(hoje - 10)}}, false, {}, 0},
+        {"base-date generation", {"begin", "norva_pcp.pkg_lote_entrada_dtbase.gerar_estoque_data_base(:p_codigo_almoxaifado,", ":p_data_base);", "end;"}, {{"p_codigo_almoxaifado", 'i', "0"}, {"p_data_base", 'd', text::decimalText(hoje - 10)}}, false, {}, 0},
         // Filter lookups.
         {"company search", {"select codigo_empresa \"Código Empresa\", razao_social \"Razão Social\" from norva_fis.empresa  "
                             "where norva.permissao_empresa(empresa.codigo_empresa) = 1"},

@@ -18,12 +18,12 @@ public:
     {
         ok_ = std::setlocale(LC_ALL, name) != nullptr;
         if (ok_)
-            std::locale::global(std::locale(name));
+            std::locale::global(std::locale(name)); // locale-safe: the test switches the locale on purpose
     }
     ~InLocale()
     {
         std::setlocale(LC_ALL, saved_.c_str());
-        std::locale::global(savedGlobal_);
+        std::locale::global(savedGlobal_); // locale-safe: restores the saved locale
     }
     InLocale(const InLocale&) = delete;
     InLocale& operator=(const InLocale&) = delete;

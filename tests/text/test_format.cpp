@@ -6,12 +6,24 @@
 
 #include <cmath>
 #include <string>
+#include "text/numbers.h"
+#include <charconv>
+#include <stdexcept>
 
 namespace {
 
 const text::Separators kBr{",", "."};
 
-double number(std::string_view s) { return std::stod(std::string(s)); }
+// A case's value with the long double's own precision ('.' whatever the locale).
+long double longDouble(std::string_view s)
+{
+    long double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) throw std::invalid_argument(std::string(s));
+    return v;
+}
+
+double number(std::string_view s) { return text::readDecimal(std::string(s)).value(); }
 
 std::string patternFor(int decimals)
 {
@@ -25,7 +37,7 @@ TEST(TextFormat, RoundingTableByFixedAndByPattern)
         EXPECT_EQ(text::formatFixed(v, c.decimals, kBr, true), c.expected) << c.value;
         EXPECT_EQ(text::formatFixed(static_cast<long double>(v), c.decimals, kBr, true), c.expected) << c.value;
         // A long double read from the text itself (the edit control's value).
-        EXPECT_EQ(text::formatFixed(std::stold(std::string(c.value)), c.decimals, kBr, true), c.expected) << c.value;
+        EXPECT_EQ(text::formatFixed(longDouble(c.value), c.decimals, kBr, true), c.expected) << c.value;
         EXPECT_EQ(text::formatNumber(v, patternFor(c.decimals), kBr), c.expected) << c.value;
     }
 }
@@ -37,7 +49,7 @@ TEST(TextFormat, RoundToGivesTheNumberOfTheRoundedText)
         for (char ch : c.expected)
             if (ch != '.')
                 plain += ch == ',' ? '.' : ch;
-        EXPECT_EQ(text::roundTo(number(c.value), c.decimals), std::stod(plain)) << c.value;
+        EXPECT_EQ(text::roundTo(number(c.value), c.decimals), text::readDecimal(plain).value()) << c.value;
     }
     struct {
         double v;

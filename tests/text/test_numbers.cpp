@@ -181,7 +181,7 @@ TEST(TextNumbers, SameInTheUsersLocales)
         QLocale::setDefault(QLocale(QString::fromLatin1(name).section(QLatin1Char('.'), 0, 0)));
         // The locale is really in force: the C library now writes a comma.
         char buf[16];
-        std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+        std::snprintf(buf, sizeof buf, "%.1f", 1.5); // locale-safe: proves the locale is in force
         ASSERT_STREQ(buf, "1,5") << name;
         ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(",")) << name;
         expectAllTables(std::string(" under ") + name);
