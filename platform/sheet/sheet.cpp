@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -579,8 +580,40 @@ void Workbook::saveAs(const std::string& path)
     }
 }
 
+namespace {
+
+// libxlsxwriter prints numbers with the C library's printf, which follows
+// the locale: under a locale with a decimal comma (pt_BR) the workbook would
+// hold "1603,627" where the format wants "1603.627", and spreadsheet
+// programs refuse it.  The numbers are printed in the C locale on this
+// thread while the workbook is written.
+class CNumbersOnThisThread {
+public:
+    CNumbersOnThisThread()
+        : c_(::newlocale(LC_NUMERIC_MASK, "C", ::duplocale(LC_GLOBAL_LOCALE))),
+          old_(c_ ? ::uselocale(c_) : static_cast<locale_t>(nullptr))
+    {
+    }
+    ~CNumbersOnThisThread()
+    {
+        if (c_) {
+            ::uselocale(old_);
+            ::freelocale(c_);
+        }
+    }
+    CNumbersOnThisThread(const CNumbersOnThisThread&) = delete;
+    CNumbersOnThisThread& operator=(const CNumbersOnThisThread&) = delete;
+
+private:
+    locale_t c_;
+    locale_t old_;
+};
+
+} // namespace
+
 void Workbook::saveTo(text::AtomicFile& out)
 {
+    const CNumbersOnThisThread cNumbers;
     auto cannotWrite = [&](const std::string& reason) {
         return Error("Não foi possível gravar o arquivo \"" + out.target() + "\": " + reason);
     };

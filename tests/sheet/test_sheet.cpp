@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -509,4 +510,27 @@ TEST(WorkbookSave, SavedAsideIsInPlaceOnlyWhenCommitted)
     ASSERT_EQ(b.sheets.size(), 1u);
     EXPECT_EQ(b.sheets[0].at(0, 0)->text, "novo");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"livro.xlsx"});
+}
+
+// The process may run under a locale with a decimal comma (the plant's own,
+// pt_BR): numbers and widths in the file keep the format's decimal point.
+TEST(WorkbookSave, NumbersKeepTheirDecimalPointUnderALocaleWithADecimalComma)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "pt_BR.UTF-8"))
+        GTEST_SKIP() << "the pt_BR.UTF-8 locale is not installed";
+    TempDir dir;
+    Workbook wb;
+    wb.sheet(0).setFloat(0, 0, 1603.627);
+    wb.sheet(0).setFloat(1, 0, -0.1);
+    wb.sheet(0).setColumnWidth(0, 12.5);
+    const std::string path = dir.file("virgula.xlsx");
+    wb.saveAs(path);
+    std::setlocale(LC_ALL, before.c_str());
+    auto b = readBack(path);
+    ASSERT_EQ(b.sheets.size(), 1u);
+    ASSERT_TRUE(b.sheets[0].at(0, 0));
+    EXPECT_EQ(b.sheets[0].at(0, 0)->type, "n");
+    EXPECT_DOUBLE_EQ(b.sheets[0].at(0, 0)->number, 1603.627);
+    EXPECT_DOUBLE_EQ(b.sheets[0].at(0, 1)->number, -0.1);
 }
