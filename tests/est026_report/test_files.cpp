@@ -5,6 +5,8 @@
 // run: the exit code, the message on stderr, and the folder holding exactly
 // what it should (earlier files byte for byte, no temporary file).
 #include "demo_database.h"
+#include "tests/est026_report/tool_demo.h"
+#include "tests/text/file_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -35,62 +37,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testsupport::SharedDemo& demo()
-{
-    testsupport::DemoSetup setup;
-    setup.folderPrefix = EST026_REPORT_TMP;
-    setup.boxes = 1500;
-    return testsupport::sharedDemo(setup);
-}
+using filetest::modeOf;
+using filetest::readAll;
+using filetest::writePlain;
 
-class Folder {
+// A folder of the test's own beside the tool's other outputs.
+class Folder : public filetest::Folder {
 public:
-    Folder()
-    {
-        std::string t = std::string(EST026_REPORT_TMP) + "-files-XXXXXX";
-        fs::create_directories(fs::path(t).parent_path());
-        if (!::mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp");
-        path_ = t;
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-    std::set<std::string> names() const
-    {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_))
-            out.insert(e.path().filename().string());
-        return out;
-    }
-
-private:
-    std::string path_;
+    Folder() : filetest::Folder(std::string(EST026_REPORT_TMP) + "-files") { }
 };
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void writePlain(const std::string& path, const std::string& bytes, mode_t mode = 0644)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-    ::chmod(path.c_str(), mode);
-}
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat st { };
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 struct ToolResult {
     bool finished = false; // within the time allowed
@@ -342,10 +297,7 @@ TEST(Est026ReportFiles, TheSameFileTwiceIsRefused)
         EXPECT_NE(r.err.find("--pdf and --xlsx name the same file"), std::string::npos) << r.err;
         EXPECT_EQ(readAll(d.file("sub/r.pdf")), "earlier");
         EXPECT_EQ(d.names(), (std::set<std::string>{"atalho", "sub"}));
-        std::set<std::string> inside;
-        for (const auto& e : fs::directory_iterator(d.file("sub")))
-            inside.insert(e.path().filename().string());
-        EXPECT_EQ(inside, std::set<std::string>{"r.pdf"});
+        EXPECT_EQ(Folder::namesIn(d.file("sub")), std::set<std::string>{"r.pdf"});
     }
 }
 
@@ -417,10 +369,7 @@ TEST(Est026ReportFiles, AFullDiskLeavesTheEarlierFiles)
             EXPECT_EQ(readAll(pdf), "good pdf of yesterday");
             EXPECT_EQ(modeOf(pdf), 0600u);
             EXPECT_EQ(readAll(xlsx), "good workbook of yesterday");
-            std::set<std::string> left;
-            for (const auto& e : fs::directory_iterator(where))
-                left.insert(e.path().filename().string());
-            EXPECT_EQ(left, (std::set<std::string>{"r.pdf", "r.xlsx"}));
+            EXPECT_EQ(Folder::namesIn(where), (std::set<std::string>{"r.pdf", "r.xlsx"}));
             if (m.tmpfs)
                 ::umount(where.c_str());
         }

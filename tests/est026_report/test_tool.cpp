@@ -1,6 +1,7 @@
 // est026-report as a scheduled job would run it: a separate process on the
 // demo ERP database file of this test, its settings in its environment.
 #include "demo_database.h"
+#include "tests/est026_report/tool_demo.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "ui/messages.h"
 
@@ -18,14 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-testsupport::SharedDemo& demo()
-{
-    testsupport::DemoSetup setup;
-    setup.folderPrefix = EST026_REPORT_TMP;
-    setup.boxes = 1500;
-    return testsupport::sharedDemo(setup);
-}
 
 QTemporaryDir& folder()
 {

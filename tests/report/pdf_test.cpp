@@ -285,20 +285,31 @@ TEST(ReportPdf, FailedOrCancelledExportLeavesTheEarlierFile)
     EXPECT_EQ(rt::pdfPages(file), r.pageCount());
 }
 
+// The stock report printing without a dialog, and an empty folder of the
+// test's own.
+struct FileRun {
+    explicit FileRun(const QString& folder) : p(pipelineOf(stockRows())), dir(rt::tempPath(folder))
+    {
+        stockLayout(r);
+        r.setPipeline(&p);
+        r.showPrintDialog = false;
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
+    decltype(pipelineOf(stockRows())) p;
+    Report r;
+    QString dir;
+};
+
 // Every write of the PDF is checked: a disk that fills up (a file-size limit
 // here, SIGXFSZ ignored so that writes fail) is an error for the "PDFFile"
 // device and for the printer writing a file; the earlier file stays byte for
 // byte, with its permissions, and nothing is left aside.
 TEST(ReportPdf, AFullDiskIsAnErrorAndTheEarlierFileStays)
 {
-    auto p = pipelineOf(stockRows());
-    Report r;
-    stockLayout(r);
-    r.setPipeline(&p);
-    r.showPrintDialog = false;
-    const QString dir = rt::tempPath("full-disk");
-    QDir(dir).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(dir));
+    FileRun run("full-disk");
+    Report& r = run.r;
+    const QString& dir = run.dir;
     const QString file = dir + "/r.pdf";
     for (report::DeviceType device : {report::DeviceType::PDFFile, report::DeviceType::Printer}) {
         SCOPED_TRACE(report::deviceTypeName(device));
@@ -345,13 +356,9 @@ TEST(ReportPdf, AFullDiskIsAnErrorAndTheEarlierFileStays)
 // is an error of the file, for both devices, and nothing is touched.
 TEST(ReportPdf, TargetsThatAreNotFilesAreRefused)
 {
-    auto p = pipelineOf(stockRows());
-    Report r;
-    stockLayout(r);
-    r.setPipeline(&p);
-    r.showPrintDialog = false;
-    const QString dir = rt::tempPath("not-files");
-    QDir(dir).removeRecursively();
+    FileRun run("not-files");
+    Report& r = run.r;
+    const QString& dir = run.dir;
     ASSERT_TRUE(QDir().mkpath(dir + "/pasta"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0644), 0);
     const std::pair<QString, const char*> cases[] = {

@@ -3,6 +3,8 @@
 // the test mount one, a tiny tmpfs.
 #include "text/atomic_file.h"
 
+#include "file_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,57 +32,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Folder {
+using filetest::modeOf;
+using filetest::readAll;
+
+// A folder of the test's own in the system's temporary folder.
+class Folder : public filetest::Folder {
 public:
-    Folder()
-    {
-        std::string t = (fs::temp_directory_path() / "est026-atomic-XXXXXX").string();
-        if (!::mkdtemp(t.data()))
-            throw std::runtime_error("mkdtemp");
-        path_ = t;
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-    // Every name in the folder, hidden ones included.
-    std::set<std::string> names() const
-    {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_))
-            out.insert(e.path().filename().string());
-        return out;
-    }
-
-private:
-    std::string path_;
+    Folder() : filetest::Folder((fs::temp_directory_path() / "est026-atomic").string()) { }
 };
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 void writePlain(const std::string& path, const std::string& bytes, mode_t mode = 0644)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-    ::chmod(path.c_str(), mode);
-}
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat st { };
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
+    filetest::writePlain(path, bytes, mode);
+    ASSERT_EQ(readAll(path), bytes) << path;
 }
 
 class UmaskScope {
