@@ -12,6 +12,7 @@
 #include "db/pg_dialect.h"
 #include "db/settings.h"
 #include "db/sqlite_statement.h"
+#include "text/atomic_file.h"
 
 #include <sqlite3.h>
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -859,21 +861,21 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
         throw std::runtime_error("demo database: " + path + " already exists (use force to overwrite)");
 
     const double anchor = options.anchorDate > 0 ? std::floor(options.anchorDate) : demo::todayLocal();
-    const std::string tmp = path + ".partial";
-    fs::remove(tmp, ec);
-    fs::remove(tmp + "-journal", ec);
-
+    // Built aside, owner-only from the start (the file holds password
+    // hashes; SQLite's journal takes the same rights), and put in place
+    // only when complete.
+    std::optional<text::AtomicFile> file;
+    try {
+        file.emplace(path, text::Permissions::Private);
+    } catch (const text::FileError& e) {
+        throw std::runtime_error("demo database: cannot create " + path + ": " + e.reason());
+    }
+    const std::string tmp = file->tempPath();
     sqlite3* db = nullptr;
     DemoSummary sum;
     try {
-        // The file holds password hashes: made for its owner only before
-        // SQLite opens it (its journal takes the same rights).
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) throw std::runtime_error("demo database: cannot create " + tmp + ": " + std::strerror(errno));
-        ::fchmod(fd, 0600);
-        ::close(fd);
         if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-            throw std::runtime_error("demo database: cannot create " + tmp + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+            throw std::runtime_error("demo database: cannot create " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
         exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536;");
         exec(db, "BEGIN");
         exec(db, schema::kTables);
@@ -892,13 +894,17 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
         if (!fkErrors.empty()) throw std::runtime_error("demo database: inconsistent references in " + fkErrors);
         if (sqlite3_close(db) != SQLITE_OK) {
             db = nullptr;
-            throw std::runtime_error("demo database: cannot close " + tmp);
+            throw std::runtime_error("demo database: cannot close " + path);
         }
         db = nullptr;
-        fs::rename(tmp, path);
+        file->commit();
+    } catch (const text::FileError& e) {
+        fs::remove(tmp + "-journal", ec);
+        throw std::runtime_error("demo database: cannot write " + path + ": " + e.reason());
     } catch (...) {
         if (db) sqlite3_close(db);
-        fs::remove(tmp, ec);
+        file->discard();
+        fs::remove(tmp + "-journal", ec);
         throw;
     }
     return sum;
@@ -939,8 +945,9 @@ void writeDemoSettings(const std::string& path, const std::string& serverName, b
     st.defaultCompany = "1";
     try {
         db::writeSettings(path, st);
-    } catch (const std::exception&) {
-        throw std::runtime_error("settings: cannot write " + path);
+    } catch (const std::exception& e) {
+        // The reason names the file and the system's error, never a value.
+        throw std::runtime_error(std::string("settings: ") + e.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "db/settings.h"
 #include "db/db.h"
+#include "text/atomic_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -130,35 +131,18 @@ void writeSettings(const std::string& path, const Settings& s)
         text += '\n';
     }
 
-    // Written beside the target with owner-only rights from the start, then
-    // renamed over it: no moment where the passwords are readable by others.
-    std::string tmp = path + ".tmpXXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) throw Error("Cannot write settings file '" + path + "': " + std::strerror(errno));
-    bool ok = ::fchmod(fd, 0600) == 0;
-    size_t off = 0;
-    while (ok && off < text.size()) {
-        ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        off += static_cast<size_t>(n);
+    // Written aside with owner-only rights from the start, then put in
+    // place: no moment where the passwords are readable by others, and
+    // never a half-written file.
+    try {
+        text::AtomicFile out(path, text::Permissions::Private);
+        out.write(text);
+        out.commit();
+    } catch (const text::FileError& e) {
+        wipeSecret(text);
+        throw Error("Cannot write settings file '" + path + "': " + e.reason());
     }
-    ok = ok && ::fsync(fd) == 0;
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(name.data(), path.c_str()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(name.data());
-        throw Error("Cannot write settings file '" + path + "': " + std::strerror(err));
-    }
+    wipeSecret(text);
 }
 
 bool plainRolePassword(const std::string& password)

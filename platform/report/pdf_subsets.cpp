@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
-#include <QSaveFile>
+
+#include "text/atomic_file.h"
 
 #include <string_view>
 #include <utility>
@@ -18,6 +19,20 @@ bool tagFontSubsets(const QString& fileName)
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly))
         return false;
+    try {
+        text::AtomicFile out(QFile::encodeName(fileName).toStdString());
+        if (!tagFontSubsets(in, out))
+            return false;
+        in.close();
+        out.commit();
+        return true;
+    } catch (const text::FileError&) {
+        return false;
+    }
+}
+
+bool tagFontSubsets(QIODevice& in, text::AtomicFile& out)
+{
     constexpr qint64 kBlock = qint64(1) << 20;
     QHash<QByteArray, QByteArray> tagged; // "LiberationSans" -> "QSAAAA+LiberationSans"
     qint64 firstBaseFont = -1; // offset of the first "/BaseFont /" line
@@ -64,10 +79,9 @@ bool tagFontSubsets(const QString& fileName)
     }
     if (tagged.isEmpty() || firstBaseFont < 0)
         return false;
-    in.seek(0);
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!in.seek(0))
         return false;
+    auto put = [&out](const QByteArray& bytes) { out.write(bytes.constData(), static_cast<std::size_t>(bytes.size())); };
     std::vector<std::pair<qint64, qint64>> inserts; // old position, bytes added there
     qint64 added = 0;
     auto shifted = [&](qint64 oldPos) {
@@ -79,11 +93,9 @@ bool tagFontSubsets(const QString& fileName)
     };
     for (qint64 left = firstBaseFont; left > 0;) {
         const QByteArray block = in.read(std::min(left, kBlock));
-        if (block.isEmpty()) {
-            out.cancelWriting();
+        if (block.isEmpty())
             return false;
-        }
-        out.write(block);
+        put(block);
         left -= block.size();
     }
     enum { Body,
@@ -136,14 +148,12 @@ bool tagFontSubsets(const QString& fileName)
             break;
         }
         }
-        out.write(line);
+        put(line);
     }
-    in.close();
-    if (added == 0) {
-        out.cancelWriting();
+    if (added == 0)
         return false;
-    }
-    return out.commit();
+    out.flush();
+    return true;
 }
 
 } // namespace report

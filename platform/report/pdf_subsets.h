@@ -3,6 +3,12 @@
 
 #include <QString>
 
+class QIODevice;
+
+namespace text {
+class AtomicFile;
+}
+
 namespace report {
 
 // Qt embeds subsets of the TrueType fonts and tags their descriptors
@@ -21,5 +27,10 @@ namespace report {
 // it was rewritten, false when there was nothing to tag or it could not be
 // read or written (it is then left as it was).
 bool tagFontSubsets(const QString& fileName);
+// The same from `in` (open for reading) into `out`, a file written aside
+// (not put in place): true when the tagged copy is complete in `out`, false
+// when there was nothing to tag or `in` could not be read (`out` is then to
+// be dropped); text::FileError when `out` cannot be written.
+bool tagFontSubsets(QIODevice& in, text::AtomicFile& out);
 
 } // namespace report

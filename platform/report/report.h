@@ -71,6 +71,10 @@
 class QImage;
 class QPainter;
 
+namespace text {
+class AtomicFile;
+}
+
 namespace report {
 
 struct DrawOp;
@@ -321,6 +325,13 @@ public:
     // user cancelled the print dialog); device failures raise DeviceError.
     bool printToDevices();
     bool printTo(DeviceType device); // leaves deviceType untouched
+    // The pages as PDF into `out`, a file written aside (text/atomic_file.h)
+    // that the caller puts in place, alone or with others; the output of
+    // the "Printer" device when deviceType is "Printer", else of "PDFFile".
+    // False when cancelled; DeviceError when the file cannot be written.
+    // A file asked for never goes to a printer: "Printer" with
+    // outputFileName set writes that file the same way.
+    bool printToFile(text::AtomicFile& out);
     bool prepare(); // counts pages; false when cancelled
     void reset(); // forgets the pages
     bool prepared() const;
@@ -347,6 +358,7 @@ private:
     friend std::vector<DrawOp> pageOps(Report& r, int pageNo);
     void setStatus(std::string s);
     bool writeTo(DeviceType device);
+    bool writeFile(DeviceType device, text::AtomicFile& out);
 
     std::deque<Group> groups_;
     DataPipeline* pipeline_ = nullptr;

@@ -1,5 +1,7 @@
 #include "sheet/sheet.h"
 
+#include "text/atomic_file.h"
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -547,13 +550,19 @@ void writeRow(lxw_worksheet* ws, const Formats& f, int row, const Row& cells)
 // rows still in memory, in row order.
 void writeSheet(lxw_worksheet* ws, const Formats& f, Worksheet::Data& d);
 
-mode_t newFileMode(const std::string& path)
+// A zip archive ends with its end-of-central-directory record (22 bytes, no
+// archive comment here): a workbook cut short by a failed write lacks it.
+bool endsAsZip(const std::string& path)
 {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char tail[22];
     struct stat st { };
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    const bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 22 &&
+        ::pread(fd, tail, sizeof tail, st.st_size - 22) == static_cast<ssize_t>(sizeof tail) && tail[0] == 'P' &&
+        tail[1] == 'K' && tail[2] == 5 && tail[3] == 6;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -562,32 +571,63 @@ void Workbook::saveAs(const std::string& path)
 {
     if (path.empty()) throw Error("Nome do arquivo não informado");
     if (path.back() == '/') throw Error("Caminho inválido: \"" + path + "\"");
-    auto slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    try {
+        text::AtomicFile out(path);
+        saveTo(out);
+        out.commit();
+    } catch (const text::FileError& e) {
+        throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + e.reason());
+    }
+}
 
-    struct stat st { };
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw Error("Não foi possível gravar o arquivo \"" + path + "\": é uma pasta");
+namespace {
 
-    std::string tmp = dir + "/." + base.substr(0, 200) + ".XXXXXX";
-    std::vector<char> tmpl(tmp.begin(), tmp.end());
-    tmpl.push_back('\0');
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + systemError(errno));
-    ::close(fd);
-    tmp.assign(tmpl.data());
+// libxlsxwriter prints numbers with the C library's printf, which follows
+// the locale: under a locale with a decimal comma (pt_BR) the workbook would
+// hold "1603,627" where the format wants "1603.627", and spreadsheet
+// programs refuse it.  The numbers are printed in the C locale on this
+// thread while the workbook is written.
+class CNumbersOnThisThread {
+public:
+    CNumbersOnThisThread()
+        : c_(::newlocale(LC_NUMERIC_MASK, "C", ::duplocale(LC_GLOBAL_LOCALE))),
+          old_(c_ ? ::uselocale(c_) : static_cast<locale_t>(nullptr))
+    {
+    }
+    ~CNumbersOnThisThread()
+    {
+        if (c_) {
+            ::uselocale(old_);
+            ::freelocale(c_);
+        }
+    }
+    CNumbersOnThisThread(const CNumbersOnThisThread&) = delete;
+    CNumbersOnThisThread& operator=(const CNumbersOnThisThread&) = delete;
 
+private:
+    locale_t c_;
+    locale_t old_;
+};
+
+} // namespace
+
+void Workbook::saveTo(text::AtomicFile& out)
+{
+    const CNumbersOnThisThread cNumbers;
+    auto cannotWrite = [&](const std::string& reason) {
+        return Error("Não foi possível gravar o arquivo \"" + out.target() + "\": " + reason);
+    };
     lxw_workbook* wb = nullptr;
     try {
         for (auto& s : d->sheets) s->d->flushBuffer();
 
+        // libxlsxwriter writes the file aside by its name.
         lxw_workbook_options opts{};
         opts.constant_memory = LXW_TRUE;
         opts.tmpdir = nullptr;
         opts.use_zip64 = LXW_FALSE;
-        wb = workbook_new_opt(tmp.c_str(), &opts);
-        if (!wb) throw Error("Não foi possível criar a pasta de trabalho \"" + path + "\"");
+        wb = workbook_new_opt(out.tempPath().c_str(), &opts);
+        if (!wb) throw Error("Não foi possível criar a pasta de trabalho \"" + out.target() + "\"");
 
         Formats f;
         f.date = workbook_add_format(wb);
@@ -607,20 +647,14 @@ void Workbook::saveAs(const std::string& path)
 
         lxw_error e = workbook_close(wb);
         wb = nullptr;
-        if (e != LXW_NO_ERROR)
-            throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + lxw_strerror(e));
-
-        int wfd = ::open(tmp.c_str(), O_RDONLY);
-        if (wfd < 0) throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + systemError(errno));
-        int syncErr = ::fsync(wfd) == 0 ? 0 : errno;
-        ::close(wfd);
-        if (syncErr) throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + systemError(syncErr));
-        ::chmod(tmp.c_str(), newFileMode(path));
-        if (::rename(tmp.c_str(), path.c_str()) != 0)
-            throw Error("Não foi possível gravar o arquivo \"" + path + "\": " + systemError(errno));
+        if (e != LXW_NO_ERROR) throw cannotWrite(lxw_strerror(e));
+        if (!endsAsZip(out.tempPath())) throw cannotWrite("arquivo incompleto");
+        out.finish();
+    } catch (const text::FileError& e) {
+        if (wb) lxw_workbook_free(wb);
+        throw cannotWrite(e.reason());
     } catch (...) {
         if (wb) lxw_workbook_free(wb);
-        ::unlink(tmp.c_str());
         throw;
     }
 }

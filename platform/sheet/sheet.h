@@ -20,6 +20,10 @@
 #include <string>
 #include <string_view>
 
+namespace text {
+class AtomicFile;
+}
+
 namespace sheet {
 
 class Error : public std::runtime_error {
@@ -110,6 +114,11 @@ public:
     // file at the path is then as it was before.
     void save();
     void saveAs(const std::string& path);
+    // Writes the workbook into `out`, a file written aside
+    // (text/atomic_file.h), complete and not yet in place: the caller puts
+    // it in place, alone or with others.  sheet::Error when it cannot be
+    // written (`out` is then to be dropped).
+    void saveTo(text::AtomicFile& out);
 
 private:
     friend class Worksheet;

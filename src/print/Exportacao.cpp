@@ -1,5 +1,7 @@
 #include "print/Exportacao.h"
 
+#include "text/atomic_file.h"
+
 #include "data/QueryRows.h"
 #include "db/db.h"
 #include "sheet/sheet.h"
@@ -109,7 +111,10 @@ bool lerData(const std::string& text, double& out)
     return true;
 }
 
-void gravaPlanilha(sheet::Workbook& XLS, db::Query& Q_Registro, const std::string& caminho)
+namespace {
+
+// gravaPlanilha's steps up to the save.
+void preenchePlanilha(sheet::Workbook& XLS, db::Query& Q_Registro, const std::string& caminho)
 {
     XLS.sheet(0).clear();
     XLS.setFileName(caminho);
@@ -136,7 +141,13 @@ void gravaPlanilha(sheet::Workbook& XLS, db::Query& Q_Registro, const std::strin
         for (int i = 0; i < fields; ++i) writeTyped(ws, columns[i], row, types[i], rows, record, i);
         Q_Registro.next();
     }
+}
 
+} // namespace
+
+void gravaPlanilha(sheet::Workbook& XLS, db::Query& Q_Registro, const std::string& caminho)
+{
+    preenchePlanilha(XLS, Q_Registro, caminho);
     XLS.save();
 }
 
@@ -144,6 +155,13 @@ void gravaPlanilha(db::Query& Q_Registro, const std::string& caminho)
 {
     sheet::Workbook XLS;
     gravaPlanilha(XLS, Q_Registro, caminho);
+}
+
+void gravaPlanilha(db::Query& Q_Registro, text::AtomicFile& destino)
+{
+    sheet::Workbook XLS;
+    preenchePlanilha(XLS, Q_Registro, destino.target());
+    XLS.saveTo(destino);
 }
 
 void preenchePlanilhaPorTexto(sheet::Worksheet& ws, db::Query& Q_Registro, int32_t NumeroTotalColunas)

@@ -14,6 +14,9 @@ namespace sheet {
 class Workbook;
 class Worksheet;
 } // namespace sheet
+namespace text {
+class AtomicFile;
+}
 
 namespace exportacao {
 
@@ -31,6 +34,10 @@ void gravaPlanilha(sheet::Workbook& XLS, db::Query& Q_Registro, const std::strin
 // writes it (the data sheet and one empty sheet); for tools that export
 // without a window, such as est026-report --xlsx.
 void gravaPlanilha(db::Query& Q_Registro, const std::string& caminho);
+// The same written into `destino`, a file written aside
+// (text/atomic_file.h), left complete and not in place: the caller puts it
+// in place, alone or with others (est026-report --pdf and --xlsx).
+void gravaPlanilha(db::Query& Q_Registro, text::AtomicFile& destino);
 
 // The cells of exportar_excel on `ws`: the first `NumeroTotalColunas` fields
 // (0: all); titles in row 0 written with the first record (an empty query

@@ -14,6 +14,7 @@
 #include "search/C_PesquisaGlobal5.h"
 #include "search/C_PesquisaGlobal5Report.h"
 #include "search/C_PesquisaMultiplaSelecao5.h"
+#include "text/atomic_file.h"
 #include "text/numbers.h"
 #include "ui/bind.h"
 #include "ui/guard.h"
@@ -35,7 +36,6 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -1197,37 +1197,29 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
         return;
     }
     rep.deviceType = report::DeviceType::Printer;
-    if (ArquivoImpressao.empty()) {
+    if (ArquivoImpressao.empty() && !ArquivoAParte) {
         rep.outputFileName.clear();
         rep.showPrintDialog = true;
         rep.printToDevices();
         return;
     }
-    // Printing to a file: written aside in the same folder and moved into
-    // place only when complete.
-    const QString target = QString::fromStdString(ArquivoImpressao);
-    const QFileInfo info(target);
-    QTemporaryFile tmp(info.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX.pdf").arg(info.fileName())));
-    if (!tmp.open())
-        throw report::DeviceError("Não foi possível gravar o arquivo \"" + ArquivoImpressao + "\"");
-    tmp.close();
-    rep.outputFileName = tmp.fileName().toStdString();
-    rep.showPrintDialog = false;
-    bool ok = false;
-    try {
-        ok = rep.printToDevices();
-    } catch (...) {
-        rep.outputFileName.clear();
-        throw;
-    }
+    // Printing to a file (never to a printer): written aside in the same
+    // folder, every write checked, and put in place only when complete.
     rep.outputFileName.clear();
-    if (!ok)
-        return;
-    // rename() replaces an earlier file in one step: there is never a moment
-    // without a complete file at the target.
-    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        throw report::DeviceError("Não foi possível gravar o arquivo \"" + ArquivoImpressao + "\"");
-    tmp.setAutoRemove(false);
+    rep.showPrintDialog = false;
+    try {
+        if (ArquivoAParte) {
+            // The caller puts it in place (with its other files, all or none).
+            if (rep.printToFile(*ArquivoAParte))
+                ArquivoAParte->finish();
+            return;
+        }
+        text::AtomicFile arquivo(ArquivoImpressao);
+        if (rep.printToFile(arquivo))
+            arquivo.commit();
+    } catch (const text::FileError& e) {
+        throw report::DeviceError("Não foi possível gravar o arquivo \"" + e.path() + "\": " + e.reason());
+    }
 }
 
 // ---- report -------------------------------------------------------------------

@@ -9,7 +9,8 @@
 // run), then click B_Imprime (guarded run) or call Imprime_Visualiza with
 // B_Visualiza/B_Imprime as sender.  With ArquivoImpressao set, printing
 // writes a PDF to that file instead of a printer, through a temporary file
-// in the same folder that replaces the target only when complete.
+// in the same folder that replaces the target only when complete (or into
+// ArquivoAParte, left aside for the caller).
 #pragma once
 
 #include "print/C_Print_Form5.h"
@@ -40,6 +41,9 @@ namespace report {
 class Report;
 class DataPipeline;
 } // namespace report
+namespace text {
+class AtomicFile;
+}
 class QueryPipeline;
 
 // Option group: a column of radio items with an item index (-1: none).
@@ -140,6 +144,11 @@ public:
     // Printing: when not empty, "Printer" writes a PDF to this file (no
     // printer dialog); the file is replaced only by a complete new one.
     std::string ArquivoImpressao;
+    // Printing to a file the caller owns: when set, "Printer" writes the PDF
+    // into this file written aside (text/atomic_file.h) and leaves it
+    // complete (finished) but not in place; a failed or stopped run leaves it
+    // unfinished.  ArquivoImpressao is then not used.
+    text::AtomicFile* ArquivoAParte = nullptr;
     // Preview: how the preview is shown (default: a TF_Preview window owned
     // by the form, shown modally and released).  For headless callers.
     std::function<void(report::Report&)> MostraPrevia;

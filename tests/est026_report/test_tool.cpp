@@ -4,6 +4,7 @@
 // PostgreSQL server (skipped without one).
 #include "demo_database.h"
 #include "fixture.h" // the ERP on the test server (tests/erp_pg)
+#include "tests/est026_report/tool_demo.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "ui/messages.h"
 
@@ -29,14 +30,6 @@
 #include <memory>
 
 namespace {
-
-testsupport::SharedDemo& demo()
-{
-    testsupport::DemoSetup setup;
-    setup.folderPrefix = EST026_REPORT_TMP;
-    setup.boxes = 1500;
-    return testsupport::sharedDemo(setup);
-}
 
 QTemporaryDir& folder()
 {

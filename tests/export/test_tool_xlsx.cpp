@@ -129,13 +129,15 @@ TEST(Est026ReportXlsx, FailuresLeaveNothingHalfWritten)
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains("does not exist")) << r.err.toStdString();
 
-    // The workbook cannot be written (the path names a folder): exit 4, and
-    // the PDF of the same run is not put in place either.
+    // The workbook cannot be written (the path names a folder): refused
+    // before the run (a name that cannot be a file), and the PDF of the
+    // same run is not put in place either.
     QDir(folder().path()).mkdir("pasta.xlsx");
     const QString pdf = outPath("junto.pdf");
     r = tool({"--xlsx", QDir(folder().path()).filePath("pasta.xlsx"), "--pdf", pdf});
-    EXPECT_EQ(r.code, 4) << r.err.toStdString();
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("cannot write")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("é uma pasta")) << r.err.toStdString();
     EXPECT_EQ(files(), QStringList{"pasta.xlsx"});
 
     // A run stopped at a check: exit 3, no workbook, an earlier one intact.

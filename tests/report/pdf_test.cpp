@@ -5,6 +5,7 @@
 #include "support.h"
 #include "support/number_cases.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -12,9 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <map>
 #include "text/numbers.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using report::Align;
 using report::Element;
@@ -277,6 +284,104 @@ TEST(ReportPdf, FailedOrCancelledExportLeavesTheEarlierFile)
     r.onStatus = nullptr;
     EXPECT_TRUE(r.printToDevices()); // a later run writes it
     EXPECT_EQ(rt::pdfPages(file), r.pageCount());
+}
+
+// The stock report printing without a dialog, and an empty folder of the
+// test's own.
+struct FileRun {
+    explicit FileRun(const QString& folder) : p(pipelineOf(stockRows())), dir(rt::tempPath(folder))
+    {
+        stockLayout(r);
+        r.setPipeline(&p);
+        r.showPrintDialog = false;
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
+    decltype(pipelineOf(stockRows())) p;
+    Report r;
+    QString dir;
+};
+
+// Every write of the PDF is checked: a disk that fills up (a file-size limit
+// here, SIGXFSZ ignored so that writes fail) is an error for the "PDFFile"
+// device and for the printer writing a file; the earlier file stays byte for
+// byte, with its permissions, and nothing is left aside.
+TEST(ReportPdf, AFullDiskIsAnErrorAndTheEarlierFileStays)
+{
+    FileRun run("full-disk");
+    Report& r = run.r;
+    const QString& dir = run.dir;
+    const QString file = dir + "/r.pdf";
+    for (report::DeviceType device : {report::DeviceType::PDFFile, report::DeviceType::Printer}) {
+        SCOPED_TRACE(report::deviceTypeName(device));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("earlier");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        r.deviceType = device;
+        r.outputFileName = file.toStdString();
+
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{4096, old.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string error;
+        try {
+            r.printToDevices();
+        } catch (const report::DeviceError& e) {
+            error = e.what();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+        EXPECT_NE(error.find("Não foi possível gravar o arquivo"), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"r.pdf"});
+
+        // Room enough: written, the permissions kept.
+        ASSERT_TRUE(r.printToDevices());
+        EXPECT_EQ(rt::pdfPages(file), r.pageCount());
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"r.pdf"});
+    }
+}
+
+// A file asked for is never sent to a printer: a name that cannot be a file
+// is an error of the file, for both devices, and nothing is touched.
+TEST(ReportPdf, TargetsThatAreNotFilesAreRefused)
+{
+    FileRun run("not-files");
+    Report& r = run.r;
+    const QString& dir = run.dir;
+    ASSERT_TRUE(QDir().mkpath(dir + "/pasta"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0644), 0);
+    const std::pair<QString, const char*> cases[] = {
+        {dir + "/pasta", "é uma pasta"},
+        {dir + "/fifo", "não é um arquivo comum"},
+        {dir + "/" + QString(256, QLatin1Char('n')), std::strerror(ENAMETOOLONG)},
+    };
+    for (report::DeviceType device : {report::DeviceType::PDFFile, report::DeviceType::Printer})
+        for (const auto& [name, reason] : cases) {
+            SCOPED_TRACE(std::string(report::deviceTypeName(device)) + " " + name.toStdString());
+            r.deviceType = device;
+            r.outputFileName = name.toStdString();
+            std::string error;
+            try {
+                r.printToDevices();
+            } catch (const report::DeviceError& e) {
+                error = e.what();
+            }
+            EXPECT_NE(error.find(reason), std::string::npos) << error;
+            EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                      (QStringList{"fifo", "pasta"}));
+        }
 }
 
 // The inconsistency list: header, a detail whose description stretches,

@@ -1,11 +1,15 @@
 // The spreadsheet writer: every workbook is saved to a real file and read
 // back by openpyxl; one of each kind is opened in LibreOffice Calc.
 #include "sheet/sheet.h"
+#include "text/atomic_file.h"
 #include "xlsx_readback.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -428,4 +432,105 @@ TEST(WorkbookSave, ReplacedFileKeepsItsPermissionsAndNewOnesFollowTheUmask)
     ::umask(old);
     ASSERT_EQ(::stat(dir.file("novo.xlsx").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+namespace {
+
+std::string saveError(Workbook& wb, const std::string& path)
+{
+    try {
+        wb.saveAs(path);
+    } catch (const sheet::Error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(WorkbookSave, TargetsThatAreNotFilesAreRefusedUntouched)
+{
+    TempDir dir;
+    Workbook wb;
+    wb.sheet(0).setText(0, 0, "x");
+    ASSERT_EQ(::mkfifo(dir.file("fifo.xlsx").c_str(), 0644), 0); // opening it would block
+    fs::create_symlink("/dev/null", dir.file("null.xlsx"));
+    fs::create_directory(dir.file("pasta.xlsx"));
+    const auto before = dir.names();
+    const std::pair<std::string, std::string> cases[] = {
+        {"fifo.xlsx", "não é um arquivo comum"},
+        {"null.xlsx", "não é um arquivo comum"},
+        {"pasta.xlsx", "é uma pasta"},
+        {std::string(251, 'n') + ".xlsx", std::strerror(ENAMETOOLONG)},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        const std::string error = saveError(wb, dir.file(name));
+        EXPECT_NE(error.find("Não foi possível gravar o arquivo"), std::string::npos) << error;
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+        EXPECT_EQ(dir.names(), before);
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.file("fifo.xlsx")));
+}
+
+TEST(WorkbookSave, NamesAreKeptByteForByteAndLongOnesFit)
+{
+    TempDir dir;
+    Workbook wb;
+    wb.sheet(0).setText(0, 0, "x");
+    const std::string names[] = {"planilha-\xe9\xff.xlsx", std::string(245, 'n') + ".xlsx"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        wb.saveAs(dir.file(name));
+        auto b = readBack(dir.file(name));
+        ASSERT_EQ(b.sheets.size(), 1u);
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{names[1], names[0]}));
+}
+
+TEST(WorkbookSave, SavedAsideIsInPlaceOnlyWhenCommitted)
+{
+    TempDir dir;
+    Workbook wb;
+    wb.sheet(0).setText(0, 0, "novo");
+    const std::string target = dir.file("livro.xlsx");
+    std::ofstream(target) << "earlier";
+    {
+        text::AtomicFile out(target);
+        wb.saveTo(out);
+        EXPECT_TRUE(out.finished());
+        EXPECT_EQ(slurp(target), "earlier");
+    } // dropped
+    EXPECT_EQ(slurp(target), "earlier");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"livro.xlsx"});
+    text::AtomicFile out(target);
+    wb.saveTo(out);
+    out.commit();
+    auto b = readBack(target);
+    ASSERT_EQ(b.sheets.size(), 1u);
+    EXPECT_EQ(b.sheets[0].at(0, 0)->text, "novo");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"livro.xlsx"});
+}
+
+// The process may run under a locale with a decimal comma (the plant's own,
+// pt_BR): numbers and widths in the file keep the format's decimal point.
+TEST(WorkbookSave, NumbersKeepTheirDecimalPointUnderALocaleWithADecimalComma)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "pt_BR.UTF-8"))
+        GTEST_SKIP() << "the pt_BR.UTF-8 locale is not installed";
+    TempDir dir;
+    Workbook wb;
+    wb.sheet(0).setFloat(0, 0, 1603.627);
+    wb.sheet(0).setFloat(1, 0, -0.1);
+    wb.sheet(0).setColumnWidth(0, 12.5);
+    const std::string path = dir.file("virgula.xlsx");
+    wb.saveAs(path);
+    std::setlocale(LC_ALL, before.c_str());
+    auto b = readBack(path);
+    ASSERT_EQ(b.sheets.size(), 1u);
+    ASSERT_TRUE(b.sheets[0].at(0, 0));
+    EXPECT_EQ(b.sheets[0].at(0, 0)->type, "n");
+    EXPECT_DOUBLE_EQ(b.sheets[0].at(0, 0)->number, 1603.627);
+    EXPECT_DOUBLE_EQ(b.sheets[0].at(0, 1)->number, -0.1);
 }

@@ -16,9 +16,9 @@
 // without a file (exit 3).  A code for which the leave validation finds no
 // name (the window leaves its description empty and goes on) ends it the
 // same way.  The error window's text (the ERP's wording) is printed on
-// stderr.  The PDF is written aside in the target's folder and moved into
-// place only when complete: a failed or stopped run leaves any earlier file
-// as it was.
+// stderr.  The files are written aside in their folders and put in place
+// only when both are complete (output.h): a failed or stopped run leaves any
+// earlier file as it was.
 //
 // Exit codes: 0 written; 2 bad options; 3 the run stopped at a check or a
 // warning; 4 an error reached the error window; 1 the database or the
@@ -34,6 +34,7 @@
 #include "kit/DateEdit.h"
 #include "kit/U_Erro.h"
 #include "module/exports.h"
+#include "output.h"
 #include "module/module.h"
 #include "print/Exportacao.h"
 #include "print/QueryPipeline.h"
@@ -53,10 +54,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
-
-#include <sys/stat.h>
 
 #include <charconv>
 #include <cstdio>
@@ -348,18 +345,13 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, qtArgv);
     QCoreApplication::setApplicationName(QStringLiteral("est026-report"));
 
-    // The target's folder must exist; the file is written aside in it.
-    // Without --pdf the run still prints, to a file that is thrown away.
-    QTemporaryDir scratch;
-    const QFileInfo target(o.pdf.empty() ? scratch.filePath(QStringLiteral("est026.pdf"))
-                                         : QString::fromStdString(o.pdf));
-    if (!target.absoluteDir().exists()) {
-        std::fprintf(stderr, "est026-report: the folder of %s does not exist\n", o.pdf.c_str());
-        return 2;
-    }
-    if (!o.xlsx.empty() && !QFileInfo(QString::fromStdString(o.xlsx)).absoluteDir().exists()) {
-        std::fprintf(stderr, "est026-report: the folder of %s does not exist\n", o.xlsx.c_str());
-        return 2;
+    // The files, written aside in their folders and put in place at the end.
+    std::optional<est026report::Output> output;
+    try {
+        output.emplace(o.pdf, o.xlsx);
+    } catch (const est026report::OutputError& e) {
+        std::fprintf(stderr, "est026-report: %s\n", e.what());
+        return e.exitCode();
     }
 
     // The database, as the host opens it.
@@ -515,46 +507,32 @@ int main(int argc, char** argv)
             w.rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
         ok = going();
 
-        // The window's own print path, the printer writing PDF to a file
-        // beside the target.
-        QTemporaryFile aside(target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX.pdf").arg(target.fileName())));
-        if (ok && !aside.open()) {
-            std::fprintf(stderr, "est026-report: cannot write in the folder of %s\n", o.pdf.c_str());
-            ok = false;
-            outcome.error = true;
-        }
+        // The window's own print path, the printer writing PDF into the
+        // file aside; then the workbook of the report's rows; then both put
+        // in place, or neither.
         if (ok) {
-            aside.close();
-            QFile::remove(aside.fileName()); // the run creates it when it completes
-            w.ArquivoImpressao = aside.fileName().toStdString();
+            w.ArquivoAParte = &output->pdf();
             w.B_Imprime->click();
-            ok = !outcome.error && !outcome.warned && QFileInfo::exists(aside.fileName());
+            ok = !outcome.error && !outcome.warned && output->printed();
         }
-        if (ok) {
-            // A report file like any other the user writes (the aside file
-            // was created private).
-            const mode_t mask = umask(0);
-            umask(mask);
-            chmod(aside.fileName().toLocal8Bit().constData(), 0666 & ~mask);
-        }
-        // The workbook of the report's rows, written aside and renamed into
-        // place by the writer, before the PDF is put in place.
-        if (ok && !o.xlsx.empty()) {
+        if (ok && output->xlsx()) {
             try {
-                exportacao::gravaPlanilha(*w.Q_Linha, o.xlsx);
+                exportacao::gravaPlanilha(*w.Q_Linha, *output->xlsx());
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "est026-report: cannot write %s: %s\n", o.xlsx.c_str(), e.what());
                 outcome.error = true;
                 ok = false;
             }
         }
-        if (ok && !o.pdf.empty() && std::rename(aside.fileName().toLocal8Bit().constData(), target.absoluteFilePath().toLocal8Bit().constData()) != 0) {
-            std::fprintf(stderr, "est026-report: cannot write %s\n", o.pdf.c_str());
-            outcome.error = true;
-            ok = false;
+        if (ok) {
+            try {
+                output->commit();
+            } catch (const est026report::OutputError& e) {
+                std::fprintf(stderr, "est026-report: %s\n", e.what());
+                outcome.error = true;
+                ok = false;
+            }
         }
-        if (!aside.fileName().isEmpty()) // never made when the run stopped before
-            QFile::remove(aside.fileName());
 
         if (ok) {
             report::Report* r = w.ppReport_Linha();
@@ -569,9 +547,8 @@ int main(int argc, char** argv)
                 peso += rows.fieldValue(iPeso).toNumber();
                 valor += rows.fieldValue(iValor).toNumber();
             }
-            const std::string pdfName = o.pdf.empty() ? std::string() : target.absoluteFilePath().toStdString();
-            const std::string xlsxName =
-                o.xlsx.empty() ? std::string() : QFileInfo(QString::fromStdString(o.xlsx)).absoluteFilePath().toStdString();
+            const std::string pdfName = o.pdf.empty() ? std::string() : output->pdfName();
+            const std::string xlsxName = o.xlsx.empty() ? std::string() : output->xlsxName();
             if (o.jsonSummary) {
                 // Plain numbers for scripts: '.' before the decimals, no grouping.
                 const text::Separators plain{".", ""};

@@ -1,0 +1,60 @@
+// The files one run of est026-report writes: the PDF and the workbook.
+//
+// Both are written aside in their targets' folders (text/atomic_file.h) and
+// put in place together when both are complete, or neither: a failed or
+// stopped run, or a signal, leaves every earlier file as it was and no
+// temporary file behind.  Without a PDF asked for, the run still prints, to
+// a file in a private folder that is thrown away.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace text {
+class AtomicFile;
+}
+
+namespace est026report {
+
+// Why the files cannot be written, with the tool's exit code: 2 for a name
+// that cannot be a file there (a folder, a device, a FIFO, a missing
+// folder, a name too long, the same file twice), 4 for a failed write.
+class OutputError : public std::runtime_error {
+public:
+    OutputError(int exitCode, const std::string& message) : std::runtime_error(message), exitCode_(exitCode) { }
+    int exitCode() const { return exitCode_; }
+
+private:
+    int exitCode_;
+};
+
+class Output {
+public:
+    // Checks the names (either may be empty, not both) and makes the files
+    // aside; OutputError when they cannot be written.
+    Output(const std::string& pdf, const std::string& xlsx);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Where the report window prints (a thrown-away file without --pdf).
+    text::AtomicFile& pdf();
+    // The workbook's file; nullptr without --xlsx.
+    text::AtomicFile* xlsx();
+
+    // True when the PDF was printed whole.
+    bool printed() const;
+    // Puts the files in place, both or neither; OutputError (exit 4).
+    void commit();
+
+    // The targets as absolute names (bytes as given); "-" when not asked for.
+    std::string pdfName() const;
+    std::string xlsxName() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+} // namespace est026report
