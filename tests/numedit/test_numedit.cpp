@@ -3,6 +3,7 @@
 // are fixed to a comma for decimals and a full stop for thousands.
 #include "kit/NumEdit.h"
 #include "support/number_cases.h"
+#include "text/numbers.h"
 #include "ui/guard.h"
 
 #include <QAction>
@@ -663,4 +664,3 @@ private slots:
 
 QTEST_MAIN(NumEditTest)
 #include "test_numedit.moc"
-#include "text/numbers.h"
