@@ -519,8 +519,45 @@ void check(lxw_error e, const char* what)
     if (e != LXW_NO_ERROR) throw Error(std::string(what) + ": " + lxw_strerror(e));
 }
 
+// Whether "_x", one to four hex digits and "_" start at s[i]: what
+// spreadsheets read as an escaped character in a text (Excel: four digits;
+// LibreOffice also fewer).
+bool startsEscape(std::string_view s, std::size_t i)
+{
+    if (s.compare(i, 2, "_x") != 0) return false;
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    std::size_t k = i + 2;
+    while (k < s.size() && k - i - 2 < 4 && hex(s[k])) ++k;
+    return k > i + 2 && k < s.size() && s[k] == '_';
+}
+
+// A cell's text as the file holds it: a literal escape has its "_" written
+// as "_x005F_", so that the text read back is the text given (kept in `out`
+// when it differs).  A text that would grow past the cell limit loses its
+// last characters instead.
+
+const char* escapedText(const std::string& text, std::string& out)
+{
+    if (text.find("_x") == std::string::npos) return text.c_str();
+    out.clear();
+    out.reserve(text.size() + 12);
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lead = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        const bool escape = startsEscape(text, i);
+        if (lead) {
+            chars += escape ? 7 : 1;
+            if (chars > kMaxTextLength) break;
+        }
+        if (escape) out += "_x005F";
+        out += text[i];
+    }
+    return out.c_str();
+}
+
 void writeRow(lxw_worksheet* ws, const Formats& f, int row, const Row& cells)
 {
+    std::string escaped;
     for (const Cell& c : cells) {
         const auto r = static_cast<lxw_row_t>(row);
         const auto col = static_cast<lxw_col_t>(c.col);
@@ -529,7 +566,8 @@ void writeRow(lxw_worksheet* ws, const Formats& f, int row, const Row& cells)
             if (c.text.empty())
                 check(worksheet_write_blank(ws, r, col, nullptr), "Erro ao gravar célula");
             else
-                check(worksheet_write_string(ws, r, col, c.text.c_str(), nullptr), "Erro ao gravar célula");
+                check(worksheet_write_string(ws, r, col, escapedText(c.text, escaped), nullptr),
+                      "Erro ao gravar célula");
             break;
         case Kind::Number:
             check(worksheet_write_number(ws, r, col, c.number, nullptr), "Erro ao gravar célula");
