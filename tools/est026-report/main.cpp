@@ -30,6 +30,8 @@
 #include "report/format.h"
 #include "report/report.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
+#include "text/integers.h"
+#include "text/secrets.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
@@ -129,8 +131,13 @@ Options parse(int argc, char** argv)
         };
         auto integer = [&](bool allowNegative) {
             std::string v = value();
-            if (!isInteger(v, allowNegative))
+            if (!isInteger(v, allowNegative)) {
+                const std::int64_t low = allowNegative ? -999999999 : 0;
+                std::int64_t n = 0;
+                if (text::readWholeNumber(v, low, 999999999, n) == text::WholeNumber::OutOfRange)
+                    throw BadOption{a + ": out of range (" + std::to_string(low) + " to 999999999): " + v};
                 throw BadOption{a + ": not a whole number: " + v};
+            }
             return v;
         };
         if (a == "--pdf") {
@@ -265,12 +272,13 @@ int main(int argc, char** argv)
         if (prepared.createdSettings)
             std::fprintf(stderr, "est026-report: created demo settings %s\n", prepared.settingsPath.c_str());
         if (prepared.createdDatabase)
-            std::fprintf(stderr, "est026-report: created demo database %s\n", prepared.databasePath.c_str());
+            std::fprintf(stderr, "est026-report: created demo database %s\n",
+                         text::maskedDatabaseName(prepared.databasePath).c_str());
         erp::installServer();
         handle = host::connect(prepared.credentials, prepared.databasePath);
         host::publish(handle, host::sessionRows(prepared.credentials, prepared.databasePath, o.language, {}));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "est026-report: %s\n", e.what());
+        std::fprintf(stderr, "est026-report: %s\n", text::withoutSecretsOf(e.what(), o.database).c_str());
         return 1;
     }
 
