@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 #include <map>
 #include <vector>
 
@@ -519,6 +520,37 @@ void check(lxw_error e, const char* what)
     if (e != LXW_NO_ERROR) throw Error(std::string(what) + ": " + lxw_strerror(e));
 }
 
+// The C library's numbers in the C locale on this thread while it lives: the
+// file's numbers (cell values, widths) are written with printf, and a
+// program that set LC_NUMERIC (a Qt application under pt_BR does) would get
+// "0,7" where the format wants "0.7".
+class CNumbers {
+public:
+    CNumbers()
+    {
+        locale_t base = ::duplocale(LC_GLOBAL_LOCALE);
+        if (base == locale_t(0)) return;
+        c_ = ::newlocale(LC_NUMERIC_MASK, "C", base); // takes base, or leaves it on failure
+        if (c_ == locale_t(0)) {
+            ::freelocale(base);
+            return;
+        }
+        previous_ = ::uselocale(c_);
+    }
+    ~CNumbers()
+    {
+        if (c_ == locale_t(0)) return;
+        ::uselocale(previous_);
+        ::freelocale(c_);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    locale_t c_ = locale_t(0);
+    locale_t previous_ = locale_t(0);
+};
+
 // Whether "_x", one to four hex digits and "_" start at s[i]: what
 // spreadsheets read as an escaped character in a text (Excel: four digits;
 // LibreOffice also fewer).
@@ -616,6 +648,7 @@ void Workbook::saveAs(const std::string& path)
     ::close(fd);
     tmp.assign(tmpl.data());
 
+    const CNumbers cNumbers; // libxlsxwriter prints numbers with the C library
     lxw_workbook* wb = nullptr;
     try {
         for (auto& s : d->sheets) s->d->flushBuffer();

@@ -10,13 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
@@ -97,11 +93,6 @@ TEST(ValueMessages, WholeNumbersOutOfRangeAreToldApart)
     }
 }
 
-struct ToolRun {
-    int code = -1;
-    std::string out, err;
-};
-
 std::string quoted(const std::string& s)
 {
     std::string r = "'";
@@ -111,26 +102,13 @@ std::string quoted(const std::string& s)
 
 // A tool run in `dir` (its working folder and home), with the settings file
 // given and none of the machine's.
-ToolRun runTool(const std::string& dir, const std::string& settings, const std::vector<std::string>& args)
+dbtest::CommandRun runTool(const std::string& dir, const std::string& settings, const std::vector<std::string>& args)
 {
     std::string cmd = "cd " + quoted(dir) + " && env -u EST026_USER_NAME -u EST026_PASSWORD -u EST026_SERVER_NAME "
                                             "-u EST026_ROLE_PASSWORD -u EST026_DEFAULT_COMPANY HOME=" +
         quoted(dir) + " XDG_DATA_HOME=" + quoted(dir) + " QT_QPA_PLATFORM=offscreen EST026_SETTINGS=" + quoted(settings);
     for (const auto& a : args) cmd += " " + quoted(a);
-    cmd += " 2>" + quoted(dir + "/stderr.txt");
-    ToolRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(dir + "/stderr.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.err = ss.str();
-    return r;
+    return dbtest::runCommand(cmd, dir + "/stderr.txt");
 }
 
 #if defined(EST026_SQL_TOOL) && defined(EST026_ERP_TOOL) && defined(EST026_REPORT_TOOL)
@@ -168,7 +146,7 @@ TEST(SecretMessages, ToolsNeverPrintThePasswordOfADatabaseName)
             runs.push_back({"est026-report", {EST026_REPORT_TOOL, "--pdf", dir.file("out.pdf"), "--database", c.name}});
         for (const auto& [tool, args] : runs) {
             SCOPED_TRACE(tool + " " + c.name);
-            const ToolRun r = runTool(work, settings, args);
+            const dbtest::CommandRun r = runTool(work, settings, args);
             EXPECT_EQ(r.code, 1) << r.out << r.err; // refused or failed at the database, not at the options
             EXPECT_FALSE(r.err.empty());
             for (const std::string& s : c.secrets) {
@@ -204,7 +182,7 @@ TEST(SecretMessages, FilesThatAreNoErpDatabaseSaySo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-        const ToolRun r = runTool(work, settings, c.args);
+        const dbtest::CommandRun r = runTool(work, settings, c.args);
         EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("no such function"), std::string::npos) << r.err;
@@ -231,7 +209,8 @@ TEST(ValueMessages, CompanyOutOfRangeNamesTheOptionOrSetting)
     };
     const Case cases[] = {
         {"1", {"--company", "99999999999999999999"}, 2, "--company: out of range (0 to 999999999): 99999999999999999999"},
-        {"1", {"--company", "-5"}, 2, "--company: out of range (0 to 999999999): -5"},
+        {"1", {"--company", "-5"}, 2, "--company: not a whole number: -5"},
+        {"1", {"--warehouse", "+99999999999"}, 2, "--warehouse: out of range (0 to 999999999): +99999999999"},
         {"1", {"--chamber", "-99999999999"}, 2, "--chamber: out of range (-999999999 to 999999999): -99999999999"},
         {"1", {"--company", "1,5"}, 2, "--company: not a whole number: 1,5"},
         {"99999999999999999999", {}, 1, "DEFAULT COMPANY is out of range: a company code is a whole number from -2147483648 to 2147483647"},
@@ -242,7 +221,7 @@ TEST(ValueMessages, CompanyOutOfRangeNamesTheOptionOrSetting)
         db::writeSettings(settings, db::Settings{database, "NORVA_APP", "SettingsPw1", "ROLE1234", c.defaultCompany});
         std::vector<std::string> args = {EST026_REPORT_TOOL, "--pdf", dir.file("out.pdf"), "--database", database};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const ToolRun r = runTool(work, settings, args);
+        const dbtest::CommandRun r = runTool(work, settings, args);
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
         if (c.options.empty()) { // the file and the line named

@@ -47,6 +47,17 @@ void writeFile(const std::string& path, const std::string& text, mode_t mode = 0
     chmod(path.c_str(), mode);
 }
 
+// What loadSettings() refuses with ("" when it reads).
+std::string loadError()
+{
+    try {
+        loadSettings();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
 } // namespace
 
 TEST_F(SettingsTest, NothingIsBuiltIn)
@@ -137,15 +148,10 @@ TEST_F(SettingsTest, FilesOfOtherEditorsReadOrSayWhatIsWrong)
             EXPECT_EQ(s.defaultCompany, "7");
             continue;
         }
-        try {
-            loadSettings();
-            ADD_FAILURE() << "accepted";
-        } catch (const Error& e) {
-            const std::string m = e.what();
-            EXPECT_NE(m.find("Settings file '" + f + "'"), std::string::npos) << m;
-            EXPECT_NE(m.find(c.error), std::string::npos) << m;
-            EXPECT_EQ(m.find("Secreto9"), std::string::npos) << m;
-        }
+        const std::string m = loadError();
+        EXPECT_NE(m.find("Settings file '" + f + "'"), std::string::npos) << m;
+        EXPECT_NE(m.find(c.error), std::string::npos) << m;
+        EXPECT_EQ(m.find("Secreto9"), std::string::npos) << m;
     }
 }
 
@@ -184,18 +190,11 @@ TEST_F(SettingsTest, DefaultCompanyOutOfRangeIsNamed)
             EXPECT_EQ(loadSettings().defaultCompany, c.value);
             continue;
         }
-        try {
-            loadSettings();
-            ADD_FAILURE() << "accepted";
-        } catch (const Error& e) {
-            const std::string m = e.what();
-            EXPECT_NE(m.find(c.error), std::string::npos) << m;
-            EXPECT_NE(m.find("from -2147483648 to 2147483647"), std::string::npos) << m;
-            if (!c.fromEnvironment) {
-                EXPECT_NE(m.find("Settings file '" + f + "'"), std::string::npos) << m;
-            }
-            EXPECT_EQ(m.find("Secreto9"), std::string::npos) << m;
-        }
+        const std::string m = loadError();
+        EXPECT_NE(m.find(c.error), std::string::npos) << m;
+        EXPECT_NE(m.find("from -2147483648 to 2147483647"), std::string::npos) << m;
+        EXPECT_EQ(m.find("Settings file '" + f + "'") != std::string::npos, !c.fromEnvironment) << m;
+        EXPECT_EQ(m.find("Secreto9"), std::string::npos) << m;
     }
 }
 

@@ -6,6 +6,9 @@
 #   test_stop.sh SCRIPT
 set -uo pipefail
 script=$1
+# stop without a folder falls back to EST026_PG_DIR: never the caller's own
+# instance (the test suite's server runs while this test does).
+unset EST026_PG_DIR
 failures=0
 fail() {
   echo "FAIL: $*" >&2

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -391,6 +392,47 @@ TEST(Workbook, TextsThatLookEscapedAreReadBackAsGiven)
     EXPECT_GT(written(got.size() + 1), sheet::kMaxTextLength);
 
     EXPECT_EQ(xlsxcheck::libreOfficeDisagrees(path, kScripts), "");
+}
+
+// A program under a locale with a decimal comma (a Qt application sets the
+// user's LC_NUMERIC) still writes the format's numbers: values and widths
+// read back as written.
+TEST(Workbook, NumbersAreWrittenTheSameUnderADecimalCommaLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "pt_BR.UTF-8"))
+        GTEST_SKIP() << "no pt_BR.UTF-8 locale (localedef -i pt_BR -f UTF-8 pt_BR.UTF-8)";
+    struct Restore {
+        std::string name;
+        ~Restore() { std::setlocale(LC_NUMERIC, name.c_str()); }
+    } restore{previous};
+    TempDir dir;
+    Workbook wb;
+    auto& ws = wb.sheet(0);
+    const double values[] = {0.7, -1234.5678, 1e-7, 45356.5451967593};
+    int row = 0;
+    for (double v : values) ws.setFloat(0, row++, v);
+    ws.setDateTime(1, 0, serial(2024, 3, 5, 14, 30, 15));
+    ws.setColumnWidth(0, 12.5);
+    const std::string path = dir.file("virgula.xlsx");
+    wb.saveAs(path);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+
+    auto b = readBack(path);
+    ASSERT_TRUE(b.ok) << b.error;
+    ASSERT_EQ(b.sheets.size(), 1u);
+    const auto& s = b.sheets[0];
+    row = 0;
+    for (double v : values) {
+        const auto* c = s.at(row++, 0);
+        ASSERT_NE(c, nullptr) << v;
+        EXPECT_EQ(c->type, "n") << v;
+        EXPECT_EQ(c->number, v);
+    }
+    ASSERT_NE(s.at(0, 1), nullptr);
+    EXPECT_EQ(s.at(0, 1)->text, "2024-03-05T14:30:15");
+    ASSERT_EQ(s.widths.count("A"), 1u);
+    EXPECT_NEAR(s.widths.at("A"), 13.21, 0.1);
 }
 
 TEST(Workbook, RefusesCellsOutsideTheSheet)

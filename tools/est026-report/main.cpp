@@ -132,9 +132,12 @@ Options parse(int argc, char** argv)
         auto integer = [&](bool allowNegative) {
             std::string v = value();
             if (!isInteger(v, allowNegative)) {
+                // Digits past what the field holds: out of range (a sign
+                // the option does not take stays no whole number).
                 const std::int64_t low = allowNegative ? -999999999 : 0;
                 std::int64_t n = 0;
-                if (text::readWholeNumber(v, low, 999999999, n) == text::WholeNumber::OutOfRange)
+                if ((allowNegative || v.rfind('-', 0) != 0) &&
+                    text::readWholeNumber(v, low, 999999999, n) == text::WholeNumber::OutOfRange)
                     throw BadOption{a + ": out of range (" + std::to_string(low) + " to 999999999): " + v};
                 throw BadOption{a + ": not a whole number: " + v};
             }
