@@ -4,6 +4,7 @@
 #include "db/settings.h"
 #include "erp/erp_server.h"
 #include "text/numbers.h"
+#include "text/secrets.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,7 +111,7 @@ Prepared prepare(const std::string& databasePath, const std::string& defaultData
     if (db::pg::isServerUri(p.databasePath)) {
         // A database on a server: it and its users exist; nothing is made here.
         if (noCredentials())
-            throw std::runtime_error("No settings for the server database " + p.databasePath +
+            throw std::runtime_error("No settings for the server database " + text::maskedDatabaseName(p.databasePath) +
                                      ": set EST026_SETTINGS to a settings file with USER NAME and PASSWORD");
         return p;
     }
@@ -160,7 +161,8 @@ db::ConnectionHandle connect(const Credentials& c, const std::string& databasePa
     try {
         h = db::Session::defaultSession().openConnection(params);
     } catch (const std::exception& e) {
-        throw std::runtime_error(masked(masked(e.what(), c.password), c.rolePassword));
+        throw std::runtime_error(
+            text::withoutSecretsOf(masked(masked(e.what(), c.password), c.rolePassword), databasePath));
     }
     try {
         HostBase hb(h);

@@ -13,6 +13,7 @@
 
 #include "erp/erp_server.h"
 #include "db/settings.h"
+#include "text/secrets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -281,16 +282,16 @@ int main(int argc, char** argv)
         if (prepared.createdSettings)
             trace("created demo settings " + prepared.settingsPath);
         if (prepared.createdDatabase)
-            trace("created demo database " + prepared.databasePath);
+            trace("created demo database " + text::maskedDatabaseName(prepared.databasePath));
         erp::installServer();
         handle = host::connect(prepared.credentials, prepared.databasePath);
-        trace("connected to " + prepared.databasePath);
+        trace("connected to " + text::maskedDatabaseName(prepared.databasePath));
         const auto rows = host::sessionRows(prepared.credentials, prepared.databasePath, o.language, o.publish);
         host::publish(handle, rows);
         for (const auto& r : rows)
             trace("published *BDE*" + r.first);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "est026-host: %s\n", e.what());
+        std::fprintf(stderr, "est026-host: %s\n", text::withoutSecretsOf(e.what(), o.database).c_str());
         return 1;
     }
 
@@ -305,7 +306,7 @@ int main(int argc, char** argv)
         QApplication::setQuitOnLastWindowClosed(false);
         HostWindow win;
         win.setWindowTitle(QStringLiteral("ERP - est026-host"));
-        auto* label = new QLabel(QString::fromStdString("Banco de dados: " + prepared.databasePath));
+        auto* label = new QLabel(QString::fromStdString("Banco de dados: " + text::maskedDatabaseName(prepared.databasePath)));
         label->setMargin(12);
         win.setCentralWidget(label);
         QMenu* arq = win.menuBar()->addMenu(QStringLiteral("&Arquivo"));

@@ -8,6 +8,10 @@
 #   eval "$(bash scripts/pg-instance.sh start)"    # prints the export lines
 #   bash scripts/pg-instance.sh stop "$EST026_PG_DIR"
 #
+# stop removes only a folder start made: /tmp/est026-pg.XXXXXX named without
+# a symbolic link, holding the marker file start wrote there (same user,
+# naming that folder); anything else is refused (exit 2), nothing removed.
+#
 # start exports:
 #   EST026_PG_DIR        the instance's directory (socket, data, log)
 #   EST026_PG_HOST       socket directory (libpq's host)
@@ -19,6 +23,13 @@
 set -euo pipefail
 
 bindir=${EST026_PG_BINDIR:-/usr/lib/postgresql/15/bin}
+# Instance folders live in the real temporary folder (its name resolved).
+tmp_root=$(realpath -e /tmp)
+marker=est026-pg-instance
+
+marker_text() {
+  printf 'est026 pg-instance %s' "$1"
+}
 
 run_as() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -45,8 +56,11 @@ start() {
     exit 2
   fi
   local dir port pw
-  dir=$(mktemp -d /tmp/est026-pg.XXXXXX)
+  dir=$(mktemp -d "$tmp_root/est026-pg.XXXXXX")
   chmod 0700 "$dir"
+  # What stop looks for before it removes anything: written by the caller
+  # (root keeps it even when the folder goes to postgres), naming the folder.
+  (umask 077 && printf '%s\n' "$(marker_text "$dir")" >"$dir/$marker")
   port=$(free_port)
   pw=$(head -c 24 /dev/urandom | base64 | tr -d '/+=' | head -c 28)
   umask 077
@@ -84,19 +98,29 @@ EOF
   echo "export PGPASSFILE='$dir/pgpass'"
 }
 
+refuse() {
+  echo "pg-instance: not an instance folder made by this script: '$1' ($2); nothing removed" >&2
+  exit 2
+}
+
 stop() {
-  local dir=${1:-${EST026_PG_DIR:-}}
-  case "$dir" in
-  /tmp/est026-pg.*) ;;
-  *)
-    echo "pg-instance: not an instance directory: '$dir'" >&2
-    exit 2
-    ;;
-  esac
+  local given=${1:-${EST026_PG_DIR:-}} dir lexical owner
+  [ -n "$given" ] || refuse "$given" "no folder named"
+  [ ! -L "$given" ] || refuse "$given" "a symbolic link"
+  dir=$(realpath -e -- "$given" 2>/dev/null) || refuse "$given" "no such folder"
+  lexical=$(realpath -s -m -- "$given")
+  # Every part of the name as written, resolved: no link, no way out by "..".
+  [ "$dir" = "$lexical" ] || refuse "$given" "reaches $dir through a symbolic link"
+  [ -d "$dir" ] || refuse "$given" "not a folder"
+  [[ "$dir" =~ ^"$tmp_root"/est026-pg\.[A-Za-z0-9]{6}$ ]] || refuse "$given" "not under $tmp_root/est026-pg.*"
+  [ -f "$dir/$marker" ] && [ ! -L "$dir/$marker" ] || refuse "$given" "no marker file"
+  owner=$(stat -c %u -- "$dir/$marker")
+  [ "$owner" = "$(id -u)" ] || refuse "$given" "marker file of another user"
+  [ "$(cat -- "$dir/$marker")" = "$(marker_text "$dir")" ] || refuse "$given" "marker file names another folder"
   if [ -d "$dir/data" ]; then
     run_as "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
   fi
-  rm -rf "$dir"
+  rm -rf -- "$dir"
 }
 
 case "${1:-}" in

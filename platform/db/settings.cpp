@@ -1,11 +1,15 @@
 #include "db/settings.h"
 #include "db/db.h"
 #include "text/atomic_file.h"
+#include "text/integers.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -73,16 +77,46 @@ std::string readPrivateFile(const std::string& path)
     return text;
 }
 
+// A company code the module can hold: a whole number written out of that
+// range is refused, naming where it came from (other texts are no number,
+// and the module takes company 1 for them).
+void checkCompany(const std::string& value, const std::string& where)
+{
+    std::int64_t code = 0;
+    if (text::readWholeNumber(value, INT32_MIN, INT32_MAX, code) == text::WholeNumber::OutOfRange)
+        throw Error(where + " is out of range: a company code is a whole number from " + std::to_string(INT32_MIN) +
+                    " to " + std::to_string(INT32_MAX));
+}
+
 } // namespace
 
 Settings parseSettings(const std::string& text)
 {
+    // Text as Windows editors save it: a UTF-8 byte-order mark first (and
+    // CR LF line ends, which the line split takes).  Text in UTF-16 holds
+    // none of the keys as they are written: said so.
+    const std::string_view head(text.data(), std::min<size_t>(text.size(), 2));
+    if (head == "\xFF\xFE" || head == "\xFE\xFF" || text.find('\0') != std::string::npos)
+        throw Error("not UTF-8 text (UTF-16 or binary): save it as UTF-8, one KEY=value a line");
+    static const char* const kKeys[] = {"SERVER NAME", "USER NAME", "PASSWORD", "ROLE PASSWORD", "DEFAULT COMPANY"};
     Settings s;
+    int number = 0;
     for (const std::string& raw : splitLines(text)) {
-        std::string line = trim(raw);
+        std::string line = trim(number++ == 0 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? raw.substr(3) : raw);
         if (line.empty() || line[0] == '#') continue;
         auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos) {
+            // A known key with its value but no '=' ("PASSWORD secret",
+            // "USER NAME: NORVA") would be lost without a word.
+            const std::string u = upper(line);
+            for (const char* k : kKeys) {
+                const size_t n = std::strlen(k);
+                if (u.compare(0, n, k) == 0 && (u.size() == n || u[n] == ' ' || u[n] == '\t' || u[n] == ':'))
+                    throw Error("line " + std::to_string(number) + ": the key " + k +
+                                " has no '=' before its value (write " + k + "=value)");
+            }
+            continue;
+        }
         std::string key = upper(trim(line.substr(0, eq)));
         std::string value = trim(line.substr(eq + 1));
         if (key == "SERVER NAME")
@@ -93,8 +127,10 @@ Settings parseSettings(const std::string& text)
             s.password = value;
         else if (key == "ROLE PASSWORD")
             s.rolePassword = value;
-        else if (key == "DEFAULT COMPANY")
+        else if (key == "DEFAULT COMPANY") {
+            checkCompany(value, "line " + std::to_string(number) + ": DEFAULT COMPANY");
             s.defaultCompany = value;
+        }
     }
     return s;
 }
@@ -103,12 +139,20 @@ Settings loadSettings()
 {
     Settings s;
     const char* file = std::getenv("EST026_SETTINGS");
-    if (file && *file) s = parseSettings(readPrivateFile(file));
+    if (file && *file) {
+        const std::string text = readPrivateFile(file);
+        try {
+            s = parseSettings(text);
+        } catch (const Error& e) {
+            throw Error("Settings file '" + std::string(file) + "': " + e.what());
+        }
+    }
     overrideFromEnv(s.serverName, "EST026_SERVER_NAME");
     overrideFromEnv(s.userName, "EST026_USER_NAME");
     overrideFromEnv(s.password, "EST026_PASSWORD");
     overrideFromEnv(s.rolePassword, "EST026_ROLE_PASSWORD");
     overrideFromEnv(s.defaultCompany, "EST026_DEFAULT_COMPANY");
+    if (const char* v = std::getenv("EST026_DEFAULT_COMPANY"); v && *v) checkCompany(v, "EST026_DEFAULT_COMPANY");
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "db/pg_dialect.h"
 #include "db/sqlite_server.h"
 #include "db/sqlite_statement.h"
+#include "text/secrets.h"
 #include "text/strings.h"
 
 #include <sqlite3.h>
@@ -357,7 +358,12 @@ SqliteConnection::SqliteConnection(const ParamList& params)
     if (ctx_.path.empty()) throw Error("Unable to connect: the parameter SERVER NAME names no database");
     struct stat sb { };
     if (::stat(ctx_.path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
-        throw Error("Unable to connect: database file '" + ctx_.path + "' not found");
+        throw Error("Unable to connect: database file '" + text::maskedDatabaseName(ctx_.path) + "' not found");
+    // SQLite would take an empty file for a new database, and the first
+    // server routine would be reported missing.
+    if (sb.st_size == 0)
+        throw Error("Unable to connect: database file '" + text::maskedDatabaseName(ctx_.path) +
+                    "' is empty (not an ERP database)");
 
     int rc = sqlite3_open_v2(ctx_.path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -442,7 +448,16 @@ sqlite::Statement SqliteConnection::acquire(const std::string& sql, bool secret)
     if (!secret)
         if (auto held = statements_.take(sql)) return std::move(*held);
     const char* tail = nullptr;
-    sqlite::Statement st(db_, sql, secret ? 0 : SQLITE_PREPARE_PERSISTENT, &tail);
+    sqlite::Statement st;
+    try {
+        st = sqlite::Statement(db_, sql, secret ? 0 : SQLITE_PREPARE_PERSISTENT, &tail);
+    } catch (const Error& e) {
+        // SET ROLE on a file the ERP's server does not serve.
+        if (sql.rfind("SELECT ORA_SET_ROLE(", 0) == 0 && std::string_view(e.what()).find("no such function") != std::string_view::npos)
+            throw Error("ORA-01919: role does not exist: database file '" + text::maskedDatabaseName(ctx_.path) +
+                        "' holds no ERP objects (not an ERP database)");
+        throw;
+    }
     if (!st) throw Error("ORA-00900: invalid SQL statement"); // nothing but blanks or comments
     // One text is one statement: anything after the first is refused, never
     // silently dropped.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 #include <map>
 #include <vector>
 
@@ -522,8 +523,76 @@ void check(lxw_error e, const char* what)
     if (e != LXW_NO_ERROR) throw Error(std::string(what) + ": " + lxw_strerror(e));
 }
 
+// The C library's numbers in the C locale on this thread while it lives: the
+// file's numbers (cell values, widths) are written with printf, and a
+// program that set LC_NUMERIC (a Qt application under pt_BR does) would get
+// "0,7" where the format wants "0.7".
+class CNumbers {
+public:
+    CNumbers()
+    {
+        locale_t base = ::duplocale(LC_GLOBAL_LOCALE);
+        if (base == locale_t(0)) return;
+        c_ = ::newlocale(LC_NUMERIC_MASK, "C", base); // takes base, or leaves it on failure
+        if (c_ == locale_t(0)) {
+            ::freelocale(base);
+            return;
+        }
+        previous_ = ::uselocale(c_);
+    }
+    ~CNumbers()
+    {
+        if (c_ == locale_t(0)) return;
+        ::uselocale(previous_);
+        ::freelocale(c_);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    locale_t c_ = locale_t(0);
+    locale_t previous_ = locale_t(0);
+};
+
+// Whether "_x", one to four hex digits and "_" start at s[i]: what
+// spreadsheets read as an escaped character in a text (Excel: four digits;
+// LibreOffice also fewer).
+bool startsEscape(std::string_view s, std::size_t i)
+{
+    if (s.compare(i, 2, "_x") != 0) return false;
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    std::size_t k = i + 2;
+    while (k < s.size() && k - i - 2 < 4 && hex(s[k])) ++k;
+    return k > i + 2 && k < s.size() && s[k] == '_';
+}
+
+// A cell's text as the file holds it: a literal escape has its "_" written
+// as "_x005F_", so that the text read back is the text given (kept in `out`
+// when it differs).  A text that would grow past the cell limit loses its
+// last characters instead.
+
+const char* escapedText(const std::string& text, std::string& out)
+{
+    if (text.find("_x") == std::string::npos) return text.c_str();
+    out.clear();
+    out.reserve(text.size() + 12);
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lead = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        const bool escape = startsEscape(text, i);
+        if (lead) {
+            chars += escape ? 7 : 1;
+            if (chars > kMaxTextLength) break;
+        }
+        if (escape) out += "_x005F";
+        out += text[i];
+    }
+    return out.c_str();
+}
+
 void writeRow(lxw_worksheet* ws, const Formats& f, int row, const Row& cells)
 {
+    std::string escaped;
     for (const Cell& c : cells) {
         const auto r = static_cast<lxw_row_t>(row);
         const auto col = static_cast<lxw_col_t>(c.col);
@@ -532,7 +601,8 @@ void writeRow(lxw_worksheet* ws, const Formats& f, int row, const Row& cells)
             if (c.text.empty())
                 check(worksheet_write_blank(ws, r, col, nullptr), "Erro ao gravar célula");
             else
-                check(worksheet_write_string(ws, r, col, c.text.c_str(), nullptr), "Erro ao gravar célula");
+                check(worksheet_write_string(ws, r, col, escapedText(c.text, escaped), nullptr),
+                      "Erro ao gravar célula");
             break;
         case Kind::Number:
             check(worksheet_write_number(ws, r, col, c.number, nullptr), "Erro ao gravar célula");
@@ -580,40 +650,9 @@ void Workbook::saveAs(const std::string& path)
     }
 }
 
-namespace {
-
-// libxlsxwriter prints numbers with the C library's printf, which follows
-// the locale: under a locale with a decimal comma (pt_BR) the workbook would
-// hold "1603,627" where the format wants "1603.627", and spreadsheet
-// programs refuse it.  The numbers are printed in the C locale on this
-// thread while the workbook is written.
-class CNumbersOnThisThread {
-public:
-    CNumbersOnThisThread()
-        : c_(::newlocale(LC_NUMERIC_MASK, "C", ::duplocale(LC_GLOBAL_LOCALE))),
-          old_(c_ ? ::uselocale(c_) : static_cast<locale_t>(nullptr))
-    {
-    }
-    ~CNumbersOnThisThread()
-    {
-        if (c_) {
-            ::uselocale(old_);
-            ::freelocale(c_);
-        }
-    }
-    CNumbersOnThisThread(const CNumbersOnThisThread&) = delete;
-    CNumbersOnThisThread& operator=(const CNumbersOnThisThread&) = delete;
-
-private:
-    locale_t c_;
-    locale_t old_;
-};
-
-} // namespace
-
 void Workbook::saveTo(text::AtomicFile& out)
 {
-    const CNumbersOnThisThread cNumbers;
+    const CNumbers cNumbers; // libxlsxwriter prints numbers with the C library
     auto cannotWrite = [&](const std::string& reason) {
         return Error("Não foi possível gravar o arquivo \"" + out.target() + "\": " + reason);
     };

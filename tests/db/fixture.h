@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include <sys/wait.h>
 
 namespace dbtest {
 
@@ -52,6 +55,31 @@ inline void runScript(const std::string& path, const std::string& script)
     sqlite3_free(err);
     sqlite3_close(db);
     if (rc != SQLITE_OK) throw std::runtime_error("fixture script failed: " + msg);
+}
+
+// A command line run by the shell: its exit status, its standard output, and
+// its standard error (kept in `errFile`, which the command must not name).
+struct CommandRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+inline CommandRun runCommand(const std::string& command, const std::string& errFile)
+{
+    CommandRun r;
+    FILE* p = popen((command + " 2>'" + errFile + "'").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (FILE* e = std::fopen(errFile.c_str(), "rb")) {
+        while ((n = fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
+        std::fclose(e);
+    }
+    return r;
 }
 
 // Reads one integer with raw sqlite3 (independent of the layer under test).

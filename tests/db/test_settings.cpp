@@ -47,6 +47,17 @@ void writeFile(const std::string& path, const std::string& text, mode_t mode = 0
     chmod(path.c_str(), mode);
 }
 
+// What loadSettings() refuses with ("" when it reads).
+std::string loadError()
+{
+    try {
+        loadSettings();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
 } // namespace
 
 TEST_F(SettingsTest, NothingIsBuiltIn)
@@ -94,6 +105,97 @@ TEST_F(SettingsTest, FileThenEnvironment)
     EXPECT_EQ(p.value("PASSWORD"), "pw-env");
     EXPECT_EQ(p.value("DEFAULT COMPANY"), "7");
     EXPECT_FALSE(p.has("ROLE PASSWORD")); // the role password is no connection parameter
+}
+
+// Files as other editors write them: a byte-order mark and CR LF line ends
+// read as plain lines; a file that still cannot be read says where and why,
+// naming the file, the line and the key, never a value.
+TEST_F(SettingsTest, FilesOfOtherEditorsReadOrSayWhatIsWrong)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error; // nullptr: reads with the values below
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string good = "SERVER NAME=/srv/erp.db\r\nUSER NAME=NORVA\r\nPASSWORD=Pw=Secreto9\r\nDEFAULT COMPANY=7\r\n";
+    const Case cases[] = {
+        {"byte-order mark and CR LF", bom + good, nullptr},
+        {"byte-order mark, LF", bom + "SERVER NAME=/srv/erp.db\nUSER NAME=NORVA\nPASSWORD=Pw=Secreto9\nDEFAULT COMPANY=7", nullptr},
+        {"byte-order mark before a comment", bom + "# EST026\r\n" + good, nullptr},
+        {"CR only", "SERVER NAME=/srv/erp.db\rUSER NAME=NORVA\rPASSWORD=Pw=Secreto9\rDEFAULT COMPANY=7\r", nullptr},
+        {"UTF-16 little-endian", std::string("\xFF\xFE", 2) + std::string("P\0W\0=\0S\0e\0c\0r\0e\0t\0o\0"
+                                                                          "9\0",
+                                                                          22),
+         "not UTF-8 text"},
+        {"UTF-16 big-endian", std::string("\xFE\xFF", 2) + std::string("\0P\0W", 4), "not UTF-8 text"},
+        {"a NUL byte", std::string("USER NAME=NORVA\nPASSWORD=Secreto9\0\n", 35), "not UTF-8 text"},
+        {"key and value without '='", bom + "USER NAME=NORVA\r\nPASSWORD Secreto9\r\n", "line 2: the key PASSWORD has no '='"},
+        {"key with a colon", "# x\n\nUSER NAME: NORVA\nPASSWORD=Secreto9\n", "line 3: the key USER NAME has no '='"},
+        {"role password without '='", "ROLE PASSWORD\tSecreto9\n", "line 1: the key ROLE PASSWORD has no '='"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string f = dir.file("editor.conf");
+        writeFile(f, c.text);
+        setenv("EST026_SETTINGS", f.c_str(), 1);
+        if (!c.error) {
+            Settings s;
+            ASSERT_NO_THROW(s = loadSettings());
+            EXPECT_EQ(s.serverName, "/srv/erp.db");
+            EXPECT_EQ(s.userName, "NORVA");
+            EXPECT_EQ(s.password, "Pw=Secreto9");
+            EXPECT_EQ(s.defaultCompany, "7");
+            continue;
+        }
+        const std::string m = loadError();
+        EXPECT_NE(m.find("Settings file '" + f + "'"), std::string::npos) << m;
+        EXPECT_NE(m.find(c.error), std::string::npos) << m;
+        EXPECT_EQ(m.find("Secreto9"), std::string::npos) << m;
+    }
+}
+
+// DEFAULT COMPANY: a whole number out of the range of a company code is
+// refused naming the setting (and the file's line); a text that is no whole
+// number is kept as it is (the module takes company 1 for it).
+TEST_F(SettingsTest, DefaultCompanyOutOfRangeIsNamed)
+{
+    struct Case {
+        const char* value;
+        bool fromEnvironment;
+        const char* error; // nullptr: kept as given
+    };
+    const Case cases[] = {
+        {"7", false, nullptr},
+        {"2147483647", false, nullptr},
+        {"-2147483648", false, nullptr},
+        {"ABC", false, nullptr},
+        {"7.5", false, nullptr},
+        {"2147483648", false, "line 3: DEFAULT COMPANY is out of range"},
+        {"-2147483649", false, "line 3: DEFAULT COMPANY is out of range"},
+        {"99999999999999999999", false, "line 3: DEFAULT COMPANY is out of range"},
+        {"99999999999999999999", true, "EST026_DEFAULT_COMPANY is out of range"},
+        {"12", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.fromEnvironment ? " (environment)" : ""));
+        const std::string f = dir.file("company.conf");
+        writeFile(f, std::string("USER NAME=NORVA\nPASSWORD=Secreto9\nDEFAULT COMPANY=") + (c.fromEnvironment ? "1" : c.value) + "\n");
+        setenv("EST026_SETTINGS", f.c_str(), 1);
+        if (c.fromEnvironment)
+            setenv("EST026_DEFAULT_COMPANY", c.value, 1);
+        else
+            unsetenv("EST026_DEFAULT_COMPANY");
+        if (!c.error) {
+            EXPECT_EQ(loadSettings().defaultCompany, c.value);
+            continue;
+        }
+        const std::string m = loadError();
+        EXPECT_NE(m.find(c.error), std::string::npos) << m;
+        EXPECT_NE(m.find("from -2147483648 to 2147483647"), std::string::npos) << m;
+        EXPECT_EQ(m.find("Settings file '" + f + "'") != std::string::npos, !c.fromEnvironment) << m;
+        EXPECT_EQ(m.find("Secreto9"), std::string::npos) << m;
+    }
 }
 
 TEST_F(SettingsTest, UnreadableFileIsAnErrorWithoutValues)

@@ -5,21 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
 
 #ifdef EST026_SQL_TOOL
 
 namespace {
 
-struct ToolRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = dbtest::CommandRun;
 
 std::string shellQuoted(const std::string& s)
 {
@@ -50,26 +42,12 @@ protected:
 
     ToolRun run(const std::vector<std::string>& args)
     {
-        std::string errFile = dir.file("stderr.txt");
         // The tool must not pick up settings of the machine running the tests.
         std::string cmd = "env -u EST026_SETTINGS -u EST026_USER_NAME -u EST026_PASSWORD ";
         if (!settings.empty()) cmd += "EST026_SETTINGS=" + shellQuoted(settings) + " ";
         cmd += shellQuoted(EST026_SQL_TOOL);
         for (const auto& a : args) cmd += " " + shellQuoted(a);
-        cmd += " 2>" + shellQuoted(errFile);
-        ToolRun r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream in(errFile);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        r.err = ss.str();
-        return r;
+        return dbtest::runCommand(cmd, dir.file("stderr.txt"));
     }
 
     dbtest::TempDir dir;

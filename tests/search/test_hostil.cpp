@@ -2,6 +2,7 @@
 // with one literal in its place, runs, and finds the rows that hold the text
 // where the operator says so.
 #include "fixture.h"
+#include "hostis.h"
 
 #include "search/C_PesquisaGlobal2.h"
 #include "search/C_PesquisaGlobal5.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+using searchtest::hostis;
 using searchtest::quandoAberto;
 using searchtest::tecla;
 
@@ -21,31 +23,6 @@ namespace {
 
 const std::string W = pesquisa::kMarcadorWhere;
 const std::string O = pesquisa::kMarcadorOrderBy;
-
-std::vector<std::string> hostis()
-{
-    return {
-        "O'Brien",
-        "'; DELETE FROM norva_ven.tipo_conservacao; --",
-        "x' OR '1'='1",
-        "-- comentário",
-        "/* aberto",
-        "fechado */",
-        W,
-        O,
-        "antes " + W + " depois",
-        "a" + std::string("\n") + W + "\n" + O + "\nb",
-        "linha1\nlinha2",
-        "ponto;e vírgula",
-        "barra\\invertida\\",
-        ":parametro",
-        std::string(3000, 'k') + "'",
-        "Ação Ñandú",
-        "Привет мир",
-        "中文",
-        "",
-    };
-}
 
 // Line breaks in a value travel as the statement's own line breaks (CR LF),
 // as the ERP's texts hold them.

@@ -18,6 +18,8 @@ import tempfile
 
 import openpyxl
 
+from xlsx_dump import xstring
+
 
 def expected_text(v):
     if isinstance(v, datetime.time):
@@ -31,6 +33,8 @@ def expected_text(v):
 
 
 def same(csv_text, v):
+    if isinstance(v, str):
+        v = xstring(v)
     if v is None:
         return csv_text == ""
     if isinstance(v, bool):
@@ -54,7 +58,9 @@ def main(path):
         fltr = 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1'
         r = subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore",
                             "--convert-to", fltr, "--outdir", tmp, src],
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=180)
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=180,
+                           # Numbers in the CSV as C writes them, whatever the user's locale.
+                           env=dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8"))
         files = sorted(glob.glob(os.path.join(tmp, "book*.csv")))
         if r.returncode != 0 or not files:
             print("soffice failed: %s %s" % (r.stdout, r.stderr), file=sys.stderr)

@@ -335,6 +335,109 @@ TEST(Workbook, ColumnWidthsAreWritten)
     EXPECT_NEAR(b.sheets[0].widths.at("C"), 41.21, 0.1);
 }
 
+// A spreadsheet reads "_xHHHH_" in a text as an escaped character: texts
+// that hold one literally are read back as given, by openpyxl (decoding the
+// file's text as the format says) and by LibreOffice.
+TEST(Workbook, TextsThatLookEscapedAreReadBackAsGiven)
+{
+    const std::string texts[] = {
+        "_x0041_",
+        "_x005F_",
+        "a_x1234_b",
+        "_x12_",
+        "_X0041_",
+        "__x0041__",
+        "_x005F_x0041_",
+        "_x41_x42_",
+        "_x0041",
+        "x_x00e9_y",
+        "Câmara_x00C3_",
+        "_x_",
+        "_x12345_",
+        "_xzz_",
+        "ctl\x01x",
+        "_x000A_ e _x000a_",
+    };
+    TempDir dir;
+    Workbook wb;
+    auto& ws = wb.sheet(0);
+    int row = 0;
+    for (const std::string& t : texts) ws.setText(0, row++, t);
+    // At the cell limit the escapes cannot all fit: the text loses its end.
+    std::string longText;
+    while (longText.size() + 7 <= sheet::kMaxTextLength) longText += "_x0041_";
+    ws.setText(1, 0, longText);
+    const std::string path = dir.file("escapes.xlsx");
+    wb.saveAs(path);
+
+    auto b = readBack(path);
+    ASSERT_EQ(b.sheets.size(), 1u);
+    const auto& s = b.sheets[0];
+    row = 0;
+    for (const std::string& t : texts) {
+        const auto* c = s.at(row++, 0);
+        ASSERT_NE(c, nullptr) << t;
+        EXPECT_EQ(c->type, "s") << t;
+        EXPECT_EQ(c->text, t);
+    }
+    const auto* c = s.at(0, 1);
+    ASSERT_NE(c, nullptr);
+    const std::string& got = c->text;
+    EXPECT_EQ(longText.compare(0, got.size(), got), 0) << "not a start of the text given";
+    // What the file holds: every escape of the text read back doubled in
+    // length, within the limit, and one more character would not fit.
+    auto written = [&](std::size_t n) {
+        std::size_t escapes = 0;
+        for (std::size_t i = 0; i < n; ++i) escapes += longText.compare(i, 7, "_x0041_") == 0;
+        return n + 6 * escapes;
+    };
+    EXPECT_LE(written(got.size()), sheet::kMaxTextLength);
+    EXPECT_GT(written(got.size() + 1), sheet::kMaxTextLength);
+
+    EXPECT_EQ(xlsxcheck::libreOfficeDisagrees(path, kScripts), "");
+}
+
+// A program under a locale with a decimal comma (a Qt application sets the
+// user's LC_NUMERIC) still writes the format's numbers: values and widths
+// read back as written.
+TEST(Workbook, NumbersAreWrittenTheSameUnderADecimalCommaLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "pt_BR.UTF-8"))
+        GTEST_SKIP() << "no pt_BR.UTF-8 locale (localedef -i pt_BR -f UTF-8 pt_BR.UTF-8)";
+    struct Restore {
+        std::string name;
+        ~Restore() { std::setlocale(LC_NUMERIC, name.c_str()); }
+    } restore{previous};
+    TempDir dir;
+    Workbook wb;
+    auto& ws = wb.sheet(0);
+    const double values[] = {0.7, -1234.5678, 1e-7, 45356.5451967593};
+    int row = 0;
+    for (double v : values) ws.setFloat(0, row++, v);
+    ws.setDateTime(1, 0, serial(2024, 3, 5, 14, 30, 15));
+    ws.setColumnWidth(0, 12.5);
+    const std::string path = dir.file("virgula.xlsx");
+    wb.saveAs(path);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+
+    auto b = readBack(path);
+    ASSERT_TRUE(b.ok) << b.error;
+    ASSERT_EQ(b.sheets.size(), 1u);
+    const auto& s = b.sheets[0];
+    row = 0;
+    for (double v : values) {
+        const auto* c = s.at(row++, 0);
+        ASSERT_NE(c, nullptr) << v;
+        EXPECT_EQ(c->type, "n") << v;
+        EXPECT_EQ(c->number, v);
+    }
+    ASSERT_NE(s.at(0, 1), nullptr);
+    EXPECT_EQ(s.at(0, 1)->text, "2024-03-05T14:30:15");
+    ASSERT_EQ(s.widths.count("A"), 1u);
+    EXPECT_NEAR(s.widths.at("A"), 13.21, 0.1);
+}
+
 TEST(Workbook, RefusesCellsOutsideTheSheet)
 {
     Workbook wb;

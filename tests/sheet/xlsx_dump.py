@@ -8,6 +8,7 @@ Rows and columns are counted from 0.  type is openpyxl's data type: "s" text,
 """
 import datetime
 import json
+import re
 import sys
 
 import warnings
@@ -17,8 +18,20 @@ import openpyxl
 warnings.simplefilter("ignore")
 
 
+ESCAPED = re.compile("_x([0-9A-Fa-f]{4})_")
+
+
+def xstring(text):
+    """A cell's text as a spreadsheet shows it: every "_xHHHH_" of the file's
+    text is the character HHHH (read left to right).  openpyxl decodes shared
+    strings only in part and inline strings not at all."""
+    return ESCAPED.sub(lambda m: chr(int(m.group(1), 16)), text)
+
+
 def value_of(cell):
     v = cell.value
+    if isinstance(v, str):
+        return xstring(v)
     if isinstance(v, datetime.datetime):
         return v.strftime("%Y-%m-%dT%H:%M:%S")
     if isinstance(v, datetime.date):

@@ -17,6 +17,7 @@
 
 #include "db/db.h"
 #include "db/settings.h"
+#include "text/secrets.h"
 
 #include <chrono>
 #include <cstdio>
@@ -112,11 +113,11 @@ int create(const std::vector<std::string>& args)
         const auto t0 = std::chrono::steady_clock::now();
         erp::DemoSummary sum = erp::createDemoDatabase(path, o);
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::cout << "created " << path << ": " << sum.boxes << " boxes, " << sum.companies << " companies, "
+        std::cout << "created " << text::maskedDatabaseName(path) << ": " << sum.boxes << " boxes, " << sum.companies << " companies, "
                   << sum.warehouses << " warehouses, " << sum.products << " products, anchor "
                   << db::formatIsoDate(sum.anchorDate) << " (" << secs << " s)\n";
     } catch (const std::exception& e) {
-        std::cerr << "est026-erp: " << e.what() << "\n";
+        std::cerr << "est026-erp: " << text::withoutSecretsOf(e.what(), path) << "\n";
         return 1;
     }
     return 0;

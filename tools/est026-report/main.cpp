@@ -42,6 +42,8 @@
 #include "report/report.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "text/format.h"
+#include "text/integers.h"
+#include "text/secrets.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
@@ -160,8 +162,16 @@ Options parse(int argc, char** argv)
         };
         auto integer = [&](bool allowNegative) {
             std::string v = value();
-            if (!isInteger(v, allowNegative))
+            if (!isInteger(v, allowNegative)) {
+                // Digits past what the field holds: out of range (a sign
+                // the option does not take stays no whole number).
+                const std::int64_t low = allowNegative ? -999999999 : 0;
+                std::int64_t n = 0;
+                if ((allowNegative || v.rfind('-', 0) != 0) &&
+                    text::readWholeNumber(v, low, 999999999, n) == text::WholeNumber::OutOfRange)
+                    throw BadOption{a + ": out of range (" + std::to_string(low) + " to 999999999): " + v};
                 throw BadOption{a + ": not a whole number: " + v};
+            }
             return v;
         };
         // A chamber or contract: a code, 0 (every one) or -1 (none).
@@ -363,7 +373,7 @@ int main(int argc, char** argv)
         handle = host::connect(prepared.credentials, prepared.databasePath);
         host::publish(handle, host::sessionRows(prepared.credentials, prepared.databasePath, o.language, {}));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "est026-report: %s\n", e.what());
+        std::fprintf(stderr, "est026-report: %s\n", text::withoutSecretsOf(e.what(), o.database).c_str());
         return 1;
     }
 

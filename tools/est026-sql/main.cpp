@@ -15,6 +15,7 @@
 #include "text/strings.h"
 #include "db/driver.h"
 #include "db/settings.h"
+#include "text/secrets.h"
 
 #ifdef EST026_HAVE_ERP_SERVER
 #include "erp/erp_server.h"
@@ -213,7 +214,7 @@ int main(int argc, char** argv)
         session.closeConnection(h);
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::cerr << "est026-sql: " << e.what() << "\n";
+        std::cerr << "est026-sql: " << text::withoutSecretsOf(e.what(), path) << "\n";
         return 1;
     }
     return 0;

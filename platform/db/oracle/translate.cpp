@@ -753,8 +753,11 @@ private:
                 operand(*e.a[1], *e.a[0], sc) + " AND " + operand(*e.a[2], *e.a[0], sc) + ")";
         case Expr::Like: {
             if (pg_) {
+                // A backslash is PostgreSQL's default escape in a pattern and
+                // Oracle has none: without ESCAPE written, an empty one keeps
+                // every character of the pattern literal but % and _.
                 std::string s = "(" + textArg(*e.a[0], sc) + (e.negated ? " NOT LIKE " : " LIKE ") + textArg(*e.a[1], sc);
-                if (e.a.size() > 2) s += " ESCAPE " + textArg(*e.a[2], sc);
+                s += " ESCAPE " + (e.a.size() > 2 ? textArg(*e.a[2], sc) : std::string("''"));
                 return s + ")";
             }
             std::string s = "(" + expr(*e.a[0], sc) + (e.negated ? " NOT LIKE " : " LIKE ") + expr(*e.a[1], sc);
