@@ -1,5 +1,6 @@
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 
+#include "reports/EstoqueCampos.h"
 #include "reports/EstoqueLayout.h"
 
 #include "data/helpers.h"
@@ -12,9 +13,6 @@
 #include "reports/EstoqueLayout.h"
 #include "reports/q_linha_preparo.h"
 #include "reports/q_linha_sql.h"
-#include "search/C_PesquisaGlobal5.h"
-#include "search/C_PesquisaGlobal5Report.h"
-#include "search/C_PesquisaMultiplaSelecao5.h"
 #include "ui/bind.h"
 #include "ui/guard.h"
 #include "ui/keys.h"
@@ -45,24 +43,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+using namespace est026;
 
 // ---- texts and numbers ----------------------------------------------------
-
-std::string trim(const std::string& s)
-{
-    const char* ws = " \t\r\n";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
-std::string textOf(const QLineEdit* e) { return e->text().toStdString(); }
-void setTextOf(QLineEdit* e, const std::string& s) { e->setText(QString::fromStdString(s)); }
-std::string captionOf(const QLabel* l) { return l->text().toStdString(); }
-void setCaption(QLabel* l, const std::string& s) { l->setText(QString::fromStdString(s)); }
 
 // A whole number as the module reads codes: optional blanks around, an
 // optional sign and digits.
@@ -112,6 +95,8 @@ double strToFloat(const std::string& text)
         throw std::runtime_error("'" + text + "' não é um número válido");
     return std::stod(t);
 }
+
+namespace {
 
 std::string intText(double v)
 {
@@ -188,46 +173,31 @@ void TF_REstoqueFisicoValorizadoQuelmar::BindHandlers()
         bindExit(field, [this, fn] { (this->*fn)(); });
         leaveHandlers_.push_back({field, [this, fn] { (this->*fn)(); }});
     };
-    leave(edt_empresa, &TF_REstoqueFisicoValorizadoQuelmar::edt_empresaExit);
-    leave(Edt_Almoxarifado, &TF_REstoqueFisicoValorizadoQuelmar::Edt_AlmoxarifadoExit);
-    leave(edLinha, &TF_REstoqueFisicoValorizadoQuelmar::edLinhaExit);
-    leave(edCamara, &TF_REstoqueFisicoValorizadoQuelmar::edCamaraExit);
-    leave(edContrato, &TF_REstoqueFisicoValorizadoQuelmar::edContratoExit);
-    leave(edtConservacao, &TF_REstoqueFisicoValorizadoQuelmar::edtConservacaoExit);
-    leave(EdtProduto, &TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit);
-    leave(edtMixProduto, &TF_REstoqueFisicoValorizadoQuelmar::edtMixProdutoExit);
-    leave(EdtDiasEstoqueIni, &TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueIniExit);
-    leave(EdtDiasEstoqueFim, &TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueFimExit);
-    leave(edtEspecieMovimento, &TF_REstoqueFisicoValorizadoQuelmar::edtEspecieMovimentoExit);
-    ui::onFocusIn(edtEspecieMovimento, [this] { edtEspecieMovimentoEnter(); });
-
     // Search buttons, and F3 in their fields (also when the button is disabled).
-    using Fn = void (TF_REstoqueFisicoValorizadoQuelmar::*)();
-    const std::pair<QWidget*, std::pair<QToolButton*, Fn>> searches[] = {
-        {edt_empresa, {btn_empresa, &TF_REstoqueFisicoValorizadoQuelmar::btn_empresaClick}},
-        {Edt_Almoxarifado, {b_almoxarifado, &TF_REstoqueFisicoValorizadoQuelmar::b_almoxarifadoClick}},
-        {edLinha, {b_Linha, &TF_REstoqueFisicoValorizadoQuelmar::b_LinhaClick}},
-        {edCamara, {b_Camara, &TF_REstoqueFisicoValorizadoQuelmar::b_CamaraClick}},
-        {edContrato, {b_Contrato, &TF_REstoqueFisicoValorizadoQuelmar::b_ContratoClick}},
-        {edtConservacao, {btnConservacao, &TF_REstoqueFisicoValorizadoQuelmar::btnConservacaoClick}},
-        {EdtProduto, {SpeedButton1, &TF_REstoqueFisicoValorizadoQuelmar::SpeedButton1Click}},
-        {edtMixProduto, {btnMixProduto, &TF_REstoqueFisicoValorizadoQuelmar::btnMixProdutoClick}},
-        {edtEspecieMovimento, {btnEspecieMovimento, &TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick}},
-    };
-    for (const auto& [field, button] : searches) {
-        const Fn fn = button.second;
-        ui::onClicked(button.first, [this, fn] { (this->*fn)(); });
+    auto search = [this](QWidget* field, QToolButton* button, void (TF_REstoqueFisicoValorizadoQuelmar::*fn)()) {
+        ui::onClicked(button, [this, fn] { (this->*fn)(); });
         ui::onKeyPress(field, [this, fn](QKeyEvent* k) {
             if (k->key() == Qt::Key_F3)
                 (this->*fn)();
             return false;
         });
+    };
+    auto keys = [](QWidget* field, bool minus) {
+        ui::onKeyPress(field, [minus](QKeyEvent* k) { return !acceptsChar(k, minus); });
+    };
+    for (const CampoCodigo& c : CamposCodigo()) {
+        leave(this->*c.campo, c.saida);
+        search(this->*c.campo, this->*c.botao, c.pesquisa);
+        if (c.teclas != Teclas::Todas)
+            keys(this->*c.campo, c.teclas == Teclas::DigitosEMenos);
     }
-
-    // Character filters.
-    ui::onKeyPress(edLinha, [](QKeyEvent* k) { return !acceptsChar(k, false); });
-    for (QLineEdit* e : {edCamara, edContrato, edtConservacao, EdtDiasEstoqueIni, EdtDiasEstoqueFim})
-        ui::onKeyPress(e, [](QKeyEvent* k) { return !acceptsChar(k, true); });
+    leave(EdtDiasEstoqueIni, &TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueIniExit);
+    leave(EdtDiasEstoqueFim, &TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueFimExit);
+    leave(edtEspecieMovimento, &TF_REstoqueFisicoValorizadoQuelmar::edtEspecieMovimentoExit);
+    ui::onFocusIn(edtEspecieMovimento, [this] { edtEspecieMovimentoEnter(); });
+    search(edtEspecieMovimento, btnEspecieMovimento, &TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick);
+    for (QLineEdit* e : {EdtDiasEstoqueIni, EdtDiasEstoqueFim})
+        keys(e, true);
     // Enter in the movement-kind memo: no new line, the next field.
     ui::onKeyPress(edtEspecieMovimento, [this](QKeyEvent* k) {
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
@@ -334,322 +304,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::rdgOpcoesAnaliticoSinteticoClick()
     // The run reads the item index.
 }
 
-// ---- searches -------------------------------------------------------------
-// Each button opens a search dialog with a statement of its own; a chosen
-// code goes into the field and the field's leave handling runs at once.
-
-namespace {
-
-TF_PesquisaGlobal5& pesquisaGlobal5()
-{
-    if (!::F_PesquisaGlobal5)
-        throw std::runtime_error("The search dialog TF_PesquisaGlobal5 does not exist (module not started)");
-    return *::F_PesquisaGlobal5;
-}
-
-} // namespace
-
-bool TF_REstoqueFisicoValorizadoQuelmar::PesquisaCodigo(QLineEdit* campo, const std::string& sql,
-                                                        int operador, void (TF_REstoqueFisicoValorizadoQuelmar::*saida)())
-{
-    const db::Variant v = pesquisaGlobal5().Open(sql, 1, 2, operador, pgWordSearch, "");
-    if (v.isEmptyOrNull())
-        return false;
-    setTextOf(campo, v.toString());
-    (this->*saida)();
-    return true;
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::btn_empresaClick()
-{
-    PesquisaCodigo(edt_empresa,
-                   "select codigo_empresa \"Código Empresa\", razao_social \"Razão Social\" from norva_fis.empresa  "
-                   "where norva.permissao_empresa(empresa.codigo_empresa) = 1",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::edt_empresaExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::b_almoxarifadoClick()
-{
-    LocalizaAlmoxarifado(strToInt(textOf(edt_empresa)), textOf(Edt_Almoxarifado), true);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::b_LinhaClick()
-{
-    edLinha->setFocus();
-    PesquisaCodigo(edLinha,
-                   "SELECT /*PRG# 8303*/ * from( select codigo_linha \"Código\",        descricao  \"Linha\"   "
-                   "from norva_ven.linha  union all select '0' \"Código\",        ' <Todas>' \"Linha\"   from dual ) "
-                   "order by \"Linha\"  ",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::edLinhaExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::b_CamaraClick()
-{
-    edCamara->setFocus();
-    PesquisaCodigo(edCamara,
-                   "SELECT /*PRG# 8303*/ * from( select codigo_camara \"Código\",        descricao||' - '||codigo_camara "
-                   "\"Câmara\" , numero_camara \"Número Câmara\"   from norva_mat.camara  union all select 0 \"Id\",        "
-                   "'  <Todas>' \"Câmara\" ,0 \"Número Câmara\"   from dual  union all select -1 \"Id\",        "
-                   "' <Sem Câmara>' \"Câmara\" ,0 \"Número Câmara\"  from dual ) order by \"Câmara\"  ",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::edCamaraExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::b_ContratoClick()
-{
-    edContrato->setFocus();
-    // The company enters as a whole number read from its field.
-    const std::string empresa = std::to_string(strToInt(textOf(edt_empresa)));
-    PesquisaCodigo(edContrato,
-                   "SELECT /*PRG# 8303*/ * from( select id_ordem_venda \"Id\",        substr(descricao,1,55) "
-                   "\"Ordem venda\" ,        numero_referencia_cliente \"Número ref.\"   from norva_ven.ordem_venda  "
-                   "where codigo_empresa = decode(" +
-                       empresa + ",0,codigo_empresa," + empresa + ")  "
-                                                                  "union all select 0 \"Id\",        '  <Todos>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual  "
-                                                                  "union all select -1 \"Id\",        ' <Sem Contrato>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual ) "
-                                                                  "order by \"Ordem venda\"  ",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::edContratoExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::btnConservacaoClick()
-{
-    edtConservacao->setFocus();
-    PesquisaCodigo(edtConservacao,
-                   "select id_tipo_conservacao \"Código\",          descricao           \"Descrição\"  "
-                   "from norva_ven.tipo_conservacao        order by id_tipo_conservacao          ",
-                   3, &TF_REstoqueFisicoValorizadoQuelmar::edtConservacaoExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::SpeedButton1Click()
-{
-    // Line and conservation type enter as whole numbers read from their fields.
-    std::string filtro;
-    if (textOf(edLinha) != "0")
-        filtro += "   and l.codigo_linha = " + std::to_string(strToInt(textOf(edLinha)));
-    if (textOf(edtConservacao) != "0")
-        filtro += "   and p.id_tipo_conservacao = " + std::to_string(strToInt(textOf(edtConservacao)));
-    PesquisaCodigo(EdtProduto,
-                   "SELECT * from( select p.codigo_produto \"Código Produto\",        p.descricao \"Descrição\"   "
-                   "from norva_ven.produto p, norva_ven.linha l  where l.sequencial_linha = p.sequencial_linha" +
-                       filtro +
-                       "  union all select '0' \"Código Produto\",        '<Todos>' \"Descrição\"   from dual ) "
-                       "order by \"Código Produto\"  ",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::btnMixProdutoClick()
-{
-    PesquisaCodigo(edtMixProduto,
-                   "SELECT pm.id_produto_mix \"Código\",        pm.descricao \"Descrição\"    "
-                   "FROM norva_ven.produto_mix pm  ORDER BY pm.id_produto_mix ASC",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::edtMixProdutoExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick()
-{
-    if (!btnEspecieMovimento->isEnabled())
-        return;
-    edtEspecieMovimento->setFocus();
-    // A dialog of its own for this use, released also when the use fails.
-    struct Libera {
-        ~Libera()
-        {
-            delete ::F_PesquisaMultiplaSelecao5;
-            ::F_PesquisaMultiplaSelecao5 = nullptr;
-        }
-    } libera;
-    ::F_PesquisaMultiplaSelecao5 = new TF_PesquisaMultiplaSelecao5(nullptr);
-    const auto lista = ::F_PesquisaMultiplaSelecao5->Open(
-        "SELECT E.CODIGO_ESPECIE \"Espécie\",        E.DESCRICAO \"Descrição\"   FROM NORVA_MAT.ESPECIE E "
-        "ORDER BY E.CODIGO_ESPECIE",
-        1, 2, 3, pgWordSearchMultiplaSelecao, "");
-    if (lista)
-        for (const std::string& codigo : *lista)
-            edtEspecieMovimento->appendPlainText(QString::fromStdString(codigo));
-}
-
-// ---- leave validations ----------------------------------------------------
-
-void TF_REstoqueFisicoValorizadoQuelmar::edt_empresaExit()
-{
-    if (textOf(edt_empresa).empty())
-        setTextOf(edt_empresa, "0");
-    const std::string codigo = textOf(edt_empresa);
-    if (codigo != "0")
-        setCaption(Label4, BuscaCampo("NORVA_FIS.Empresa", "Razao_Social", "Codigo_empresa", "", db::Variant::fromString(codigo)).toString());
-    else
-        setCaption(Label4, "<Todas>");
-    CarregaAlmoxarifadoPadrao(codigo);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::Edt_AlmoxarifadoExit()
-{
-    if (textOf(Edt_Almoxarifado).empty())
-        setTextOf(Edt_Almoxarifado, "0");
-    LocalizaAlmoxarifado(strToInt(textOf(edt_empresa)), textOf(Edt_Almoxarifado), false);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::CarregaAlmoxarifadoPadrao(const std::string& empresa)
-{
-    {
-        db::Query q("Data_Base");
-        q.setSql({" SELECT p.almoxarifado_padrao ", "   FROM norva_ven.parametros p ",
-                  "  WHERE p.codigo_empresa = :codigo_empresa "});
-        if (empresa != "0")
-            q.paramByName("codigo_empresa").setAsString(empresa);
-        else
-            q.paramByName("codigo_empresa").setAsFloat(EmpresaAtual().toDouble());
-        q.open();
-        if (!q.eof())
-            setTextOf(Edt_Almoxarifado, std::to_string(q.fieldByName("almoxarifado_padrao").asInteger()));
-        else
-            setTextOf(Edt_Almoxarifado, "0");
-    }
-    LocalizaAlmoxarifado(strToInt(empresa), textOf(Edt_Almoxarifado), false);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::LocalizaAlmoxarifado(int32_t empresa, const std::string& codigoDado,
-                                                              bool pesquisa)
-{
-    std::string codigo = codigoDado;
-    if (trim(codigo) == "0" && !pesquisa) {
-        setCaption(lbl_AlmoxarifadoDescricao, "<Todos>");
-        return;
-    }
-    const std::string quoted = "'" + std::to_string(empresa) + "'";
-    const std::vector<std::string> lista = {
-        "SELECT a.codigo_almoxarifado \"Código\"        ,a.nome \"Descrição\"        ,a.ativo     "
-        "FROM norva_mat.almoxarifado a   WHERE a.codigo_empresa = decode(",
-        quoted, ",0,a.codigo_empresa,", quoted, ") ", "  ORDER BY a.codigo_almoxarifado "};
-    if (pesquisa) {
-        // The report forms' search over `lista`, active warehouses first; the
-        // first string of its answer becomes the code, "0" when cancelled.
-        if (!::F_PesquisaGlobal5Report)
-            throw std::runtime_error("The search dialog TF_PesquisaGlobal5Report does not exist (module not started)");
-        std::string sql;
-        for (const std::string& l : lista)
-            sql += l;
-        ::F_PesquisaGlobal5Report->parametrosPesquisa.Sql = sql;
-        const auto escolha = ::F_PesquisaGlobal5Report->Open();
-        codigo = escolha && !escolha->empty() ? escolha->front() : "0";
-    }
-    if (codigo == "0") {
-        setCaption(lbl_AlmoxarifadoDescricao, "<Todos>");
-        setTextOf(Edt_Almoxarifado, "0");
-        return;
-    }
-    db::Query q("Data_Base");
-    q.addLine(" SELECT T.* FROM ( ");
-    for (const std::string& l : lista)
-        q.addLine(l);
-    q.addLine(" ) T");
-    q.addLine(" WHERE \"Código\" = :codigo_almoxarifado ");
-    q.paramByName("codigo_almoxarifado").setAsString(codigo);
-    q.open();
-    if (!q.eof()) {
-        setCaption(lbl_AlmoxarifadoDescricao, q.fieldByName("Descrição").asString());
-        setTextOf(Edt_Almoxarifado, q.fieldByName("Código").asString());
-    } else {
-        ui::messageBox("Almoxarifado não localizado!", "..:: Atenção ::..", ui::MsgIcon::Warning, ui::BtnOk);
-        Edt_Almoxarifado->setFocus();
-        setCaption(lbl_AlmoxarifadoDescricao, "");
-    }
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::edLinhaExit()
-{
-    if (textOf(edLinha).empty())
-        setTextOf(edLinha, "0");
-    const std::string codigo = textOf(edLinha);
-    if (codigo != "0")
-        setCaption(lblLinha, BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "", db::Variant::fromString(codigo)).toString());
-    else
-        setCaption(lblLinha, "<Todas>");
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::edCamaraExit()
-{
-    if (textOf(edCamara).empty() || textOf(edCamara) == "-")
-        setTextOf(edCamara, "0");
-    const int32_t codigo = strToInt(textOf(edCamara));
-    if (codigo == -1)
-        setCaption(lblCamara, "<Sem Câmara>");
-    else if (codigo != 0)
-        setCaption(lblCamara, BuscaCampo("NORVA_MAT.CAMARA", "DESCRICAO", "CODIGO_CAMARA", "", db::Variant::fromString(textOf(edCamara))).toString());
-    else
-        setCaption(lblCamara, "<Todas>");
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::edContratoExit()
-{
-    if (textOf(edContrato).empty() || textOf(edContrato) == "-")
-        setTextOf(edContrato, "0");
-    const int32_t codigo = strToInt(textOf(edContrato));
-    if (codigo == -1)
-        setCaption(lblContrato, " <Sem Contrato>");
-    else if (codigo != 0)
-        setCaption(lblContrato, BuscaCampo("NORVA_VEN.ORDEM_VENDA", "DESCRICAO", "ID_ORDEM_VENDA", "", db::Variant::fromString(textOf(edContrato))).toString());
-    else
-        setCaption(lblContrato, "<Todos>");
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::edtConservacaoExit()
-{
-    if (textOf(edtConservacao).empty())
-        setTextOf(edtConservacao, "0");
-    const int32_t codigo = strToInt(textOf(edtConservacao));
-    if (codigo != 0)
-        setCaption(txtConservacao, BuscaCampo("NORVA_VEN.TIPO_CONSERVACAO", "DESCRICAO", "ID_TIPO_CONSERVACAO", "", db::Variant::fromString(textOf(edtConservacao))).toString());
-    else
-        setCaption(txtConservacao, "<Todos>");
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit()
-{
-    if (textOf(EdtProduto).empty())
-        setTextOf(EdtProduto, "0");
-    if (textOf(EdtProduto) == "0") {
-        setCaption(Label8, "<Todos>");
-        return;
-    }
-    db::Query q("Data_Base");
-    q.setSql({" Select p.descricao from norva_ven.produto p , norva_ven.linha l ",
-              "   where l.codigo_linha  = decode(:codigo_linha,0,codigo_linha,:codigo_linha) ",
-              "     and p.id_tipo_conservacao = decode(:id_tipo_conservacao,0,id_tipo_conservacao,:id_tipo_conservacao) ",
-              "     and p.codigo_produto  = :codigo_produto  and l.sequencial_linha = p.sequencial_linha "});
-    q.paramByName("codigo_produto").setAsFloat(strToFloat(textOf(EdtProduto)));
-    q.paramByName("codigo_linha").setAsString(textOf(edLinha));
-    q.paramByName("id_tipo_conservacao").setAsFloat(strToFloat(textOf(edtConservacao)));
-    q.open();
-    if (!q.eof()) {
-        setCaption(Label8, q.fieldByName("descricao").asString());
-    } else {
-        ui::warning("Produto não encontrado para esta linha ou não cadastrado no sistema!");
-        setTextOf(EdtProduto, "0");
-        // The field now means every product: its name says so too, so that
-        // the report header never echoes the refused product's name.
-        setCaption(Label8, "<Todos>");
-        EdtProduto->setFocus();
-    }
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::edtMixProdutoExit()
-{
-    if (!ckbMixProduto->isChecked())
-        return;
-    if (textOf(edtMixProduto).empty()) {
-        txtMixProduto->clear();
-        return;
-    }
-    const db::Variant nome = BuscaCampo("NORVA_VEN.PRODUTO_MIX", "DESCRICAO", "ID_PRODUTO_MIX", "",
-                                        db::Variant::fromDouble(strToFloat(textOf(edtMixProduto))));
-    if (!nome.isEmptyOrNull()) {
-        setCaption(txtMixProduto, nome.toString());
-    } else {
-        ui::warning("Mix de Produto não encontrado ou não cadastrado no sistema!");
-        edtMixProduto->clear();
-        txtMixProduto->clear();
-    }
-}
+// ---- leave handling of the day fields and the movement kinds -----------
 
 void TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueIniExit()
 {
@@ -944,16 +599,10 @@ est026::CabecalhoEstoque TF_REstoqueFisicoValorizadoQuelmar::ppHeaderBand2Before
     std::shared_ptr<const QImage> logo;
     if (std::unique_ptr<QImage> l = LogotipoEmpresa())
         logo = std::move(l);
-    auto campo = [](const QLineEdit* e, const QLabel* l) {
-        return est026::LegendasPainel::Campo{textOf(e), captionOf(l)};
-    };
     est026::LegendasPainel p;
-    p.linha = campo(edLinha, lblLinha);
-    p.camara = campo(edCamara, lblCamara);
-    p.contrato = campo(edContrato, lblContrato);
-    p.conservacao = campo(edtConservacao, txtConservacao);
-    p.produto = campo(EdtProduto, Label8);
-    p.almoxarifado = campo(Edt_Almoxarifado, lbl_AlmoxarifadoDescricao);
+    for (const CampoCodigo& c : CamposCodigo())
+        if (c.eco)
+            p.*c.eco = {textOf(this->*c.campo), captionOf(this->*c.rotulo)};
     p.diasInicial = textOf(EdtDiasEstoqueIni);
     p.diasFinal = textOf(EdtDiasEstoqueFim);
     p.periodoInicial = DT_Inicial->Text();
