@@ -366,13 +366,15 @@ void TF_REstoqueFisicoValorizadoQuelmar::ValidaDiasEstoque()
 
 void TF_REstoqueFisicoValorizadoQuelmar::LeCodigos(est026::EstoqueFiltro& f)
 {
-    // Read in the order the parameters are bound, then the codes that switch
-    // sections (a code that is not a whole number stops the run there).
+    // The parameters' numbers in the order they are bound, then the codes
+    // that switch sections as whole numbers: a field that is neither stops
+    // the run with the message of the first reading it fails.
     f.produto = strToFloat(textOf(EdtProduto));
-    for (QLineEdit* e : {edt_empresa, edCamara, edContrato, EdtDiasEstoqueIni, EdtDiasEstoqueFim, edtConservacao})
+    for (QLineEdit* e : {edt_empresa, edCamara, edContrato})
         strToFloat(textOf(e));
     f.diasInicial = strToFloat(textOf(EdtDiasEstoqueIni));
     f.diasFinal = strToFloat(textOf(EdtDiasEstoqueFim));
+    strToFloat(textOf(edtConservacao));
     f.empresa = strToInt(textOf(edt_empresa));
     f.linha = strToInt(textOf(edLinha));
     f.contrato = strToInt(textOf(edContrato));

@@ -10,6 +10,11 @@
 // B_Visualiza/B_Imprime as sender.  With ArquivoImpressao set, printing
 // writes a PDF to that file instead of a printer, through a temporary file
 // in the same folder that replaces the target only when complete.
+//
+// Beside this unit: the panel's geometry (EstoquePainel.cpp), the code
+// fields' table with their leave handling and searches (EstoqueCampos), the
+// run's filter (EstoqueFiltro.h), the statement prepared from it
+// (q_linha_preparo) and the page header's texts (CabecalhoEstoque).
 #pragma once
 
 #include "print/C_Print_Form5.h"
