@@ -155,41 +155,42 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
     const int right = 118; // captions end 5 pixels before the fields
     auto row = [](int i) { return 6 + 22 * i; };
 
-    caption(p, "Empresa", right, row(0));
-    edt_empresa = edit(p, "edt_empresa", "0", 123, row(0));
-    btn_empresa = searchButton(p, "btn_empresa", 196, row(0));
-    Label4 = description(p, "Label4", "<Todas>", row(0));
-
-    caption(p, "Almoxarifado", right, row(1));
-    Edt_Almoxarifado = edit(p, "Edt_Almoxarifado", "0", 123, row(1));
-    b_almoxarifado = searchButton(p, "b_almoxarifado", 196, row(1));
-    lbl_AlmoxarifadoDescricao = description(p, "lbl_AlmoxarifadoDescricao", "", row(1));
-
-    caption(p, "Linha de Produto", right, row(2));
-    edLinha = edit(p, "edLinha", "0", 123, row(2));
+    // The code fields' rows: caption, edit, search button, name.
+    using TF = TF_REstoqueFisicoValorizadoQuelmar;
+    struct Linha {
+        const char* legenda;
+        QLineEdit* TF::*campo;
+        const char* nomeCampo;
+        QToolButton* TF::*botao;
+        const char* nomeBotao;
+        int xBotao;
+        QLabel* TF::*nome;
+        const char* nomeNome;
+        const char* texto;
+    };
+    const Linha linhas[] = {
+        {"Empresa", &TF::edt_empresa, "edt_empresa", &TF::btn_empresa, "btn_empresa", 196, &TF::Label4, "Label4",
+         "<Todas>"},
+        {"Almoxarifado", &TF::Edt_Almoxarifado, "Edt_Almoxarifado", &TF::b_almoxarifado, "b_almoxarifado", 196,
+         &TF::lbl_AlmoxarifadoDescricao, "lbl_AlmoxarifadoDescricao", ""},
+        {"Linha de Produto", &TF::edLinha, "edLinha", &TF::b_Linha, "b_Linha", 196, &TF::lblLinha, "lblLinha",
+         "<Todas>"},
+        {"Câmara", &TF::edCamara, "edCamara", &TF::b_Camara, "b_Camara", 196, &TF::lblCamara, "lblCamara", "<Todas>"},
+        {"Contrato", &TF::edContrato, "edContrato", &TF::b_Contrato, "b_Contrato", 193, &TF::lblContrato,
+         "lblContrato", "<Todos>"},
+        {"Tipo Conservação", &TF::edtConservacao, "edtConservacao", &TF::btnConservacao, "btnConservacao", 196,
+         &TF::txtConservacao, "txtConservacao", "<Todos>"},
+        {"Código Produto", &TF::EdtProduto, "EdtProduto", &TF::SpeedButton1, "SpeedButton1", 196, &TF::Label8,
+         "Label8", "<Todos>"},
+    };
+    for (int i = 0; i < static_cast<int>(std::size(linhas)); ++i) {
+        const Linha& l = linhas[i];
+        caption(p, l.legenda, right, row(i));
+        this->*l.campo = edit(p, l.nomeCampo, "0", 123, row(i));
+        this->*l.botao = searchButton(p, l.nomeBotao, l.xBotao, row(i));
+        this->*l.nome = description(p, l.nomeNome, l.texto, row(i));
+    }
     edLinha->setMaxLength(10);
-    b_Linha = searchButton(p, "b_Linha", 196, row(2));
-    lblLinha = description(p, "lblLinha", "<Todas>", row(2));
-
-    caption(p, "Câmara", right, row(3));
-    edCamara = edit(p, "edCamara", "0", 123, row(3));
-    b_Camara = searchButton(p, "b_Camara", 196, row(3));
-    lblCamara = description(p, "lblCamara", "<Todas>", row(3));
-
-    caption(p, "Contrato", right, row(4));
-    edContrato = edit(p, "edContrato", "0", 123, row(4));
-    b_Contrato = searchButton(p, "b_Contrato", 193, row(4));
-    lblContrato = description(p, "lblContrato", "<Todos>", row(4));
-
-    caption(p, "Tipo Conservação", right, row(5));
-    edtConservacao = edit(p, "edtConservacao", "0", 123, row(5));
-    btnConservacao = searchButton(p, "btnConservacao", 196, row(5));
-    txtConservacao = description(p, "txtConservacao", "<Todos>", row(5));
-
-    caption(p, "Código Produto", right, row(6));
-    EdtProduto = edit(p, "EdtProduto", "0", 123, row(6));
-    SpeedButton1 = searchButton(p, "SpeedButton1", 196, row(6));
-    Label8 = description(p, "Label8", "<Todos>", row(6));
 
     ckbMixProduto = checkBox(p, "ckbMixProduto", "Mix de Produto", 6, row(7), 114);
     ckbMixProduto->setLayoutDirection(Qt::RightToLeft); // caption left of the box, ending at the field
