@@ -1,9 +1,12 @@
 // Final texts and visibilities of the stock report's page header, as the
-// report window's header handler works them out from its filter panel before
-// each page header is printed.  The layout copies them into its header
-// elements.  The defaults are the layout's design texts, so a report printed
-// without a handler shows what the designer drew.
+// report window's header step works them out once a run from the report's
+// filter and the filter panel's captions.  The layout copies them into its
+// header elements before each page header is printed.  The defaults are the
+// layout's design texts, so a report printed without a handler shows what
+// the designer drew.
 #pragma once
+
+#include "reports/EstoqueFiltro.h"
 
 #include <memory>
 #include <string>
@@ -49,5 +52,23 @@ struct CabecalhoEstoque {
     // "Estoque em:" with the print date and time.
     bool estoqueEmVisivel = true;
 };
+
+// What the filter panel shows, as the header echoes it: each code field's
+// text and the name beside it, and the texts of the day and date fields.
+struct LegendasPainel {
+    struct Campo {
+        std::string codigo;
+        std::string nome;
+    };
+    Campo linha, camara, contrato, conservacao, produto, almoxarifado;
+    std::string diasInicial, diasFinal;
+    std::string periodoInicial, periodoFinal;
+    std::string dataBase;
+};
+
+// The page header of a run with filter `filtro`, the panel showing
+// `legendas`, and the company's `logo` (null: none).
+CabecalhoEstoque MontaCabecalho(const EstoqueFiltro& filtro, const LegendasPainel& legendas,
+                                std::shared_ptr<const QImage> logo);
 
 } // namespace est026

@@ -1,5 +1,6 @@
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 
+#include "reports/EstoqueCampos.h"
 #include "reports/EstoqueLayout.h"
 
 #include "data/helpers.h"
@@ -10,10 +11,8 @@
 #include "print/U_Preview.h"
 #include "report/report.h"
 #include "reports/EstoqueLayout.h"
+#include "reports/q_linha_preparo.h"
 #include "reports/q_linha_sql.h"
-#include "search/C_PesquisaGlobal5.h"
-#include "search/C_PesquisaGlobal5Report.h"
-#include "search/C_PesquisaMultiplaSelecao5.h"
 #include "text/atomic_file.h"
 #include "text/numbers.h"
 #include "ui/bind.h"
@@ -45,24 +44,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+using namespace est026;
 
 // ---- texts and numbers ----------------------------------------------------
-
-std::string trim(const std::string& s)
-{
-    const char* ws = " \t\r\n";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
-std::string textOf(const QLineEdit* e) { return e->text().toStdString(); }
-void setTextOf(QLineEdit* e, const std::string& s) { e->setText(QString::fromStdString(s)); }
-std::string captionOf(const QLabel* l) { return l->text().toStdString(); }
-void setCaption(QLabel* l, const std::string& s) { l->setText(QString::fromStdString(s)); }
 
 // A whole number as the module reads codes: optional blanks around, an
 // optional sign and digits.
@@ -114,6 +98,8 @@ double strToFloat(const std::string& text)
     return *v;
 }
 
+namespace {
+
 std::string intText(double v)
 {
     char buf[32];
@@ -135,87 +121,6 @@ std::vector<std::string> memoLines(const QPlainTextEdit* m)
 
 [[noreturn]] void stop() { ui::abortSilently(); }
 
-// ---- layout helpers -------------------------------------------------------
-
-QFont boldNavyFont()
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
-    f.setStyleHint(QFont::SansSerif);
-    f.setBold(true);
-    return f;
-}
-
-QLabel* caption(QWidget* parent, const char* text, int right, int top, int width = 112)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setGeometry(right - width, top, width, 21);
-    return l;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name, const char* text, int left, int top, int width = 71)
-{
-    auto* e = new QLineEdit(QString::fromUtf8(text), parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(left, top, width, 21);
-    return e;
-}
-
-QToolButton* searchButton(QWidget* parent, const char* name, int left, int top)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    b->setIconSize(QSize(15, 15));
-    b->setToolTip(QStringLiteral("Pesquisar (F3)"));
-    b->setGeometry(left, top, 21, 21);
-    return b;
-}
-
-QLabel* description(QWidget* parent, const char* name, const char* text, int top)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFont(boldNavyFont());
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    l->setPalette(p);
-    l->setGeometry(220, top, 322, 21);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QCheckBox* checkBox(QWidget* parent, const char* name, const char* text, int left, int top, int width)
-{
-    auto* c = new QCheckBox(QString::fromUtf8(text), parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setGeometry(left, top, width, 21);
-    return c;
-}
-
-QPlainTextEdit* memo(QWidget* parent, const char* name, int left, int top)
-{
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QString::fromLatin1(name));
-    m->setGeometry(left, top, 71, 58);
-    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m->setTabChangesFocus(true);
-    return m;
-}
-
-QWidget* panel(QWidget* parent, const char* name, int height)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setFixedHeight(height);
-    return w;
-}
-
 // Accepted characters of the filtered fields: digits and Backspace, and the
 // minus sign where a code may be -1.
 bool acceptsChar(const QKeyEvent* key, bool minus)
@@ -232,43 +137,6 @@ bool acceptsChar(const QKeyEvent* key, bool minus)
 }
 
 } // namespace
-
-// ---- option group --------------------------------------------------------
-
-TRadioGroup::TRadioGroup(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this))
-{
-    group_->setExclusive(true);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(2);
-    connect(group_, &QButtonGroup::idClicked, this, [this](int) {
-        ui::guarded([this] {
-            if (OnClick)
-                OnClick();
-        });
-    });
-}
-
-QRadioButton* TRadioGroup::AddItem(const QString& caption)
-{
-    auto* r = new QRadioButton(caption, this);
-    r->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
-    group_->addButton(r, Count());
-    static_cast<QVBoxLayout*>(layout())->addWidget(r);
-    return r;
-}
-
-int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
-
-void TRadioGroup::SetItemIndex(int index)
-{
-    if (QAbstractButton* b = group_->button(index))
-        b->setChecked(true);
-}
-
-QRadioButton* TRadioGroup::Item(int index) const { return static_cast<QRadioButton*>(group_->button(index)); }
-
-int TRadioGroup::Count() const { return static_cast<int>(group_->buttons().size()); }
 
 // ---- the window -----------------------------------------------------------
 
@@ -301,193 +169,37 @@ TF_REstoqueFisicoValorizadoQuelmar::~TF_REstoqueFisicoValorizadoQuelmar()
         ppReport_Linha_->setPipeline(nullptr);
 }
 
-void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
-{
-    auto* lay = new QVBoxLayout(ClientArea);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    pnlFiltros = panel(ClientArea, "pnlFiltros", 397);
-    pnlDisponivel = panel(ClientArea, "pnlDisponivel", 18);
-    pnlBloqueada = panel(ClientArea, "pnlBloqueada", 18);
-    pnlOpcoes = new QWidget(ClientArea);
-    pnlOpcoes->setObjectName(QStringLiteral("pnlOpcoes"));
-    lay->addWidget(pnlFiltros);
-    lay->addWidget(pnlDisponivel);
-    lay->addWidget(pnlBloqueada);
-    lay->addWidget(pnlOpcoes, 1);
-
-    QWidget* p = pnlFiltros;
-    const int right = 118; // captions end 5 pixels before the fields
-    auto row = [](int i) { return 6 + 22 * i; };
-
-    caption(p, "Empresa", right, row(0));
-    edt_empresa = edit(p, "edt_empresa", "0", 123, row(0));
-    btn_empresa = searchButton(p, "btn_empresa", 196, row(0));
-    Label4 = description(p, "Label4", "<Todas>", row(0));
-
-    caption(p, "Almoxarifado", right, row(1));
-    Edt_Almoxarifado = edit(p, "Edt_Almoxarifado", "0", 123, row(1));
-    b_almoxarifado = searchButton(p, "b_almoxarifado", 196, row(1));
-    lbl_AlmoxarifadoDescricao = description(p, "lbl_AlmoxarifadoDescricao", "", row(1));
-
-    caption(p, "Linha de Produto", right, row(2));
-    edLinha = edit(p, "edLinha", "0", 123, row(2));
-    edLinha->setMaxLength(10);
-    b_Linha = searchButton(p, "b_Linha", 196, row(2));
-    lblLinha = description(p, "lblLinha", "<Todas>", row(2));
-
-    caption(p, "Câmara", right, row(3));
-    edCamara = edit(p, "edCamara", "0", 123, row(3));
-    b_Camara = searchButton(p, "b_Camara", 196, row(3));
-    lblCamara = description(p, "lblCamara", "<Todas>", row(3));
-
-    caption(p, "Contrato", right, row(4));
-    edContrato = edit(p, "edContrato", "0", 123, row(4));
-    b_Contrato = searchButton(p, "b_Contrato", 193, row(4));
-    lblContrato = description(p, "lblContrato", "<Todos>", row(4));
-
-    caption(p, "Tipo Conservação", right, row(5));
-    edtConservacao = edit(p, "edtConservacao", "0", 123, row(5));
-    btnConservacao = searchButton(p, "btnConservacao", 196, row(5));
-    txtConservacao = description(p, "txtConservacao", "<Todos>", row(5));
-
-    caption(p, "Código Produto", right, row(6));
-    EdtProduto = edit(p, "EdtProduto", "0", 123, row(6));
-    SpeedButton1 = searchButton(p, "SpeedButton1", 196, row(6));
-    Label8 = description(p, "Label8", "<Todos>", row(6));
-
-    ckbMixProduto = checkBox(p, "ckbMixProduto", "Mix de Produto", 6, row(7), 114);
-    ckbMixProduto->setLayoutDirection(Qt::RightToLeft); // caption left of the box, ending at the field
-    edtMixProduto = edit(p, "edtMixProduto", "", 123, row(7));
-    edtMixProduto->setReadOnly(true);
-    {
-        QPalette pal = edtMixProduto->palette();
-        pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-        edtMixProduto->setPalette(pal);
-    }
-    btnMixProduto = searchButton(p, "btnMixProduto", 196, row(7));
-    btnMixProduto->setEnabled(false);
-    txtMixProduto = description(p, "txtMixProduto", "", row(7));
-    txtMixProduto->setVisible(false);
-
-    caption(p, "SIF", right, row(8));
-    MemoSIF = memo(p, "MemoSIF", 123, row(8));
-
-    const int classes = row(8) + 62;
-    caption(p, "Tipo Produto", right, classes);
-    chkTendal = checkBox(p, "chkTendal", "Tendal", 123, classes, 64);
-    chkDesossa = checkBox(p, "chkDesossa", "Desossa", 190, classes, 70);
-    chkMiudos = checkBox(p, "chkMiudos", "Miúdos", 263, classes, 66);
-    chkSubProduto = checkBox(p, "chkSubProduto", "Sub-Produto", 332, classes, 90);
-    for (QCheckBox* c : {chkTendal, chkDesossa, chkMiudos, chkSubProduto})
-        c->setChecked(true);
-
-    const int base = classes + 22;
-    ckbDataBase = checkBox(p, "ckbDataBase", "       Data Base", 10, base, 110);
-    ckbDataBase->setLayoutDirection(Qt::RightToLeft);
-    edtDataBase = new TDateEdit(p);
-    edtDataBase->setObjectName(QStringLiteral("edtDataBase"));
-    edtDataBase->setGeometry(123, base, 160, 21);
-    edtDataBase->setEnabled(false);
-
-    const int periodo = base + 22;
-    Chk_Periodo = checkBox(p, "Chk_Periodo", "Data Produção", 10, periodo, 110);
-    Chk_Periodo->setLayoutDirection(Qt::RightToLeft);
-    DT_Inicial = new TDateEdit(p);
-    DT_Inicial->setObjectName(QStringLiteral("DT_Inicial"));
-    DT_Inicial->setGeometry(123, periodo, 108, 21);
-    DT_Inicial->setEnabled(false);
-    auto* a = new QLabel(QStringLiteral("a"), p);
-    a->setGeometry(235, periodo, 10, 21);
-    DT_Final = new TDateEdit(p);
-    DT_Final->setObjectName(QStringLiteral("DT_Final"));
-    DT_Final->setGeometry(248, periodo, 108, 21);
-    DT_Final->setEnabled(false);
-
-    const int dias = periodo + 22;
-    caption(p, "Dias Estoque", right, dias);
-    EdtDiasEstoqueIni = edit(p, "EdtDiasEstoqueIni", "0", 123, dias, 50);
-    auto* ate = new QLabel(QStringLiteral("à"), p);
-    ate->setGeometry(178, dias, 10, 21);
-    EdtDiasEstoqueFim = edit(p, "EdtDiasEstoqueFim", "9999", 190, dias, 50);
-
-    const int especie = dias + 23;
-    caption(p, "Espécie Movimento", right, especie);
-    edtEspecieMovimento = memo(p, "edtEspecieMovimento", 123, especie);
-    btnEspecieMovimento = searchButton(p, "btnEspecieMovimento", 196, especie);
-
-    chkListarSomenteCaixasDisponivel = checkBox(pnlDisponivel, "chkListarSomenteCaixasDisponivel",
-                                                "Listar Somente Caixas em Câmaras Disponíveis para Venda", 123, 0, 400);
-    chkListarSomenteCaixasDisponivel->setFixedHeight(18);
-    ckbListarCaixasProducaoBloqueada = checkBox(pnlBloqueada, "ckbListarCaixasProducaoBloqueada",
-                                                "Listar Caixas com Produção \"Bloqueada\"", 123, 0, 400);
-    ckbListarCaixasProducaoBloqueada->setFixedHeight(18);
-
-    lblOpcoes = caption(pnlOpcoes, "Opções", right, 8);
-    lblOpcoes->setObjectName(QStringLiteral("lblOpcoes"));
-    rdgOpcoesAnaliticoSintetico = new TRadioGroup(pnlOpcoes);
-    rdgOpcoesAnaliticoSintetico->setObjectName(QStringLiteral("rdgOpcoesAnaliticoSintetico"));
-    rdgOpcoesAnaliticoSintetico->AddItem(QStringLiteral("Sintético (por Produto)"));
-    rdgOpcoesAnaliticoSintetico->AddItem(QStringLiteral("Analítico (por Produto e Fornecedor"));
-    rdgOpcoesAnaliticoSintetico->SetItemIndex(0);
-    rdgOpcoesAnaliticoSintetico->setGeometry(123, 8, 300, 44);
-
-    // Tab order: the panel's rows top to bottom, then the two strips.
-    QWidget* order[] = {edt_empresa, Edt_Almoxarifado, edLinha, edCamara, edContrato, edtConservacao,
-                        EdtProduto, ckbMixProduto, edtMixProduto, MemoSIF, chkTendal, chkDesossa,
-                        chkMiudos, chkSubProduto, ckbDataBase, edtDataBase, Chk_Periodo, DT_Inicial,
-                        DT_Final, EdtDiasEstoqueIni, EdtDiasEstoqueFim, edtEspecieMovimento,
-                        chkListarSomenteCaixasDisponivel, ckbListarCaixasProducaoBloqueada};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-}
-
 void TF_REstoqueFisicoValorizadoQuelmar::BindHandlers()
 {
     auto leave = [this](QWidget* field, void (TF_REstoqueFisicoValorizadoQuelmar::*fn)()) {
         bindExit(field, [this, fn] { (this->*fn)(); });
         leaveHandlers_.push_back({field, [this, fn] { (this->*fn)(); }});
     };
-    leave(edt_empresa, &TF_REstoqueFisicoValorizadoQuelmar::edt_empresaExit);
-    leave(Edt_Almoxarifado, &TF_REstoqueFisicoValorizadoQuelmar::Edt_AlmoxarifadoExit);
-    leave(edLinha, &TF_REstoqueFisicoValorizadoQuelmar::edLinhaExit);
-    leave(edCamara, &TF_REstoqueFisicoValorizadoQuelmar::edCamaraExit);
-    leave(edContrato, &TF_REstoqueFisicoValorizadoQuelmar::edContratoExit);
-    leave(edtConservacao, &TF_REstoqueFisicoValorizadoQuelmar::edtConservacaoExit);
-    leave(EdtProduto, &TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit);
-    leave(edtMixProduto, &TF_REstoqueFisicoValorizadoQuelmar::edtMixProdutoExit);
-    leave(EdtDiasEstoqueIni, &TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueIniExit);
-    leave(EdtDiasEstoqueFim, &TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueFimExit);
-    leave(edtEspecieMovimento, &TF_REstoqueFisicoValorizadoQuelmar::edtEspecieMovimentoExit);
-    ui::onFocusIn(edtEspecieMovimento, [this] { edtEspecieMovimentoEnter(); });
-
     // Search buttons, and F3 in their fields (also when the button is disabled).
-    using Fn = void (TF_REstoqueFisicoValorizadoQuelmar::*)();
-    const std::pair<QWidget*, std::pair<QToolButton*, Fn>> searches[] = {
-        {edt_empresa, {btn_empresa, &TF_REstoqueFisicoValorizadoQuelmar::btn_empresaClick}},
-        {Edt_Almoxarifado, {b_almoxarifado, &TF_REstoqueFisicoValorizadoQuelmar::b_almoxarifadoClick}},
-        {edLinha, {b_Linha, &TF_REstoqueFisicoValorizadoQuelmar::b_LinhaClick}},
-        {edCamara, {b_Camara, &TF_REstoqueFisicoValorizadoQuelmar::b_CamaraClick}},
-        {edContrato, {b_Contrato, &TF_REstoqueFisicoValorizadoQuelmar::b_ContratoClick}},
-        {edtConservacao, {btnConservacao, &TF_REstoqueFisicoValorizadoQuelmar::btnConservacaoClick}},
-        {EdtProduto, {SpeedButton1, &TF_REstoqueFisicoValorizadoQuelmar::SpeedButton1Click}},
-        {edtMixProduto, {btnMixProduto, &TF_REstoqueFisicoValorizadoQuelmar::btnMixProdutoClick}},
-        {edtEspecieMovimento, {btnEspecieMovimento, &TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick}},
-    };
-    for (const auto& [field, button] : searches) {
-        const Fn fn = button.second;
-        ui::onClicked(button.first, [this, fn] { (this->*fn)(); });
+    auto search = [this](QWidget* field, QToolButton* button, void (TF_REstoqueFisicoValorizadoQuelmar::*fn)()) {
+        ui::onClicked(button, [this, fn] { (this->*fn)(); });
         ui::onKeyPress(field, [this, fn](QKeyEvent* k) {
             if (k->key() == Qt::Key_F3)
                 (this->*fn)();
             return false;
         });
+    };
+    auto keys = [](QWidget* field, bool minus) {
+        ui::onKeyPress(field, [minus](QKeyEvent* k) { return !acceptsChar(k, minus); });
+    };
+    for (const CampoCodigo& c : CamposCodigo()) {
+        leave(this->*c.campo, c.saida);
+        search(this->*c.campo, this->*c.botao, c.pesquisa);
+        if (c.teclas != Teclas::Todas)
+            keys(this->*c.campo, c.teclas == Teclas::DigitosEMenos);
     }
-
-    // Character filters.
-    ui::onKeyPress(edLinha, [](QKeyEvent* k) { return !acceptsChar(k, false); });
-    for (QLineEdit* e : {edCamara, edContrato, edtConservacao, EdtDiasEstoqueIni, EdtDiasEstoqueFim})
-        ui::onKeyPress(e, [](QKeyEvent* k) { return !acceptsChar(k, true); });
+    leave(EdtDiasEstoqueIni, &TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueIniExit);
+    leave(EdtDiasEstoqueFim, &TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueFimExit);
+    leave(edtEspecieMovimento, &TF_REstoqueFisicoValorizadoQuelmar::edtEspecieMovimentoExit);
+    ui::onFocusIn(edtEspecieMovimento, [this] { edtEspecieMovimentoEnter(); });
+    search(edtEspecieMovimento, btnEspecieMovimento, &TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick);
+    for (QLineEdit* e : {EdtDiasEstoqueIni, EdtDiasEstoqueFim})
+        keys(e, true);
     // Enter in the movement-kind memo: no new line, the next field.
     ui::onKeyPress(edtEspecieMovimento, [this](QKeyEvent* k) {
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
@@ -594,322 +306,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::rdgOpcoesAnaliticoSinteticoClick()
     // The run reads the item index.
 }
 
-// ---- searches -------------------------------------------------------------
-// Each button opens a search dialog with a statement of its own; a chosen
-// code goes into the field and the field's leave handling runs at once.
-
-namespace {
-
-TF_PesquisaGlobal5& pesquisaGlobal5()
-{
-    if (!::F_PesquisaGlobal5)
-        throw std::runtime_error("The search dialog TF_PesquisaGlobal5 does not exist (module not started)");
-    return *::F_PesquisaGlobal5;
-}
-
-} // namespace
-
-bool TF_REstoqueFisicoValorizadoQuelmar::PesquisaCodigo(QLineEdit* campo, const std::string& sql,
-                                                        int operador, void (TF_REstoqueFisicoValorizadoQuelmar::*saida)())
-{
-    const db::Variant v = pesquisaGlobal5().Open(sql, 1, 2, operador, pgWordSearch, "");
-    if (v.isEmptyOrNull())
-        return false;
-    setTextOf(campo, v.toString());
-    (this->*saida)();
-    return true;
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::btn_empresaClick()
-{
-    PesquisaCodigo(edt_empresa,
-                   "select codigo_empresa \"Código Empresa\", razao_social \"Razão Social\" from norva_fis.empresa  "
-                   "where norva.permissao_empresa(empresa.codigo_empresa) = 1",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::edt_empresaExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::b_almoxarifadoClick()
-{
-    LocalizaAlmoxarifado(strToInt(textOf(edt_empresa)), textOf(Edt_Almoxarifado), true);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::b_LinhaClick()
-{
-    edLinha->setFocus();
-    PesquisaCodigo(edLinha,
-                   "SELECT /*PRG# 8303*/ * from( select codigo_linha \"Código\",        descricao  \"Linha\"   "
-                   "from norva_ven.linha  union all select '0' \"Código\",        ' <Todas>' \"Linha\"   from dual ) "
-                   "order by \"Linha\"  ",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::edLinhaExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::b_CamaraClick()
-{
-    edCamara->setFocus();
-    PesquisaCodigo(edCamara,
-                   "SELECT /*PRG# 8303*/ * from( select codigo_camara \"Código\",        descricao||' - '||codigo_camara "
-                   "\"Câmara\" , numero_camara \"Número Câmara\"   from norva_mat.camara  union all select 0 \"Id\",        "
-                   "'  <Todas>' \"Câmara\" ,0 \"Número Câmara\"   from dual  union all select -1 \"Id\",        "
-                   "' <Sem Câmara>' \"Câmara\" ,0 \"Número Câmara\"  from dual ) order by \"Câmara\"  ",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::edCamaraExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::b_ContratoClick()
-{
-    edContrato->setFocus();
-    // The company enters as a whole number read from its field.
-    const std::string empresa = std::to_string(strToInt(textOf(edt_empresa)));
-    PesquisaCodigo(edContrato,
-                   "SELECT /*PRG# 8303*/ * from( select id_ordem_venda \"Id\",        substr(descricao,1,55) "
-                   "\"Ordem venda\" ,        numero_referencia_cliente \"Número ref.\"   from norva_ven.ordem_venda  "
-                   "where codigo_empresa = decode(" +
-                       empresa + ",0,codigo_empresa," + empresa + ")  "
-                                                                  "union all select 0 \"Id\",        '  <Todos>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual  "
-                                                                  "union all select -1 \"Id\",        ' <Sem Contrato>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual ) "
-                                                                  "order by \"Ordem venda\"  ",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::edContratoExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::btnConservacaoClick()
-{
-    edtConservacao->setFocus();
-    PesquisaCodigo(edtConservacao,
-                   "select id_tipo_conservacao \"Código\",          descricao           \"Descrição\"  "
-                   "from norva_ven.tipo_conservacao        order by id_tipo_conservacao          ",
-                   3, &TF_REstoqueFisicoValorizadoQuelmar::edtConservacaoExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::SpeedButton1Click()
-{
-    // Line and conservation type enter as whole numbers read from their fields.
-    std::string filtro;
-    if (textOf(edLinha) != "0")
-        filtro += "   and l.codigo_linha = " + std::to_string(strToInt(textOf(edLinha)));
-    if (textOf(edtConservacao) != "0")
-        filtro += "   and p.id_tipo_conservacao = " + std::to_string(strToInt(textOf(edtConservacao)));
-    PesquisaCodigo(EdtProduto,
-                   "SELECT * from( select p.codigo_produto \"Código Produto\",        p.descricao \"Descrição\"   "
-                   "from norva_ven.produto p, norva_ven.linha l  where l.sequencial_linha = p.sequencial_linha" +
-                       filtro +
-                       "  union all select '0' \"Código Produto\",        '<Todos>' \"Descrição\"   from dual ) "
-                       "order by \"Código Produto\"  ",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::btnMixProdutoClick()
-{
-    PesquisaCodigo(edtMixProduto,
-                   "SELECT pm.id_produto_mix \"Código\",        pm.descricao \"Descrição\"    "
-                   "FROM norva_ven.produto_mix pm  ORDER BY pm.id_produto_mix ASC",
-                   1, &TF_REstoqueFisicoValorizadoQuelmar::edtMixProdutoExit);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick()
-{
-    if (!btnEspecieMovimento->isEnabled())
-        return;
-    edtEspecieMovimento->setFocus();
-    // A dialog of its own for this use, released also when the use fails.
-    struct Libera {
-        ~Libera()
-        {
-            delete ::F_PesquisaMultiplaSelecao5;
-            ::F_PesquisaMultiplaSelecao5 = nullptr;
-        }
-    } libera;
-    ::F_PesquisaMultiplaSelecao5 = new TF_PesquisaMultiplaSelecao5(nullptr);
-    const auto lista = ::F_PesquisaMultiplaSelecao5->Open(
-        "SELECT E.CODIGO_ESPECIE \"Espécie\",        E.DESCRICAO \"Descrição\"   FROM NORVA_MAT.ESPECIE E "
-        "ORDER BY E.CODIGO_ESPECIE",
-        1, 2, 3, pgWordSearchMultiplaSelecao, "");
-    if (lista)
-        for (const std::string& codigo : *lista)
-            edtEspecieMovimento->appendPlainText(QString::fromStdString(codigo));
-}
-
-// ---- leave validations ----------------------------------------------------
-
-void TF_REstoqueFisicoValorizadoQuelmar::edt_empresaExit()
-{
-    if (textOf(edt_empresa).empty())
-        setTextOf(edt_empresa, "0");
-    const std::string codigo = textOf(edt_empresa);
-    if (codigo != "0")
-        setCaption(Label4, BuscaCampo("NORVA_FIS.Empresa", "Razao_Social", "Codigo_empresa", "", db::Variant::fromString(codigo)).toString());
-    else
-        setCaption(Label4, "<Todas>");
-    CarregaAlmoxarifadoPadrao(codigo);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::Edt_AlmoxarifadoExit()
-{
-    if (textOf(Edt_Almoxarifado).empty())
-        setTextOf(Edt_Almoxarifado, "0");
-    LocalizaAlmoxarifado(strToInt(textOf(edt_empresa)), textOf(Edt_Almoxarifado), false);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::CarregaAlmoxarifadoPadrao(const std::string& empresa)
-{
-    {
-        db::Query q("Data_Base");
-        q.setSql({" SELECT p.almoxarifado_padrao ", "   FROM norva_ven.parametros p ",
-                  "  WHERE p.codigo_empresa = :codigo_empresa "});
-        if (empresa != "0")
-            q.paramByName("codigo_empresa").setAsString(empresa);
-        else
-            q.paramByName("codigo_empresa").setAsFloat(EmpresaAtual().toDouble());
-        q.open();
-        if (!q.eof())
-            setTextOf(Edt_Almoxarifado, std::to_string(q.fieldByName("almoxarifado_padrao").asInteger()));
-        else
-            setTextOf(Edt_Almoxarifado, "0");
-    }
-    LocalizaAlmoxarifado(strToInt(empresa), textOf(Edt_Almoxarifado), false);
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::LocalizaAlmoxarifado(int32_t empresa, const std::string& codigoDado,
-                                                              bool pesquisa)
-{
-    std::string codigo = codigoDado;
-    if (trim(codigo) == "0" && !pesquisa) {
-        setCaption(lbl_AlmoxarifadoDescricao, "<Todos>");
-        return;
-    }
-    const std::string quoted = "'" + std::to_string(empresa) + "'";
-    const std::vector<std::string> lista = {
-        "SELECT a.codigo_almoxarifado \"Código\"        ,a.nome \"Descrição\"        ,a.ativo     "
-        "FROM norva_mat.almoxarifado a   WHERE a.codigo_empresa = decode(",
-        quoted, ",0,a.codigo_empresa,", quoted, ") ", "  ORDER BY a.codigo_almoxarifado "};
-    if (pesquisa) {
-        // The report forms' search over `lista`, active warehouses first; the
-        // first string of its answer becomes the code, "0" when cancelled.
-        if (!::F_PesquisaGlobal5Report)
-            throw std::runtime_error("The search dialog TF_PesquisaGlobal5Report does not exist (module not started)");
-        std::string sql;
-        for (const std::string& l : lista)
-            sql += l;
-        ::F_PesquisaGlobal5Report->parametrosPesquisa.Sql = sql;
-        const auto escolha = ::F_PesquisaGlobal5Report->Open();
-        codigo = escolha && !escolha->empty() ? escolha->front() : "0";
-    }
-    if (codigo == "0") {
-        setCaption(lbl_AlmoxarifadoDescricao, "<Todos>");
-        setTextOf(Edt_Almoxarifado, "0");
-        return;
-    }
-    db::Query q("Data_Base");
-    q.addLine(" SELECT T.* FROM ( ");
-    for (const std::string& l : lista)
-        q.addLine(l);
-    q.addLine(" ) T");
-    q.addLine(" WHERE \"Código\" = :codigo_almoxarifado ");
-    q.paramByName("codigo_almoxarifado").setAsString(codigo);
-    q.open();
-    if (!q.eof()) {
-        setCaption(lbl_AlmoxarifadoDescricao, q.fieldByName("Descrição").asString());
-        setTextOf(Edt_Almoxarifado, q.fieldByName("Código").asString());
-    } else {
-        ui::messageBox("Almoxarifado não localizado!", "..:: Atenção ::..", ui::MsgIcon::Warning, ui::BtnOk);
-        Edt_Almoxarifado->setFocus();
-        setCaption(lbl_AlmoxarifadoDescricao, "");
-    }
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::edLinhaExit()
-{
-    if (textOf(edLinha).empty())
-        setTextOf(edLinha, "0");
-    const std::string codigo = textOf(edLinha);
-    if (codigo != "0")
-        setCaption(lblLinha, BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "", db::Variant::fromString(codigo)).toString());
-    else
-        setCaption(lblLinha, "<Todas>");
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::edCamaraExit()
-{
-    if (textOf(edCamara).empty() || textOf(edCamara) == "-")
-        setTextOf(edCamara, "0");
-    const int32_t codigo = strToInt(textOf(edCamara));
-    if (codigo == -1)
-        setCaption(lblCamara, "<Sem Câmara>");
-    else if (codigo != 0)
-        setCaption(lblCamara, BuscaCampo("NORVA_MAT.CAMARA", "DESCRICAO", "CODIGO_CAMARA", "", db::Variant::fromString(textOf(edCamara))).toString());
-    else
-        setCaption(lblCamara, "<Todas>");
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::edContratoExit()
-{
-    if (textOf(edContrato).empty() || textOf(edContrato) == "-")
-        setTextOf(edContrato, "0");
-    const int32_t codigo = strToInt(textOf(edContrato));
-    if (codigo == -1)
-        setCaption(lblContrato, " <Sem Contrato>");
-    else if (codigo != 0)
-        setCaption(lblContrato, BuscaCampo("NORVA_VEN.ORDEM_VENDA", "DESCRICAO", "ID_ORDEM_VENDA", "", db::Variant::fromString(textOf(edContrato))).toString());
-    else
-        setCaption(lblContrato, "<Todos>");
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::edtConservacaoExit()
-{
-    if (textOf(edtConservacao).empty())
-        setTextOf(edtConservacao, "0");
-    const int32_t codigo = strToInt(textOf(edtConservacao));
-    if (codigo != 0)
-        setCaption(txtConservacao, BuscaCampo("NORVA_VEN.TIPO_CONSERVACAO", "DESCRICAO", "ID_TIPO_CONSERVACAO", "", db::Variant::fromString(textOf(edtConservacao))).toString());
-    else
-        setCaption(txtConservacao, "<Todos>");
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit()
-{
-    if (textOf(EdtProduto).empty())
-        setTextOf(EdtProduto, "0");
-    if (textOf(EdtProduto) == "0") {
-        setCaption(Label8, "<Todos>");
-        return;
-    }
-    db::Query q("Data_Base");
-    q.setSql({" Select p.descricao from norva_ven.produto p , norva_ven.linha l ",
-              "   where l.codigo_linha  = decode(:codigo_linha,0,codigo_linha,:codigo_linha) ",
-              "     and p.id_tipo_conservacao = decode(:id_tipo_conservacao,0,id_tipo_conservacao,:id_tipo_conservacao) ",
-              "     and p.codigo_produto  = :codigo_produto  and l.sequencial_linha = p.sequencial_linha "});
-    q.paramByName("codigo_produto").setAsFloat(strToFloat(textOf(EdtProduto)));
-    q.paramByName("codigo_linha").setAsString(textOf(edLinha));
-    q.paramByName("id_tipo_conservacao").setAsFloat(strToFloat(textOf(edtConservacao)));
-    q.open();
-    if (!q.eof()) {
-        setCaption(Label8, q.fieldByName("descricao").asString());
-    } else {
-        ui::warning("Produto não encontrado para esta linha ou não cadastrado no sistema!");
-        setTextOf(EdtProduto, "0");
-        // The field now means every product: its name says so too, so that
-        // the report header never echoes the refused product's name.
-        setCaption(Label8, "<Todos>");
-        EdtProduto->setFocus();
-    }
-}
-
-void TF_REstoqueFisicoValorizadoQuelmar::edtMixProdutoExit()
-{
-    if (!ckbMixProduto->isChecked())
-        return;
-    if (textOf(edtMixProduto).empty()) {
-        txtMixProduto->clear();
-        return;
-    }
-    const db::Variant nome = BuscaCampo("NORVA_VEN.PRODUTO_MIX", "DESCRICAO", "ID_PRODUTO_MIX", "",
-                                        db::Variant::fromDouble(strToFloat(textOf(edtMixProduto))));
-    if (!nome.isEmptyOrNull()) {
-        setCaption(txtMixProduto, nome.toString());
-    } else {
-        ui::warning("Mix de Produto não encontrado ou não cadastrado no sistema!");
-        edtMixProduto->clear();
-        txtMixProduto->clear();
-    }
-}
+// ---- leave handling of the day fields and the movement kinds -----------
 
 void TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueIniExit()
 {
@@ -931,46 +328,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::edtEspecieMovimentoExit() { KeyPreview 
 
 void TF_REstoqueFisicoValorizadoQuelmar::Q_LinhaBeforeOpen(db::Query& DataSet)
 {
-    AlternaSecoesSQL(DataSet, QLinhaSecoes(), false);
-    if (strToInt(textOf(edt_empresa)) > 0)
-        AlternaSecoesSQL(DataSet, {"P_CODIGO_EMPRESA"}, true);
-    if (strToInt(textOf(edLinha)) > 0)
-        AlternaSecoesSQL(DataSet, {"P_LINHA"}, true);
-    const int32_t contrato = strToInt(textOf(edContrato));
-    if (contrato > 0)
-        AlternaSecoesSQL(DataSet, {"P_CONTRATO"}, true);
-    else if (contrato == -1)
-        AlternaSecoesSQL(DataSet, {"SEM_CONTRATO"}, true);
-    const int32_t camara = strToInt(textOf(edCamara));
-    if (camara > 0)
-        AlternaSecoesSQL(DataSet, {"P_CAMARA"}, true);
-    else if (camara == -1)
-        AlternaSecoesSQL(DataSet, {"P_SEM_CAMARA"}, true);
-    if (Chk_Periodo->isChecked())
-        AlternaSecoesSQL(DataSet, {"P_DATA"}, true);
-    if (vUtilizaFiltroEspecieMovimento > 0)
-        AlternaSecoesSQL(DataSet, {"P_ESPECIE_MOVIMENTO"}, true);
-    if (vUtilizaFiltroMixProduto > 0)
-        AlternaSecoesSQL(DataSet, {"P_MIX_PRODUTO"}, true);
-    if (ckbDataBase->isChecked()) {
-        AlternaSecoesSQL(DataSet, {"P_DATA_BASE"}, true);
-    } else {
-        AlternaSecoesSQL(DataSet, {"P_CANCELADO"}, true);
-        AlternaSecoesSQL(DataSet, {"P_EXPEDIDO"}, true);
-    }
-    if (strToInt(textOf(Edt_Almoxarifado)) > 0) {
-        AlternaSecoesSQL(DataSet, {"P_ALMOXARIFADO"}, true);
-        DataSet.paramByName("P_ALMOXARIFADO").setAsFloat(strToFloat(textOf(Edt_Almoxarifado)));
-    }
-    if (strToInt(textOf(edtConservacao)) > 0) {
-        AlternaSecoesSQL(DataSet, {"P_ID_TIPO_CONSERVACAO"}, true);
-        DataSet.paramByName("P_ID_TIPO_CONSERVACAO").setAsFloat(strToFloat(textOf(edtConservacao)));
-    }
-    if (chkListarSomenteCaixasDisponivel->isChecked())
-        AlternaSecoesSQL(DataSet, {"P_DISPONIVEL_VENDA"}, true);
-    if (!ckbListarCaixasProducaoBloqueada->isChecked())
-        AlternaSecoesSQL(DataSet, {"P_BLOQUEADO"}, true);
-    DataSet.paramByName("litar_fornecedor").setAsInteger(rdgOpcoesAnaliticoSintetico->ItemIndex());
+    est026::QLinhaSecoesDoFiltro(DataSet, filtro);
 }
 
 // ---- the run ----------------------------------------------------------------
@@ -1008,6 +366,37 @@ void TF_REstoqueFisicoValorizadoQuelmar::ValidaDiasEstoque()
                EdtDiasEstoqueFim);
 }
 
+void TF_REstoqueFisicoValorizadoQuelmar::LeCodigos(est026::EstoqueFiltro& f)
+{
+    // The parameters' numbers in the order they are bound, then the codes
+    // that switch sections as whole numbers: a field that is neither stops
+    // the run with the message of the first reading it fails.
+    f.produto = strToFloat(textOf(EdtProduto));
+    for (QLineEdit* e : {edt_empresa, edCamara, edContrato})
+        strToFloat(textOf(e));
+    f.diasInicial = strToFloat(textOf(EdtDiasEstoqueIni));
+    f.diasFinal = strToFloat(textOf(EdtDiasEstoqueFim));
+    strToFloat(textOf(edtConservacao));
+    f.empresa = strToInt(textOf(edt_empresa));
+    f.linha = strToInt(textOf(edLinha));
+    f.contrato = strToInt(textOf(edContrato));
+    f.camara = strToInt(textOf(edCamara));
+    f.almoxarifado = strToInt(textOf(Edt_Almoxarifado));
+    f.conservacao = strToInt(textOf(edtConservacao));
+    f.tendal = chkTendal->isChecked();
+    f.desossa = chkDesossa->isChecked();
+    f.miudos = chkMiudos->isChecked();
+    f.subProduto = chkSubProduto->isChecked();
+    f.periodo = Chk_Periodo->isChecked();
+    f.periodoInicial = DT_Inicial->Date();
+    f.periodoFinal = DT_Final->Date();
+    f.usaDataBase = ckbDataBase->isChecked();
+    f.dataBase = edtDataBase->Date();
+    f.somenteDisponivelVenda = chkListarSomenteCaixasDisponivel->isChecked();
+    f.producaoBloqueada = ckbListarCaixasProducaoBloqueada->isChecked();
+    f.opcao = rdgOpcoesAnaliticoSintetico->ItemIndex();
+}
+
 void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
 {
     // 1. A checked mix needs its code.
@@ -1021,28 +410,21 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
         setTextOf(EdtDiasEstoqueFim, intText(std::trunc(hoje - *DT_Inicial->Date())));
     }
     // 3. The line's sequence number.
+    est026::EstoqueFiltro f;
     const std::string linha = trim(textOf(edLinha));
     if (!linha.empty() && linha != "0") {
         const db::Variant seq = BuscaCampo("NORVA_VEN.LINHA", "SEQUENCIAL_LINHA", "CODIGO_LINHA", "",
                                            db::Variant::fromString(textOf(edLinha)));
         if (seq.isEmptyOrNull())
             throw std::runtime_error("Linha de Produto não cadastrada: " + textOf(edLinha));
-        v_sequencialLinha = seq.toDouble();
-    } else {
-        v_sequencialLinha = 0;
+        f.sequencialLinha = seq.toDouble();
     }
     // 4, 5.
     ValidaPeriodo();
     ValidaDiasEstoque();
     // 6 to 8.
-    vUtilizaFiltroSIF = 0;
-    vUtilizaFiltroEspecieMovimento = 0;
-    vUtilizaFiltroMixProduto = 0;
     for (int32_t chave : {1, 2, 3, 4})
         LimpaClausulaIn(chave);
-    cabecalhoSIF.clear();
-    cabecalhoEspecieMovimento.clear();
-    cabecalhoMixProduto.clear();
 
     // 9, 10. The list filters, one value a line; blank lines are skipped.
     auto appendHeader = [](std::string& header, const std::string& line) {
@@ -1052,15 +434,15 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
             header += ", " + trim(line);
     };
     if (trim(MemoSIF->toPlainText().toStdString()).empty()) {
-        cabecalhoSIF = "<Todos>";
+        f.cabecalhoSIF = "<Todos>";
     } else {
         for (const std::string& line : memoLines(MemoSIF)) {
             if (trim(line).empty())
                 continue;
-            vUtilizaFiltroSIF = 1;
+            f.filtraSIF = true;
             try {
                 InsereClausulaIn(2, db::Variant::fromDouble(strToFloat(line)));
-                appendHeader(cabecalhoSIF, line);
+                appendHeader(f.cabecalhoSIF, line);
             } catch (const ui::SilentAbort&) {
                 throw;
             } catch (const std::exception&) {
@@ -1069,15 +451,15 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
         }
     }
     if (trim(edtEspecieMovimento->toPlainText().toStdString()).empty()) {
-        cabecalhoEspecieMovimento = "<Todos>";
+        f.cabecalhoEspecieMovimento = "<Todos>";
     } else {
         for (const std::string& line : memoLines(edtEspecieMovimento)) {
             if (trim(line).empty())
                 continue;
-            vUtilizaFiltroEspecieMovimento = 1;
+            f.filtraEspecieMovimento = true;
             try {
                 InsereClausulaIn(3, db::Variant::fromString(line));
-                appendHeader(cabecalhoEspecieMovimento, line);
+                appendHeader(f.cabecalhoEspecieMovimento, line);
             } catch (const ui::SilentAbort&) {
                 throw;
             } catch (const std::exception&) {
@@ -1087,8 +469,8 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
     }
     // 11. The products of the mix.
     if (ckbMixProduto->isChecked()) {
-        vUtilizaFiltroMixProduto = 1;
-        cabecalhoMixProduto = textOf(edtMixProduto) + " - " + captionOf(txtMixProduto);
+        f.filtraMixProduto = true;
+        f.cabecalhoMixProduto = textOf(edtMixProduto) + " - " + captionOf(txtMixProduto);
         db::Query q("Data_Base");
         q.setSql({"SELECT SEQUENCIAL_PRODUTO", "FROM NORVA_VEN.PRODUTO_MIX_ITEM",
                   "WHERE ID_PRODUTO_MIX = DECODE(:ID_PRODUTO_MIX, 0, ID_PRODUTO_MIX, :ID_PRODUTO_MIX)"});
@@ -1138,43 +520,16 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
         q.paramByName("p_data_base").setAsDateTime(*edtDataBase->Date());
         q.execSql();
     }
-    // 14. Parameters.
+    // 14. The rest of the filter, and the parameters.
     db::Query& Q = *Q_Linha;
     Q.close();
-    Q.paramByName("P_CODIGO_PRODUTO").setAsFloat(strToFloat(textOf(EdtProduto)));
-    Q.paramByName("P_CODIGO_EMPRESA").setAsFloat(strToFloat(textOf(edt_empresa)));
-    Q.paramByName("P_LINHA").setAsFloat(v_sequencialLinha);
-    Q.paramByName("P_CAMARA").setAsFloat(strToFloat(textOf(edCamara)));
-    Q.paramByName("P_CONTRATO").setAsFloat(strToFloat(textOf(edContrato)));
-    auto bindDate = [&Q](const char* name, std::optional<db::DateTime> d) {
-        if (d)
-            Q.paramByName(name).setAsDate(*d);
-        else
-            Q.paramByName(name).setNull(db::ParamType::Date);
-    };
-    bindDate("P_DATA_INICIAL", DT_Inicial->Date());
-    // The production date carries the time of day: the period takes in the
-    // whole of its final day, up to its last second (the header keeps the
-    // date as typed).
-    if (const auto fim = DT_Final->Date()) {
-        int ano, mes, dia, h, m, seg;
-        db::decodeDateTime(*fim, ano, mes, dia, h, m, seg);
-        Q.paramByName("P_DATA_FINAL").setAsDateTime(db::makeDateTime(ano, mes, dia, 23, 59, 59));
-    } else {
-        Q.paramByName("P_DATA_FINAL").setNull(db::ParamType::Date);
-    }
-    Q.paramByName("P_DIA_ESTOQUE_INI").setAsFloat(strToFloat(textOf(EdtDiasEstoqueIni)));
-    Q.paramByName("P_DIA_ESTOQUE_FIM").setAsFloat(strToFloat(textOf(EdtDiasEstoqueFim)));
-    Q.paramByName("P_TENDAL").setAsFloat(chkTendal->isChecked() ? 1 : 0);
-    Q.paramByName("P_DESOSSA").setAsFloat(chkDesossa->isChecked() ? 1 : 0);
-    Q.paramByName("P_MIUDO").setAsFloat(chkMiudos->isChecked() ? 1 : 0);
-    Q.paramByName("P_SUBPRODUTO").setAsFloat(chkSubProduto->isChecked() ? 1 : 0);
-    Q.paramByName("FILTRA_SIF").setAsFloat(vUtilizaFiltroSIF);
-    const auto base = edtDataBase->Date();
-    Q.paramByName("DATA_BASE").setAsDateTime(base && *base > 0 ? *base : DataHoraServidor());
-    Q.paramByName("P_ID_TIPO_CONSERVACAO").setAsFloat(strToFloat(textOf(edtConservacao)));
+    LeCodigos(f);
+    filtro = std::move(f);
+    est026::QLinhaParametros(Q, filtro, [] { return DataHoraServidor(); });
     // 15.
     Q.open();
+    // The page header's texts, once for the run's pages.
+    ppHeaderBand2BeforePrint();
     // 16.
     Saida(Sender == B_Visualiza);
 }
@@ -1228,59 +583,29 @@ void TF_REstoqueFisicoValorizadoQuelmar::MontaRelatorio()
 {
     if (ppReport_Linha_)
         return;
-    // The header's texts are worked out from the panel before each page.
-    ppReport_Linha_ = estoque::CriaRelatorio(ppDBPipeline_Linha.get(), [this](est026::CabecalhoEstoque& c) {
-        c = ppHeaderBand2BeforePrint();
-    });
+    // Each page header shows the texts worked out for the run.
+    ppReport_Linha_ = estoque::CriaRelatorio(ppDBPipeline_Linha.get(),
+                                             [this](est026::CabecalhoEstoque& c) { c = cabecalho_; });
 }
 
 // ---- page header ------------------------------------------------------------
 
 est026::CabecalhoEstoque TF_REstoqueFisicoValorizadoQuelmar::ppHeaderBand2BeforePrint()
 {
-    est026::CabecalhoEstoque c;
-    // 1. Logo.
-    if (std::unique_ptr<QImage> logo = LogotipoEmpresa())
-        c.logo = std::shared_ptr<const QImage>(std::move(logo));
-    // 2. Filter echoes.
-    auto echo = [](const QLineEdit* e, const QLabel* l) { return textOf(e) + " - " + captionOf(l); };
-    c.camara = echo(edCamara, lblCamara);
-    c.contrato = echo(edContrato, lblContrato);
-    c.conservacao = echo(edtConservacao, txtConservacao);
-    c.produto = echo(EdtProduto, Label8);
-    c.linha = echo(edLinha, lblLinha);
-    c.almoxarifado = echo(Edt_Almoxarifado, lbl_AlmoxarifadoDescricao);
-    // 3. Days.
-    c.dias = textOf(EdtDiasEstoqueIni) + " à " + textOf(EdtDiasEstoqueFim);
-    // 4. Memos.
-    c.sif = cabecalhoSIF;
-    c.especieMovimento = cabecalhoEspecieMovimento;
-    // 5. Mix.
-    c.mixVisivel = ckbMixProduto->isChecked();
-    c.mix = cabecalhoMixProduto;
-    // 6. Base date.
-    c.dataBaseVisivel = ckbDataBase->isChecked();
-    c.dataBase = edtDataBase->Text();
-    // 7. Check marks.
-    c.somenteDisponivelVenda = chkListarSomenteCaixasDisponivel->isChecked();
-    c.producaoBloqueada = ckbListarCaixasProducaoBloqueada->isChecked();
-    // 8. Period, or the stock's print time.
-    if (Chk_Periodo->isChecked()) {
-        c.periodoVisivel = true;
-        c.periodo = DT_Inicial->Text() + " a " + DT_Final->Text();
-        c.estoqueEmVisivel = false;
-    } else {
-        c.periodoVisivel = false;
-        c.estoqueEmVisivel = true;
-    }
-    // 9. A base-date stock is not "now".
-    if (ckbDataBase->isChecked())
-        c.estoqueEmVisivel = false;
-    // 10. Title.
-    c.titulo = rdgOpcoesAnaliticoSintetico->ItemIndex() == 0
-        ? "Estoque Físico Valorizado Sintético"
-        : "Estoque Físico Valorizado Analítico (por Fornecedor)";
-    return c;
+    std::shared_ptr<const QImage> logo;
+    if (std::unique_ptr<QImage> l = LogotipoEmpresa())
+        logo = std::move(l);
+    est026::LegendasPainel p;
+    for (const CampoCodigo& c : CamposCodigo())
+        if (c.eco)
+            p.*c.eco = {textOf(this->*c.campo), captionOf(this->*c.rotulo)};
+    p.diasInicial = textOf(EdtDiasEstoqueIni);
+    p.diasFinal = textOf(EdtDiasEstoqueFim);
+    p.periodoInicial = DT_Inicial->Text();
+    p.periodoFinal = DT_Final->Text();
+    p.dataBase = edtDataBase->Text();
+    cabecalho_ = est026::MontaCabecalho(filtro, p, std::move(logo));
+    return cabecalho_;
 }
 
 // ---- showing --------------------------------------------------------------

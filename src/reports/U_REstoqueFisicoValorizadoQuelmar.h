@@ -11,6 +11,11 @@
 // writes a PDF to that file instead of a printer, through a temporary file
 // in the same folder that replaces the target only when complete (or into
 // ArquivoAParte, left aside for the caller).
+//
+// Beside this unit: the panel's geometry (EstoquePainel.cpp), the code
+// fields' table with their leave handling and searches (EstoqueCampos), the
+// run's filter (EstoqueFiltro.h), the statement prepared from it
+// (q_linha_preparo) and the page header's texts (CabecalhoEstoque).
 #pragma once
 
 #include "print/C_Print_Form5.h"
@@ -132,14 +137,10 @@ public:
     // The report of the last run (null before the first).
     report::Report* ppReport_Linha() const { return ppReport_Linha_.get(); }
 
-    // ---- run fields -----------------------------------------------------
-    double v_sequencialLinha = 0;
-    double vUtilizaFiltroSIF = 0;
-    double vUtilizaFiltroEspecieMovimento = 0;
-    double vUtilizaFiltroMixProduto = 0;
-    std::string cabecalhoSIF;
-    std::string cabecalhoEspecieMovimento;
-    std::string cabecalhoMixProduto;
+    // ---- the run's filter ------------------------------------------------
+    // Read from the panel by the last run after its checks; the statement
+    // and the page header are worked out from it.
+    est026::EstoqueFiltro filtro;
 
     // Printing: when not empty, "Printer" writes a PDF to this file (no
     // printer dialog); the file is replaced only by a complete new one.
@@ -197,8 +198,11 @@ public:
 
     // The run (sender B_Visualiza: preview; otherwise print).
     void Imprime_Visualiza(QObject* Sender);
+    // Switches the statement's sections as the run's filter asks.
     void Q_LinhaBeforeOpen(db::Query& DataSet);
-    // The page header's texts from the panel and the run's header fields.
+    // The page header's texts, worked out once a run (after the statement is
+    // open) from the run's filter, the panel's captions and the company's
+    // logo; every page header of the run shows them.
     est026::CabecalhoEstoque ppHeaderBand2BeforePrint();
 
     void CarregaAlmoxarifadoPadrao(const std::string& empresa);
@@ -218,11 +222,13 @@ private:
     void BindHandlers();
     void ValidaPeriodo();
     void ValidaDiasEstoque();
+    void LeCodigos(est026::EstoqueFiltro& f);
     void Saida(bool visualiza);
     void MontaRelatorio();
     bool showModal(); // false when the window was destroyed meanwhile
 
     std::unique_ptr<report::Report> ppReport_Linha_;
+    est026::CabecalhoEstoque cabecalho_;
     std::vector<std::pair<QWidget*, std::function<void()>>> leaveHandlers_;
     QEventLoop* loop_ = nullptr;
 };

@@ -69,18 +69,24 @@ TEST(Header, NoFilterAtAll)
 
 TEST(Header, EchoesFollowThePanel)
 {
+    rwtest::exec("update norva_pcp.lote_entrada set data_movimentacao_saida = data_producao + 1 "
+                 "where nvl(expedido,0)+nvl(cancelado,0) > 0 and data_movimentacao_saida is null");
     ui::MessageScript script;
     auto w = rwtest::shownWindow();
+    w->MostraPrevia = [](report::Report&) {};
+    const std::string mix = scalar("select min(id_produto_mix) from norva_ven.produto_mix");
     rwtest::typeAndLeave(w->edCamara, "-1");
     rwtest::typeAndLeave(w->edContrato, "-1");
     w->EdtDiasEstoqueIni->setText("5");
     w->EdtDiasEstoqueFim->setText("60");
     w->chkListarSomenteCaixasDisponivel->setChecked(true);
     w->rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
-    w->cabecalhoSIF = "  10, 20";
-    w->cabecalhoEspecieMovimento = "E, T";
+    w->MemoSIF->setPlainText("  10\n20");
+    w->edtEspecieMovimento->setPlainText("E\nT");
     w->ckbMixProduto->setChecked(true);
-    w->cabecalhoMixProduto = "3 - Mix churrasco";
+    rwtest::typeAndLeave(w->edtMixProduto, mix);
+    w->B_Visualiza->click();
+    ASSERT_TRUE(script.shown().empty()) << script.shown().front().text;
     est026::CabecalhoEstoque c = w->ppHeaderBand2BeforePrint();
     EXPECT_EQ(c.camara, "-1 - <Sem Câmara>");
     EXPECT_EQ(c.contrato, "-1 -  <Sem Contrato>"); // two blanks after the dash
@@ -88,24 +94,30 @@ TEST(Header, EchoesFollowThePanel)
     EXPECT_EQ(c.sif, "  10, 20");
     EXPECT_EQ(c.especieMovimento, "E, T");
     EXPECT_TRUE(c.mixVisivel);
-    EXPECT_EQ(c.mix, "3 - Mix churrasco");
+    EXPECT_EQ(c.mix, mix + " - " + s(w->txtMixProduto->text()));
     EXPECT_TRUE(c.somenteDisponivelVenda);
     EXPECT_FALSE(c.producaoBloqueada);
     EXPECT_EQ(c.titulo, "Estoque Físico Valorizado Analítico (por Fornecedor)");
+    w->ckbMixProduto->setChecked(false);
+    w->MemoSIF->clear();
+    w->edtEspecieMovimento->clear();
 
     // Period alone: shown, and "Estoque em:" hidden.
     w->Chk_Periodo->setChecked(true);
     w->DT_Inicial->SetDate(db::makeDate(2024, 1, 2));
     w->DT_Final->SetDate(db::makeDate(2024, 3, 4));
+    w->B_Visualiza->click();
     c = w->ppHeaderBand2BeforePrint();
     EXPECT_TRUE(c.periodoVisivel);
     EXPECT_EQ(c.periodo, "02/01/2024 a 04/03/2024");
     EXPECT_FALSE(c.estoqueEmVisivel);
     EXPECT_FALSE(c.dataBaseVisivel);
+    EXPECT_FALSE(c.mixVisivel);
 
     // Period and base date: the period shows, "Estoque em:" stays hidden.
     w->ckbDataBase->setChecked(true); // checks the blocked-production box too
     w->edtDataBase->SetDate(db::makeDateTime(2024, 6, 30, 18, 0, 0));
+    w->B_Visualiza->click();
     c = w->ppHeaderBand2BeforePrint();
     EXPECT_TRUE(c.periodoVisivel);
     EXPECT_FALSE(c.estoqueEmVisivel);
@@ -115,6 +127,7 @@ TEST(Header, EchoesFollowThePanel)
 
     // Base date alone: no period, no "Estoque em:".
     w->Chk_Periodo->setChecked(false);
+    w->B_Visualiza->click();
     c = w->ppHeaderBand2BeforePrint();
     EXPECT_FALSE(c.periodoVisivel);
     EXPECT_FALSE(c.estoqueEmVisivel);
@@ -122,10 +135,34 @@ TEST(Header, EchoesFollowThePanel)
 
     // Neither: the print time again.
     w->ckbDataBase->setChecked(false);
+    w->B_Visualiza->click();
     c = w->ppHeaderBand2BeforePrint();
     EXPECT_TRUE(c.estoqueEmVisivel);
     EXPECT_FALSE(c.dataBaseVisivel);
     EXPECT_EQ(c.dataBase, "");
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST(Header, PagesShowTheTextsOfTheirRun)
+{
+    // The header's texts are worked out when the run starts printing: a
+    // change on the panel afterwards does not reach the pages of that run.
+    ui::MessageScript script;
+    auto w = rwtest::shownWindow();
+    report::Report* printed = nullptr;
+    w->MostraPrevia = [&printed](report::Report& r) { printed = &r; };
+    w->B_Visualiza->click();
+    ASSERT_NE(printed, nullptr);
+    rwtest::typeAndLeave(w->edCamara, "-1");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("antes.pdf"));
+    printed->deviceType = report::DeviceType::Printer;
+    printed->showPrintDialog = false;
+    printed->outputFileName = pdf.toStdString();
+    ASSERT_TRUE(printed->printToDevices());
+    const std::string text = pdfText(pdf);
+    EXPECT_NE(text.find("Câmara: 0 - <Todas>"), std::string::npos);
+    EXPECT_EQ(text.find("<Sem Câmara>"), std::string::npos);
 }
 
 TEST(Header, CompanyWithoutLogoLeavesTheBoxEmpty)

@@ -324,22 +324,22 @@ TEST(Run, ListFiltersAndTheirHeaders)
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].text, "Campo Inválido: abc");
     EXPECT_EQ(script.shown()[0].icon, ui::MsgIcon::Warning);
-    EXPECT_EQ(w.cabecalhoSIF, "  10, 20, 30");
+    EXPECT_EQ(w.filtro.cabecalhoSIF, "  10, 20, 30");
     EXPECT_EQ(keyed(2, "NUMERO"), "10|20|30");
-    EXPECT_EQ(w.vUtilizaFiltroSIF, 1);
-    EXPECT_EQ(w.cabecalhoEspecieMovimento, " E1 , T");
+    EXPECT_TRUE(w.filtro.filtraSIF);
+    EXPECT_EQ(w.filtro.cabecalhoEspecieMovimento, " E1 , T");
     EXPECT_EQ(keyed(3, "CARACTER"), " E1 |T"); // inserted as typed
-    EXPECT_EQ(w.vUtilizaFiltroEspecieMovimento, 1);
-    EXPECT_EQ(w.cabecalhoMixProduto, "");
-    EXPECT_EQ(w.vUtilizaFiltroMixProduto, 0);
+    EXPECT_TRUE(w.filtro.filtraEspecieMovimento);
+    EXPECT_EQ(w.filtro.cabecalhoMixProduto, "");
+    EXPECT_FALSE(w.filtro.filtraMixProduto);
 
     // Empty lists: "<Todos>", no filter, the keyed lists emptied.
     w.MemoSIF->setPlainText("  \n");
     w.edtEspecieMovimento->clear();
     r.preview();
-    EXPECT_EQ(w.cabecalhoSIF, "<Todos>");
-    EXPECT_EQ(w.cabecalhoEspecieMovimento, "<Todos>");
-    EXPECT_EQ(w.vUtilizaFiltroSIF, 0);
+    EXPECT_EQ(w.filtro.cabecalhoSIF, "<Todos>");
+    EXPECT_EQ(w.filtro.cabecalhoEspecieMovimento, "<Todos>");
+    EXPECT_FALSE(w.filtro.filtraSIF);
     EXPECT_EQ(keyed(2, "NUMERO"), "");
     EXPECT_EQ(keyed(3, "CARACTER"), "");
     EXPECT_FALSE(r.sent.sectionOn("P_ESPECIE_MOVIMENTO"));
@@ -348,8 +348,8 @@ TEST(Run, ListFiltersAndTheirHeaders)
     script.clear();
     w.MemoSIF->setPlainText("x");
     r.preview();
-    EXPECT_EQ(w.vUtilizaFiltroSIF, 1);
-    EXPECT_EQ(w.cabecalhoSIF, "");
+    EXPECT_TRUE(w.filtro.filtraSIF);
+    EXPECT_EQ(w.filtro.cabecalhoSIF, "");
     EXPECT_EQ(r.sent.params.at("FILTRA_SIF").substr(0, 1), "1");
     EXPECT_EQ(w.Q_Linha->recordCount(), 0);
 }
@@ -364,7 +364,7 @@ TEST(Run, MixItemsAndAnEmptyMix)
     rwtest::typeAndLeave(w.edtMixProduto, mix);
     r.preview();
     ASSERT_EQ(r.previews, 1);
-    EXPECT_EQ(w.cabecalhoMixProduto, mix + " - " + s(w.txtMixProduto->text()));
+    EXPECT_EQ(w.filtro.cabecalhoMixProduto, mix + " - " + s(w.txtMixProduto->text()));
     auto sorted = [](std::string list) {
         std::vector<std::string> v;
         for (size_t a = 0; a <= list.size();) {
