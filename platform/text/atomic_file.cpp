@@ -286,6 +286,9 @@ AtomicFile::AtomicFile(std::string target, Permissions permissions) : permission
     std::string tmpl = joinPath(folder, "." + cutName(baseOf(target_), room) + ".XXXXXX");
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
+    // Made and registered with the signals held, so that a signal never
+    // finds a file aside that its handler does not know of.
+    SignalsHeld held;
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;

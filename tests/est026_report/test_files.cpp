@@ -131,8 +131,9 @@ ToolResult runTool(const std::vector<std::string>& args, const How& how = {})
         if (how.signal && !signalled) {
             for (const auto& e : fs::directory_iterator(how.watch))
                 if (e.path().filename().string().rfind('.', 0) == 0) {
-                    // Let the run register what it made before the signal.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    // A file aside is known to the run's handler as soon
+                    // as it exists: the signal goes at once, while the run
+                    // still has its work ahead.
                     ::kill(pid, how.signal);
                     signalled = true;
                     break;

@@ -499,7 +499,7 @@ TEST(Est026Report, SettingsFileThatGivesNoSettingsIsAnError)
     };
     const Case cases[] = {
         {"empty", "", "names no user and password"},
-        {"not settings", QByteArray("\x00\x01\xff\xfe binary\n", 12), "names no user and password"},
+        {"not settings", QByteArray("\x00\x01\xff\xfe binary\n", 12), "not UTF-8 text"},
         {"no password", "USER NAME=NORVA_APP\n", "names no user and password"},
         {"missing", QByteArray(), "cannot be read"},
     };

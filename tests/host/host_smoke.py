@@ -163,11 +163,11 @@ class HostSmoke(unittest.TestCase):
         settings are written in its place, with or without --create-demo."""
         given = os.path.join(self.tmp.name, "given.ini")
         contents = [
-            ("empty", b""),
-            ("not settings", b"\x00\x01binary\xff\xfe\n"),
-            ("no password", b"USER NAME=NORVA_APP\n"),
+            ("empty", b"", "settings file " + given),
+            ("not settings", b"\x00\x01binary\xff\xfe\n", "Settings file '" + given + "': not UTF-8 text"),
+            ("no password", b"USER NAME=NORVA_APP\n", "settings file " + given),
         ]
-        for name, text in contents:
+        for name, text, message in contents:
             for extra in ([], ["--create-demo"]):
                 with self.subTest(name, extra=extra):
                     fd = os.open(given, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
@@ -176,7 +176,7 @@ class HostSmoke(unittest.TestCase):
                     rc, out = run(["--database", self.db, "--smoke", "--trace"] + extra,
                                   clean_env(EST026_SETTINGS=given))
                     self.assertEqual(rc, 1, out)
-                    self.assertIn("settings file " + given, out)
+                    self.assertIn(message, out)
                     self.assertEqual(os.listdir(self.tmp.name), ["given.ini"], out)
                     with open(given, "rb") as f:
                         self.assertEqual(f.read(), text)
