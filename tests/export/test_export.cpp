@@ -373,6 +373,7 @@ TEST_F(Exports, TypedWorkbookEdgeCases)
         EXPECT_TRUE(b.sheets[1].cells.empty());
         EXPECT_TRUE(b.sheets[2].cells.empty());
         EXPECT_EQ(form.XLS().fileName(), dir.file("existe.xlsx"));
+        EXPECT_EQ(&form.XLS(), &form.exportador().XLS()); // the form's exporter holds it
         EXPECT_EQ(xlsxcheck::libreOfficeDisagrees(dir.file("existe.xlsx"), kScripts), "");
     }
     // A path without extension is used as it is.
@@ -940,10 +941,22 @@ TEST_F(Exports, ExporterFailuresReachTheUserByOnePolicy)
     EXPECT_TRUE(msgs.shown().empty());
 
     // Through a handler boundary the failure reaches the application's
-    // handler once; the silent abort of a refused export reaches nobody.
+    // handler once.
     EXPECT_FALSE(ui::guarded([&] { exportador.exportar_pdf(&rep.r, dir.file("nao/x.pdf")); }));
     EXPECT_EQ(handled.size(), 1u);
     EXPECT_TRUE(dir.names().empty());
+
+    // A silent abort met during exportar_excel2 (here from its question) is
+    // no failure to show: no message of its own, nothing for the handler.
+    msgs.clear();
+    msgs.onShow = [](const ui::ShownMessage& m) {
+        if (m.text == kPerguntaAbrir) ui::abortSilently();
+    };
+    EXPECT_FALSE(ui::guarded([&] { exportador.exportar_excel2(q.get(), dir.file("abortada.xlsx")); }));
+    msgs.onShow = nullptr;
+    EXPECT_EQ(texts(), std::vector<std::string>{kPerguntaAbrir});
+    EXPECT_EQ(handled.size(), 1u);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"abortada.xlsx"}); // written before the question
 }
 
 TEST_F(Exports, WaitCursorIsRestoredAfterAFailingExport)
