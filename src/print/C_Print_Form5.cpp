@@ -1,7 +1,9 @@
 #include "print/C_Print_Form5.h"
 
 #include "kit/ToolBarPanel.h"
+#include "print/Exportador.h"
 #include "print/U_Preview.h"
+#include "print/U_RelatorioExportar.h"
 #include "ui/application.h"
 #include "ui/bind.h"
 #include "ui/guard.h"
@@ -69,6 +71,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent, Deferred)
     setPalette(p);
     BuildLayout();
     setFixedSize(481, 199);
+    exportador_ = std::make_unique<Exportador>(this);
 
     siLang_ = std::make_unique<ui::FormTranslator>(this);
     auto& t = *siLang_;
@@ -264,3 +267,48 @@ void TF_Print_Form5::showEvent(QShowEvent* e)
     if (!e->spontaneous())
         ui::guarded([this] { FormShow(); });
 }
+
+// ------------------------------------------------------------ export services
+
+void TF_Print_Form5::exportar_excel2(db::Query* Q_Registro, const std::string& caminho)
+{
+    exportador_->exportar_excel2(Q_Registro, caminho);
+}
+
+void TF_Print_Form5::exportar_excel(db::Query* Q_Registro, const std::string& caminho, int32_t NumeroTotalColunas)
+{
+    exportador_->exportar_excel(Q_Registro, caminho, NumeroTotalColunas);
+}
+
+void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const std::string& caminho)
+{
+    exportador_->exportar_pdf(ppRelatorio, caminho);
+}
+
+void TF_Print_Form5::exportar_relatorio(db::Query* Q_Registro, report::Report* ppRelatorio,
+                                        int32_t NumeroTotalColunas)
+{
+    F_RelatorioExportar = new TF_RelatorioExportar(ui::Application::instance().ownerWidget());
+    std::unique_ptr<TF_RelatorioExportar> janela(F_RelatorioExportar);
+    janela->Q_Registro = Q_Registro;
+    janela->ppRelatorio = ppRelatorio;
+    janela->NumeroTotalColunas = NumeroTotalColunas;
+    try {
+        ui::execModal(*janela);
+    } catch (...) {
+        F_RelatorioExportar = nullptr;
+        throw;
+    }
+    janela.reset();
+    F_RelatorioExportar = nullptr;
+}
+
+sheet::Workbook& TF_Print_Form5::XLS() { return exportador_->XLS(); }
+
+void TF_Print_Form5::AbrePlanilha(const std::string& arquivo) { exportador_->AbrePlanilha(arquivo); }
+
+const sheet::Launch& TF_Print_Form5::ultimaAberturaPadrao() const { return exportador_->ultimaAberturaPadrao(); }
+
+const sheet::Launch& TF_Print_Form5::ultimaAberturaCalc() const { return exportador_->ultimaAberturaCalc(); }
+
+const std::string& TF_Print_Form5::ultimoDocumentoCalc() const { return exportador_->ultimoDocumentoCalc(); }

@@ -16,8 +16,6 @@
 // the guard can tell a refusing leave handling from a passing one.
 #pragma once
 
-#include "sheet/opener.h"
-
 #include <QToolButton>
 #include <QWidget>
 
@@ -44,8 +42,10 @@ class FormTranslator;
 }
 namespace sheet {
 class Workbook;
-}
+struct Launch;
+} // namespace sheet
 class TF_Preview;
+class Exportador;
 
 // A click handler bound to its object, taking the sender.
 using TNotifyEvent = std::function<void(QObject* Sender)>;
@@ -62,8 +62,7 @@ public:
 class TF_Print_Form5 : public QWidget {
     Q_OBJECT
 public:
-    // A plain instance (the holder of the export services): built and
-    // guarded at once.
+    // A plain instance: built and guarded at once.
     explicit TF_Print_Form5(QWidget* parent = nullptr);
     ~TF_Print_Form5() override;
 
@@ -119,9 +118,10 @@ public:
     void bindExit(QWidget* control, std::function<void()> handler);
 
     // ---------------------------------------------------------------------
-    // Export services of the base (spreadsheet and PDF exports, the export
-    // window's entry and the spreadsheet opener) and their private state
-    // (the spreadsheet writer, the automation references of the opener).
+    // Export services of the base: the spreadsheet and PDF exports and the
+    // spreadsheet opener hand over to the form's exporter (print/Exportador.h),
+    // which holds the spreadsheet writer and the opener's state and lives as
+    // long as the form; the export window's entry opens that window.
 
     // Writes the query's rows to an .xlsx workbook at `caminho` through XLS
     // (sheet "Relatório", cells typed by the fields' data types), then asks
@@ -131,8 +131,9 @@ public:
     void exportar_excel2(db::Query* Q_Registro, const std::string& caminho);
     // Writes the first `NumeroTotalColunas` fields (0: all) of the query's
     // rows to a new workbook at `caminho`, cells typed from the fields'
-    // texts and columns widened to fit; asks before replacing a file.
-    // Failures reach the application's exception handler.
+    // texts and columns widened to fit; asks before replacing a file; the
+    // form shows the wait cursor meanwhile.  Failures reach the
+    // application's exception handler.
     void exportar_excel(db::Query* Q_Registro, const std::string& caminho, int32_t NumeroTotalColunas);
     // Writes the report's pages to a PDF file at `caminho`; asks before
     // replacing a file.  The report keeps the device "PDFFile", the file
@@ -146,31 +147,18 @@ public:
     // The spreadsheet writer; it lives as long as the form.
     sheet::Workbook& XLS();
 
-    // The opener's attempts in order, for the tests and the export window:
-    // shows `arquivo` in a spreadsheet program, else warns; never raises.
+    // The opener's attempts in order: shows `arquivo` in a spreadsheet
+    // program, else warns; never raises.
     void AbrePlanilha(const std::string& arquivo);
 
-private:
-    // The desktop's default application for the file; raises on failure.
-    void AbrePlanilhaExcel(const std::string& arquivo);
-    // LibreOffice Calc; raises on failure.
-    void AbrePlanilhaOpenOffice(const std::string& arquivo);
+    // The form's exporter.
+    Exportador& exportador() { return *exportador_; }
 
-    struct XlsDeleter {
-        void operator()(sheet::Workbook* w) const;
-    };
-    std::unique_ptr<sheet::Workbook, XlsDeleter> XLS_;
-    // Programs last started by the opener (they keep running on their own).
-    sheet::Launch ExcelApp; // the default application's start
-    std::string OpenOffice; // the LibreOffice program found
-    sheet::Launch OpenDesktop; // LibreOffice Calc's start
-    std::string DocOpenOffice; // URL of the file given to it
-
-public:
     // Read access to the opener's state (tests).
-    const sheet::Launch& ultimaAberturaPadrao() const { return ExcelApp; }
-    const sheet::Launch& ultimaAberturaCalc() const { return OpenDesktop; }
-    const std::string& ultimoDocumentoCalc() const { return DocOpenOffice; }
+    const sheet::Launch& ultimaAberturaPadrao() const;
+    const sheet::Launch& ultimaAberturaCalc() const;
+    const std::string& ultimoDocumentoCalc() const;
+
     // ---------------------------------------------------------------------
 
 protected:
@@ -199,6 +187,7 @@ private:
     TNotifyEvent EventoImprimeFilho;
 
     std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<Exportador> exportador_;
     std::unique_ptr<ui::FormTranslator> siLang_;
     bool centred_ = false;
     bool capturingExit_ = false;

@@ -1,7 +1,7 @@
-// Writing a query's rows into a workbook: the two spreadsheet exports of the
-// report form base, without their questions and messages (those belong to
-// TF_Print_Form5), and the spreadsheet opener's two attempts.  Tools that
-// export without a window (est026-report --xlsx) call gravaPlanilha().
+// Writing a query's rows into a workbook: the cells of the two spreadsheet
+// exports, without their questions and messages (those belong to the
+// exporter, print/Exportador.h).  Tools that export without a window and
+// without asking (est026-report --xlsx) call gravaPlanilha().
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "print/U_RelatorioExportar.h"
 
-#include "print/C_Print_Form5.h"
-#include "ui/application.h"
+#include "print/Exportador.h"
 #include "ui/bind.h"
 #include "ui/keys.h"
 #include "ui/messages.h"
@@ -19,7 +18,6 @@
 #include <QVBoxLayout>
 
 TF_RelatorioExportar* F_RelatorioExportar = nullptr;
-TF_Print_Form5* F_Print_Form5 = nullptr;
 
 TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(owner)
 {
@@ -111,10 +109,7 @@ TF_RelatorioExportar::~TF_RelatorioExportar()
 void TF_RelatorioExportar::FormCreate()
 {
     TF_Single_Form5::FormCreate();
-    exportador_ = new TF_Print_Form5(ui::Application::instance().ownerWidget());
-    exportador_->setObjectName(QStringLiteral("F_Print_Form5"));
-    exportador_->hide();
-    F_Print_Form5 = exportador_;
+    exportador_ = std::make_unique<Exportador>(this);
 }
 
 void TF_RelatorioExportar::FormShow()
@@ -124,9 +119,7 @@ void TF_RelatorioExportar::FormShow()
 
 void TF_RelatorioExportar::FormDestroy()
 {
-    if (F_Print_Form5 == exportador_) F_Print_Form5 = nullptr;
-    delete exportador_;
-    exportador_ = nullptr;
+    exportador_.reset();
 }
 
 void TF_RelatorioExportar::b_arquivoClick()

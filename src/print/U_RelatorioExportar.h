@@ -1,19 +1,20 @@
 // TF_RelatorioExportar: the export window.  The user picks a format
 // ("Excel" or "PDF") and a path and saves a query's rows or a report's pages
-// there, through a hidden exporter instance of TF_Print_Form5 that lives as
+// there, through an exporter of its own (print/Exportador.h) that lives as
 // long as the window.  Opened by TF_Print_Form5::exportar_relatorio.
 #pragma once
 
 #include "kit/C_Consult_Form5.h"
 
 #include <cstdint>
+#include <memory>
 
 class QComboBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class TF_Print_Form5;
+class Exportador;
 
 namespace db {
 class Query;
@@ -47,13 +48,12 @@ public:
     void b_arquivoClick();
     void B_LocalizaClick() override; // "&Salvar"
 
-    // The hidden exporter of this window.
-    TF_Print_Form5* exportador() const { return exportador_; }
+    // The exporter of this window: made by FormCreate, released by
+    // FormDestroy.
+    Exportador& exportador() const { return *exportador_; }
 
 private:
-    TF_Print_Form5* exportador_ = nullptr;
+    std::unique_ptr<Exportador> exportador_;
 };
 
 extern TF_RelatorioExportar* F_RelatorioExportar;
-// The hidden exporter of the export window that is open (nullptr when none).
-extern TF_Print_Form5* F_Print_Form5;

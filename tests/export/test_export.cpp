@@ -6,13 +6,16 @@
 #include "db/db.h"
 #include "demo_database.h"
 #include "print/C_Print_Form5.h"
+#include "print/CursorEspera.h"
 #include "print/Exportacao.h"
+#include "print/Exportador.h"
 #include "print/QueryPipeline.h"
 #include "print/U_RelatorioExportar.h"
 #include "reports/q_linha_sql.h"
 #include "report/report.h"
 #include "sheet/opener.h"
 #include "sheet/sheet.h"
+#include "ui/application.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
@@ -370,6 +373,7 @@ TEST_F(Exports, TypedWorkbookEdgeCases)
         EXPECT_TRUE(b.sheets[1].cells.empty());
         EXPECT_TRUE(b.sheets[2].cells.empty());
         EXPECT_EQ(form.XLS().fileName(), dir.file("existe.xlsx"));
+        EXPECT_EQ(&form.XLS(), &form.exportador().XLS()); // the form's exporter holds it
         EXPECT_EQ(xlsxcheck::libreOfficeDisagrees(dir.file("existe.xlsx"), kScripts), "");
     }
     // A path without extension is used as it is.
@@ -744,10 +748,9 @@ TEST_F(Exports, PdfExport)
 namespace {
 
 // Runs exportar_relatorio with `drive` acting on the window while it is
-// "shown"; returns what the window and its exporter were during the call.
+// "shown"; returns what the window was during the call.
 struct WindowRun {
     QPointer<TF_RelatorioExportar> janela;
-    QPointer<TF_Print_Form5> exportador;
 };
 
 WindowRun runWindow(db::Query* q, report::Report* r, const std::function<void(TF_RelatorioExportar&)>& drive,
@@ -762,9 +765,11 @@ WindowRun runWindow(db::Query* q, report::Report* r, const std::function<void(TF
             return f && saveDialog ? saveDialog(*f) : 0;
         }
         out.janela = w;
-        out.exportador = w->exportador();
         EXPECT_EQ(F_RelatorioExportar, w);
-        EXPECT_EQ(F_Print_Form5, w->exportador());
+        // The window exports through an exporter of its own, no hidden
+        // report form: its wait cursor would be the window's.
+        EXPECT_EQ(w->exportador().janela(), w);
+        EXPECT_TRUE(ui::Application::instance().ownerWidget()->findChildren<TF_Print_Form5*>().isEmpty());
         w->FormShow();
         drive(*w);
         return 0;
@@ -788,7 +793,6 @@ TEST_F(Exports, ExportWindowSavesInEitherFormat)
         EXPECT_EQ(w.caminho->text(), "");
         EXPECT_EQ(w.NumeroTotalColunas, 5);
         EXPECT_EQ(w.B_Localiza->text(), "&Salvar");
-        EXPECT_FALSE(w.exportador()->isVisible());
 
         // Empty path: the message, the focus in the path box, nothing written.
         w.B_Localiza->click();
@@ -801,6 +805,7 @@ TEST_F(Exports, ExportWindowSavesInEitherFormat)
         w.caminho->setText(QString::fromStdString(base));
         w.B_Localiza->click();
         EXPECT_EQ(texts(), std::vector<std::string>{kPerguntaAbrir});
+        EXPECT_EQ(w.exportador().XLS().fileName(), base);
         // Again in the same window: one more empty sheet.
         msgs.answer(ui::MsgResult::No);
         w.B_Localiza->click();
@@ -822,11 +827,9 @@ TEST_F(Exports, ExportWindowSavesInEitherFormat)
     EXPECT_EQ(b.sheets[0].at(0, 5)->text, "CODIGO");
     EXPECT_NE(pdfText(base + ".pdf").find("Estoque exportado"), std::string::npos);
     EXPECT_NE(pdfText(base + ".pdf.pdf").find("Estoque exportado"), std::string::npos);
-    // Closed: the window and its exporter are released.
+    // Closed: the window (and the exporter it owns) is released.
     EXPECT_TRUE(run.janela.isNull());
-    EXPECT_TRUE(run.exportador.isNull());
     EXPECT_EQ(F_RelatorioExportar, nullptr);
-    EXPECT_EQ(F_Print_Form5, nullptr);
 }
 
 TEST_F(Exports, ExportWindowSaveDialogAndEscape)
@@ -862,7 +865,163 @@ TEST_F(Exports, ExportWindowSaveDialogAndEscape)
     EXPECT_EQ(suffix, "xlsx");
     EXPECT_TRUE(fs::exists(picked + ".xlsx.pdf"));
     EXPECT_TRUE(run.janela.isNull());
-    EXPECT_TRUE(run.exportador.isNull());
     EXPECT_EQ(F_RelatorioExportar, nullptr);
-    EXPECT_EQ(F_Print_Form5, nullptr);
+}
+
+// ------------------------------------------------------------ the exporter alone
+
+TEST_F(Exports, ExporterWithoutAnyWidget)
+{
+    // A plain object exports a query's rows and a report: no window is made
+    // for it, the questions and messages are the form's own.
+    const auto widgets = QApplication::allWidgets().size();
+    auto q = reportQuery();
+    SmallReport rep;
+    {
+        Exportador exportador;
+        EXPECT_EQ(exportador.janela(), nullptr);
+
+        msgs.answer(ui::MsgResult::No);
+        const std::string xlsx = dir.file("estoque.xlsx");
+        exportador.exportar_excel2(q.get(), xlsx);
+        EXPECT_EQ(texts(), std::vector<std::string>{kPerguntaAbrir});
+        EXPECT_TRUE(q->eof());
+        Book b = readBack(xlsx);
+        ASSERT_EQ(b.sheets.size(), 2u);
+        expectTypedSheet(b.sheets[0], *q);
+        EXPECT_EQ(exportador.XLS().fileName(), xlsx);
+
+        // The same exporter again: its writer adds one more empty sheet.
+        msgs.clear();
+        msgs.answer(ui::MsgResult::No);
+        exportador.exportar_excel2(q.get(), dir.file("estoque2.xlsx"));
+        EXPECT_EQ(readBack(dir.file("estoque2.xlsx")).sheets.size(), 3u);
+
+        msgs.clear();
+        const std::string pdf = dir.file("estoque.pdf");
+        exportador.exportar_pdf(&rep.r, pdf);
+        EXPECT_EQ(texts(), std::vector<std::string>{kSucesso});
+        EXPECT_EQ(rep.r.deviceType, report::DeviceType::PDFFile);
+        EXPECT_EQ(rep.r.outputFileName, pdf);
+        const std::string text = pdfText(pdf);
+        EXPECT_NE(text.find("Estoque exportado"), std::string::npos) << text;
+        EXPECT_NE(text.find("00123"), std::string::npos) << text;
+
+        msgs.clear();
+        auto kinds = kindsQuery();
+        exportador.exportar_excel(kinds.get(), dir.file("texto.xlsx"), 3);
+        EXPECT_EQ(texts(), std::vector<std::string>{kSucesso});
+        Book t = readBack(dir.file("texto.xlsx"));
+        ASSERT_EQ(t.sheets.size(), 1u);
+        ASSERT_NE(t.sheets[0].at(1, 2), nullptr);
+        EXPECT_DOUBLE_EQ(t.sheets[0].at(1, 2)->number, 1234.5678);
+
+        EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"estoque.pdf", "estoque.xlsx", "estoque2.xlsx", "texto.xlsx"}));
+    EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(Exports, ExporterFailuresReachTheUserByOnePolicy)
+{
+    // exportar_excel2 shows its message and returns; exportar_excel and
+    // exportar_pdf leave the failure to the caller, without a message.
+    Exportador exportador;
+    auto q = kindsQuery();
+    exportador.exportar_excel2(q.get(), dir.file("nao/existe.xlsx"));
+    EXPECT_EQ(texts(), std::vector<std::string>{kErroGerar});
+    EXPECT_EQ(msgs.shown()[0].icon, ui::MsgIcon::Information);
+
+    msgs.clear();
+    EXPECT_THROW(exportador.exportar_excel(q.get(), dir.file("nao/existe.xlsx"), 0), sheet::Error);
+    EXPECT_THROW(exportador.exportar_excel(nullptr, dir.file("x.xlsx"), 0), std::invalid_argument);
+    SmallReport rep;
+    EXPECT_THROW(exportador.exportar_pdf(&rep.r, dir.file("nao/x.pdf")), std::exception);
+    EXPECT_THROW(exportador.exportar_pdf(nullptr, dir.file("x.pdf")), std::invalid_argument);
+    EXPECT_TRUE(msgs.shown().empty());
+
+    // Through a handler boundary the failure reaches the application's
+    // handler once.
+    EXPECT_FALSE(ui::guarded([&] { exportador.exportar_pdf(&rep.r, dir.file("nao/x.pdf")); }));
+    EXPECT_EQ(handled.size(), 1u);
+    EXPECT_TRUE(dir.names().empty());
+
+    // A silent abort met during exportar_excel2 (here from its question) is
+    // no failure to show: no message of its own, nothing for the handler.
+    msgs.clear();
+    msgs.onShow = [](const ui::ShownMessage& m) {
+        if (m.text == kPerguntaAbrir) ui::abortSilently();
+    };
+    EXPECT_FALSE(ui::guarded([&] { exportador.exportar_excel2(q.get(), dir.file("abortada.xlsx")); }));
+    msgs.onShow = nullptr;
+    EXPECT_EQ(texts(), std::vector<std::string>{kPerguntaAbrir});
+    EXPECT_EQ(handled.size(), 1u);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"abortada.xlsx"}); // written before the question
+}
+
+TEST_F(Exports, WaitCursorIsRestoredAfterAFailingExport)
+{
+    auto q = kindsQuery();
+    // A form without a cursor of its own: none again afterwards.
+    {
+        TF_Print_Form5 form;
+        EXPECT_EQ(form.exportador().janela(), &form);
+        EXPECT_THROW(form.exportar_excel(q.get(), dir.file("demais.xlsx"), 7), std::out_of_range);
+        EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+    }
+    // A window with a cursor of its own gets that cursor back, also when the
+    // failure is met through the application's handler.
+    {
+        QWidget janela;
+        janela.setCursor(Qt::CrossCursor);
+        Exportador exportador(&janela);
+        EXPECT_FALSE(ui::guarded([&] { exportador.exportar_excel(q.get(), dir.file("demais.xlsx"), 7); }));
+        EXPECT_EQ(handled.size(), 1u);
+        EXPECT_TRUE(janela.testAttribute(Qt::WA_SetCursor));
+        EXPECT_EQ(janela.cursor().shape(), Qt::CrossCursor);
+        // A completed export restores it as well.
+        exportador.exportar_excel(q.get(), dir.file("tipos.xlsx"), 0);
+        EXPECT_EQ(janela.cursor().shape(), Qt::CrossCursor);
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"tipos.xlsx"});
+}
+
+TEST(ExportWaitCursor, ShownForTheScopeAndRestoredOnEveryWayOut)
+{
+    // A field without a cursor of its own shows its window's again.
+    QWidget pai;
+    pai.setCursor(Qt::CrossCursor);
+    QWidget& janela = *new QWidget(&pai); // owned by pai
+    {
+        exportacao::CursorEspera espera(&janela);
+        EXPECT_EQ(janela.cursor().shape(), Qt::BusyCursor);
+    }
+    EXPECT_FALSE(janela.testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(janela.cursor().shape(), Qt::CrossCursor);
+
+    // One of its own (here the text beam) comes back, also past an
+    // exception and a nested wait.
+    janela.setCursor(Qt::IBeamCursor);
+    try {
+        exportacao::CursorEspera espera(&janela);
+        EXPECT_EQ(janela.cursor().shape(), Qt::BusyCursor);
+        {
+            exportacao::CursorEspera dentro(&janela, Qt::WaitCursor); // nested
+            EXPECT_EQ(janela.cursor().shape(), Qt::WaitCursor);
+        }
+        EXPECT_EQ(janela.cursor().shape(), Qt::BusyCursor);
+        throw std::runtime_error("falha");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(janela.cursor().shape(), Qt::IBeamCursor);
+
+    // No window, or one gone meanwhile: nothing to set or restore.
+    {
+        exportacao::CursorEspera nenhuma(nullptr);
+    }
+    auto* efemera = new QWidget;
+    {
+        exportacao::CursorEspera espera(efemera);
+        delete efemera;
+    }
 }
