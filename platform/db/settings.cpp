@@ -1,7 +1,7 @@
 #include "db/settings.h"
 #include "db/db.h"
 #include "text/atomic_file.h"
-#include "text/integers.h"
+#include "text/numbers.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,17 @@ std::optional<double> readDecimal(std::string_view s, Exponent exponent = Expone
 // [sign] digits, within a 64-bit integer ("7", "-1", "+42"; not "7.0",
 // "1e3", "0x2").
 std::optional<long long> readInteger(std::string_view s);
+
+// The same whole numbers read into a range, a value out of the range told
+// apart from a text that is no whole number, so that a message can say which.
+enum class WholeNumber { Read,
+                         NotWholeNumber,
+                         OutOfRange };
+
+// Reads an optional sign ('-' or '+') and one or more ASCII digits, nothing
+// else, into `out` when the value lies in [min, max].  Any number of digits
+// is read: a value too large for 64 bits is out of range too.
+WholeNumber readWholeNumber(std::string_view s, std::int64_t min, std::int64_t max, std::int64_t& out);
 
 // The shortest decimal text that reads back as the same double: "0.1",
 // "-2.5", "1e+20", "1.417e-07".  Non-finite values give "inf", "-inf", "nan".

@@ -5,7 +5,7 @@
 #include "db/db.h"
 #include "db/settings.h"
 #include "engine.h"
-#include "text/integers.h"
+#include "text/numbers.h"
 #include "text/secrets.h"
 
 #include <gtest/gtest.h>

@@ -42,7 +42,7 @@
 #include "report/report.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "text/format.h"
-#include "text/integers.h"
+#include "text/numbers.h"
 #include "text/secrets.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
