@@ -4,14 +4,17 @@
 // expressions and statements of the shared case tables.  Set
 // EST026_RECORD_TRANSLATIONS to a file name to write the texts afresh.
 #include "cases.h"
+#include "db/oracle/functions.h"
 #include "db/oracle/translate.h"
 #include "module_texts.h"
 #include "report_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace dialect_test;
@@ -133,4 +136,36 @@ TEST(Translations, TextsOfBothTargetsAreTheKnownOnes)
             break;
         }
     }
+}
+
+// Every dialect function the translated texts call is a row of the function
+// table, present on the target the text was written for.
+TEST(Translations, EveryFunctionCalledIsInTheTable)
+{
+    std::ifstream in(EST026_TRANSLATIONS_FILE, std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string line;
+    bool postgres = false;
+    std::set<std::string> seen;
+    while (std::getline(in, line)) {
+        if (line == "-- sqlite") postgres = false;
+        if (line == "-- postgres") postgres = true;
+        if (line.rfind("sql ", 0) != 0) continue;
+        for (size_t i = line.find("ORA_"); i != std::string::npos; i = line.find("ORA_", i + 1)) {
+            if (i > 0 && (std::isalnum((unsigned char)line[i - 1]) || line[i - 1] == '_' || line[i - 1] == '"')) continue;
+            size_t j = i;
+            while (j < line.size() && (std::isalnum((unsigned char)line[j]) || line[j] == '_')) ++j;
+            if (j >= line.size() || line[j] != '(') continue;
+            const std::string name = line.substr(i, j - i);
+            if (name == "ORA_SET_ROLE") continue; // the database's own routine (SET ROLE), not the dialect's
+            const db::oracle::Function* row = nullptr;
+            for (const auto& f : db::oracle::functions())
+                if (name == f.name) row = &f;
+            SCOPED_TRACE(name + (postgres ? " on PostgreSQL" : " on SQLite"));
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(postgres ? db::oracle::postgresName(*row) != nullptr : row->sqlite != nullptr);
+            seen.insert(name);
+        }
+    }
+    EXPECT_GT(seen.size(), 20u);
 }

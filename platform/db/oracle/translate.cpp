@@ -5,6 +5,7 @@
 // dialect script, pg_dialect.sql) cover the rest.
 #include "db/oracle/translate.h"
 
+#include "db/oracle/functions.h"
 #include "db/oracle/ast.h"
 #include "text/numbers.h"
 #include "text/strings.h"
@@ -403,15 +404,17 @@ private:
         case Expr::Func: {
             std::string f = funcName(e);
             auto arg = [&](size_t i) { return i < e.a.size() ? type(*e.a[i], sc) : T::U; };
-            if (f == "TO_NUMBER" || f == "COUNT" || f == "SUM" || f == "AVG" || f == "LENGTH" ||
-                f == "INSTR" || f == "ABS" || f == "MOD" || f == "SIGN" || f == "FLOOR" || f == "CEIL" ||
-                f == "POWER" || f == "SQRT" || f == "STDDEV" || f == "VARIANCE")
+            if (const Function* fn = oracleFunction(f)) switch (fn->result) {
+                case 'n': return T::N;
+                case 't': return T::S;
+                case 'd': return T::D;
+                case '1': return arg(0);
+                default: return T::U;
+                }
+            if (f == "TO_NUMBER" || f == "COUNT" || f == "SUM" || f == "AVG" || f == "STDDEV" || f == "VARIANCE")
                 return T::N;
-            if (f == "TO_CHAR" || f == "SUBSTR" || f == "UPPER" || f == "LOWER" || f == "INITCAP" ||
-                f == "LPAD" || f == "RPAD" || f == "REPLACE" || f == "TRIM" || f == "LTRIM" ||
-                f == "RTRIM" || f == "CONCAT" || f == "CHR")
-                return T::S;
-            if (f == "TO_DATE" || f == "ADD_MONTHS" || f == "LAST_DAY") return T::D;
+            if (f == "TO_CHAR") return T::S;
+            if (f == "TO_DATE") return T::D;
             if (f == "TRUNC" || f == "ROUND") {
                 if (e.a.size() == 2 && e.a[1]->kind == Expr::String) return T::D;
                 T t = arg(0);
@@ -427,7 +430,7 @@ private:
                 return t != T::U ? t : arg(2);
             }
             if (f == "DECODE") return e.a.size() >= 3 ? arg(2) : T::U;
-            if (f == "MIN" || f == "MAX" || f == "GREATEST" || f == "LEAST" || f == "NULLIF") return arg(0);
+            if (f == "MIN" || f == "MAX" || f == "NULLIF") return arg(0);
             return T::U;
         }
         default: return T::U;
@@ -1018,24 +1021,12 @@ private:
                 return "ORA_TRUNC_DATE(" + expr(*e.a[0], sc) + " + 0.5)";
             return "ORA_ROUND(" + args(e, sc) + ")";
         }
-        static const std::map<std::string, std::pair<size_t, size_t>> simple = {
-            {"SUBSTR", {2, 3}}, {"UPPER", {1, 1}}, {"LOWER", {1, 1}}, {"INITCAP", {1, 1}}, {"LENGTH", {1, 1}}, {"INSTR", {2, 4}}, {"LPAD", {2, 3}}, {"RPAD", {2, 3}}, {"REPLACE", {2, 3}}, {"TRIM", {1, 1}}, {"LTRIM", {1, 2}}, {"RTRIM", {1, 2}}, {"MOD", {2, 2}}, {"SIGN", {1, 1}}, {"FLOOR", {1, 1}}, {"CEIL", {1, 1}}, {"POWER", {2, 2}}, {"SQRT", {1, 1}}, {"GREATEST", {1, 255}}, {"LEAST", {1, 255}}, {"CONCAT", {2, 2}}, {"ADD_MONTHS", {2, 2}}, {"LAST_DAY", {1, 1}}, {"CHR", {1, 1}}};
-        if (auto it = simple.find(f); it != simple.end()) {
-            arity(e, it->second.first, it->second.second);
-            if (pg_) {
-                if (f == "GREATEST" || f == "LEAST")
-                    return "ORA_" + f + "(VARIADIC ARRAY[" + looseArgs(e, sc) + "])";
-                static const std::map<std::string, const char*> kinds = {
-                    {"SUBSTR", "tnn"}, {"UPPER", "t"}, {"LOWER", "t"}, {"INITCAP", "t"}, {"LENGTH", "t"}, {"INSTR", "ttnn"}, {"LPAD", "tnt"}, {"RPAD", "tnt"}, {"REPLACE", "ttt"}, {"TRIM", "t"}, {"LTRIM", "tt"}, {"RTRIM", "tt"}, {"MOD", "nn"}, {"SIGN", "n"}, {"FLOOR", "n"}, {"CEIL", "n"}, {"POWER", "nn"}, {"SQRT", "n"}, {"CONCAT", "tt"}, {"ADD_MONTHS", "?n"}, {"LAST_DAY", "?"}, {"CHR", "n"}};
-                auto k = kinds.find(f);
-                return "ORA_" + f + "(" + kindArgs(e, sc, k == kinds.end() ? "" : k->second) + ")";
-            }
-            return "ORA_" + f + "(" + args(e, sc) + ")";
-        }
-        if (f == "ABS") {
-            arity(e, 1, 1);
-            if (pg_) return "abs(" + kindArgs(e, sc, "n") + ")";
-            return "abs(" + args(e, sc) + ")";
+        if (const Function* fn = oracleFunction(f)) {
+            arity(e, fn->oracleMin, fn->oracleMax);
+            if (!pg_) return fn->name + ("(" + args(e, sc)) + ")";
+            const std::string name = postgresName(*fn);
+            if (std::string_view(fn->postgresArgs) == "*") return name + "(VARIADIC ARRAY[" + looseArgs(e, sc) + "])";
+            return name + "(" + kindArgs(e, sc, fn->postgresArgs) + ")";
         }
         // a routine of the database itself
         return f + "(" + args(e, sc) + ")";
