@@ -3,6 +3,7 @@
 // wordings, company permission, value function, base-date stock,
 // accounting inconsistencies.
 #include "fixture.h"
+#include "routine_cases.h"
 
 #include <cmath>
 #include <set>
@@ -199,33 +200,15 @@ TEST(ErpErrors, MessagesGetTheErpWording)
 {
     Conn c(demoFile("main"));
     auto wording = [&](const char* code) { return *c.text(std::string("SELECT MENSAGEM FROM NORVA__MENSAGEM_ERRO WHERE CODIGO_ERRO = '") + code + "'"); };
-    struct Case {
-        std::string text;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"ORA-00001: unique constraint (NORVA_VEN.PK_LINHA) violated", wording("ORA-00001")},
-        {"ORA-01400: cannot insert NULL into (\"NORVA_VEN\".\"LINHA\".\"DESCRICAO\")", wording("ORA-01400")},
-        {"ORA-02292: integrity constraint (NORVA_VEN.FK_PRODUTO_LINHA) violated - child record found", wording("ORA-02292")},
-        {"Erro na consulta: ORA-01476: divisor is equal to zero", wording("ORA-01476")},
-        {"ORA-01722: invalid number", wording("ORA-01722")},
-        {"ORA-20001: Produto bloqueado para movimentação\nORA-06512: at \"NORVA_PCP.PKG_X\", line 12", "Produto bloqueado para movimentação"},
-        {"ORA-20999:   Lote já expedido  ", "Lote já expedido"},
-        {"ORA-20001:", "ORA-20001:"},
-        {"ORA-12345: something unknown", "ORA-12345: something unknown"},
-        {"ORA-123: not a code", "ORA-123: not a code"},
-        {"Acesso negado", "Acesso negado"},
-        {"UNIQUE constraint failed: NORVA_VEN__LINHA.CODIGO_LINHA", wording("ORA-00001")},
-        {"NOT NULL constraint failed: NORVA_VEN__LINHA.DESCRICAO", wording("ORA-01400")},
-        {"", ""},
-    };
-    for (const auto& k : cases) {
+    for (const auto& k : erp_cases::errorWordingCases()) {
+        if (k.serverText) continue;
+        const std::string expected = k.wordingOf ? wording(k.wordingOf) : k.literal;
         sqlite3_stmt* s = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(c.db(), "SELECT NORVA__PKG_ERRO__MENSAGEM_ERRO(?1)", -1, &s, nullptr), SQLITE_OK);
         sqlite3_bind_text(s, 1, k.text.c_str(), -1, SQLITE_TRANSIENT);
         ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
         const unsigned char* t = sqlite3_column_text(s, 0);
-        EXPECT_EQ(t ? std::string(reinterpret_cast<const char*>(t)) : std::string("<null>"), k.expected) << k.text;
+        EXPECT_EQ(t ? std::string(reinterpret_cast<const char*>(t)) : std::string("<null>"), expected) << k.text;
         sqlite3_finalize(s);
     }
     EXPECT_FALSE(c.text("SELECT NORVA__PKG_ERRO__MENSAGEM_ERRO(NULL)").has_value());

@@ -3,6 +3,7 @@
 // company permission, value of a box, base-date position, accounting
 // inconsistencies.
 #include "fixture.h"
+#include "tests/erp/routine_cases.h"
 
 #include <set>
 #include "text/numbers.h"
@@ -195,30 +196,10 @@ TEST_F(ErpPgRoutines, ErrorWordings)
     auto wording = [&](const char* code) {
         return *c->text("SELECT \"MENSAGEM\" FROM \"NORVA\".\"MENSAGEM_ERRO\" WHERE \"CODIGO_ERRO\" = $1", {std::string(code)});
     };
-    struct Case {
-        std::string text;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"ORA-00001: unique constraint (NORVA_VEN.PK_LINHA) violated", wording("ORA-00001")},
-        {"ORA-01400: cannot insert NULL into (\"NORVA_VEN\".\"LINHA\".\"DESCRICAO\")", wording("ORA-01400")},
-        {"ORA-02292: integrity constraint (NORVA_VEN.FK_PRODUTO_LINHA) violated - child record found", wording("ORA-02292")},
-        {"Erro na consulta: ORA-01476: divisor is equal to zero", wording("ORA-01476")},
-        {"ORA-01722: invalid number", wording("ORA-01722")},
-        {"ORA-20001: Produto bloqueado para movimentação\nORA-06512: at \"NORVA_PCP.PKG_X\", line 12", "Produto bloqueado para movimentação"},
-        {"ORA-20999:   Lote já expedido  ", "Lote já expedido"},
-        {"ORA-20001:", "ORA-20001:"},
-        {"ORA-12345: something unknown", "ORA-12345: something unknown"},
-        {"ORA-123: not a code", "ORA-123: not a code"},
-        {"Acesso negado", "Acesso negado"},
-        {"UNIQUE constraint failed: NORVA_VEN__LINHA.CODIGO_LINHA", wording("ORA-00001")},
-        {"NOT NULL constraint failed: NORVA_VEN__LINHA.DESCRICAO", wording("ORA-01400")},
-        {"duplicate key value violates unique constraint \"LINHA_pkey\"", wording("ORA-00001")},
-        {"null value in column \"DESCRICAO\" of relation \"LINHA\" violates not-null constraint", wording("ORA-01400")},
-        {"", ""},
-    };
-    for (const auto& k : cases)
-        EXPECT_EQ(c->text("SELECT \"NORVA\".\"PKG_ERRO__MENSAGEM_ERRO\"($1)", {k.text}), std::optional<std::string>(k.expected)) << k.text;
+    for (const auto& k : erp_cases::errorWordingCases())
+        EXPECT_EQ(c->text("SELECT \"NORVA\".\"PKG_ERRO__MENSAGEM_ERRO\"($1)", {k.text}),
+                  std::optional<std::string>(k.wordingOf ? wording(k.wordingOf) : k.literal))
+            << k.text;
     EXPECT_FALSE(c->text("SELECT \"NORVA\".\"PKG_ERRO__MENSAGEM_ERRO\"(NULL)").has_value());
 }
 
