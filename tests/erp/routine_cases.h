@@ -2,6 +2,8 @@
 // tests of the SQLite file (tests/erp) and of PostgreSQL (tests/erp_pg).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,38 @@ inline const std::vector<ErrorWordingCase>& errorWordingCases()
         {"", nullptr, ""},
     };
     return cases;
+}
+
+// Boxes around a base day (2023-03-15, day number 45000) for the stock at a
+// base date: produced and left (days from the base day), whether each is in
+// the position of the whole base day and of its noon.
+struct BaseDateBox {
+    int64_t n;
+    int warehouse;
+    double made; // days from the base day
+    std::optional<double> exit; // days from the base day; none: no exit date
+    int shipped;
+    int cancelled;
+    bool inDay;
+    bool inNoon;
+};
+
+inline constexpr double kBaseDay = 45000; // 2023-03-15
+
+inline const std::vector<BaseDateBox>& baseDateBoxes()
+{
+    static const std::vector<BaseDateBox> boxes = {
+        {1, 1, -10, std::nullopt, 0, 0, true, true}, // in stock
+        {2, 1, 0.9, std::nullopt, 0, 0, true, false}, // made late on the base day (21:36)
+        {3, 1, 1.0, std::nullopt, 0, 0, false, false}, // made the next day
+        {4, 1, -10, 0.4, 1, 0, false, false}, // shipped in the morning of the base day (09:36)
+        {5, 1, -10, 0.6, 1, 0, false, true}, // shipped in the afternoon (14:24)
+        {6, 1, -10, 1.2, 1, 0, true, true}, // shipped the next day
+        {7, 1, -10, 3, 0, 1, true, true}, // cancelled later
+        {8, 1, -10, std::nullopt, 1, 0, false, false}, // shipped, exit date unknown
+        {9, 2, -10, std::nullopt, 0, 0, true, true}, // other warehouse
+    };
+    return boxes;
 }
 
 } // namespace erp_cases

@@ -313,35 +313,14 @@ TEST(ErpBaseDate, BoundariesOfTheBaseDay)
     fs::path p = tempDir() / "basedate.db";
     erp::createDemoDatabase(p.string(), demoOptions(0));
     Conn c(p.string());
-    const double d = 45000; // base day
-    // number, warehouse, produced, exit, shipped, cancelled, in position at d (whole day), at d + 12:00
-    struct Box {
-        int64_t n;
-        int wh;
-        double made;
-        double exit;
-        int shipped;
-        int cancelled;
-        bool inDay;
-        bool inNoon;
-    };
-    const Box boxes[] = {
-        {1, 1, d - 10, 0, 0, 0, true, true}, // in stock
-        {2, 1, d + 0.9, 0, 0, 0, true, false}, // made late on the base day
-        {3, 1, d + 1.0, 0, 0, 0, false, false}, // made the next day
-        {4, 1, d - 10, d + 0.4, 1, 0, false, false}, // shipped in the morning of the base day
-        {5, 1, d - 10, d + 0.6, 1, 0, false, true}, // shipped in the afternoon
-        {6, 1, d - 10, d + 1.2, 1, 0, true, true}, // shipped the next day
-        {7, 1, d - 10, d + 3, 0, 1, true, true}, // cancelled later
-        {8, 1, d - 10, 0, 1, 0, false, false}, // shipped, exit date unknown
-        {9, 2, d - 10, 0, 0, 0, true, true}, // other warehouse
-    };
+    const double d = erp_cases::kBaseDay;
+    const auto& boxes = erp_cases::baseDateBoxes();
     for (const auto& b : boxes) {
         std::string sql = "INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO, DATA_PRODUCAO, "
                           "DATA_MOVIMENTACAO_SAIDA, EXPEDIDO, CANCELADO) VALUES (" +
-            std::to_string(b.n) + ", 501, 10, " + std::to_string(b.wh) + ", " +
-            std::to_string(b.made) + ", " + (b.exit > 0 ? std::to_string(b.exit) : std::string("NULL")) + ", " +
-            std::to_string(b.shipped) + ", " + std::to_string(b.cancelled) + ")";
+            std::to_string(b.n) + ", 501, 10, " + std::to_string(b.warehouse) + ", " + text::decimalText(d + b.made) + ", " +
+            (b.exit ? text::decimalText(d + *b.exit) : std::string("NULL")) + ", " + std::to_string(b.shipped) + ", " +
+            std::to_string(b.cancelled) + ")";
         ASSERT_EQ(c.exec(sql), "") << b.n;
     }
     auto run = [&](int wh, const std::string& base) {
@@ -352,7 +331,7 @@ TEST(ErpBaseDate, BoundariesOfTheBaseDay)
     for (const auto& b : boxes) {
         if (b.inDay) wantDay.insert(b.n);
         if (b.inNoon) wantNoon.insert(b.n);
-        if (b.inDay && b.wh == 1) wantDay1.insert(b.n);
+        if (b.inDay && b.warehouse == 1) wantDay1.insert(b.n);
     }
     EXPECT_EQ(run(0, text::decimalText(d)), wantDay);
     EXPECT_EQ(run(0, text::decimalText(d + 0.5)), wantNoon);
