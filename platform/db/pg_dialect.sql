@@ -1,7 +1,9 @@
 -- Oracle dialect on PostgreSQL: what the driver's translated statements
 -- rely on.  Run once in a new database by an administrator, before the
 -- database's own schema.  Every function gives the results of the embedded
--- driver's built-ins (oracle/builtins.cpp), limits included.  Functions that
+-- driver's built-ins (oracle/builtins.cpp), limits included.  The functions
+-- the translated text calls are the rows of the function table
+-- (oracle/functions.h); a test checks that each is here with its counts.  Functions that
 -- can fail are PL/pgSQL and STABLE, so that the planner never evaluates them
 -- ahead of time in a branch that is never taken.
 CREATE EXTENSION IF NOT EXISTS pgcrypto;

@@ -3,6 +3,7 @@
 // wordings, company permission, value function, base-date stock,
 // accounting inconsistencies.
 #include "fixture.h"
+#include "routine_cases.h"
 
 #include <cmath>
 #include <set>
@@ -199,33 +200,15 @@ TEST(ErpErrors, MessagesGetTheErpWording)
 {
     Conn c(demoFile("main"));
     auto wording = [&](const char* code) { return *c.text(std::string("SELECT MENSAGEM FROM NORVA__MENSAGEM_ERRO WHERE CODIGO_ERRO = '") + code + "'"); };
-    struct Case {
-        std::string text;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"ORA-00001: unique constraint (NORVA_VEN.PK_LINHA) violated", wording("ORA-00001")},
-        {"ORA-01400: cannot insert NULL into (\"NORVA_VEN\".\"LINHA\".\"DESCRICAO\")", wording("ORA-01400")},
-        {"ORA-02292: integrity constraint (NORVA_VEN.FK_PRODUTO_LINHA) violated - child record found", wording("ORA-02292")},
-        {"Erro na consulta: ORA-01476: divisor is equal to zero", wording("ORA-01476")},
-        {"ORA-01722: invalid number", wording("ORA-01722")},
-        {"ORA-20001: Produto bloqueado para movimentação\nORA-06512: at \"NORVA_PCP.PKG_X\", line 12", "Produto bloqueado para movimentação"},
-        {"ORA-20999:   Lote já expedido  ", "Lote já expedido"},
-        {"ORA-20001:", "ORA-20001:"},
-        {"ORA-12345: something unknown", "ORA-12345: something unknown"},
-        {"ORA-123: not a code", "ORA-123: not a code"},
-        {"Acesso negado", "Acesso negado"},
-        {"UNIQUE constraint failed: NORVA_VEN__LINHA.CODIGO_LINHA", wording("ORA-00001")},
-        {"NOT NULL constraint failed: NORVA_VEN__LINHA.DESCRICAO", wording("ORA-01400")},
-        {"", ""},
-    };
-    for (const auto& k : cases) {
+    for (const auto& k : erp_cases::errorWordingCases()) {
+        if (k.serverText) continue;
+        const std::string expected = k.wordingOf ? wording(k.wordingOf) : k.literal;
         sqlite3_stmt* s = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(c.db(), "SELECT NORVA__PKG_ERRO__MENSAGEM_ERRO(?1)", -1, &s, nullptr), SQLITE_OK);
         sqlite3_bind_text(s, 1, k.text.c_str(), -1, SQLITE_TRANSIENT);
         ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
         const unsigned char* t = sqlite3_column_text(s, 0);
-        EXPECT_EQ(t ? std::string(reinterpret_cast<const char*>(t)) : std::string("<null>"), k.expected) << k.text;
+        EXPECT_EQ(t ? std::string(reinterpret_cast<const char*>(t)) : std::string("<null>"), expected) << k.text;
         sqlite3_finalize(s);
     }
     EXPECT_FALSE(c.text("SELECT NORVA__PKG_ERRO__MENSAGEM_ERRO(NULL)").has_value());
@@ -330,35 +313,14 @@ TEST(ErpBaseDate, BoundariesOfTheBaseDay)
     fs::path p = tempDir() / "basedate.db";
     erp::createDemoDatabase(p.string(), demoOptions(0));
     Conn c(p.string());
-    const double d = 45000; // base day
-    // number, warehouse, produced, exit, shipped, cancelled, in position at d (whole day), at d + 12:00
-    struct Box {
-        int64_t n;
-        int wh;
-        double made;
-        double exit;
-        int shipped;
-        int cancelled;
-        bool inDay;
-        bool inNoon;
-    };
-    const Box boxes[] = {
-        {1, 1, d - 10, 0, 0, 0, true, true}, // in stock
-        {2, 1, d + 0.9, 0, 0, 0, true, false}, // made late on the base day
-        {3, 1, d + 1.0, 0, 0, 0, false, false}, // made the next day
-        {4, 1, d - 10, d + 0.4, 1, 0, false, false}, // shipped in the morning of the base day
-        {5, 1, d - 10, d + 0.6, 1, 0, false, true}, // shipped in the afternoon
-        {6, 1, d - 10, d + 1.2, 1, 0, true, true}, // shipped the next day
-        {7, 1, d - 10, d + 3, 0, 1, true, true}, // cancelled later
-        {8, 1, d - 10, 0, 1, 0, false, false}, // shipped, exit date unknown
-        {9, 2, d - 10, 0, 0, 0, true, true}, // other warehouse
-    };
+    const double d = erp_cases::kBaseDay;
+    const auto& boxes = erp_cases::baseDateBoxes();
     for (const auto& b : boxes) {
         std::string sql = "INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO, DATA_PRODUCAO, "
                           "DATA_MOVIMENTACAO_SAIDA, EXPEDIDO, CANCELADO) VALUES (" +
-            std::to_string(b.n) + ", 501, 10, " + std::to_string(b.wh) + ", " +
-            std::to_string(b.made) + ", " + (b.exit > 0 ? std::to_string(b.exit) : std::string("NULL")) + ", " +
-            std::to_string(b.shipped) + ", " + std::to_string(b.cancelled) + ")";
+            std::to_string(b.n) + ", 501, 10, " + std::to_string(b.warehouse) + ", " + text::decimalText(d + b.made) + ", " +
+            (b.exit ? text::decimalText(d + *b.exit) : std::string("NULL")) + ", " + std::to_string(b.shipped) + ", " +
+            std::to_string(b.cancelled) + ")";
         ASSERT_EQ(c.exec(sql), "") << b.n;
     }
     auto run = [&](int wh, const std::string& base) {
@@ -369,7 +331,7 @@ TEST(ErpBaseDate, BoundariesOfTheBaseDay)
     for (const auto& b : boxes) {
         if (b.inDay) wantDay.insert(b.n);
         if (b.inNoon) wantNoon.insert(b.n);
-        if (b.inDay && b.wh == 1) wantDay1.insert(b.n);
+        if (b.inDay && b.warehouse == 1) wantDay1.insert(b.n);
     }
     EXPECT_EQ(run(0, text::decimalText(d)), wantDay);
     EXPECT_EQ(run(0, text::decimalText(d + 0.5)), wantNoon);

@@ -3,6 +3,7 @@
 // company permission, value of a box, base-date position, accounting
 // inconsistencies.
 #include "fixture.h"
+#include "tests/erp/routine_cases.h"
 
 #include <set>
 #include "text/numbers.h"
@@ -195,30 +196,10 @@ TEST_F(ErpPgRoutines, ErrorWordings)
     auto wording = [&](const char* code) {
         return *c->text("SELECT \"MENSAGEM\" FROM \"NORVA\".\"MENSAGEM_ERRO\" WHERE \"CODIGO_ERRO\" = $1", {std::string(code)});
     };
-    struct Case {
-        std::string text;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"ORA-00001: unique constraint (NORVA_VEN.PK_LINHA) violated", wording("ORA-00001")},
-        {"ORA-01400: cannot insert NULL into (\"NORVA_VEN\".\"LINHA\".\"DESCRICAO\")", wording("ORA-01400")},
-        {"ORA-02292: integrity constraint (NORVA_VEN.FK_PRODUTO_LINHA) violated - child record found", wording("ORA-02292")},
-        {"Erro na consulta: ORA-01476: divisor is equal to zero", wording("ORA-01476")},
-        {"ORA-01722: invalid number", wording("ORA-01722")},
-        {"ORA-20001: Produto bloqueado para movimentação\nORA-06512: at \"NORVA_PCP.PKG_X\", line 12", "Produto bloqueado para movimentação"},
-        {"ORA-20999:   Lote já expedido  ", "Lote já expedido"},
-        {"ORA-20001:", "ORA-20001:"},
-        {"ORA-12345: something unknown", "ORA-12345: something unknown"},
-        {"ORA-123: not a code", "ORA-123: not a code"},
-        {"Acesso negado", "Acesso negado"},
-        {"UNIQUE constraint failed: NORVA_VEN__LINHA.CODIGO_LINHA", wording("ORA-00001")},
-        {"NOT NULL constraint failed: NORVA_VEN__LINHA.DESCRICAO", wording("ORA-01400")},
-        {"duplicate key value violates unique constraint \"LINHA_pkey\"", wording("ORA-00001")},
-        {"null value in column \"DESCRICAO\" of relation \"LINHA\" violates not-null constraint", wording("ORA-01400")},
-        {"", ""},
-    };
-    for (const auto& k : cases)
-        EXPECT_EQ(c->text("SELECT \"NORVA\".\"PKG_ERRO__MENSAGEM_ERRO\"($1)", {k.text}), std::optional<std::string>(k.expected)) << k.text;
+    for (const auto& k : erp_cases::errorWordingCases())
+        EXPECT_EQ(c->text("SELECT \"NORVA\".\"PKG_ERRO__MENSAGEM_ERRO\"($1)", {k.text}),
+                  std::optional<std::string>(k.wordingOf ? wording(k.wordingOf) : k.literal))
+            << k.text;
     EXPECT_FALSE(c->text("SELECT \"NORVA\".\"PKG_ERRO__MENSAGEM_ERRO\"(NULL)").has_value());
 }
 
@@ -323,34 +304,16 @@ TEST(ErpPgBaseDate, BoundariesOfTheBaseDay)
     db.create();
     auto admin = db.admin();
     auto c = db.login();
-    // Base day 2023-03-15.  number, warehouse, produced, exit, shipped, cancelled, in position (whole day), at noon
-    struct Box {
-        int64_t n;
-        int wh;
-        const char* made;
-        const char* exit;
-        int shipped;
-        int cancelled;
-        bool inDay;
-        bool inNoon;
-    };
-    const Box boxes[] = {
-        {1, 1, "2023-03-05 00:00:00", nullptr, 0, 0, true, true}, // in stock
-        {2, 1, "2023-03-15 21:36:00", nullptr, 0, 0, true, false}, // made late on the base day
-        {3, 1, "2023-03-16 00:00:00", nullptr, 0, 0, false, false}, // made the next day
-        {4, 1, "2023-03-05 00:00:00", "2023-03-15 09:36:00", 1, 0, false, false}, // shipped in the morning
-        {5, 1, "2023-03-05 00:00:00", "2023-03-15 14:24:00", 1, 0, false, true}, // shipped in the afternoon
-        {6, 1, "2023-03-05 00:00:00", "2023-03-16 04:48:00", 1, 0, true, true}, // shipped the next day
-        {7, 1, "2023-03-05 00:00:00", "2023-03-18 00:00:00", 0, 1, true, true}, // cancelled later
-        {8, 1, "2023-03-05 00:00:00", nullptr, 1, 0, false, false}, // shipped, exit date unknown
-        {9, 2, "2023-03-05 00:00:00", nullptr, 0, 0, true, true}, // other warehouse
-    };
+    // the base day is 2023-03-15; the boxes' moments are days from it
+    const auto& boxes = erp_cases::baseDateBoxes();
     for (const auto& b : boxes) {
         ASSERT_EQ(admin->exec("INSERT INTO \"NORVA_PCP\".\"LOTE_ENTRADA\" (\"NUMERO_CAIXA\", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"CODIGO_ALMOXARIFADO\", "
-                              "\"DATA_PRODUCAO\", \"DATA_MOVIMENTACAO_SAIDA\", \"EXPEDIDO\", \"CANCELADO\") VALUES ($1, 501, 10, $2, $3, $4, $5, $6)",
-                              {std::to_string(b.n), std::to_string(b.wh), std::string(b.made),
-                               b.exit ? std::optional<std::string>(b.exit) : std::nullopt, std::to_string(b.shipped),
-                               std::to_string(b.cancelled)}),
+                              "\"DATA_PRODUCAO\", \"DATA_MOVIMENTACAO_SAIDA\", \"EXPEDIDO\", \"CANCELADO\") VALUES ($1, 501, 10, $2, "
+                              "TIMESTAMP '2023-03-15' + CAST($3 AS float8) * INTERVAL '1 day', "
+                              "TIMESTAMP '2023-03-15' + CAST($4 AS float8) * INTERVAL '1 day', $5, $6)",
+                              {std::to_string(b.n), std::to_string(b.warehouse), text::decimalText(b.made),
+                               b.exit ? std::optional<std::string>(text::decimalText(*b.exit)) : std::nullopt,
+                               std::to_string(b.shipped), std::to_string(b.cancelled)}),
                   "")
             << b.n;
     }
@@ -362,7 +325,7 @@ TEST(ErpPgBaseDate, BoundariesOfTheBaseDay)
     for (const auto& b : boxes) {
         if (b.inDay) wantDay.insert(b.n);
         if (b.inNoon) wantNoon.insert(b.n);
-        if (b.inDay && b.wh == 1) wantDay1.insert(b.n);
+        if (b.inDay && b.warehouse == 1) wantDay1.insert(b.n);
     }
     EXPECT_EQ(run(0, "TIMESTAMP '2023-03-15'"), wantDay);
     EXPECT_EQ(run(0, "TIMESTAMP '2023-03-15 12:00:00'"), wantNoon);

@@ -2,6 +2,8 @@
 // translated statements call.  Dates are REAL day numbers since 1899-12-30.
 #include "db/oracle/translate.h"
 
+#include "db/oracle/functions.h"
+
 #include "db/sqlite_server.h"
 #include "db/variant.h"
 #include "text/format.h"
@@ -1260,81 +1262,84 @@ void fnUser(ARGS)
 
 #undef ARGS
 
-using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
+} // namespace
 
-// Every ORA_* function with the argument counts it takes (-1: any).  A
-// function is deterministic unless its row says otherwise.
-struct Builtin {
-    const char* name;
-    int nArg;
-    Fn fn;
-    bool deterministic = true;
-    // for nArg -1: the counts a call may have (text may name ORA_* itself)
-    int minArgs = 0;
-    int maxArgs = 1000;
+// The dialect's functions.  Columns: called name, argument counts, one SQLite
+// registration for every count, SQLite implementation, PostgreSQL spelling;
+// then for a function statements name: the Oracle name, its argument counts,
+// its result type and how PostgreSQL is given its arguments.
+// clang-format off
+const Function kFunctions[] = {
+    // name                min max  any    sqlite          postgres   oracle        counts    result  postgres args
+    {"ORA_TO_NUMBER",       1, 2,    false, fnToNumber,     kSameName},
+    {"ORA_TO_CHAR",         1, 2,    false, fnToChar,       kSameName},
+    {"ORA_TO_CHAR_DATE",    1, 2,    false, fnToCharDate,   kSameName},
+    {"ORA_TO_DATE",         1, 2,    false, fnToDate,       kSameName},
+    {"ORA_TRUNC",           1, 2,    false, fnTrunc,        kSameName},
+    {"ORA_TRUNC_DATE",      1, 2,    false, fnTruncDate,    kSameName},
+    {"ORA_ROUND",           1, 2,    false, fnRound,        kSameName},
+    {"ORA_DIV",             2, 2,    false, fnDiv,          kSameName},
+    {"ORA_ADD",             2, 2,    false, nullptr,        kSameName},
+    {"ORA_SUB",             2, 2,    false, nullptr,        kSameName},
+    {"ORA_CONCAT",          0, 1000, true,  fnConcat,       kSameName, "CONCAT",     2, 2,     't', "tt"},
+    {"ORA_SUBSTR",          2, 3,    false, fnSubstr,       kSameName, "SUBSTR",     2, 3,     't', "tnn"},
+    {"ORA_UPPER",           1, 1,    false, fnUpper,        kSameName, "UPPER",      1, 1,     't', "t"},
+    {"ORA_LOWER",           1, 1,    false, fnLower,        kSameName, "LOWER",      1, 1,     't', "t"},
+    {"ORA_INITCAP",         1, 1,    false, fnInitcap,      kSameName, "INITCAP",    1, 1,     't', "t"},
+    {"ORA_LENGTH",          1, 1,    false, fnLength,       kSameName, "LENGTH",     1, 1,     'n', "t"},
+    {"ORA_INSTR",           2, 4,    true,  fnInstr,        kSameName, "INSTR",      2, 4,     'n', "ttnn"},
+    {"ORA_LPAD",            2, 3,    true,  fnLpad,         kSameName, "LPAD",       2, 3,     't', "tnt"},
+    {"ORA_RPAD",            2, 3,    true,  fnRpad,         kSameName, "RPAD",       2, 3,     't', "tnt"},
+    {"ORA_REPLACE",         2, 3,    true,  fnReplace,      kSameName, "REPLACE",    2, 3,     't', "ttt"},
+    {"ORA_TRIM",            1, 1,    false, fnTrim,         kSameName, "TRIM",       1, 1,     't', "t"},
+    {"ORA_LTRIM",           1, 2,    true,  fnLtrim,        kSameName, "LTRIM",      1, 2,     't', "tt"},
+    {"ORA_RTRIM",           1, 2,    true,  fnRtrim,        kSameName, "RTRIM",      1, 2,     't', "tt"},
+    {"ORA_MOD",             2, 2,    false, fnMod,          kSameName, "MOD",        2, 2,     'n', "nn"},
+    {"ORA_SIGN",            1, 1,    false, unaryMath<signOf>,  kSameName, "SIGN",   1, 1,     'n', "n"},
+    {"ORA_FLOOR",           1, 1,    false, unaryMath<floorOf>, kSameName, "FLOOR",  1, 1,     'n', "n"},
+    {"ORA_CEIL",            1, 1,    false, unaryMath<ceilOf>,  kSameName, "CEIL",   1, 1,     'n', "n"},
+    {"ORA_SQRT",            1, 1,    false, fnSqrt,         kSameName, "SQRT",       1, 1,     'n', "n"},
+    {"ORA_POWER",           2, 2,    false, fnPower,        kSameName, "POWER",      2, 2,     'n', "nn"},
+    {"ORA_GREATEST",        1, 1000, true,  fnGreatest,     kSameName, "GREATEST",   1, 255,   '1', "*"},
+    {"ORA_LEAST",           1, 1000, true,  fnLeast,        kSameName, "LEAST",      1, 255,   '1', "*"},
+    {"ORA_ADD_MONTHS",      2, 2,    false, fnAddMonths,    kSameName, "ADD_MONTHS", 2, 2,     'd', "?n"},
+    {"ORA_LAST_DAY",        1, 1,    false, fnLastDay,      kSameName, "LAST_DAY",   1, 1,     'd', "?"},
+    {"ORA_CHR",             1, 1,    false, fnChr,          kSameName, "CHR",        1, 1,     't', "n"},
+    {"abs",                 1, 1,    false, nullptr,        kSameName, "ABS",        1, 1,     'n', "n"},
+    {"ORA_DECODE_EQ",       3, 3,    false, fnDecodeEq,     nullptr},
+    {"ORA_DECODE_KEY",      1, 2,    false, fnDecodeKey,    kSameName},
+    {"ORA_DECODE_INDEX",    2, 1000, true,  fnDecodeIndex,  kSameName},
+    {"ORA_PARAM",           1, 1,    false, fnParam,        nullptr},
+    {"ORA_SYSDATE",         0, 0,    false, fnSysdate,      kSameName, nullptr,      0, 0,     '?', "", false},
+    {"ORA_USER",            0, 0,    false, fnUser,         kSameName, nullptr,      0, 0,     '?', "", true, true},
 };
+// clang-format on
 
-const Builtin kBuiltins[] = {
-    {"ORA_TO_NUMBER", 1, fnToNumber},
-    {"ORA_TO_NUMBER", 2, fnToNumber},
-    {"ORA_TO_CHAR", 1, fnToChar},
-    {"ORA_TO_CHAR", 2, fnToChar},
-    {"ORA_TO_CHAR_DATE", 1, fnToCharDate},
-    {"ORA_TO_CHAR_DATE", 2, fnToCharDate},
-    {"ORA_TO_DATE", 1, fnToDate},
-    {"ORA_TO_DATE", 2, fnToDate},
-    {"ORA_TRUNC", 1, fnTrunc},
-    {"ORA_TRUNC", 2, fnTrunc},
-    {"ORA_TRUNC_DATE", 1, fnTruncDate},
-    {"ORA_TRUNC_DATE", 2, fnTruncDate},
-    {"ORA_ROUND", 1, fnRound},
-    {"ORA_ROUND", 2, fnRound},
-    {"ORA_DIV", 2, fnDiv},
-    {"ORA_CONCAT", -1, fnConcat},
-    {"ORA_SUBSTR", 2, fnSubstr},
-    {"ORA_SUBSTR", 3, fnSubstr},
-    {"ORA_UPPER", 1, fnUpper},
-    {"ORA_LOWER", 1, fnLower},
-    {"ORA_INITCAP", 1, fnInitcap},
-    {"ORA_LENGTH", 1, fnLength},
-    {"ORA_INSTR", -1, fnInstr, true, 2, 4},
-    {"ORA_LPAD", -1, fnLpad, true, 2, 3},
-    {"ORA_RPAD", -1, fnRpad, true, 2, 3},
-    {"ORA_REPLACE", -1, fnReplace, true, 2, 3},
-    {"ORA_TRIM", 1, fnTrim},
-    {"ORA_LTRIM", -1, fnLtrim, true, 1, 2},
-    {"ORA_RTRIM", -1, fnRtrim, true, 1, 2},
-    {"ORA_MOD", 2, fnMod},
-    {"ORA_SIGN", 1, unaryMath<signOf>},
-    {"ORA_FLOOR", 1, unaryMath<floorOf>},
-    {"ORA_CEIL", 1, unaryMath<ceilOf>},
-    {"ORA_SQRT", 1, fnSqrt},
-    {"ORA_POWER", 2, fnPower},
-    {"ORA_GREATEST", -1, fnGreatest, true, 1, 1000},
-    {"ORA_LEAST", -1, fnLeast, true, 1, 1000},
-    {"ORA_ADD_MONTHS", 2, fnAddMonths},
-    {"ORA_LAST_DAY", 1, fnLastDay},
-    {"ORA_CHR", 1, fnChr},
-    {"ORA_DECODE_EQ", 3, fnDecodeEq},
-    {"ORA_DECODE_KEY", 1, fnDecodeKey},
-    {"ORA_DECODE_KEY", 2, fnDecodeKey},
-    {"ORA_DECODE_INDEX", -1, fnDecodeIndex, true, 2, 1000},
-    {"ORA_PARAM", 1, fnParam},
-    {"ORA_SYSDATE", 0, fnSysdate, false},
-};
+std::span<const Function> functions() { return kFunctions; }
+
+const Function* oracleFunction(std::string_view upperName)
+{
+    for (const Function& f : kFunctions)
+        if (f.oracle && upperName == f.oracle) return &f;
+    return nullptr;
+}
+
+const char* postgresName(const Function& f) { return f.postgres == kSameName ? f.name : f.postgres; }
+
+namespace {
 
 // What SQLite calls: the built-in of the row it was registered with, inside a
 // barrier.  No C++ exception may unwind through SQLite's C code: one that
 // escapes a built-in becomes the statement's error.
 void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    const auto* b = static_cast<const Builtin*>(sqlite3_user_data(ctx));
-    if (b->nArg < 0 && (argc < b->minArgs || argc > b->maxArgs)) {
+    const auto* b = static_cast<const Function*>(sqlite3_user_data(ctx));
+    if (b->anyCount && (argc < b->minArgs || argc > b->maxArgs)) {
         sqlite3_result_error(ctx, "ORA-00909: invalid number of arguments", -1);
         return;
     }
     try {
-        b->fn(ctx, argc, argv);
+        b->sqlite(ctx, argc, argv);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);
     } catch (const std::exception& e) {
@@ -1353,17 +1358,21 @@ void registerBuiltins(sqlite3* db, const std::string& userName)
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
 
-    for (const Builtin& b : kBuiltins) {
-        const int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
-        if (sqlite3_create_function_v2(db, b.name, b.nArg, flags, const_cast<Builtin*>(&b), guarded, nullptr,
-                                       nullptr, nullptr) != SQLITE_OK)
-            throw db::Error(std::string("cannot register the function ") + b.name);
+    for (const Function& f : kFunctions) {
+        if (!f.sqlite) continue;
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (f.userName) {
+            auto* held = new std::string(text::toUpperAscii(userName));
+            if (sqlite3_create_function_v2(db, f.name, 0, flags, held, f.sqlite, nullptr, nullptr,
+                                           [](void* p) { delete static_cast<std::string*>(p); }) != SQLITE_OK)
+                throw db::Error(std::string("cannot register the function ") + f.name);
+            continue;
+        }
+        for (int n = f.anyCount ? -1 : f.minArgs; n <= (f.anyCount ? -1 : f.maxArgs); ++n)
+            if (sqlite3_create_function_v2(db, f.name, n, flags, const_cast<Function*>(&f), guarded, nullptr,
+                                           nullptr, nullptr) != SQLITE_OK)
+                throw db::Error(std::string("cannot register the function ") + f.name);
     }
-
-    auto* held = new std::string(text::toUpperAscii(userName));
-    if (sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, held, fnUser, nullptr,
-                                   nullptr, [](void* p) { delete static_cast<std::string*>(p); }) != SQLITE_OK)
-        throw db::Error("cannot register the function ORA_USER");
 }
 
 } // namespace db::oracle

@@ -5,6 +5,8 @@
 // dialect script, pg_dialect.sql) cover the rest.
 #include "db/oracle/translate.h"
 
+#include "db/oracle/dialect.h"
+#include "db/oracle/functions.h"
 #include "db/oracle/ast.h"
 #include "text/numbers.h"
 #include "text/strings.h"
@@ -85,7 +87,7 @@ struct Scope {
 
 class Gen {
 public:
-    Gen(const std::string& text, const Options& o) : text_(text), pg_(o.target == Target::Postgres), options_(o)
+    Gen(const std::string& text, const Options& o) : text_(text), d_(dialectOf(o.target)), options_(o)
     {
         for (auto& s : o.schemas) schemas_.insert(s);
     }
@@ -110,13 +112,13 @@ public:
             // arguments reach the routine with their bound types
             for (size_t i = 0; i < st.values.size(); ++i)
                 s += (i ? ", " : "") +
-                    (st.values[i]->kind == Expr::Param ? (pg_ ? typedParam(st.values[i]->text) : param(st.values[i]->text))
+                    (st.values[i]->kind == Expr::Param ? (d_.explicitConversions ? typedParam(st.values[i]->text) : param(st.values[i]->text))
                                                        : expr(*st.values[i], root));
             out.sql = s + ")";
             break;
         }
         case Statement::SetRole:
-            if (pg_) {
+            if (d_.setRoleBound) {
                 // role and password travel as bound values, never in the text
                 out.sql = "SELECT ora_set_role($1, $2)";
                 out.extraValues = {st.role, st.password};
@@ -133,7 +135,7 @@ public:
 
 private:
     const std::string& text_;
-    const bool pg_;
+    const Dialect& d_;
     const Options& options_;
     int subqueryAliases_ = 0;
     std::set<std::string> schemas_;
@@ -165,7 +167,7 @@ private:
                 if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#')) plain = false;
             if (!plain) throw db::Error("ORA-00904: invalid identifier at position " + std::to_string(pos + 1));
         }
-        if (pg_) {
+        if (d_.schemaQualified) {
             // SCHEMA.PACKAGE.NAME is "SCHEMA"."PACKAGE__NAME"; SCHEMA.NAME is "SCHEMA"."NAME"
             if (names.size() == 1) return quoteIdent(upperText(names[0].text));
             std::vector<Name> rest(names.begin() + 1, names.end());
@@ -175,12 +177,13 @@ private:
     }
     std::string tableRef(const std::vector<Name>& names) const
     {
-        if (pg_) {
+        if (d_.schemaQualified) {
             // "SCHEMA"."NAME"; a session-private object is the session's
             // temporary pg_temp."SCHEMA__NAME"
             std::string key;
             for (size_t i = 0; i < names.size(); ++i) key += (i ? "." : "") + upperText(names[i].text);
-            if (options_.sessionObjects.count(key)) return "pg_temp." + quoteIdent(flatName(names));
+            if (d_.sessionSchema && options_.sessionObjects.count(key))
+                return d_.sessionSchema + ("." + quoteIdent(flatName(names)));
             if (names.size() == 1) return quoteIdent(names[0].text);
             std::vector<Name> rest(names.begin() + 1, names.end());
             return quoteIdent(upperText(names[0].text)) + "." + quoteIdent(flatName(rest));
@@ -191,16 +194,16 @@ private:
 
     std::string param(const std::string& name)
     {
-        if (pg_) {
-            // PostgreSQL: one placeholder per occurrence, so that each takes
-            // the type of its own place (the driver binds the value to each)
+        if (d_.paramPerOccurrence) {
+            // one placeholder per occurrence, so that each takes the type of
+            // its own place (the driver binds the value to each)
             params_.push_back(name);
-            return "$" + std::to_string(params_.size());
+            return d_.paramMarker + std::to_string(params_.size());
         }
         auto it = std::find(params_.begin(), params_.end(), name);
         size_t k = it - params_.begin();
         if (it == params_.end()) params_.push_back(name);
-        return (pg_ ? "$" : "?") + std::to_string(k + 1);
+        return d_.paramMarker + std::to_string(k + 1);
     }
     ValueKind paramKind(const std::string& name) const
     {
@@ -225,7 +228,7 @@ private:
     // An operand whose type the context decides: a bare parameter on PostgreSQL.
     std::string loose(const Expr& e, const Scope& sc)
     {
-        if (pg_ && e.kind == Expr::Param) return param(e.text);
+        if (d_.explicitConversions && e.kind == Expr::Param) return param(e.text);
         return expr(e, sc);
     }
 
@@ -403,15 +406,17 @@ private:
         case Expr::Func: {
             std::string f = funcName(e);
             auto arg = [&](size_t i) { return i < e.a.size() ? type(*e.a[i], sc) : T::U; };
-            if (f == "TO_NUMBER" || f == "COUNT" || f == "SUM" || f == "AVG" || f == "LENGTH" ||
-                f == "INSTR" || f == "ABS" || f == "MOD" || f == "SIGN" || f == "FLOOR" || f == "CEIL" ||
-                f == "POWER" || f == "SQRT" || f == "STDDEV" || f == "VARIANCE")
+            if (const Function* fn = oracleFunction(f)) switch (fn->result) {
+                case 'n': return T::N;
+                case 't': return T::S;
+                case 'd': return T::D;
+                case '1': return arg(0);
+                default: return T::U;
+                }
+            if (f == "TO_NUMBER" || f == "COUNT" || f == "SUM" || f == "AVG" || f == "STDDEV" || f == "VARIANCE")
                 return T::N;
-            if (f == "TO_CHAR" || f == "SUBSTR" || f == "UPPER" || f == "LOWER" || f == "INITCAP" ||
-                f == "LPAD" || f == "RPAD" || f == "REPLACE" || f == "TRIM" || f == "LTRIM" ||
-                f == "RTRIM" || f == "CONCAT" || f == "CHR")
-                return T::S;
-            if (f == "TO_DATE" || f == "ADD_MONTHS" || f == "LAST_DAY") return T::D;
+            if (f == "TO_CHAR") return T::S;
+            if (f == "TO_DATE") return T::D;
             if (f == "TRUNC" || f == "ROUND") {
                 if (e.a.size() == 2 && e.a[1]->kind == Expr::String) return T::D;
                 T t = arg(0);
@@ -427,7 +432,7 @@ private:
                 return t != T::U ? t : arg(2);
             }
             if (f == "DECODE") return e.a.size() >= 3 ? arg(2) : T::U;
-            if (f == "MIN" || f == "MAX" || f == "GREATEST" || f == "LEAST" || f == "NULLIF") return arg(0);
+            if (f == "MIN" || f == "MAX" || f == "NULLIF") return arg(0);
             return T::U;
         }
         default: return T::U;
@@ -499,7 +504,7 @@ private:
         std::string s = expr(e, sc);
         T t = type(e, sc);
         if (t == T::S) return s;
-        if (pg_ && e.kind == Expr::Null) return "CAST(NULL AS text)";
+        if (d_.explicitConversions && e.kind == Expr::Null) return "CAST(NULL AS text)";
         return (t == T::D ? "ORA_TO_CHAR_DATE(" : "ORA_TO_CHAR(") + s + ")";
     }
     // PostgreSQL: an argument where the dialect's function takes text (a
@@ -538,7 +543,7 @@ private:
     // compared with a number (ORA_TO_NUMBER keeps a number as it is).
     bool pgNumberWanted(const Expr& e, T mine, T theirs) const
     {
-        return pg_ && theirs == T::N && mine == T::U && e.kind != Expr::Param && e.kind != Expr::Null &&
+        return d_.explicitConversions && theirs == T::N && mine == T::U && e.kind != Expr::Param && e.kind != Expr::Null &&
             e.kind != Expr::String && e.kind != Expr::Number;
     }
 
@@ -548,7 +553,7 @@ private:
     {
         T mine = type(e, sc), theirs = type(other, sc);
         if (pgNumberWanted(e, mine, theirs)) return "ORA_TO_NUMBER(" + expr(e, sc) + ")";
-        if (pg_ && e.kind == Expr::Param) {
+        if (d_.explicitConversions && e.kind == Expr::Param) {
             // Oracle converts text to the other side's number or date
             if (theirs == T::N) return mine == T::S ? "ORA_TO_NUMBER(" + expr(e, sc) + ")" : expr(e, sc);
             if (theirs == T::D && mine == T::S) return "ORA_TO_DATE(" + expr(e, sc) + ")";
@@ -588,15 +593,10 @@ private:
             for (auto* x : ops) v += x->text;
             return v.empty() ? "NULL" : quoteText(v);
         }
-        if (pg_) {
-            // an array, so that any number of terms fits one call
-            std::string s = "ora_concat(VARIADIC ARRAY[";
-            for (size_t i = 0; i < ops.size(); ++i) s += (i ? ", " : "") + textArg(*ops[i], sc);
-            return s + "]::text[])";
-        }
-        std::string s = "ORA_CONCAT(";
-        for (size_t i = 0; i < ops.size(); ++i) s += (i ? ", " : "") + expr(*ops[i], sc);
-        return s + ")";
+        // one call, so that any number of terms fits
+        std::string s = d_.concatOpen;
+        for (size_t i = 0; i < ops.size(); ++i) s += (i ? ", " : "") + (d_.explicitConversions ? textArg(*ops[i], sc) : expr(*ops[i], sc));
+        return s + d_.concatClose;
     }
 
     // Terms of one precedence, left to right.  A run of + and - (or of * and
@@ -616,7 +616,7 @@ private:
         // number arithmetic or date arithmetic (ora_add / ora_sub, which
         // take numbers and dates, pick it by the values' types)
         T cur = type(*e.a[0], sc);
-        auto arith = [&](const Expr& x) { return pg_ ? numberArg(x, sc) : expr(x, sc); };
+        auto arith = [&](const Expr& x) { return d_.explicitConversions ? numberArg(x, sc) : expr(x, sc); };
         auto endRun = [&] {
             if (inRun) tail += ")";
             inRun = false;
@@ -644,23 +644,22 @@ private:
                 endRun();
                 std::vector<const Expr*> ops;
                 concatRun(ops);
-                if (pg_) {
-                    openings.push_back("ora_concat(VARIADIC ARRAY[ORA_TO_CHAR(");
+                if (d_.explicitConversions) {
+                    openings.push_back(d_.concatOpen + std::string("ORA_TO_CHAR("));
                     tail += ")";
                     for (auto* x : ops) tail += ", " + textArg(*x, sc);
-                    tail += "]::text[])";
                 } else {
-                    openings.push_back("ORA_CONCAT(");
+                    openings.push_back(d_.concatOpen);
                     for (auto* x : ops) tail += ", " + expr(*x, sc);
-                    tail += ")";
                 }
+                tail += d_.concatClose;
                 cur = T::S;
                 continue;
             }
             const T before = cur;
             const T rt = type(rhs, sc);
             cur = (op == "*" || op == "/") ? T::N : binaryType(op, before, rt);
-            if (pg_ && (op == "+" || op == "-") && !(before == T::N && rt == T::N)) {
+            if (d_.dateArithmeticByFunction && (op == "+" || op == "-") && !(before == T::N && rt == T::N)) {
                 endRun();
                 openings.push_back(op == "+" ? "ORA_ADD(" : "ORA_SUB(");
                 tail += ", " + arith(rhs) + ")";
@@ -705,7 +704,7 @@ private:
         case Expr::String: return quoteText(e.text);
         case Expr::Number: return e.text[0] == '.' ? "0" + e.text : e.text;
         case Expr::Null: return "NULL";
-        case Expr::Param: return pg_ ? typedParam(e.text) : "ORA_PARAM(" + param(e.text) + ")";
+        case Expr::Param: return d_.paramFunction ? d_.paramFunction + ("(" + param(e.text)) + ")" : typedParam(e.text);
         case Expr::Neg: return "(-" + expr(*e.a[0], sc) + ")";
         case Expr::Binary: return chain(e, sc);
         case Expr::Not: return "(NOT " + expr(*e.a[0], sc) + ")";
@@ -752,16 +751,15 @@ private:
                 (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
                 operand(*e.a[1], *e.a[0], sc) + " AND " + operand(*e.a[2], *e.a[0], sc) + ")";
         case Expr::Like: {
-            if (pg_) {
-                // A backslash is PostgreSQL's default escape in a pattern and
-                // Oracle has none: without ESCAPE written, an empty one keeps
-                // every character of the pattern literal but % and _.
-                std::string s = "(" + textArg(*e.a[0], sc) + (e.negated ? " NOT LIKE " : " LIKE ") + textArg(*e.a[1], sc);
-                s += " ESCAPE " + (e.a.size() > 2 ? textArg(*e.a[2], sc) : std::string("''"));
-                return s + ")";
-            }
-            std::string s = "(" + expr(*e.a[0], sc) + (e.negated ? " NOT LIKE " : " LIKE ") + expr(*e.a[1], sc);
-            if (e.a.size() > 2) s += " ESCAPE " + expr(*e.a[2], sc);
+            // Oracle has no default escape in a pattern; where the target has
+            // one (PostgreSQL's backslash) an empty ESCAPE keeps every
+            // character of the pattern literal but % and _.
+            auto arg = [&](const Expr& x) { return d_.explicitConversions ? textArg(x, sc) : expr(x, sc); };
+            std::string s = "(" + arg(*e.a[0]) + (e.negated ? " NOT LIKE " : " LIKE ") + arg(*e.a[1]);
+            if (e.a.size() > 2)
+                s += " ESCAPE " + arg(*e.a[2]);
+            else if (d_.defaultLikeEscape)
+                s += std::string(" ESCAPE ") + d_.defaultLikeEscape;
             return s + ")";
         }
         case Expr::IsNull: {
@@ -769,7 +767,7 @@ private:
             // known kind (a NULL without a type) needs one, or the server
             // cannot prepare the statement.
             const Expr& x = *e.a[0];
-            const std::string v = pg_ && x.kind == Expr::Param && paramKind(x.text) == ValueKind::Unknown
+            const std::string v = d_.explicitConversions && x.kind == Expr::Param && paramKind(x.text) == ValueKind::Unknown
                 ? "CAST(" + param(x.text) + " AS text)"
                 : expr(x, sc);
             return "(" + v + (e.negated ? " IS NOT NULL)" : " IS NULL)");
@@ -872,7 +870,7 @@ private:
     std::string decode(const Expr& e, const Scope& sc)
     {
         if (e.a.size() < 3) argError(e);
-        if (pg_) return pgDecode(e, sc);
+        if (d_.explicitConversions) return pgDecode(e, sc);
         const Expr& x = *e.a[0];
         size_t pairs = (e.a.size() - 1) / 2;
         bool hasDefault = (e.a.size() - 1) % 2 == 1;
@@ -944,9 +942,9 @@ private:
     std::string function(const Expr& e, const Scope& sc)
     {
         if (e.names.size() > 1)
-            return routineName(e.names, e.begin) + "(" + (pg_ ? looseArgs(e, sc) : args(e, sc)) + ")";
+            return routineName(e.names, e.begin) + "(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) + ")";
         std::string f = funcName(e);
-        if (f.empty()) return quoteIdent(e.names[0].text) + "(" + (pg_ ? looseArgs(e, sc) : args(e, sc)) + ")";
+        if (f.empty()) return quoteIdent(e.names[0].text) + "(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) + ")";
         if (isAggregate(f)) {
             if (e.star) return f + "(*)";
             return f + "(" + (e.distinct ? "DISTINCT " : "") + args(e, sc) + ")";
@@ -955,7 +953,7 @@ private:
         if (f == "DECODE") return decode(e, sc);
         if (f == "NVL") {
             arity(e, 2, 2);
-            if (pg_) {
+            if (d_.explicitConversions) {
                 // Oracle converts the second value to the first one's type
                 const Expr& a0 = *e.a[0];
                 const Expr& a1 = *e.a[1];
@@ -980,11 +978,11 @@ private:
         }
         if (f == "COALESCE") {
             arity(e, 1, 999);
-            return e.a.size() == 1 ? expr(*e.a[0], sc) : "COALESCE(" + (pg_ ? looseArgs(e, sc) : args(e, sc)) + ")";
+            return e.a.size() == 1 ? expr(*e.a[0], sc) : "COALESCE(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) + ")";
         }
         if (f == "NULLIF") {
             arity(e, 2, 2);
-            return "NULLIF(" + (pg_ ? looseArgs(e, sc) : args(e, sc)) + ")";
+            return "NULLIF(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) + ")";
         }
         if (f == "TO_NUMBER") {
             arity(e, 1, 2);
@@ -1007,35 +1005,23 @@ private:
             if (t == T::D || (e.a.size() == 2 && e.a[1]->kind == Expr::String))
                 return "ORA_TRUNC_DATE(" + args(e, sc) + ")";
             // PostgreSQL: ORA_TRUNC takes numbers and dates (a column's type is the server's to know)
-            if (pg_) return "ORA_TRUNC(" + kindArgs(e, sc, "?n") + ")";
+            if (d_.explicitConversions) return "ORA_TRUNC(" + kindArgs(e, sc, "?n") + ")";
             if (e.a.size() == 1) return "CAST(" + expr(*e.a[0], sc) + " AS INTEGER)";
             return "ORA_TRUNC(" + args(e, sc) + ")";
         }
         if (f == "ROUND") {
             arity(e, 1, 2);
-            if (pg_) return "ORA_ROUND(" + kindArgs(e, sc, "?n") + ")";
+            if (d_.explicitConversions) return "ORA_ROUND(" + kindArgs(e, sc, "?n") + ")";
             if (type(*e.a[0], sc) == T::D && e.a.size() == 1)
                 return "ORA_TRUNC_DATE(" + expr(*e.a[0], sc) + " + 0.5)";
             return "ORA_ROUND(" + args(e, sc) + ")";
         }
-        static const std::map<std::string, std::pair<size_t, size_t>> simple = {
-            {"SUBSTR", {2, 3}}, {"UPPER", {1, 1}}, {"LOWER", {1, 1}}, {"INITCAP", {1, 1}}, {"LENGTH", {1, 1}}, {"INSTR", {2, 4}}, {"LPAD", {2, 3}}, {"RPAD", {2, 3}}, {"REPLACE", {2, 3}}, {"TRIM", {1, 1}}, {"LTRIM", {1, 2}}, {"RTRIM", {1, 2}}, {"MOD", {2, 2}}, {"SIGN", {1, 1}}, {"FLOOR", {1, 1}}, {"CEIL", {1, 1}}, {"POWER", {2, 2}}, {"SQRT", {1, 1}}, {"GREATEST", {1, 255}}, {"LEAST", {1, 255}}, {"CONCAT", {2, 2}}, {"ADD_MONTHS", {2, 2}}, {"LAST_DAY", {1, 1}}, {"CHR", {1, 1}}};
-        if (auto it = simple.find(f); it != simple.end()) {
-            arity(e, it->second.first, it->second.second);
-            if (pg_) {
-                if (f == "GREATEST" || f == "LEAST")
-                    return "ORA_" + f + "(VARIADIC ARRAY[" + looseArgs(e, sc) + "])";
-                static const std::map<std::string, const char*> kinds = {
-                    {"SUBSTR", "tnn"}, {"UPPER", "t"}, {"LOWER", "t"}, {"INITCAP", "t"}, {"LENGTH", "t"}, {"INSTR", "ttnn"}, {"LPAD", "tnt"}, {"RPAD", "tnt"}, {"REPLACE", "ttt"}, {"TRIM", "t"}, {"LTRIM", "tt"}, {"RTRIM", "tt"}, {"MOD", "nn"}, {"SIGN", "n"}, {"FLOOR", "n"}, {"CEIL", "n"}, {"POWER", "nn"}, {"SQRT", "n"}, {"CONCAT", "tt"}, {"ADD_MONTHS", "?n"}, {"LAST_DAY", "?"}, {"CHR", "n"}};
-                auto k = kinds.find(f);
-                return "ORA_" + f + "(" + kindArgs(e, sc, k == kinds.end() ? "" : k->second) + ")";
-            }
-            return "ORA_" + f + "(" + args(e, sc) + ")";
-        }
-        if (f == "ABS") {
-            arity(e, 1, 1);
-            if (pg_) return "abs(" + kindArgs(e, sc, "n") + ")";
-            return "abs(" + args(e, sc) + ")";
+        if (const Function* fn = oracleFunction(f)) {
+            arity(e, fn->oracleMin, fn->oracleMax);
+            if (!d_.explicitConversions) return fn->name + ("(" + args(e, sc)) + ")";
+            const std::string name = postgresName(*fn);
+            if (std::string_view(fn->postgresArgs) == "*") return name + "(VARIADIC ARRAY[" + looseArgs(e, sc) + "])";
+            return name + "(" + kindArgs(e, sc, fn->postgresArgs) + ")";
         }
         // a routine of the database itself
         return f + "(" + args(e, sc) + ")";
@@ -1127,7 +1113,7 @@ private:
         if (f.sub) {
             std::string s = "(" + select(*f.sub, sc.parent, nullptr) + ")";
             // PostgreSQL 15 wants a name for every subquery in FROM
-            if (src.alias.empty() && pg_) return s + " AS " + quoteIdent("_S" + std::to_string(++subqueryAliases_));
+            if (src.alias.empty() && d_.subqueryNeedsAlias) return s + " AS " + quoteIdent("_S" + std::to_string(++subqueryAliases_));
             return src.alias.empty() ? s : s + " AS " + quoteIdent(src.alias);
         }
         return tableRef(f.table) + " AS " + quoteIdent(src.alias);
@@ -1183,12 +1169,8 @@ private:
             return true;
         }
         if (op != "<=" && op != "<") rownumRefused(c);
-        const std::string v = pg_ ? "CAST(" + param(n->text) + " AS numeric)" : expr(*n, Scope{});
-        if (pg_)
-            limit = op == "<=" ? "GREATEST(FLOOR(" + v + "), 0)" : "GREATEST(CEIL(" + v + ") - 1, 0)";
-        else
-            limit = op == "<=" ? "IFNULL(MAX(CAST(ORA_FLOOR(" + v + ") AS INTEGER), 0), 0)"
-                               : "IFNULL(MAX(CAST(ORA_CEIL(" + v + ") AS INTEGER) - 1, 0), 0)";
+        const std::string v = d_.explicitConversions ? "CAST(" + param(n->text) + " AS numeric)" : expr(*n, Scope{});
+        limit = op == "<=" ? d_.limitAtMostOpen + v + d_.limitAtMostClose : d_.limitBelowOpen + v + d_.limitBelowClose;
         return true;
     }
 
@@ -1308,9 +1290,9 @@ private:
                 // PostgreSQL binds a JOIN tighter than a comma: a later join's
                 // condition sees the earlier tables only when every item is
                 // joined left to right
-                const bool anyJoin = pg_ && (std::find(isOuter.begin(), isOuter.end(), true) != isOuter.end() || std::any_of(s.from.begin(), s.from.end(), [](const FromItem& x) {
-                                                 return x.join != FromItem::Comma;
-                                             }));
+                const bool anyJoin = d_.crossJoinAfterJoins && (std::find(isOuter.begin(), isOuter.end(), true) != isOuter.end() || std::any_of(s.from.begin(), s.from.end(), [](const FromItem& x) {
+                                                                    return x.join != FromItem::Comma;
+                                                                }));
                 from += (any ? (anyJoin ? " CROSS JOIN " : ", ") : "") + item;
             } else {
                 from += std::string(f.join == FromItem::Left ? " LEFT JOIN " : " JOIN ") + item + " ON " +

@@ -60,10 +60,9 @@ struct Options {
 // cannot parse.  The message never quotes the statement text.
 Translation translate(const std::string& oracleSql, const Options& options);
 
-// Registers the Oracle built-ins that the translated text calls (DECODE,
-// NVL, TO_NUMBER, TO_CHAR, TRUNC, ROUND, SUBSTR, UPPER, LOWER, SYSDATE, USER,
-// division with Oracle's error on zero, ...) on a connection.
-// `userName` is what USER returns on this connection.
+// Registers on a connection the ORA_* built-ins that translated texts call:
+// every row of the function table (functions.h) with an embedded
+// implementation.  `userName` is what USER returns on this connection.
 void registerBuiltins(sqlite3* db, const std::string& userName);
 
 } // namespace db::oracle

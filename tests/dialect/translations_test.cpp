@@ -1,0 +1,171 @@
+// The translator's output for both targets, compared with the texts it is
+// known to give (data/translations.txt): every statement the module sends,
+// the report statement with its sections switched on and off, and the
+// expressions and statements of the shared case tables.  Set
+// EST026_RECORD_TRANSLATIONS to a file name to write the texts afresh.
+#include "cases.h"
+#include "db/oracle/functions.h"
+#include "db/oracle/translate.h"
+#include "module_texts.h"
+#include "report_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+using namespace dialect_test;
+
+namespace {
+
+struct Sample {
+    std::string what;
+    std::string sql;
+    std::map<std::string, Value> params;
+};
+
+std::vector<Sample> samples()
+{
+    std::vector<Sample> out;
+    for (const Text& t : texts())
+        out.push_back({std::string("module: ") + t.what, t.sql, {{"EMPRESA", 1LL}, {"1", std::string("x")}, {"CHAVE", 2LL}}});
+    const std::map<std::string, Value> report = {
+        {"P_CODIGO_EMPRESA", 1LL}, {"P_LINHA", 0LL}, {"P_CAMARA", 0LL}, {"P_CONTRATO", 0LL}, {"P_DATA_INICIAL", 45000.0}, {"P_DATA_FINAL", 46000.0}, {"DATA_BASE", 45500.0}, {"P_ID_TIPO_CONSERVACAO", 0LL}, {"LITAR_FORNECEDOR", 1LL}, {"P_TENDAL", 1LL}, {"P_DESOSSA", 1LL}, {"P_MIUDO", 1LL}, {"P_SUBPRODUTO", 1LL}, {"P_DIA_ESTOQUE_INI", 0LL}, {"P_DIA_ESTOQUE_FIM", 9999LL}, {"P_CODIGO_PRODUTO", 0LL}, {"FILTRA_SIF", 0LL}, {"P_ALMOXARIFADO", 1LL}};
+    out.push_back({"report: every section", kReport, report});
+    for (const char* name : kSections) {
+        out.push_back({std::string("report: without ") + name, switchOff(kReport, name), report});
+        out.push_back({std::string("report: without P_DATA_BASE and ") + name,
+                       switchOff(switchOff(kReport, "P_DATA_BASE"), name), report});
+    }
+    std::string none = kReport;
+    for (const char* name : kSections) none = switchOff(none, name);
+    out.push_back({"report: no section", none, report});
+    auto select = [](const std::string& e) { return "SELECT " + e + " FROM DUAL"; };
+    for (const BoundCase& c : decodeCases()) out.push_back({"decode", select(c.expr), c.params});
+    for (const ExprCase& c : kToCharCases) out.push_back({"to_char", select(c.expr), {}});
+    for (const ExprCase& c : kTextCases) out.push_back({"text", select(c.expr), {}});
+    for (const StatementCase& c : chainCases())
+        if (c.sql.size() < 4000) out.push_back({"chain", c.sql, {}});
+    for (const HostileCase& c : builtInArgumentCases())
+        if (c.expr.size() < 4000) out.push_back({"argument", select(c.expr), {}});
+    for (const RownumCase& c : rownumCases()) out.push_back({"rownum", c.sql, c.params});
+    for (const NestingCase& c : nestingCases())
+        out.push_back({std::string("nesting: ") + c.what, select(nestText(c.inner, 3, c.wrap)), {{"P", std::string("v")}}});
+    return out;
+}
+
+db::oracle::ValueKind kindOf(const Value& v)
+{
+    if (std::holds_alternative<long long>(v) || std::holds_alternative<double>(v)) return db::oracle::ValueKind::Number;
+    if (std::holds_alternative<std::string>(v)) return db::oracle::ValueKind::Text;
+    return db::oracle::ValueKind::Unknown;
+}
+
+// One sample's texts on one target, as lines: each statement's text and its
+// parameter names, or the error it is refused with.
+std::string translated(const Sample& s, db::oracle::Target target)
+{
+    db::oracle::Options o{{"NORVA", "NORVA_FIS", "NORVA_MAT", "NORVA_VEN", "NORVA_PCP", "NORVA_CST"}};
+    o.target = target;
+    if (target == db::oracle::Target::Postgres) {
+        o.sessionObjects = {"NORVA.NORVA_SESSION"};
+        for (const auto& [name, value] : s.params) o.paramKinds[name] = kindOf(value);
+    }
+    std::ostringstream out;
+    try {
+        const db::oracle::Translation t = db::oracle::translate(s.sql, o);
+        out << "rows " << t.returnsRows << "\n";
+        for (const auto& st : t.statements) {
+            out << "sql " << st.sql << "\n";
+            out << "params";
+            for (const auto& p : st.paramNames) out << " " << p;
+            out << "\n";
+            out << "columns";
+            for (const auto& c : st.columnNames) out << " [" << c << "]";
+            out << "\n";
+        }
+    } catch (const db::Error& e) {
+        out << "error " << e.what() << "\n";
+    }
+    return out.str();
+}
+
+std::string allTexts()
+{
+    std::ostringstream out;
+    for (const Sample& s : samples()) {
+        out << "== " << s.what << "\n";
+        out << "-- sqlite\n"
+            << translated(s, db::oracle::Target::Sqlite);
+        out << "-- postgres\n"
+            << translated(s, db::oracle::Target::Postgres);
+    }
+    return out.str();
+}
+
+} // namespace
+
+TEST(Translations, TextsOfBothTargetsAreTheKnownOnes)
+{
+    const std::string now = allTexts();
+    if (const char* record = std::getenv("EST026_RECORD_TRANSLATIONS")) {
+        std::ofstream(record, std::ios::binary) << now;
+        GTEST_SKIP() << "written to " << record;
+    }
+    std::ifstream in(EST026_TRANSLATIONS_FILE, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << EST026_TRANSLATIONS_FILE;
+    std::stringstream known;
+    known << in.rdbuf();
+    const std::string before = known.str();
+    if (now == before) return;
+    // name the first sample that differs
+    std::istringstream a(before), b(now);
+    std::string la, lb, sample;
+    size_t line = 0;
+    while (true) {
+        const bool ga = static_cast<bool>(std::getline(a, la));
+        const bool gb = static_cast<bool>(std::getline(b, lb));
+        ++line;
+        if (!ga && !gb) break;
+        if (gb && lb.rfind("== ", 0) == 0) sample = lb;
+        if (ga != gb || la != lb) {
+            ADD_FAILURE() << "line " << line << " (" << sample << ")\nknown: " << la << "\nnow:   " << lb;
+            break;
+        }
+    }
+}
+
+// Every dialect function the translated texts call is a row of the function
+// table, present on the target the text was written for.
+TEST(Translations, EveryFunctionCalledIsInTheTable)
+{
+    std::ifstream in(EST026_TRANSLATIONS_FILE, std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string line;
+    bool postgres = false;
+    std::set<std::string> seen;
+    while (std::getline(in, line)) {
+        if (line == "-- sqlite") postgres = false;
+        if (line == "-- postgres") postgres = true;
+        if (line.rfind("sql ", 0) != 0) continue;
+        for (size_t i = line.find("ORA_"); i != std::string::npos; i = line.find("ORA_", i + 1)) {
+            if (i > 0 && (std::isalnum((unsigned char)line[i - 1]) || line[i - 1] == '_' || line[i - 1] == '"')) continue;
+            size_t j = i;
+            while (j < line.size() && (std::isalnum((unsigned char)line[j]) || line[j] == '_')) ++j;
+            if (j >= line.size() || line[j] != '(') continue;
+            const std::string name = line.substr(i, j - i);
+            if (name == "ORA_SET_ROLE") continue; // the database's own routine (SET ROLE), not the dialect's
+            const db::oracle::Function* row = nullptr;
+            for (const auto& f : db::oracle::functions())
+                if (name == f.name) row = &f;
+            SCOPED_TRACE(name + (postgres ? " on PostgreSQL" : " on SQLite"));
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(postgres ? db::oracle::postgresName(*row) != nullptr : row->sqlite != nullptr);
+            seen.insert(name);
+        }
+    }
+    EXPECT_GT(seen.size(), 20u);
+}
