@@ -386,8 +386,10 @@ void AtomicFile::flush()
         }
         off += static_cast<std::size_t>(n);
     }
-    // What went out may have been a secret (settings files).
-    std::memset(buffer_.data(), 0, buffer_.size());
+    // What went out may have been a secret (settings files).  An empty
+    // buffer may have no storage at all.
+    if (!buffer_.empty())
+        std::memset(buffer_.data(), 0, buffer_.size());
     buffer_.clear();
 }
 
