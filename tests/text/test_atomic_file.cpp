@@ -466,8 +466,14 @@ TEST(AtomicFile, ASignalRemovesTheFilesAside)
             for (;;)
                 ::pause();
         }
+        ::close(ready[1]); // a child that dies early gives an end of file, not a wait
         char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        if (::read(ready[0], &c, 1) != 1) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            ::close(ready[0]);
+            FAIL() << "the child ended before it made its files";
+        }
         EXPECT_EQ(d.names().size(), 3u); // the earlier file and two aside
         ::kill(pid, sig);
         int status = 0;
@@ -477,7 +483,6 @@ TEST(AtomicFile, ASignalRemovesTheFilesAside)
         EXPECT_EQ(d.names(), std::set<std::string>{"a.pdf"});
         EXPECT_EQ(readAll(d.file("a.pdf")), "earlier");
         ::close(ready[0]);
-        ::close(ready[1]);
     }
 }
 
