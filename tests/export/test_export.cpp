@@ -7,7 +7,7 @@
 #include "demo_database.h"
 #include "print/C_Print_Form5.h"
 #include "print/Exportacao.h"
-#include "print/QueryPipeline.h"
+#include "data/QueryPipeline.h"
 #include "print/U_RelatorioExportar.h"
 #include "reports/q_linha_sql.h"
 #include "report/report.h"
