@@ -3,7 +3,7 @@
 
 #include "server_internal.h"
 
-#include "db/db.h"
+#include "db/error.h"
 #include "db/sqlite_server.h"
 
 namespace erp {

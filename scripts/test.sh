@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
 bash scripts/check-numbers.sh
+bash scripts/check-includes.sh
 bash scripts/locales.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen

@@ -10,21 +10,16 @@
 // driver behind the session.
 #pragma once
 
+#include "db/error.h"
 #include "db/variant.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace db {
-
-class Error : public std::runtime_error {
-public:
-    explicit Error(const std::string& msg) : std::runtime_error(msg) { }
-};
 
 // Lines of text, as the SQL of a query or a parameter list is held.
 using Lines = std::vector<std::string>;

@@ -5,8 +5,8 @@
 // place in the statement asks for.  The server's errors become the Oracle
 // texts that the module and the ERP's error wording know.
 #include "db/driver.h"
-#include "db/lru_cache.h"
-#include "db/oracle/translate.h"
+#include "db/lru_cache_p.h"
+#include "db/oracle/translate_p.h"
 #include "db/pg_dialect.h"
 #include "db/pg_dialect_sql.h"
 #include "text/strings.h"

@@ -3,8 +3,8 @@
 // is translated once (process-wide cache) and prepared once per connection
 // (per-connection cache), then bound by parameter name and run.
 #include "db/driver.h"
-#include "db/oracle/translate.h"
-#include "db/lru_cache.h"
+#include "db/oracle/translate_p.h"
+#include "db/lru_cache_p.h"
 #include "db/pg_dialect.h"
 #include "db/sqlite_server.h"
 #include "db/sqlite_statement.h"

@@ -1,6 +1,6 @@
 #include "db/variant.h"
 
-#include "db/db.h"
+#include "db/error.h"
 #include "text/format.h"
 #include "text/numbers.h"
 #include "text/strings.h"

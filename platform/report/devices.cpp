@@ -1,7 +1,7 @@
 // The report's devices: the screen (attached viewers), the printer and PDF files.
 #include "report/report.h"
 
-#include "pdf_subsets.h"
+#include "report/pdf_subsets_p.h"
 #include "text/atomic_file.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "report/fonts_p.h"
 #include "report/report.h"
 
 #include <QDir>

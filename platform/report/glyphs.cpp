@@ -1,5 +1,5 @@
 // Glyph tables per font and size, and glyph runs drawn in one call.
-#include "glyphs.h"
+#include "report/glyphs_p.h"
 
 #include <QCoreApplication>
 #include <QGlyphRun>

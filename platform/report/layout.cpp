@@ -1,5 +1,5 @@
 // Layout of a band's elements: wrapping, measuring, placing, cutting.
-#include "layout.h"
+#include "report/layout_p.h"
 
 #include <QRectF>
 #include <QStringList>

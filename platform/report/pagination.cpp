@@ -1,7 +1,7 @@
 // Pagination: the walk over the rows, band by band, that fills pages.
-#include "pagination.h"
+#include "report/pagination_p.h"
 
-#include "layout.h"
+#include "report/layout_p.h"
 #include "report/format.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Painting of laid-out pages: only draws what layout placed.
-#include "glyphs.h"
+#include "report/glyphs_p.h"
 #include "report/page.h"
 
 #include <QColor>

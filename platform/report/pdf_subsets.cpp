@@ -1,5 +1,5 @@
 // Subset tags on the font names of PDF files Qt writes.
-#include "pdf_subsets.h"
+#include "report/pdf_subsets_p.h"
 
 #include <QByteArray>
 #include <QFile>

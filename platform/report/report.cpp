@@ -1,7 +1,7 @@
 // The report: its groups, screens, status and pages.
 #include "report/report.h"
 
-#include "pagination.h"
+#include "report/pagination_p.h"
 #include "report/format.h"
 #include "report/page.h"
 

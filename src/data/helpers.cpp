@@ -2,10 +2,14 @@
 #include "data/helpers.h"
 
 #include "db/db.h"
+#include "ui/messages.h"
 
 #include <QImage>
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -241,3 +245,43 @@ void InsereClausulaIn(int32_t chave, const db::Variant& valor)
     q.paramByName("DADOS").setAsString(textoDoValor(valor));
     q.execSql();
 }
+
+namespace est026 {
+
+namespace {
+
+std::function<db::DateTime()>& localClock()
+{
+    static std::function<db::DateTime()> clock;
+    return clock;
+}
+
+} // namespace
+
+db::DateTime LocalNow()
+{
+    const auto& clock = localClock();
+    return clock ? clock() : db::localNow();
+}
+void SetLocalClock(std::function<db::DateTime()> clock) { localClock() = std::move(clock); }
+
+bool RelogiosConferem(db::DateTime servidor, db::DateTime local)
+{
+    // 0.125 day = 10,800,000 ms.
+    const long long diffMs = std::llround((servidor - local) * 86400000.0);
+    return std::llabs(diffMs) <= 10800000LL;
+}
+
+bool ConfereRelogioServidor(bool modal)
+{
+    const db::DateTime servidor = DataHoraServidor();
+    const db::DateTime local = LocalNow();
+    if (modal && !RelogiosConferem(servidor, local)) {
+        ui::messageBox("Data/hora do servidor é muito diferente do computador local.", {},
+                       ui::MsgIcon::Warning, ui::BtnOk);
+        return false;
+    }
+    return true;
+}
+
+} // namespace est026

@@ -1,6 +1,7 @@
 // Small database helpers shared by the module's windows: switchable SQL
 // sections, company name and logo, one-value lookups, the session's company,
-// the server clock and the keyed-list table NORVA.CLAUSULA_IN.
+// the server clock and its check against the workstation's, and the keyed-list
+// table NORVA.CLAUSULA_IN.
 //
 // Every helper runs its own short-lived query on the database "Data_Base"
 // and frees it also when a step fails.  Database failures propagate as the
@@ -10,6 +11,7 @@
 #include "db/variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -73,3 +75,24 @@ void LimpaClausulaIn(int32_t chave);
 // strings to CARACTER.  Any other type raises TipoDadoInvalido and inserts
 // nothing.
 void InsereClausulaIn(int32_t chave, const db::Variant& valor);
+
+namespace est026 {
+
+// The workstation's current local date-time as a day-based value.  Tests
+// replace the clock; an empty function restores the machine's clock.
+db::DateTime LocalNow();
+void SetLocalClock(std::function<db::DateTime()> clock);
+
+// The clock check of a report window's showing: reads the server's clock
+// (DataHoraServidor) and the workstation's (LocalNow) whatever the mode; a
+// failing server query raises.  When `modal` and the two are more than
+// 0.125 day apart, shows the warning "Data/hora do servidor é muito
+// diferente do computador local." (warning icon, OK) and returns false:
+// the window must not be shown.  Otherwise returns true.
+bool ConfereRelogioServidor(bool modal);
+// Whether server and local day-based times are at most 0.125 day (three
+// hours) apart, counted in whole milliseconds so that exactly three hours
+// passes whatever rounding the day fractions carry.
+bool RelogiosConferem(db::DateTime servidor, db::DateTime local);
+
+} // namespace est026

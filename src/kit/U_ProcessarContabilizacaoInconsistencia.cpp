@@ -3,7 +3,7 @@
 #include "data/helpers.h"
 #include "db/db.h"
 #include "kit/DBGrid.h"
-#include "print/QueryPipeline.h"
+#include "data/QueryPipeline.h"
 #include "report/report.h"
 #include "ui/bind.h"
 

@@ -12,7 +12,6 @@
 #include "ui/application.h"
 #include "ui/guard.h"
 #include "text/format.h"
-#include "ui/messages.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -100,12 +99,6 @@ std::string& shortDateFormat()
     return format;
 }
 
-std::function<db::DateTime()>& localClock()
-{
-    static std::function<db::DateTime()> clock;
-    return clock;
-}
-
 QPointer<TF_REstoqueFisicoValorizadoQuelmar>& ultimoRelatorio()
 {
     static QPointer<TF_REstoqueFisicoValorizadoQuelmar> form;
@@ -186,25 +179,6 @@ std::string FormatShortDate(db::DateTime value)
     return text::formatDateTime(t, shortDateFormat().empty() ? text::kShortDateFormat : std::string_view(shortDateFormat()));
 }
 
-bool RelogiosConferem(db::DateTime servidor, db::DateTime local)
-{
-    // 0.125 day = 10,800,000 ms.
-    const long long diffMs = std::llround((servidor - local) * 86400000.0);
-    return std::llabs(diffMs) <= 10800000LL;
-}
-
-bool ConfereRelogioServidor(bool modal)
-{
-    const db::DateTime servidor = DataHoraServidor();
-    const db::DateTime local = LocalNow();
-    if (modal && !RelogiosConferem(servidor, local)) {
-        ui::messageBox("Data/hora do servidor é muito diferente do computador local.", {},
-                       ui::MsgIcon::Warning, ui::BtnOk);
-        return false;
-    }
-    return true;
-}
-
 void AdoptWindow(QWidget* window)
 {
     QObject* owner = ui::Application::instance().owner();
@@ -222,12 +196,6 @@ QWidget* OwnerWindow()
     return qobject_cast<QWidget*>(ui::Application::instance().owner());
 }
 
-db::DateTime LocalNow()
-{
-    const auto& clock = localClock();
-    return clock ? clock() : db::localNow();
-}
-void SetLocalClock(std::function<db::DateTime()> clock) { localClock() = std::move(clock); }
 
 } // namespace est026
 

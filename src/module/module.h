@@ -10,7 +10,6 @@
 
 #include "db/variant.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,22 +72,5 @@ const std::string& ShortDateFormat();
 void SetShortDateFormat(const std::string& format);
 // A day-based date formatted with the short date format.
 std::string FormatShortDate(db::DateTime value);
-
-// The workstation's current local date-time as a day-based value.  Tests
-// replace the clock; an empty function restores the machine's clock.
-db::DateTime LocalNow();
-void SetLocalClock(std::function<db::DateTime()> clock);
-
-// The clock check of a report window's showing: reads the server's clock
-// (DataHoraServidor) and the workstation's (LocalNow) whatever the mode; a
-// failing server query raises.  When `modal` and the two are more than
-// 0.125 day apart, shows the warning "Data/hora do servidor é muito
-// diferente do computador local." (warning icon, OK) and returns false:
-// the window must not be shown.  Otherwise returns true.
-bool ConfereRelogioServidor(bool modal);
-// Whether server and local day-based times are at most 0.125 day (three
-// hours) apart, counted in whole milliseconds so that exactly three hours
-// passes whatever rounding the day fractions carry.
-bool RelogiosConferem(db::DateTime servidor, db::DateTime local);
 
 } // namespace est026

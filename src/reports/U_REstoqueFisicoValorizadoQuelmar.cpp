@@ -7,7 +7,7 @@
 #include "db/db.h"
 #include "kit/DateEdit.h"
 #include "module/module.h"
-#include "print/QueryPipeline.h"
+#include "data/QueryPipeline.h"
 #include "print/U_Preview.h"
 #include "report/report.h"
 #include "reports/EstoqueLayout.h"

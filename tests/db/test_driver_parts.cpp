@@ -1,6 +1,6 @@
 // Parts the driver is built from: the bounded cache and the owning
 // statement handle, on a real in-memory SQLite database.
-#include "db/lru_cache.h"
+#include "db/lru_cache_p.h"
 #include "db/sqlite_statement.h"
 
 #include <gtest/gtest.h>

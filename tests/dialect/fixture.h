@@ -3,7 +3,7 @@
 // name and run.
 #pragma once
 
-#include "db/oracle/translate.h"
+#include "db/oracle/translate_p.h"
 
 #include <sqlite3.h>
 

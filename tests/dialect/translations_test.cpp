@@ -4,8 +4,8 @@
 // expressions and statements of the shared case tables.  Set
 // EST026_RECORD_TRANSLATIONS to a file name to write the texts afresh.
 #include "cases.h"
-#include "db/oracle/functions.h"
-#include "db/oracle/translate.h"
+#include "db/oracle/functions_p.h"
+#include "db/oracle/translate_p.h"
 #include "module_texts.h"
 #include "report_text.h"
 

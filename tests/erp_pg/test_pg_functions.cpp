@@ -1,7 +1,7 @@
 // The dialect's function table against the installed PostgreSQL dialect:
 // every function the table calls by an ora_* name on PostgreSQL exists
 // there for each argument count the table gives it.
-#include "db/oracle/functions.h"
+#include "db/oracle/functions_p.h"
 #include "fixture.h"
 
 #include <algorithm>

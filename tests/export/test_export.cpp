@@ -9,7 +9,7 @@
 #include "print/CursorEspera.h"
 #include "print/Exportacao.h"
 #include "print/Exportador.h"
-#include "print/QueryPipeline.h"
+#include "data/QueryPipeline.h"
 #include "print/U_RelatorioExportar.h"
 #include "reports/q_linha_sql.h"
 #include "report/report.h"

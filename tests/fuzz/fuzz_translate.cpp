@@ -1,7 +1,7 @@
 // Fuzz target: the Oracle dialect's parser and translator.  Any text gives a
 // translation or a db::Error.
 #include "db/db.h"
-#include "db/oracle/translate.h"
+#include "db/oracle/translate_p.h"
 
 #include <cstddef>
 #include <cstdint>

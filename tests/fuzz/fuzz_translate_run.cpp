@@ -3,7 +3,7 @@
 // error; the work of one input is bounded so that a slow statement is not
 // taken for a hang.
 #include "db/db.h"
-#include "db/oracle/translate.h"
+#include "db/oracle/translate_p.h"
 
 #include <sqlite3.h>
 

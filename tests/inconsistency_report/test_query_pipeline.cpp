@@ -2,7 +2,7 @@
 #include "fixture.h"
 
 #include "db/db.h"
-#include "print/QueryPipeline.h"
+#include "data/QueryPipeline.h"
 
 #include <gtest/gtest.h>
 

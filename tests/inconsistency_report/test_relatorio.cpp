@@ -5,7 +5,7 @@
 #include "db/sqlite_server.h"
 #include "kit/DBGrid.h"
 #include "kit/U_ProcessarContabilizacaoInconsistencia.h"
-#include "print/QueryPipeline.h"
+#include "data/QueryPipeline.h"
 #include "report/report.h"
 #include "ui/guard.h"
 

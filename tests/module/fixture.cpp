@@ -4,6 +4,7 @@
 #include "db/sqlite_server.h"
 #include "erp/erp_server.h"
 #include "module/exports.h"
+#include "data/helpers.h"
 #include "module/module.h"
 #include "ui/application.h"
 #include "ui/guard.h"

@@ -4,6 +4,7 @@
 #include "data/U_Datamodule_Library.h"
 #include "db/sqlite_server.h"
 #include "module/exports.h"
+#include "data/helpers.h"
 #include "module/module.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "ui/application.h"

@@ -1,7 +1,7 @@
 // The dialect's semantics on PostgreSQL: the tables of cases the embedded
 // driver passes (tests/dialect/cases.h), run through the server driver, and
 // the statements of the semantics tests on typed tables.
-#include "db/oracle/translate.h"
+#include "db/oracle/translate_p.h"
 #include "dialect/module_texts.h"
 #include "dialect/report_text.h"
 #include "pg_db.h"

@@ -1,6 +1,6 @@
 // Band layout as plain functions: wrapping, lines that fit, placing a text
 // in its element, cutting between memo lines, measuring a band.
-#include "report/layout.h"
+#include "report/layout_p.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Subset tags written into the font names of a PDF file: the names gain
 // their descriptor's tag and every cross-reference offset still points at
 // its object.
-#include "report/pdf_subsets.h"
+#include "report/pdf_subsets_p.h"
 #include "support.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "data/QueryTableModel.h"
 #include "db/db.h"
 #include "demo_database.h"
-#include "print/QueryPipeline.h"
+#include "data/QueryPipeline.h"
 
 #include <QDateTime>
 

@@ -3,7 +3,7 @@
 #include "data/helpers.h"
 #include "db/db.h"
 #include "demo_database.h"
-#include "print/QueryPipeline.h"
+#include "data/QueryPipeline.h"
 #include "report/report.h"
 #include "reports/EstoqueLayout.h"
 #include "reports/q_linha_sql.h"

@@ -37,7 +37,7 @@
 #include "output.h"
 #include "module/module.h"
 #include "print/Exportacao.h"
-#include "print/QueryPipeline.h"
+#include "data/QueryPipeline.h"
 #include "report/format.h"
 #include "report/report.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"

@@ -1,8 +1,8 @@
 // Oracle built-ins for the embedded SQLite driver: the ORA_* functions that
 // translated statements call.  Dates are REAL day numbers since 1899-12-30.
-#include "db/oracle/translate.h"
+#include "db/oracle/translate_p.h"
 
-#include "db/oracle/functions.h"
+#include "db/oracle/functions_p.h"
 
 #include "db/sqlite_server.h"
 #include "db/variant.h"

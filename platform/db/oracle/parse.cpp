@@ -1,5 +1,5 @@
 // Tokenizer and parser of the Oracle dialect.
-#include "db/oracle/ast.h"
+#include "db/oracle/ast_p.h"
 
 #include "db/db.h"
 #include "text/strings.h"

@@ -3,11 +3,11 @@
 // written wherever its semantics equal Oracle's; the ORA_* functions (the
 // SQLite built-ins of builtins.cpp, or the functions of the PostgreSQL
 // dialect script, pg_dialect.sql) cover the rest.
-#include "db/oracle/translate.h"
+#include "db/oracle/translate_p.h"
 
-#include "db/oracle/dialect.h"
-#include "db/oracle/functions.h"
-#include "db/oracle/ast.h"
+#include "db/oracle/dialect_p.h"
+#include "db/oracle/functions_p.h"
+#include "db/oracle/ast_p.h"
 #include "text/numbers.h"
 #include "text/strings.h"
 

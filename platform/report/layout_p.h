@@ -5,7 +5,7 @@
 // positions are in millimetres from the band's top left corner.
 #pragma once
 
-#include "fonts.h"
+#include "report/fonts_p.h"
 #include "report/page.h"
 #include "report/report.h"
 

@@ -1,4 +1,4 @@
-#include "print/QueryPipeline.h"
+#include "data/QueryPipeline.h"
 
 #include <algorithm>
 

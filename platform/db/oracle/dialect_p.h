@@ -3,7 +3,7 @@
 // to platform/db.
 #pragma once
 
-#include "db/oracle/translate.h"
+#include "db/oracle/translate_p.h"
 
 namespace db::oracle {
 
