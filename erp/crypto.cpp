@@ -20,8 +20,7 @@ constexpr uint32_t K[64] = {
 inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 struct Sha256 {
-    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     uint8_t buf[64];
     size_t bufLen = 0;
     uint64_t total = 0;
@@ -30,8 +29,8 @@ struct Sha256 {
     {
         uint32_t w[64];
         for (int i = 0; i < 16; ++i)
-            w[i] = (uint32_t(p[4 * i]) << 24) | (uint32_t(p[4 * i + 1]) << 16) |
-                (uint32_t(p[4 * i + 2]) << 8) | uint32_t(p[4 * i + 3]);
+            w[i] = (uint32_t(p[4 * i]) << 24) | (uint32_t(p[4 * i + 1]) << 16) | (uint32_t(p[4 * i + 2]) << 8) |
+                uint32_t(p[4 * i + 3]);
         for (int i = 16; i < 64; ++i) {
             uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
             uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -147,13 +146,10 @@ Digest sha256(const void* data, size_t size)
     return s.finish();
 }
 
-Digest hmacSha256(const std::vector<uint8_t>& key, const void* data, size_t size)
-{
-    return Hmac(key).mac(data, size);
-}
+Digest hmacSha256(const std::vector<uint8_t>& key, const void* data, size_t size) { return Hmac(key).mac(data, size); }
 
-std::vector<uint8_t> pbkdf2Sha256(const std::string& password, const std::vector<uint8_t>& salt,
-                                  uint32_t iterations, size_t length)
+std::vector<uint8_t> pbkdf2Sha256(const std::string& password, const std::vector<uint8_t>& salt, uint32_t iterations,
+                                  size_t length)
 {
     if (iterations == 0) throw std::invalid_argument("pbkdf2: zero iterations");
     Hmac prf(std::vector<uint8_t>(password.begin(), password.end()));

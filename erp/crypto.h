@@ -13,8 +13,8 @@ using Digest = std::array<uint8_t, 32>;
 
 Digest sha256(const void* data, size_t size);
 Digest hmacSha256(const std::vector<uint8_t>& key, const void* data, size_t size);
-std::vector<uint8_t> pbkdf2Sha256(const std::string& password, const std::vector<uint8_t>& salt,
-                                  uint32_t iterations, size_t length);
+std::vector<uint8_t> pbkdf2Sha256(const std::string& password, const std::vector<uint8_t>& salt, uint32_t iterations,
+                                  size_t length);
 
 std::string toHex(const uint8_t* data, size_t size);
 bool fromHex(const std::string& hex, std::vector<uint8_t>& out);

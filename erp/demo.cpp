@@ -180,14 +180,10 @@ struct Chamber {
     int notForSale;
 };
 const Chamber kChambers[] = {
-    {1, 101, "Câmara 01 - Resfriados", 1, 1, 0},
-    {2, 102, "Câmara 02 - Congelados", 2, 1, 0},
-    {3, 103, "Câmara 03 - Sequestro SIF", 3, 1, 1},
-    {4, 104, "Câmara 04 - Expedição", 4, 2, 0},
-    {5, 201, "Câmara Maringá 01", 1, 10, 0},
-    {6, 202, "Câmara Maringá 02 - Bloqueio", 2, 10, 1},
-    {7, 211, "Câmara Londrina 01", 1, 11, 0},
-    {8, 301, "Câmara Chapecó 01", 1, 20, 0},
+    {1, 101, "Câmara 01 - Resfriados", 1, 1, 0},    {2, 102, "Câmara 02 - Congelados", 2, 1, 0},
+    {3, 103, "Câmara 03 - Sequestro SIF", 3, 1, 1}, {4, 104, "Câmara 04 - Expedição", 4, 2, 0},
+    {5, 201, "Câmara Maringá 01", 1, 10, 0},        {6, 202, "Câmara Maringá 02 - Bloqueio", 2, 10, 1},
+    {7, 211, "Câmara Londrina 01", 1, 11, 0},       {8, 301, "Câmara Chapecó 01", 1, 20, 0},
     {9, 105, "Câmara 05 - Túnel", 5, 4, 0},
 };
 
@@ -210,12 +206,9 @@ struct Line {
     const char* name;
 };
 const Line kLines[] = {
-    {1, "11", "Bovinos - Carcaças"},
-    {2, "12", "Bovinos - Cortes Desossados"},
-    {3, "13", "Miúdos Bovinos"},
-    {4, "21", "Suínos - Cortes"},
-    {5, "31", "Subprodutos"},
-    {6, "41", "Cortes Especiais Exportação"},
+    {1, "11", "Bovinos - Carcaças"}, {2, "12", "Bovinos - Cortes Desossados"},
+    {3, "13", "Miúdos Bovinos"},     {4, "21", "Suínos - Cortes"},
+    {5, "31", "Subprodutos"},        {6, "41", "Cortes Especiais Exportação"},
 };
 
 const char* const kConservation[] = {"Resfriado", "Congelado", "Temperatura Ambiente", "Salgado"};
@@ -313,14 +306,9 @@ const Supplier kSuppliers[] = {
 };
 
 const char* const kClients[] = {
-    "Supermercados Bom Preço",
-    "Distribuidora Litoral Sul",
-    "Açougue Central de Londrina",
-    "Rede Econômica de Alimentos",
-    "Hong Kong Meat Trading Co.",
-    "Churrascaria Gaúcha Tradição",
-    "Atacadão Paulista de Carnes",
-    "Exportadora Atlântico Norte",
+    "Supermercados Bom Preço",     "Distribuidora Litoral Sul",   "Açougue Central de Londrina",
+    "Rede Econômica de Alimentos", "Hong Kong Meat Trading Co.",  "Churrascaria Gaúcha Tradição",
+    "Atacadão Paulista de Carnes", "Exportadora Atlântico Norte",
 };
 
 struct Wording {
@@ -355,8 +343,14 @@ std::vector<uint8_t> makeLogo()
     const uint32_t imageSize = static_cast<uint32_t>(rowBytes * h);
     const uint32_t fileSize = 54 + imageSize;
     std::vector<uint8_t> b(fileSize, 0);
-    auto put16 = [&](size_t o, uint32_t v) { b[o] = uint8_t(v); b[o + 1] = uint8_t(v >> 8); };
-    auto put32 = [&](size_t o, uint32_t v) { put16(o, v & 0xffff); put16(o + 2, v >> 16); };
+    auto put16 = [&](size_t o, uint32_t v) {
+        b[o] = uint8_t(v);
+        b[o + 1] = uint8_t(v >> 8);
+    };
+    auto put32 = [&](size_t o, uint32_t v) {
+        put16(o, v & 0xffff);
+        put16(o + 2, v >> 16);
+    };
     b[0] = 'B';
     b[1] = 'M';
     put32(2, fileSize);
@@ -443,7 +437,8 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
         for (const auto& c : kCompanies) ue.t(1, main).i(2, c.code).run();
         if (!o.restrictedPassword.empty() && !o.restrictedUserName.empty()) {
             const std::string r = upperAscii(o.restrictedUserName);
-            if (r == main) throw std::runtime_error("demo database: the restricted user must differ from the main user");
+            if (r == main)
+                throw std::runtime_error("demo database: the restricted user must differ from the main user");
             u.t(1, r).i(3, 1).i(4, o.restrictedInactive ? 0 : 1);
             if (hashes) u.t(2, hashPassword(o.restrictedPassword, o.hashIterations));
             u.run();
@@ -453,9 +448,7 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
         Insert role(sink, "NORVA__PAPEL", {"NOME_PAPEL", "SENHA_HASH"});
         // The server keeps the role's hash in its own form (see the PostgreSQL
         // schema); the file keeps the salted, iterated hash.
-        if (hashes) {
-            role.t(1, "NORVA_USER").t(2, hashPassword(o.rolePassword, o.hashIterations)).run();
-        }
+        if (hashes) { role.t(1, "NORVA_USER").t(2, hashPassword(o.rolePassword, o.hashIterations)).run(); }
         Insert w(sink, "NORVA__MENSAGEM_ERRO", {"CODIGO_ERRO", "MENSAGEM"});
         for (const auto& x : kWordings) w.t(1, x.code).t(2, x.text).run();
         u.finish();
@@ -466,7 +459,8 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
 
     // Companies, warehouses, parameters, chambers, movement kinds.
     {
-        Insert e(sink, "NORVA_FIS__EMPRESA", {"CODIGO_EMPRESA", "RAZAO_SOCIAL", "NOME_FANTASIA", "CNPJ", "CIDADE", "UF", "LOGOTIPO"});
+        Insert e(sink, "NORVA_FIS__EMPRESA",
+                 {"CODIGO_EMPRESA", "RAZAO_SOCIAL", "NOME_FANTASIA", "CNPJ", "CIDADE", "UF", "LOGOTIPO"});
         for (const auto& c : kCompanies) {
             e.i(1, c.code).t(2, c.name).t(3, c.fantasia).t(4, c.cnpj).t(5, c.city).t(6, c.uf);
             if (c.code == 1)
@@ -479,8 +473,11 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
         for (const auto& w : kWarehouses) a.i(1, w.code).i(2, w.company).t(3, w.name).i(4, w.active).run();
         Insert p(sink, "NORVA_VEN__PARAMETROS", {"CODIGO_EMPRESA", "ALMOXARIFADO_PADRAO"});
         for (const auto& d : kDefaultWarehouse) p.i(1, d[0]).i(2, d[1]).run();
-        Insert c(sink, "NORVA_MAT__CAMARA", {"ID_CAMARA", "CODIGO_CAMARA", "DESCRICAO", "NUMERO_CAMARA", "CODIGO_ALMOXARIFADO", "NAO_DISPONIVEL_VENDA"});
-        for (const auto& x : kChambers) c.i(1, x.id).i(2, x.code).t(3, x.name).i(4, x.number).i(5, x.warehouse).i(6, x.notForSale).run();
+        Insert c(sink, "NORVA_MAT__CAMARA",
+                 {"ID_CAMARA", "CODIGO_CAMARA", "DESCRICAO", "NUMERO_CAMARA", "CODIGO_ALMOXARIFADO",
+                  "NAO_DISPONIVEL_VENDA"});
+        for (const auto& x : kChambers)
+            c.i(1, x.id).i(2, x.code).t(3, x.name).i(4, x.number).i(5, x.warehouse).i(6, x.notForSale).run();
         Insert k(sink, "NORVA_MAT__ESPECIE", {"CODIGO_ESPECIE", "DESCRICAO"});
         for (const auto& x : kKinds) k.t(1, x.code).t(2, x.name).run();
         e.finish();
@@ -496,10 +493,21 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
         for (const auto& x : kLines) l.i(1, x.seq).t(2, x.code).t(3, x.name).run();
         Insert t(sink, "NORVA_VEN__TIPO_CONSERVACAO", {"ID_TIPO_CONSERVACAO", "DESCRICAO"});
         for (int i = 0; i < 4; ++i) t.i(1, i + 1).t(2, kConservation[i]).run();
-        Insert p(sink, "NORVA_VEN__PRODUTO", {"SEQUENCIAL_PRODUTO", "CODIGO_PRODUTO", "DESCRICAO", "SEQUENCIAL_LINHA", "ID_TIPO_CONSERVACAO", "TIPO_CLASSIFICACAO", "UNIDADE", "PESO_PADRAO", "ATIVO"});
+        Insert p(sink, "NORVA_VEN__PRODUTO",
+                 {"SEQUENCIAL_PRODUTO", "CODIGO_PRODUTO", "DESCRICAO", "SEQUENCIAL_LINHA", "ID_TIPO_CONSERVACAO",
+                  "TIPO_CLASSIFICACAO", "UNIDADE", "PESO_PADRAO", "ATIVO"});
         for (int i = 0; i < kProductCount; ++i) {
             const auto& x = kProducts[i];
-            p.i(1, 501 + i).t(2, x.code).t(3, x.name).i(4, x.line).i(5, x.conservation).t(6, x.cls).t(7, "KG").d(8, x.kg).i(9, x.active).run();
+            p.i(1, 501 + i)
+                .t(2, x.code)
+                .t(3, x.name)
+                .i(4, x.line)
+                .i(5, x.conservation)
+                .t(6, x.cls)
+                .t(7, "KG")
+                .d(8, x.kg)
+                .i(9, x.active)
+                .run();
         }
         Insert m(sink, "NORVA_VEN__PRODUTO_MIX", {"ID_PRODUTO_MIX", "DESCRICAO"});
         Insert mi(sink, "NORVA_VEN__PRODUTO_MIX_ITEM", {"ID_PRODUTO_MIX", "SEQUENCIAL_PRODUTO"});
@@ -555,13 +563,20 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
             std::snprintf(doc, sizeof doc, "%02d.%03d.%03d/0001-%02d", 40 + i, 100 + i * 7, 200 + i * 13, 10 + i);
             e.i(1, 301 + i).i(2, s.code).t(3, s.name).t(4, doc).t(5, s.city).t(6, s.uf).run();
         }
-        Insert r(sink, "NORVA_VEN__RECEPCAO_PRODUTO", {"ID_RECEPCAO_PRODUTO", "ID_ENTIDADE", "CODIGO_EMPRESA", "DATA_RECEPCAO", "NUMERO_NOTA_FISCAL"});
-        Insert it(sink, "NORVA_VEN__ITEM_RECEPCAO_PRODUTO", {"ID_ITEM_RECEPCAO_PRODUTO", "ID_RECEPCAO_PRODUTO", "SEQUENCIAL_PRODUTO", "QUANTIDADE", "PESO"});
+        Insert r(sink, "NORVA_VEN__RECEPCAO_PRODUTO",
+                 {"ID_RECEPCAO_PRODUTO", "ID_ENTIDADE", "CODIGO_EMPRESA", "DATA_RECEPCAO", "NUMERO_NOTA_FISCAL"});
+        Insert it(sink, "NORVA_VEN__ITEM_RECEPCAO_PRODUTO",
+                  {"ID_ITEM_RECEPCAO_PRODUTO", "ID_RECEPCAO_PRODUTO", "SEQUENCIAL_PRODUTO", "QUANTIDADE", "PESO"});
         int64_t itemId = 9001;
         for (int i = 0; i < 120; ++i) {
             const int company = i % 10 < 6 ? 1 : (i % 10 < 9 ? 2 : 3);
             const int64_t recId = 7001 + i;
-            r.i(1, recId).i(2, 301 + rnd.below(supplierCount)).i(3, company).dt(4, anchor - static_cast<double>(rnd.below(1400))).t(5, std::to_string(100000 + i * 37)).run();
+            r.i(1, recId)
+                .i(2, 301 + rnd.below(supplierCount))
+                .i(3, company)
+                .dt(4, anchor - static_cast<double>(rnd.below(1400)))
+                .t(5, std::to_string(100000 + i * 37))
+                .run();
             const int n = 1 + static_cast<int>(rnd.below(4));
             for (int k = 0; k < n; ++k) {
                 // Bought-in cuts and offal (lines 2 to 4).
@@ -569,17 +584,24 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
                 do {
                     prod = static_cast<int>(rnd.below(kProductCount));
                 } while (kProducts[prod].line < 2 || kProducts[prod].line > 4 || !kProducts[prod].active);
-                it.i(1, itemId).i(2, recId).i(3, 501 + prod).d(4, 10 + static_cast<double>(rnd.below(90))).d(5, round3(200 + rnd.real() * 1800)).run();
+                it.i(1, itemId)
+                    .i(2, recId)
+                    .i(3, 501 + prod)
+                    .d(4, 10 + static_cast<double>(rnd.below(90)))
+                    .d(5, round3(200 + rnd.real() * 1800))
+                    .run();
                 items.push_back({itemId, company, prod});
                 ++itemId;
             }
         }
-        Insert ov(sink, "NORVA_VEN__ORDEM_VENDA", {"ID_ORDEM_VENDA", "DESCRICAO", "NUMERO_REFERENCIA_CLIENTE", "CODIGO_EMPRESA", "DATA_EMISSAO"});
+        Insert ov(sink, "NORVA_VEN__ORDEM_VENDA",
+                  {"ID_ORDEM_VENDA", "DESCRICAO", "NUMERO_REFERENCIA_CLIENTE", "CODIGO_EMPRESA", "DATA_EMISSAO"});
         const int clientCount = static_cast<int>(sizeof(kClients) / sizeof(kClients[0]));
         for (int i = 0; i < 40; ++i) {
             const int company = i % 8 < 5 ? 1 : (i % 8 < 7 ? 2 : 3);
             const int64_t id = 5001 + i;
-            std::string desc = std::string("Contrato ") + std::to_string(2000 + i) + " - " + kClients[rnd.below(clientCount)];
+            std::string desc =
+                std::string("Contrato ") + std::to_string(2000 + i) + " - " + kClients[rnd.below(clientCount)];
             if (i % 5 == 0) desc += " - entrega programada em lotes semanais, cortes embalados a vácuo e etiquetados";
             ov.i(1, id).t(2, desc);
             if (i % 7 == 3)
@@ -647,10 +669,12 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
         // Chamber, order, SIF.
         int chamber = 0;
         const auto& chs = chambersByWarehouse[static_cast<size_t>(wh->code)];
-        if (!chs.empty() && rnd.chance(0.8)) chamber = chs[static_cast<size_t>(rnd.below(static_cast<int64_t>(chs.size())))];
+        if (!chs.empty() && rnd.chance(0.8))
+            chamber = chs[static_cast<size_t>(rnd.below(static_cast<int64_t>(chs.size())))];
         int64_t order = 0;
         const auto& ords = ordersByCompany[static_cast<size_t>(company)];
-        if (!ords.empty() && rnd.chance(0.25)) order = ords[static_cast<size_t>(rnd.below(static_cast<int64_t>(ords.size())))];
+        if (!ords.empty() && rnd.chance(0.25))
+            order = ords[static_cast<size_t>(rnd.below(static_cast<int64_t>(ords.size())))];
         const auto& sifs = kSif[company - 1];
         int sif = rnd.chance(0.02) ? 0 : sifs[static_cast<size_t>(rnd.below(static_cast<int64_t>(sifs.size())))];
         // Production date: up to four years back, more of it recent.
@@ -772,8 +796,7 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
             box.n(12);
         box.i(13, expedido).i(14, cancelado).i(15, bloqueado).t(16, tipo);
         // Box 1000010 (index 9) carries a receiving record whatever the draw.
-        if (i == 9 && !items.empty())
-            box.i(7, items[0].id).i(2, 501 + items[0].product).t(10, "REC");
+        if (i == 9 && !items.empty()) box.i(7, items[0].id).i(2, 501 + items[0].product).t(10, "REC");
         box.run();
     }
     box.finish();
@@ -824,7 +847,8 @@ public:
                 break;
             }
         }
-        if (sqlite3_step(q) != SQLITE_DONE) throw std::runtime_error(std::string("demo database: ") + sqlite3_errmsg(db_));
+        if (sqlite3_step(q) != SQLITE_DONE)
+            throw std::runtime_error(std::string("demo database: ") + sqlite3_errmsg(db_));
         s_.rewind();
     }
     void finish() override { }
@@ -853,7 +877,8 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
 {
     if (path.empty()) throw std::runtime_error("demo database: no path given");
     if (options.userName.empty() || options.password.empty() || options.rolePassword.empty())
-        throw std::runtime_error("demo database: user name, password and role password are required (settings USER NAME, PASSWORD, ROLE PASSWORD)");
+        throw std::runtime_error(
+            "demo database: user name, password and role password are required (settings USER NAME, PASSWORD, ROLE PASSWORD)");
     if (options.boxes < 0) throw std::runtime_error("demo database: negative number of boxes");
     if (db::pg::isServerUri(path)) return pg::createDemoDatabase(path, options);
     std::error_code ec;
@@ -875,8 +900,11 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
     DemoSummary sum;
     try {
         if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-            throw std::runtime_error("demo database: cannot create " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-        exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536;");
+            throw std::runtime_error("demo database: cannot create " + path + ": " +
+                                     (db ? sqlite3_errmsg(db) : "out of memory"));
+        exec(
+            db,
+            "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536;");
         exec(db, "BEGIN");
         exec(db, schema::kTables);
         SqliteSink sink(db);
@@ -888,8 +916,7 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
         std::string fkErrors;
         {
             db::sqlite::Statement q(db, "PRAGMA foreign_key_check");
-            if (q.step())
-                fkErrors = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
+            if (q.step()) fkErrors = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
         }
         if (!fkErrors.empty()) throw std::runtime_error("demo database: inconsistent references in " + fkErrors);
         if (sqlite3_close(db) != SQLITE_OK) {

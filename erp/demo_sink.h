@@ -17,12 +17,7 @@
 namespace erp::demo {
 
 struct Cell {
-    enum Kind : uint8_t { Null,
-                          Int,
-                          Real,
-                          Date,
-                          Text,
-                          Blob };
+    enum Kind : uint8_t { Null, Int, Real, Date, Text, Blob };
     Kind kind = Null;
     int64_t i = 0;
     double d = 0;

@@ -79,8 +79,7 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
 // PASSWORD, ROLE PASSWORD, DEFAULT COMPANY) with freshly generated random
 // passwords, mode 0600.  Refuses to overwrite an existing file unless force.
 // Throws std::runtime_error on failure.
-void writeDemoSettings(const std::string& path, const std::string& serverName,
-                       bool force = false);
+void writeDemoSettings(const std::string& path, const std::string& serverName, bool force = false);
 
 // Salted, iterated SHA-256 (PBKDF2-HMAC-SHA256) password hash in the form
 // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>", and its check.

@@ -17,9 +17,8 @@ void installServer()
             throw db::Error(e.what());
         }
     });
-    db::sqlite::setServerFinalizer([](sqlite3* conn, const db::sqlite::ConnectionContext&) {
-        server::finalizeConnection(conn);
-    });
+    db::sqlite::setServerFinalizer(
+        [](sqlite3* conn, const db::sqlite::ConnectionContext&) { server::finalizeConnection(conn); });
 }
 
 } // namespace erp

@@ -21,8 +21,8 @@ std::string hashPassword(const std::string& password, uint32_t iterations)
     if (iterations == 0) throw std::invalid_argument("password hash: zero iterations");
     const std::vector<uint8_t> salt = crypto::randomBytes(kSaltBytes);
     const std::vector<uint8_t> hash = crypto::pbkdf2Sha256(password, salt, iterations, kHashBytes);
-    return std::string(kScheme) + "$" + std::to_string(iterations) + "$" +
-        crypto::toHex(salt.data(), salt.size()) + "$" + crypto::toHex(hash.data(), hash.size());
+    return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + crypto::toHex(salt.data(), salt.size()) +
+        "$" + crypto::toHex(hash.data(), hash.size());
 }
 
 bool verifyPassword(const std::string& password, const std::string& stored)

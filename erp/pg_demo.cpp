@@ -11,6 +11,7 @@
 
 #include <libpq-fe.h>
 
+#include "text/numbers.h"
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -20,7 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "text/numbers.h"
 
 namespace erp::pg {
 namespace {
@@ -47,7 +47,8 @@ using Conn = std::unique_ptr<PGconn, ConnDeleter>;
 // One statement with bound text parameters; throws with the server's text.
 Result run(PGconn* c, const std::string& sql, const std::vector<const char*>& params, const char* what)
 {
-    Result r(PQexecParams(c, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+    Result r(
+        PQexecParams(c, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
     const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(std::string(what) + ": " + serverMessage(c));
     return r;
@@ -205,9 +206,7 @@ public:
                 std::snprintf(num, sizeof num, "%lld", static_cast<long long>(c.i));
                 buffer_ += num;
                 break;
-            case demo::Cell::Real:
-                buffer_ += text::significantText(c.d, 15);
-                break;
+            case demo::Cell::Real: buffer_ += text::significantText(c.d, 15); break;
             case demo::Cell::Date: appendDate(buffer_, c.d); break;
             case demo::Cell::Text: appendText(buffer_, c.s); break;
             case demo::Cell::Blob: {
@@ -302,7 +301,10 @@ void createRoles(PGconn* admin, const std::vector<LoginRole>& users, std::vector
     if (PQntuples(g.get()) > 0) run(admin, "ALTER ROLE " + group + " NOLOGIN", {}, "role NORVA_USER");
     for (const auto& u : users) {
         const char* p[] = {u.name.c_str()};
-        Result r = run(admin, "SELECT rolsuper OR rolcreaterole OR rolreplication OR rolbypassrls FROM pg_catalog.pg_roles WHERE rolname = $1", {p[0]}, "roles");
+        Result r = run(
+            admin,
+            "SELECT rolsuper OR rolcreaterole OR rolreplication OR rolbypassrls FROM pg_catalog.pg_roles WHERE rolname = $1",
+            {p[0]}, "roles");
         if (PQntuples(r.get()) == 1 && std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0)
             fail("the role " + u.name + " administers the server; it cannot become an ERP user");
         char* verifier = PQencryptPasswordConn(admin, u.password->c_str(), u.name.c_str(), "scram-sha-256");
@@ -487,7 +489,8 @@ DemoSummary createDemoDatabase(const std::string& uri, const DemoOptions& o)
     Conn admin = connectTo(t, "postgres");
     const std::string db = ident(admin.get(), t.dbname);
     {
-        Result r = run(admin.get(), "SELECT 1 FROM pg_catalog.pg_database WHERE datname = $1", {t.dbname.c_str()}, "databases");
+        Result r = run(admin.get(), "SELECT 1 FROM pg_catalog.pg_database WHERE datname = $1", {t.dbname.c_str()},
+                       "databases");
         if (PQntuples(r.get()) > 0) {
             if (!o.force) fail("database " + t.dbname + " already exists (use force to replace it)");
             run(admin.get(), "DROP DATABASE " + db + " WITH (FORCE)", {}, "cannot drop the existing database");
@@ -518,7 +521,8 @@ DemoSummary createDemoDatabase(const std::string& uri, const DemoOptions& o)
         handOverRoutines(c.get(), owner);
         // (a database owner that is no superuser is told, table by table, of the
         // server's own tables it may not analyze)
-        execScript(c.get(), "SET client_min_messages = error; ANALYZE; SET client_min_messages = warning", "statistics");
+        execScript(c.get(), "SET client_min_messages = error; ANALYZE; SET client_min_messages = warning",
+                   "statistics");
     } catch (...) {
         sqlState(admin.get(), "DROP DATABASE IF EXISTS " + db + " WITH (FORCE)");
         for (const auto& r : newRoles) sqlState(admin.get(), "DROP ROLE IF EXISTS " + ident(admin.get(), r));

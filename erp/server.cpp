@@ -14,14 +14,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <exception>
-#include <new>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -103,10 +103,7 @@ bool prepareOnce(sqlite3_context* ctx, SessionState* st, Stmt& held, const char*
 std::mutex g_mutex;
 std::map<sqlite3*, std::unique_ptr<SessionState>> g_sessions;
 
-SessionState* stateOf(sqlite3_context* ctx)
-{
-    return static_cast<SessionState*>(sqlite3_user_data(ctx));
-}
+SessionState* stateOf(sqlite3_context* ctx) { return static_cast<SessionState*>(sqlite3_user_data(ctx)); }
 
 void resultError(sqlite3_context* ctx, const std::string& msg)
 {
@@ -124,7 +121,8 @@ void resultNumber(sqlite3_context* ctx, double v)
 std::string textArg(sqlite3_value* v)
 {
     const unsigned char* t = sqlite3_value_text(v);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)))
+             : std::string();
 }
 
 // ---------------------------------------------------------------------------
@@ -549,7 +547,9 @@ bool loadBoxValues(SessionState* st, const Stamp& now, std::string& err)
                 b.values.reserve(b.numbers.capacity());
             }
         }
-        Stmt q(st->db, "SELECT NUMERO_CAIXA, SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM main.NORVA_PCP__LOTE_ENTRADA ORDER BY NUMERO_CAIXA");
+        Stmt q(
+            st->db,
+            "SELECT NUMERO_CAIXA, SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM main.NORVA_PCP__LOTE_ENTRADA ORDER BY NUMERO_CAIXA");
         while (q.step()) {
             b.numbers.push_back(sqlite3_column_int64(q.get(), 0));
             b.values.push_back(costOf(st->costs, sqlite3_column_int64(q.get(), 1), sqlite3_column_double(q.get(), 2)));
@@ -564,7 +564,8 @@ bool loadBoxValues(SessionState* st, const Stamp& now, std::string& err)
         if (span <= static_cast<int64_t>(b.numbers.size()) * 2 + 1024) {
             b.first = b.numbers.front();
             b.dense.assign(static_cast<size_t>(span), std::nan(""));
-            for (size_t i = 0; i < b.numbers.size(); ++i) b.dense[static_cast<size_t>(b.numbers[i] - b.first)] = b.values[i];
+            for (size_t i = 0; i < b.numbers.size(); ++i)
+                b.dense[static_cast<size_t>(b.numbers[i] - b.first)] = b.values[i];
             b.numbers.clear();
             b.numbers.shrink_to_fit();
             b.values.clear();
@@ -620,7 +621,8 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv)
             }
             if (!cache.dense.empty()) {
                 const double k = n - static_cast<double>(cache.first);
-                if (k < 0 || k >= static_cast<double>(cache.dense.size()) || std::isnan(cache.dense[static_cast<size_t>(k)]))
+                if (k < 0 || k >= static_cast<double>(cache.dense.size()) ||
+                    std::isnan(cache.dense[static_cast<size_t>(k)]))
                     sqlite3_result_null(ctx);
                 else
                     sqlite3_result_double(ctx, cache.dense[static_cast<size_t>(k)]);
@@ -637,8 +639,9 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 
     // Point lookup of the box.
-    if (!prepareOnce(ctx, st, st->boxStmt,
-                     "SELECT SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM main.NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = ?1"))
+    if (!prepareOnce(
+            ctx, st, st->boxStmt,
+            "SELECT SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM main.NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = ?1"))
         return;
     sqlite3_stmt* q = st->boxStmt.get();
     sqlite3_reset(q);

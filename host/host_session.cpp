@@ -32,8 +32,7 @@ std::string env(const char* name)
 
 std::string masked(std::string text, const std::string& secret)
 {
-    if (secret.empty())
-        return text;
+    if (secret.empty()) return text;
     for (size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p + 8))
         text.replace(p, secret.size(), "********");
     return text;
@@ -44,11 +43,9 @@ std::string masked(std::string text, const std::string& secret)
 // that is no company); 1 when the setting is empty.
 double companyCode(const std::string& setting)
 {
-    if (setting.empty())
-        return 1;
+    if (setting.empty()) return 1;
     const auto code = text::readInteger(setting);
-    if (!code)
-        throw std::runtime_error("DEFAULT COMPANY in the settings is not a company code: \"" + setting + "\"");
+    if (!code) throw std::runtime_error("DEFAULT COMPANY in the settings is not a company code: \"" + setting + "\"");
     return static_cast<double>(*code);
 }
 
@@ -66,8 +63,7 @@ std::string randomText(size_t length, const std::string& alphabet)
     std::string out;
     while (out.size() < length) {
         const char c = alphabet[rd() % alphabet.size()];
-        if (out.empty() && !std::isalpha(static_cast<unsigned char>(c)))
-            continue;
+        if (out.empty() && !std::isalpha(static_cast<unsigned char>(c))) continue;
         out += c;
     }
     return out;
@@ -119,8 +115,7 @@ Prepared prepare(const std::string& databasePath, const std::string& defaultData
     const fs::path dbPath = fs::absolute(p.databasePath);
     p.databasePath = dbPath.string();
     const bool exists = fs::exists(dbPath);
-    if (!exists && !createDemo)
-        throw std::runtime_error("database not found: " + named);
+    if (!exists && !createDemo) throw std::runtime_error("database not found: " + named);
 
     if (noCredentials()) {
         // No deployment settings: the demo deployment's file beside the database.
@@ -191,9 +186,9 @@ db::ConnectionHandle connect(const Credentials& c, const std::string& databasePa
     return h;
 }
 
-std::vector<std::pair<std::string, std::string>> sessionRows(
-    const Credentials& c, const std::string& databasePath, int language,
-    const std::vector<std::pair<std::string, std::string>>& extra)
+std::vector<std::pair<std::string, std::string>>
+sessionRows(const Credentials& c, const std::string& databasePath, int language,
+            const std::vector<std::pair<std::string, std::string>>& extra)
 {
     std::vector<std::pair<std::string, std::string>> rows = {
         {"SERVER NAME", databasePath},
@@ -227,8 +222,7 @@ std::string defaultDatabasePath()
     QCoreApplication::setApplicationName(QStringLiteral("est026-host"));
     QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QCoreApplication::setApplicationName(app);
-    if (dir.isEmpty())
-        dir = QDir::current().absoluteFilePath(QStringLiteral("out"));
+    if (dir.isEmpty()) dir = QDir::current().absoluteFilePath(QStringLiteral("out"));
     return QDir(dir).absoluteFilePath(QStringLiteral("demo-erp.db")).toStdString();
 }
 

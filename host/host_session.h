@@ -60,8 +60,8 @@ void publish(db::ConnectionHandle handle, const std::vector<std::pair<std::strin
 
 // The rows the host publishes: its connection parameters except the
 // password, then LANGUAGE, then the extra rows asked for.
-std::vector<std::pair<std::string, std::string>> sessionRows(
-    const Credentials& c, const std::string& databasePath, int language,
-    const std::vector<std::pair<std::string, std::string>>& extra);
+std::vector<std::pair<std::string, std::string>>
+sessionRows(const Credentials& c, const std::string& databasePath, int language,
+            const std::vector<std::pair<std::string, std::string>>& extra);
 
 } // namespace host

@@ -11,8 +11,8 @@
 #include "host/host_session.h"
 #include "module/exports.h"
 
-#include "erp/erp_server.h"
 #include "db/settings.h"
+#include "erp/erp_server.h"
 #include "text/secrets.h"
 
 #include <QAction>
@@ -53,8 +53,7 @@ bool traceOn = false;
 
 void trace(const std::string& line)
 {
-    if (traceOn)
-        std::fprintf(stderr, "est026-host: %s\n", line.c_str());
+    if (traceOn) std::fprintf(stderr, "est026-host: %s\n", line.c_str());
 }
 
 void usage()
@@ -69,37 +68,30 @@ bool parse(int argc, char** argv, Options& o)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&](std::string& out) {
-            if (i + 1 >= argc)
-                return false;
+            if (i + 1 >= argc) return false;
             out = argv[++i];
             return true;
         };
         std::string v;
         if (a == "--database") {
-            if (!next(o.database) || o.database.empty())
-                return false;
+            if (!next(o.database) || o.database.empty()) return false;
         } else if (a == "--create-demo") {
             o.createDemo = true;
         } else if (a == "--module") {
-            if (!next(o.module))
-                return false;
+            if (!next(o.module)) return false;
         } else if (a == "--language") {
-            if (!next(v))
-                return false;
+            if (!next(v)) return false;
             try {
                 size_t used = 0;
                 o.language = std::stoi(v, &used);
-                if (used != v.size())
-                    return false;
+                if (used != v.size()) return false;
             } catch (const std::exception&) {
                 return false;
             }
         } else if (a == "--publish") {
-            if (!next(v))
-                return false;
+            if (!next(v)) return false;
             const auto eq = v.find('=');
-            if (eq == std::string::npos || eq == 0)
-                return false;
+            if (eq == std::string::npos || eq == 0) return false;
             o.publish.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (a == "--modeless") {
             o.modeless = true;
@@ -167,8 +159,8 @@ bool load(const std::string& path, Module& m)
     m.report = reinterpret_cast<Est026ReportFn>(dlsym(m.lib, EST026_REPORT_NAME));
     m.libExit = reinterpret_cast<Est026LibExitFn>(dlsym(m.lib, EST026_LIBEXIT_NAME));
     if (!m.dbSync || !m.report || !m.libExit) {
-        std::fprintf(stderr, "est026-host: %s lacks one of the exports %s, %s, %s\n", path.c_str(),
-                     EST026_DBSYNC_NAME, EST026_REPORT_NAME, EST026_LIBEXIT_NAME);
+        std::fprintf(stderr, "est026-host: %s lacks one of the exports %s, %s, %s\n", path.c_str(), EST026_DBSYNC_NAME,
+                     EST026_REPORT_NAME, EST026_LIBEXIT_NAME);
         dlclose(m.lib);
         m.lib = nullptr;
         return false;
@@ -198,8 +190,7 @@ QList<QWidget*> reportWindows()
 {
     QList<QWidget*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == QString::fromUtf8(kReportTitle))
-            out.append(w);
+        if (w->isVisible() && w->windowTitle() == QString::fromUtf8(kReportTitle)) out.append(w);
     return out;
 }
 
@@ -212,8 +203,7 @@ std::string reportCall(bool modal)
 int smoke(Module& m, db::ConnectionHandle handle, bool modeless)
 {
     bool ok = call(
-        "DBSync(0, " + std::to_string(handle) + ", 0)", [&] { m.dbSync(0, handle, 0); },
-        nullptr, true);
+        "DBSync(0, " + std::to_string(handle) + ", 0)", [&] { m.dbSync(0, handle, 0); }, nullptr, true);
     bool seen = false;
     if (ok && !modeless) {
         // The modal showing runs its own loop: close it from a timer.
@@ -221,8 +211,7 @@ int smoke(Module& m, db::ConnectionHandle handle, bool modeless)
         closer.setInterval(50);
         QObject::connect(&closer, &QTimer::timeout, [&] {
             QWidget* w = QApplication::activeModalWidget();
-            if (!w)
-                return;
+            if (!w) return;
             const std::string title = w->windowTitle().toStdString();
             trace("modal window shown: \"" + title + "\"; closing it");
             seen = seen || title == kReportTitle;
@@ -279,25 +268,21 @@ int main(int argc, char** argv)
     db::ConnectionHandle handle = db::kNoHandle;
     try {
         prepared = host::prepare(o.database, host::defaultDatabasePath(), o.createDemo);
-        if (prepared.createdSettings)
-            trace("created demo settings " + prepared.settingsPath);
-        if (prepared.createdDatabase)
-            trace("created demo database " + text::maskedDatabaseName(prepared.databasePath));
+        if (prepared.createdSettings) trace("created demo settings " + prepared.settingsPath);
+        if (prepared.createdDatabase) trace("created demo database " + text::maskedDatabaseName(prepared.databasePath));
         erp::installServer();
         handle = host::connect(prepared.credentials, prepared.databasePath);
         trace("connected to " + text::maskedDatabaseName(prepared.databasePath));
         const auto rows = host::sessionRows(prepared.credentials, prepared.databasePath, o.language, o.publish);
         host::publish(handle, rows);
-        for (const auto& r : rows)
-            trace("published *BDE*" + r.first);
+        for (const auto& r : rows) trace("published *BDE*" + r.first);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "est026-host: %s\n", text::withoutSecretsOf(e.what(), o.database).c_str());
         return 1;
     }
 
     Module m;
-    if (!load(o.module.empty() ? defaultModulePath() : o.module, m))
-        return 1;
+    if (!load(o.module.empty() ? defaultModulePath() : o.module, m)) return 1;
 
     int rc = 0;
     if (o.smoke) {
@@ -306,7 +291,8 @@ int main(int argc, char** argv)
         QApplication::setQuitOnLastWindowClosed(false);
         HostWindow win;
         win.setWindowTitle(QStringLiteral("ERP - est026-host"));
-        auto* label = new QLabel(QString::fromStdString("Banco de dados: " + text::maskedDatabaseName(prepared.databasePath)));
+        auto* label =
+            new QLabel(QString::fromStdString("Banco de dados: " + text::maskedDatabaseName(prepared.databasePath)));
         label->setMargin(12);
         win.setCentralWidget(label);
         QMenu* arq = win.menuBar()->addMenu(QStringLiteral("&Arquivo"));
@@ -324,7 +310,8 @@ int main(int argc, char** argv)
         QObject::connect(modeless, &QAction::triggered, [&] { open(false); });
         QObject::connect(sync, &QAction::triggered, [&] {
             try {
-                host::publish(handle, host::sessionRows(prepared.credentials, prepared.databasePath, o.language, o.publish));
+                host::publish(handle,
+                              host::sessionRows(prepared.credentials, prepared.databasePath, o.language, o.publish));
             } catch (const std::exception& e) {
                 QMessageBox::critical(&win, QStringLiteral("est026-host"), QString::fromUtf8(e.what()));
                 return;

@@ -52,17 +52,18 @@ public:
     bool eof() const override { return row_ >= n_; }
     int fieldIndex(std::string_view name) const override
     {
-        static const char* names[] = {"SEQUENCIAL_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
-                                      "CAIXAS", "PESO", "VALOR_UNITARIO", "VALOR_TOTAL", "P_EMPRESA", "USUARIO"};
+        static const char* names[] = {"SEQUENCIAL_LINHA", "DESCRICAO_LINHA",
+                                      "CODIGO_PRODUTO",   "DESCRICAO_PRODUTO",
+                                      "CAIXAS",           "PESO",
+                                      "VALOR_UNITARIO",   "VALOR_TOTAL",
+                                      "P_EMPRESA",        "USUARIO"};
         for (int i = 0; i < 10; ++i)
-            if (name == names[i])
-                return i;
+            if (name == names[i]) return i;
         return -1;
     }
     report::Value fieldValue(int i) const override
     {
-        if (row_ >= n_)
-            return {};
+        if (row_ >= n_) return {};
         const long long r = static_cast<long long>(row_);
         const long long line = r / 40 + 1;
         const long long boxes = r % 13; // some zero boxes
@@ -144,8 +145,7 @@ int main(int argc, char** argv)
         report::Report r;
         layout(r);
         r.setPipeline(&data);
-        if (!r.prepare())
-            return 1;
+        if (!r.prepare()) return 1;
         { // page 1 ready for the screen: drawn at page width in a 800 px viewer
             QImage img(800, static_cast<int>(800 * 297 / 210.0), QImage::Format_RGB32);
             img.fill(Qt::white);
@@ -159,8 +159,7 @@ int main(int argc, char** argv)
         const double c1 = cpuNow();
         r.deviceType = report::DeviceType::PDFFile;
         r.outputFileName = out;
-        if (!r.printToDevices())
-            return 1;
+        if (!r.printToDevices()) return 1;
         const double seconds = since(t1);
         const double cpu = cpuNow() - c1;
         std::printf("mode=engine rows=%zu pages=%d seconds=%.4f cpu_seconds=%.4f first_page_ms=%.2f "
@@ -173,11 +172,9 @@ int main(int argc, char** argv)
         report::Report r;
         layout(r);
         r.setPipeline(&data);
-        if (!r.prepare())
-            return 1;
+        if (!r.prepare()) return 1;
         std::vector<std::vector<report::DrawOp>> pages;
-        for (int n = 1; n <= r.pageCount(); ++n)
-            pages.push_back(report::pageOps(r, n));
+        for (int n = 1; n <= r.pageCount(); ++n) pages.push_back(report::pageOps(r, n));
         auto t1 = Clock::now();
         const double c1 = cpuNow();
         QPdfWriter w(QString::fromStdString(out));
@@ -186,8 +183,7 @@ int main(int argc, char** argv)
         QPainter p(&w);
         const double k = 600 / 25.4;
         for (std::size_t n = 0; n < pages.size(); ++n) {
-            if (n > 0)
-                w.newPage();
+            if (n > 0) w.newPage();
             report::drawOps(pages[n], p, k);
         }
         p.end();

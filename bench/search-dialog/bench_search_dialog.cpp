@@ -33,10 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double segundos(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+double segundos(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 const char* const kSql = "select numero_caixa \"Caixa\", descricao_produto \"Produto\", peso \"Peso\" "
                          "from norva.v_posicao_etiqueta";
@@ -44,23 +41,23 @@ const char* const kSql = "select numero_caixa \"Caixa\", descricao_produto \"Pro
 // The dialog's final statements, written for SQLite.
 const char* const kPlainOpen = "SELECT * FROM (SELECT NUMERO_CAIXA AS \"Caixa\", DESCRICAO_PRODUTO AS \"Produto\", "
                                "PESO AS \"Peso\" FROM NORVA__V_POSICAO_ETIQUETA)";
-const char* const kPlainBusca = "SELECT * FROM (SELECT NUMERO_CAIXA AS \"Caixa\", DESCRICAO_PRODUTO AS \"Produto\", "
-                                "PESO AS \"Peso\" FROM NORVA__V_POSICAO_ETIQUETA) WHERE upper(\"Produto\") LIKE '%BOV%'";
-const char* const kPlainOrdem = "SELECT * FROM (SELECT NUMERO_CAIXA AS \"Caixa\", DESCRICAO_PRODUTO AS \"Produto\", "
-                                "PESO AS \"Peso\" FROM NORVA__V_POSICAO_ETIQUETA) WHERE upper(\"Produto\") LIKE '%BOV%' "
-                                "ORDER BY \"Produto\"";
+const char* const kPlainBusca =
+    "SELECT * FROM (SELECT NUMERO_CAIXA AS \"Caixa\", DESCRICAO_PRODUTO AS \"Produto\", "
+    "PESO AS \"Peso\" FROM NORVA__V_POSICAO_ETIQUETA) WHERE upper(\"Produto\") LIKE '%BOV%'";
+const char* const kPlainOrdem =
+    "SELECT * FROM (SELECT NUMERO_CAIXA AS \"Caixa\", DESCRICAO_PRODUTO AS \"Produto\", "
+    "PESO AS \"Peso\" FROM NORVA__V_POSICAO_ETIQUETA) WHERE upper(\"Produto\") LIKE '%BOV%' "
+    "ORDER BY \"Produto\"";
 
 double plain(sqlite3* con, const char* sql, long long& linhas)
 {
     const auto t0 = Clock::now();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(con, sql, -1, &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(con));
+    if (sqlite3_prepare_v2(con, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(con));
     linhas = 0;
     const int n = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i)
-            switch (sqlite3_column_type(st, i)) {
+        for (int i = 0; i < n; ++i) switch (sqlite3_column_type(st, i)) {
             case SQLITE_INTEGER: (void)sqlite3_column_int64(st, i); break;
             case SQLITE_FLOAT: (void)sqlite3_column_double(st, i); break;
             case SQLITE_TEXT: (void)sqlite3_column_text(st, i); break;
@@ -76,13 +73,11 @@ double plain(sqlite3* con, const char* sql, long long& linhas)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rounds = 5;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
 
     testsupport::DemoSetup setup;
     setup.folderPrefix = "est026-bench-search";
@@ -105,8 +100,7 @@ int main(int argc, char** argv)
             bestPlain[1] = std::min(bestPlain[1], plain(con, kPlainBusca, rowsPlain[1]));
             bestPlain[2] = std::min(bestPlain[2], plain(con, kPlainOrdem, rowsPlain[2]));
         };
-        if (r % 2)
-            ladoPlano();
+        if (r % 2) ladoPlano();
         f.Word_Search->clear();
         f.ComboBox2->setCurrentIndex(2);
         double t[3] = {0, 0, 0};
@@ -136,18 +130,15 @@ int main(int argc, char** argv)
         };
         QTimer::singleShot(0, etapas);
         f.Open(kSql, 1, 2, 3, pgWordSearch, "");
-        for (int i = 0; i < 3; ++i)
-            best[i] = std::min(best[i], t[i]);
-        if (r % 2 == 0)
-            ladoPlano();
+        for (int i = 0; i < 3; ++i) best[i] = std::min(best[i], t[i]);
+        if (r % 2 == 0) ladoPlano();
     }
     sqlite3_close(con);
     const char* nomes[3] = {"open", "word search", "title sort"};
     for (int i = 0; i < 3; ++i) {
-        std::printf("%-12s dialog %8.1f ms (%lld rows)   plain SQLite %8.1f ms (%lld rows)\n", nomes[i],
-                    best[i] * 1000, rowsDialog[i], bestPlain[i] * 1000, rowsPlain[i]);
-        if (rowsDialog[i] != rowsPlain[i])
-            std::fprintf(stderr, "row counts differ at %s\n", nomes[i]);
+        std::printf("%-12s dialog %8.1f ms (%lld rows)   plain SQLite %8.1f ms (%lld rows)\n", nomes[i], best[i] * 1000,
+                    rowsDialog[i], bestPlain[i] * 1000, rowsPlain[i]);
+        if (rowsDialog[i] != rowsPlain[i]) std::fprintf(stderr, "row counts differ at %s\n", nomes[i]);
     }
     std::printf("search dialog (100,000 rows): open %.2fx, word search %.2fx, title sort %.2fx plain SQLite (max)\n",
                 best[0] / bestPlain[0], best[1] / bestPlain[1], best[2] / bestPlain[2]);

@@ -16,6 +16,7 @@
 #include "db/settings.h"
 #include "reports/q_linha_sql.h"
 
+#include "text/numbers.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,7 +30,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include "text/numbers.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ void prepare(db::Query& q, db::DateTime today)
     q.paramByName("DATA_BASE").setAsDateTime(today);
     q.paramByName("P_ID_TIPO_CONSERVACAO").setAsFloat(0);
     AlternaSecoesSQL(q, QLinhaSecoes(), false);
-    for (const char* s : {"P_CODIGO_EMPRESA", "P_CANCELADO", "P_EXPEDIDO", "P_BLOQUEADO"}) AlternaSecoesSQL(q, {s}, true);
+    for (const char* s : {"P_CODIGO_EMPRESA", "P_CANCELADO", "P_EXPEDIDO", "P_BLOQUEADO"})
+        AlternaSecoesSQL(q, {s}, true);
     q.paramByName("litar_fornecedor").setAsInteger(0);
 }
 
@@ -103,14 +104,14 @@ std::vector<double> runPsql(const std::string& adminUri, const db::Connection::S
         std::string args;
         for (size_t i = 0; i < st.values.size(); ++i) args += (i ? ", " : "") + literal(st.values[i]);
         const std::string exec = st.values.empty() ? "EXECUTE est026_q;\n" : "EXECUTE est026_q(" + args + ");\n";
-        f << "\\o /dev/null\n"
-          << exec << "\\o\n"; // warm-up, untimed
+        f << "\\o /dev/null\n" << exec << "\\o\n"; // warm-up, untimed
         f << "CREATE TEMP TABLE est026_rows AS " << exec;
         f << "SELECT 'rows ' || COUNT(*) FROM est026_rows;\n";
         f << "\\timing on\n\\o /dev/null\n";
         for (int i = 0; i < repeat; ++i) f << exec;
     }
-    const std::string cmd = "psql -X -q -A -t -v ON_ERROR_STOP=1 -d '" + adminUri + "' -f '" + script + "' > '" + out + "' 2>&1";
+    const std::string cmd =
+        "psql -X -q -A -t -v ON_ERROR_STOP=1 -d '" + adminUri + "' -f '" + script + "' > '" + out + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     std::ifstream in(out);
     std::string line, all;

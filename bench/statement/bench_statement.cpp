@@ -119,8 +119,7 @@ Figures runLayer(db::Query& q, db::DateTime hoje)
     q.paramByName("P_DATA_FINAL").setAsDate(hoje);
     q.paramByName("P_DIA_ESTOQUE_INI").setAsFloat(0);
     q.paramByName("P_DIA_ESTOQUE_FIM").setAsFloat(9999);
-    for (const char* c : {"P_TENDAL", "P_DESOSSA", "P_MIUDO", "P_SUBPRODUTO"})
-        q.paramByName(c).setAsFloat(1);
+    for (const char* c : {"P_TENDAL", "P_DESOSSA", "P_MIUDO", "P_SUBPRODUTO"}) q.paramByName(c).setAsFloat(1);
     q.paramByName("FILTRA_SIF").setAsFloat(0);
     q.paramByName("DATA_BASE").setAsDateTime(hoje);
     q.paramByName("P_ID_TIPO_CONSERVACAO").setAsFloat(0);
@@ -133,8 +132,7 @@ Figures runLayer(db::Query& q, db::DateTime hoje)
     const int nf = q.fieldCount();
     db::Field& caixas = q.fieldByName("CAIXAS");
     for (q.first(); !q.eof(); q.next()) {
-        for (int i = 0; i < nf; ++i)
-            (void)q.field(i).value();
+        for (int i = 0; i < nf; ++i) (void)q.field(i).value();
         f.boxes += caixas.asInteger();
         ++f.rows;
     }
@@ -157,8 +155,7 @@ Figures runPlain(sqlite3* h, db::DateTime hoje)
     sqlite3_bind_double(st, 7, hoje);
     sqlite3_bind_double(st, 8, 0);
     sqlite3_bind_int(st, 9, 0);
-    for (int i = 10; i <= 13; ++i)
-        sqlite3_bind_double(st, i, 1);
+    for (int i = 10; i <= 13; ++i) sqlite3_bind_double(st, i, 1);
     sqlite3_bind_double(st, 14, 0);
     sqlite3_bind_double(st, 15, 9999);
     sqlite3_bind_double(st, 16, 0);
@@ -248,8 +245,8 @@ int main(int argc, char** argv)
         const Figures wl = runLayer(q, hoje);
         const Figures wp = runPlain(h, hoje);
         if (wl.rows != wp.rows || wl.boxes != wp.boxes) {
-            std::cerr << "results differ: layer " << wl.rows << " rows / " << wl.boxes << " boxes, plain "
-                      << wp.rows << " rows / " << wp.boxes << " boxes\n";
+            std::cerr << "results differ: layer " << wl.rows << " rows / " << wl.boxes << " boxes, plain " << wp.rows
+                      << " rows / " << wp.boxes << " boxes\n";
             return 1;
         }
         std::vector<double> tl, tp;

@@ -113,15 +113,13 @@ Plain runPlain(sqlite3* h, bool analytic)
     if (sqlite3_prepare_v2(h, kPlainSql, -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(std::string("plain statement: ") + sqlite3_errmsg(h));
     sqlite3_bind_double(st, 1, 1);
-    for (int i = 2; i <= 4; ++i)
-        sqlite3_bind_double(st, i, 0);
+    for (int i = 2; i <= 4; ++i) sqlite3_bind_double(st, i, 0);
     sqlite3_bind_double(st, 5, std::floor(hoje) - 30);
     sqlite3_bind_double(st, 6, std::floor(hoje));
     sqlite3_bind_double(st, 7, hoje);
     sqlite3_bind_double(st, 8, 0);
     sqlite3_bind_int(st, 9, analytic ? 1 : 0);
-    for (int i = 10; i <= 13; ++i)
-        sqlite3_bind_double(st, i, 1);
+    for (int i = 10; i <= 13; ++i) sqlite3_bind_double(st, i, 1);
     sqlite3_bind_double(st, 14, 0);
     sqlite3_bind_double(st, 15, 9999);
     sqlite3_bind_double(st, 16, 0);
@@ -142,8 +140,7 @@ Plain runPlain(sqlite3* h, bool analytic)
         ++p.rows;
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error("plain statement failed");
+    if (rc != SQLITE_DONE) throw std::runtime_error("plain statement failed");
     p.seconds = since(t0);
     return p;
 }
@@ -170,14 +167,12 @@ Shown runReport(TF_REstoqueFisicoValorizadoQuelmar& w, bool analytic)
         const QPixmap page = preview.ppViewer1->viewport()->grab(); // page 1 painted
         s.seconds = since(t0);
         s.pages = r.pageCount();
-        if (page.isNull() || preview.ppViewer1->currentPage() != 1)
-            throw std::runtime_error("page 1 was not shown");
+        if (page.isNull() || preview.ppViewer1->currentPage() != 1) throw std::runtime_error("page 1 was not shown");
         preview.ppViewer1->setReport(nullptr);
     };
     t0 = Clock::now();
     w.B_Visualiza->click();
-    if (s.seconds == 0)
-        throw std::runtime_error("the preview was not reached");
+    if (s.seconds == 0) throw std::runtime_error("the preview was not reached");
     s.rows = static_cast<long>(w.Q_Linha->recordCount());
     return s;
 }
@@ -191,8 +186,7 @@ long peakKb()
 
 int create(const fs::path& dbPath, const fs::path& iniPath, long boxes)
 {
-    if (fs::exists(dbPath) && fs::exists(iniPath))
-        return 0;
+    if (fs::exists(dbPath) && fs::exists(iniPath)) return 0;
     std::printf("creating %s (%ld boxes, once)...\n", dbPath.c_str(), boxes);
     std::fflush(stdout);
     fs::remove(dbPath);
@@ -211,8 +205,7 @@ int create(const fs::path& dbPath, const fs::path& iniPath, long boxes)
 
 int measure(int argc, char** argv, const fs::path& dbPath, const fs::path& iniPath, int repeat)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::setenv("EST026_SETTINGS", iniPath.c_str(), 1);
     for (const char* v : {"EST026_SERVER_NAME", "EST026_USER_NAME", "EST026_PASSWORD", "EST026_ROLE_PASSWORD"})
@@ -235,7 +228,9 @@ int measure(int argc, char** argv, const fs::path& dbPath, const fs::path& iniPa
     erp::server::initConnection(h, s.userName, s.password);
 
     ui::MessageScript messages;
-    messages.onShow = [](const ui::ShownMessage& m) { std::fprintf(stderr, "%s: %s\n", m.title.c_str(), m.text.c_str()); };
+    messages.onShow = [](const ui::ShownMessage& m) {
+        std::fprintf(stderr, "%s: %s\n", m.title.c_str(), m.text.c_str());
+    };
     TF_REstoqueFisicoValorizadoQuelmar w;
     w.FormShow();
     // Every warehouse of the company, every chamber's boxes.
@@ -255,8 +250,7 @@ int measure(int argc, char** argv, const fs::path& dbPath, const fs::path& iniPa
         plain.seconds = 1e300;
         for (int i = 0; i < repeat; ++i) {
             const Shown r = runReport(w, analytic);
-            if (r.seconds < best.seconds)
-                best = r;
+            if (r.seconds < best.seconds) best = r;
             plain.seconds = std::min(plain.seconds, runPlain(h, analytic).seconds);
         }
         std::printf("mode=%s report_s=%.4f plain_s=%.4f rows=%ld pages=%d\n", analytic ? "analytic" : "synthetic",
@@ -275,12 +269,12 @@ int main(int argc, char** argv)
 {
     try {
         const std::string cmd = argc > 1 ? argv[1] : "";
-        if (cmd == "create" && argc == 5)
-            return create(argv[2], argv[3], std::stol(argv[4]));
+        if (cmd == "create" && argc == 5) return create(argv[2], argv[3], std::stol(argv[4]));
         if (cmd == "measure" && (argc == 4 || argc == 5))
             return measure(argc, argv, argv[2], argv[3], argc == 5 ? std::max(1, std::stoi(argv[4])) : 3);
-        std::fprintf(stderr, "usage: est026-bench-stock-report create DB INI BOXES\n"
-                             "       est026-bench-stock-report measure DB INI [REPEAT]\n");
+        std::fprintf(stderr,
+                     "usage: est026-bench-stock-report create DB INI BOXES\n"
+                     "       est026-bench-stock-report measure DB INI [REPEAT]\n");
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "est026-bench-stock-report: %s\n", e.what());

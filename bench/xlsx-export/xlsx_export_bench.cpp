@@ -144,7 +144,9 @@ int main(int argc, char** argv)
                 }
                 switch (f.type()) {
                 case db::FieldType::Integer: sqlite3_bind_int64(st, i + 1, f.value().toInt64() + r % 7); break;
-                case db::FieldType::Float: sqlite3_bind_double(st, i + 1, f.asFloat() * (1.0 + (r % 97) / 1000.0)); break;
+                case db::FieldType::Float:
+                    sqlite3_bind_double(st, i + 1, f.asFloat() * (1.0 + (r % 97) / 1000.0));
+                    break;
                 case db::FieldType::Date:
                 case db::FieldType::DateTime: {
                     const std::string iso = db::formatIsoDate(f.asDateTime() + r % 365);
@@ -192,7 +194,9 @@ int main(int argc, char** argv)
                 db::Field& fl = q.field(i);
                 if (i) std::fputc('\t', f);
                 switch (fl.type()) {
-                case db::FieldType::Integer: std::fprintf(f, "%lld", static_cast<long long>(fl.isNull() ? 0 : fl.value().toInt64())); break;
+                case db::FieldType::Integer:
+                    std::fprintf(f, "%lld", static_cast<long long>(fl.isNull() ? 0 : fl.value().toInt64()));
+                    break;
                 case db::FieldType::Float: std::fprintf(f, "%.17g", fl.asFloat()); break;
                 case db::FieldType::Date:
                 case db::FieldType::DateTime: std::fprintf(f, "%.17g", fl.isNull() ? 0.0 : fl.asDateTime()); break;
@@ -224,7 +228,7 @@ int main(int argc, char** argv)
         std::cerr << "the export failed: " << (msgs.shown().empty() ? "" : msgs.shown()[0].text) << "\n";
         return 1;
     }
-    std::printf("rows=%ld cpu_seconds=%.4f wall_seconds=%.4f peak_kb=%ld export_peak_kb=%ld\n", rows, cpu, wall,
-                peak, std::max(0L, peak - before));
+    std::printf("rows=%ld cpu_seconds=%.4f wall_seconds=%.4f peak_kb=%ld export_peak_kb=%ld\n", rows, cpu, wall, peak,
+                std::max(0L, peak - before));
     return 0;
 }

@@ -17,7 +17,8 @@ std::string lowerText(const std::string& s) { return text::toLowerAscii(s); }
 bool isNameChar(char c)
 {
     auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' || u == '#' || u >= 0x80; // bytes of non-ASCII (UTF-8) letters
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' ||
+        u == '#' || u >= 0x80; // bytes of non-ASCII (UTF-8) letters
 }
 
 [[noreturn]] void closedDataSet() { throw Error("Cannot perform this operation on a closed dataset"); }
@@ -129,10 +130,7 @@ Session& Session::defaultSession()
     return s;
 }
 
-ConnectionHandle Session::openConnection(const ParamList& params)
-{
-    return issueHandle(connectDriver(params));
-}
+ConnectionHandle Session::openConnection(const ParamList& params) { return issueHandle(connectDriver(params)); }
 
 ConnectionHandle Session::issueHandle(std::shared_ptr<Connection> c)
 {
@@ -153,10 +151,7 @@ void Session::closeConnection(ConnectionHandle h)
     d->connections.erase(it);
 }
 
-bool Session::isValidHandle(ConnectionHandle h) const
-{
-    return h != kNoHandle && d->connections.count(h) != 0;
-}
+bool Session::isValidHandle(ConnectionHandle h) const { return h != kNoHandle && d->connections.count(h) != 0; }
 
 std::shared_ptr<Connection> Session::connectionFor(ConnectionHandle h) const
 {
@@ -212,7 +207,8 @@ Database::~Database()
 void Database::setParams(const ParamList& p)
 {
     if (attached())
-        throw Error("Cannot change the parameters of database '" + name_ + "' while it is attached to a connection handle");
+        throw Error("Cannot change the parameters of database '" + name_ +
+                    "' while it is attached to a connection handle");
     params_ = p;
 }
 
@@ -226,10 +222,7 @@ void Database::setHandle(ConnectionHandle h)
     handle_ = h;
 }
 
-bool Database::connected() const
-{
-    return attached() || own_ != nullptr;
-}
+bool Database::connected() const { return attached() || own_ != nullptr; }
 
 void Database::open()
 {

@@ -137,19 +137,8 @@ private:
     std::vector<Query*> dataSets_;
 };
 
-enum class FieldType { Unknown,
-                       String,
-                       Integer,
-                       Float,
-                       Date,
-                       DateTime,
-                       Blob };
-enum class ParamType { Unknown,
-                       Float,
-                       Integer,
-                       String,
-                       Date,
-                       DateTime };
+enum class FieldType { Unknown, String, Integer, Float, Date, DateTime, Blob };
+enum class ParamType { Unknown, Float, Integer, String, Date, DateTime };
 
 class Param {
 public:
@@ -196,7 +185,9 @@ public:
     std::string displayText() const;
 
     Field(const Query* q, int index, std::string name, FieldType t)
-        : query_(q), index_(index), name_(std::move(name)), type_(t) { }
+        : query_(q), index_(index), name_(std::move(name)), type_(t)
+    {
+    }
 
 private:
     const Query* query_;

@@ -11,8 +11,7 @@
 
 namespace db {
 
-template <typename Key, typename Value, typename Hash = std::hash<Key>>
-class LruCache {
+template <typename Key, typename Value, typename Hash = std::hash<Key>> class LruCache {
 public:
     explicit LruCache(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) { }
 
@@ -24,8 +23,7 @@ public:
     Value* find(const Key& k)
     {
         auto it = index_.find(k);
-        if (it == index_.end())
-            return nullptr;
+        if (it == index_.end()) return nullptr;
         order_.splice(order_.begin(), order_, it->second);
         return &it->second->second;
     }
@@ -34,8 +32,7 @@ public:
     std::optional<Value> take(const Key& k)
     {
         auto it = index_.find(k);
-        if (it == index_.end())
-            return std::nullopt;
+        if (it == index_.end()) return std::nullopt;
         std::optional<Value> v(std::move(it->second->second));
         order_.erase(it->second);
         index_.erase(it);
@@ -47,8 +44,7 @@ public:
     // Returns the value now held for `k`.
     Value& put(Key k, Value v)
     {
-        if (Value* held = find(k))
-            return *held;
+        if (Value* held = find(k)) return *held;
         order_.emplace_front(k, std::move(v));
         index_.emplace(std::move(k), order_.begin());
         while (order_.size() > capacity_) {

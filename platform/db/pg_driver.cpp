@@ -23,10 +23,7 @@
 
 namespace db::pg {
 
-std::string dialectInstallSql()
-{
-    return generated::kDialectSql;
-}
+std::string dialectInstallSql() { return generated::kDialectSql; }
 
 bool isServerUri(const std::string& serverName)
 {
@@ -293,10 +290,8 @@ Variant readValue(PGresult* res, int row, int col, FieldType ft, Oid oid)
         if (tryParseDateTime(t, d)) return Variant::fromDate(d);
         return Variant::fromString(std::move(s));
     }
-    case FieldType::String:
-        return Variant::fromString(std::move(s));
-    case FieldType::Blob:
-        return Variant::fromBlob(std::vector<unsigned char>(s.begin(), s.end()));
+    case FieldType::String: return Variant::fromString(std::move(s));
+    case FieldType::Blob: return Variant::fromBlob(std::vector<unsigned char>(s.begin(), s.end()));
     }
     return Variant::fromString(std::move(s));
 }
@@ -313,7 +308,8 @@ FieldType settleNumbers(std::vector<std::vector<Variant>>& rows, size_t c)
     if (!anyReal) return anyNumber || rows.empty() ? FieldType::Integer : FieldType::String;
     for (auto& r : rows) {
         Variant& v = r[c];
-        if (v.type() == VarType::Integer || v.type() == VarType::Int64) v = Variant::fromDouble(static_cast<double>(v.toInt64()));
+        if (v.type() == VarType::Integer || v.type() == VarType::Int64)
+            v = Variant::fromDouble(static_cast<double>(v.toInt64()));
     }
     return FieldType::Float;
 }
@@ -468,9 +464,10 @@ PgConnection::PgConnection(const ParamList& params)
     try {
         user_ = user.empty() ? text::toUpperAscii(PQuser(conn_)) : user;
         // what the database offers
-        ResultHolder probe(PQexec(conn_, "SELECT to_regclass('public.\"ORA_SCHEMAS\"') IS NOT NULL, "
-                                         "to_regclass('public.\"ORA_SESSION_OBJECTS\"') IS NOT NULL, "
-                                         "to_regprocedure('public.ora_session_start()') IS NOT NULL"));
+        ResultHolder probe(PQexec(conn_,
+                                  "SELECT to_regclass('public.\"ORA_SCHEMAS\"') IS NOT NULL, "
+                                  "to_regclass('public.\"ORA_SESSION_OBJECTS\"') IS NOT NULL, "
+                                  "to_regprocedure('public.ora_session_start()') IS NOT NULL"));
         if (PQresultStatus(probe.r) != PGRES_TUPLES_OK) fail(probe.r);
         const bool schemas = std::strcmp(PQgetvalue(probe.r, 0, 0), "t") == 0;
         const bool sessionObjects = std::strcmp(PQgetvalue(probe.r, 0, 1), "t") == 0;
@@ -480,11 +477,13 @@ PgConnection::PgConnection(const ParamList& params)
             ResultHolder r(PQexec(conn_, "SELECT upper(\"NAME\") FROM public.\"ORA_SCHEMAS\" ORDER BY 1"));
             if (PQresultStatus(r.r) != PGRES_TUPLES_OK) fail(r.r);
             for (int i = 0; i < PQntuples(r.r); ++i)
-                if (!PQgetisnull(r.r, i, 0) && *PQgetvalue(r.r, i, 0)) options_.schemas.push_back(PQgetvalue(r.r, i, 0));
+                if (!PQgetisnull(r.r, i, 0) && *PQgetvalue(r.r, i, 0))
+                    options_.schemas.push_back(PQgetvalue(r.r, i, 0));
         }
         if (sessionObjects) {
-            ResultHolder r(PQexec(conn_, "SELECT upper(coalesce(nullif(\"SCHEMA_NAME\", '') || '.', '') || "
-                                         "\"OBJECT_NAME\") FROM public.\"ORA_SESSION_OBJECTS\""));
+            ResultHolder r(PQexec(conn_,
+                                  "SELECT upper(coalesce(nullif(\"SCHEMA_NAME\", '') || '.', '') || "
+                                  "\"OBJECT_NAME\") FROM public.\"ORA_SESSION_OBJECTS\""));
             if (PQresultStatus(r.r) != PGRES_TUPLES_OK) fail(r.r);
             for (int i = 0; i < PQntuples(r.r); ++i)
                 if (!PQgetisnull(r.r, i, 0)) options_.sessionObjects.insert(PQgetvalue(r.r, i, 0));
@@ -527,7 +526,8 @@ std::string PgConnection::unknownFunctionText(const std::string& msg)
         return generic;
     std::string name = msg.substr(head.size(), open - head.size());
     if (auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
-    if (!name.empty() && name.front() == '"' && name.back() == '"' && name.size() > 1) name = name.substr(1, name.size() - 2);
+    if (!name.empty() && name.front() == '"' && name.back() == '"' && name.size() > 1)
+        name = name.substr(1, name.size() - 2);
     std::string args = msg.substr(open + 1, close - open - 1);
     int count = text::trimmed(args).empty() ? 0 : 1;
     for (char c : args)
@@ -566,8 +566,8 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
         values[s.paramNames.size() + i] = s.extraValues[i].empty() ? nullptr : s.extraValues[i].c_str();
 
     // every value as text of no declared type (OID 0)
-    ResultHolder res(PQexecParams(conn_, s.sql.c_str(), static_cast<int>(n), nullptr, values.data(), nullptr,
-                                  nullptr, 0));
+    ResultHolder res(
+        PQexecParams(conn_, s.sql.c_str(), static_cast<int>(n), nullptr, values.data(), nullptr, nullptr, 0));
     ExecStatusType st = res.r ? PQresultStatus(res.r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(res.r);
 
@@ -588,8 +588,8 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
             if (t == FieldType::Unknown) t = typeFromOid(oids[uc], PQfmod(res.r, c));
             types[uc] = t;
             out->columns[uc].type = t;
-            out->columns[uc].name = uc < s.columnNames.size() && !s.columnNames[uc].empty() ? s.columnNames[uc]
-                                                                                            : PQfname(res.r, c);
+            out->columns[uc].name =
+                uc < s.columnNames.size() && !s.columnNames[uc].empty() ? s.columnNames[uc] : PQfname(res.r, c);
         }
         out->rows.reserve(static_cast<size_t>(nRows));
         for (int r = 0; r < nRows; ++r) {
@@ -706,9 +706,6 @@ ResultSet PgConnection::execute(const std::string& sql, const std::vector<BoundP
 
 } // namespace
 
-std::shared_ptr<Connection> connect(const ParamList& params)
-{
-    return std::make_shared<PgConnection>(params);
-}
+std::shared_ptr<Connection> connect(const ParamList& params) { return std::make_shared<PgConnection>(params); }
 
 } // namespace db::pg

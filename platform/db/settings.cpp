@@ -3,14 +3,14 @@
 #include "text/atomic_file.h"
 #include "text/numbers.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,11 +56,13 @@ std::string readPrivateFile(const std::string& path)
     if (::fstat(fd, &st) != 0) throw Error(named + " cannot be read: " + std::strerror(errno));
     if (!S_ISREG(st.st_mode)) throw Error(named + " is not a regular file");
     if (st.st_uid != ::geteuid())
-        throw Error(named + " belongs to another user; its passwords may be known to others. "
-                            "Make a copy of your own with 'install -m 600 SOURCE TARGET'");
+        throw Error(named +
+                    " belongs to another user; its passwords may be known to others. "
+                    "Make a copy of your own with 'install -m 600 SOURCE TARGET'");
     if ((st.st_mode & 077) != 0)
-        throw Error(named + " can be read or changed by other users; its passwords may be known to others. "
-                            "Restrict it to its owner with 'chmod 600 " +
+        throw Error(named +
+                    " can be read or changed by other users; its passwords may be known to others. "
+                    "Restrict it to its owner with 'chmod 600 " +
                     path + "'");
     std::string text;
     char buf[4096];
@@ -207,10 +209,7 @@ void wipeSecret(std::string& text)
     text.clear();
 }
 
-void markProcessNotDumpable()
-{
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-}
+void markProcessNotDumpable() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 ParamList connectionParams(const Settings& s)
 {

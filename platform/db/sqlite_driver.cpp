@@ -3,8 +3,8 @@
 // is translated once (process-wide cache) and prepared once per connection
 // (per-connection cache), then bound by parameter name and run.
 #include "db/driver.h"
-#include "db/oracle/translate_p.h"
 #include "db/lru_cache_p.h"
+#include "db/oracle/translate_p.h"
 #include "db/pg_dialect.h"
 #include "db/sqlite_server.h"
 #include "db/sqlite_statement.h"
@@ -128,8 +128,7 @@ public:
         key += sql;
         {
             std::lock_guard<std::mutex> lock(m_);
-            if (auto* held = cache_.find(key))
-                return *held;
+            if (auto* held = cache_.find(key)) return *held;
         }
         // Translate outside the lock; a failure is not cached.
         auto made = std::make_shared<oracle::Translation>(oracle::translate(sql, options));
@@ -167,10 +166,12 @@ FieldType typeFromDecl(const char* decl)
     d = d.substr(b);
     if (d == "DATE" || d == "DATETIME" || d == "TIMESTAMP") return FieldType::DateTime;
     if (d == "INTEGER" || d == "INT" || d == "SMALLINT" || d == "BIGINT") return FieldType::Integer;
-    if (d == "NUMBER" || d == "REAL" || d == "FLOAT" || d == "NUMERIC" || d == "DECIMAL" || d == "DOUBLE" || d == "DOUBLE PRECISION")
+    if (d == "NUMBER" || d == "REAL" || d == "FLOAT" || d == "NUMERIC" || d == "DECIMAL" || d == "DOUBLE" ||
+        d == "DOUBLE PRECISION")
         return FieldType::Float;
     if (d == "BLOB" || d == "RAW" || d == "LONG RAW") return FieldType::Blob;
-    if (d == "CHAR" || d == "VARCHAR" || d == "VARCHAR2" || d == "NCHAR" || d == "NVARCHAR2" || d == "NVARCHAR" || d == "TEXT" || d == "CLOB" || d == "NCLOB" || d == "CHARACTER" || d == "LONG")
+    if (d == "CHAR" || d == "VARCHAR" || d == "VARCHAR2" || d == "NCHAR" || d == "NVARCHAR2" || d == "NVARCHAR" ||
+        d == "TEXT" || d == "CLOB" || d == "NCLOB" || d == "CHARACTER" || d == "LONG")
         return FieldType::String;
     return FieldType::Unknown;
 }
@@ -186,8 +187,7 @@ std::string columnText(sqlite3_stmt* st, int c)
 Variant readValue(sqlite3_stmt* st, int c, FieldType ft)
 {
     switch (sqlite3_column_type(st, c)) {
-    case SQLITE_NULL:
-        return Variant::null();
+    case SQLITE_NULL: return Variant::null();
     case SQLITE_INTEGER: {
         int64_t x = sqlite3_column_int64(st, c);
         switch (ft) {
@@ -228,7 +228,8 @@ Variant readValue(sqlite3_stmt* st, int c, FieldType ft)
     case SQLITE_BLOB: {
         auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, c));
         int n = sqlite3_column_bytes(st, c);
-        if (ft == FieldType::String) return Variant::fromString(std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)));
+        if (ft == FieldType::String)
+            return Variant::fromString(std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)));
         return Variant::fromBlob(std::vector<unsigned char>(p, p + n));
     }
     }
@@ -388,7 +389,8 @@ SqliteConnection::SqliteConnection(const ParamList& params)
         if (init) init(db_, ctx_);
 
         // Known schema names, when the database lists them.
-        if (sqlite::Statement(db_, "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND upper(name) = 'ORA_SCHEMAS'")
+        if (sqlite::Statement(
+                db_, "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND upper(name) = 'ORA_SCHEMAS'")
                 .step()) {
             sqlite::Statement names(db_, "SELECT NAME FROM ORA_SCHEMAS");
             while (names.step()) {
@@ -406,10 +408,7 @@ SqliteConnection::SqliteConnection(const ParamList& params)
     }
 }
 
-SqliteConnection::~SqliteConnection()
-{
-    closeDb();
-}
+SqliteConnection::~SqliteConnection() { closeDb(); }
 
 void SqliteConnection::closeDb()
 {
@@ -453,7 +452,8 @@ sqlite::Statement SqliteConnection::acquire(const std::string& sql, bool secret)
         st = sqlite::Statement(db_, sql, secret ? 0 : SQLITE_PREPARE_PERSISTENT, &tail);
     } catch (const Error& e) {
         // SET ROLE on a file the ERP's server does not serve.
-        if (sql.rfind("SELECT ORA_SET_ROLE(", 0) == 0 && std::string_view(e.what()).find("no such function") != std::string_view::npos)
+        if (sql.rfind("SELECT ORA_SET_ROLE(", 0) == 0 &&
+            std::string_view(e.what()).find("no such function") != std::string_view::npos)
             throw Error("ORA-01919: role does not exist: database file '" + text::maskedDatabaseName(ctx_.path) +
                         "' holds no ERP objects (not an ERP database)");
         throw;
@@ -535,8 +535,7 @@ int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<Bound
     }
 
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE) fail();
     return (nCols == 0 && !sqlite3_stmt_readonly(st)) ? static_cast<int>(sqlite3_changes64(db_)) : 0;
 }
@@ -615,7 +614,8 @@ std::shared_ptr<Connection> connectDriver(const ParamList& params)
 {
     std::string driver = text::toUpperAscii(params.value("DRIVER"));
     // a server URI names a PostgreSQL database; a path stays an embedded file
-    if (driver == "POSTGRESQL" || ((driver.empty() || driver == "ORACLE") && pg::isServerUri(params.value("SERVER NAME"))))
+    if (driver == "POSTGRESQL" ||
+        ((driver.empty() || driver == "ORACLE") && pg::isServerUri(params.value("SERVER NAME"))))
         return pg::connect(params);
     if (!driver.empty() && driver != "SQLITE" && driver != "ORACLE")
         throw Error("Unknown database driver '" + params.value("DRIVER") + "'");

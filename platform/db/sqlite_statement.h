@@ -50,10 +50,8 @@ public:
     bool step()
     {
         const int rc = sqlite3_step(s_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
         throw Error(sqlite3_errmsg(sqlite3_db_handle(s_)));
     }
     // Back to the start, bindings cleared, ready for another run.

@@ -106,8 +106,7 @@ bool parseDateText(const std::string& s, DateTime& out)
             if (!tail.empty()) return false;
         }
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59 || h < 0 || mi < 0 || se < 0)
-        return false;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59 || h < 0 || mi < 0 || se < 0) return false;
     DateTime v = makeDateTime(y, mo, d, h, mi, se);
     int yy, mm, dd, hh, nn, ss;
     decodeDateTime(v, yy, mm, dd, hh, nn, ss);
@@ -151,7 +150,8 @@ const char* typeName(VarType t)
 
 bool isSignedIntTag(VarType t)
 {
-    return t == VarType::SmallInt || t == VarType::Integer || t == VarType::ShortInt || t == VarType::Int64 || t == VarType::Boolean;
+    return t == VarType::SmallInt || t == VarType::Integer || t == VarType::ShortInt || t == VarType::Int64 ||
+        t == VarType::Boolean;
 }
 bool isUnsignedIntTag(VarType t)
 {
@@ -402,7 +402,8 @@ DateTime Variant::toDateTime() const
 bool Variant::operator==(const Variant& o) const
 {
     if (isNumeric() && o.isNumeric()) {
-        if ((isSignedIntTag(type_) || isUnsignedIntTag(type_)) && (isSignedIntTag(o.type_) || isUnsignedIntTag(o.type_))) {
+        if ((isSignedIntTag(type_) || isUnsignedIntTag(type_)) &&
+            (isSignedIntTag(o.type_) || isUnsignedIntTag(o.type_))) {
             bool an = isSignedIntTag(type_) && i_ < 0, bn = isSignedIntTag(o.type_) && o.i_ < 0;
             if (an != bn) return false;
             uint64_t a = isSignedIntTag(type_) ? static_cast<uint64_t>(i_) : u_;
@@ -427,7 +428,8 @@ bool Variant::operator==(const Variant& o) const
 
 DateTime makeDate(int year, int month, int day)
 {
-    return static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kUnixEpochDay);
+    return static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+                               kUnixEpochDay);
 }
 
 DateTime makeDateTime(int year, int month, int day, int hour, int minute, int second)

@@ -31,8 +31,7 @@ namespace {
 
 bool hasDisplay()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     const QString p = QGuiApplication::platformName();
     return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
 }
@@ -40,8 +39,8 @@ bool hasDisplay()
 QPageLayout layoutOf(const PageSetup& s)
 {
     QPageSize size(QSizeF(s.width, s.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    return QPageLayout(size, s.width > s.height ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return QPageLayout(size, s.width > s.height ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
 }
 
 // The engine's "cannot write" text with the file's name as given (bytes
@@ -50,8 +49,7 @@ std::string cannotWriteFile(const ReportTexts& texts, const std::string& file, c
 {
     std::string m = texts.cannotWrite;
     const auto at = m.find("%1");
-    if (at != std::string::npos)
-        m.replace(at, 2, file);
+    if (at != std::string::npos) m.replace(at, 2, file);
     return reason.empty() ? m : m + ": " + reason;
 }
 
@@ -69,8 +67,7 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        if (failed())
-            return -1;
+        if (failed()) return -1;
         try {
             file_.write(data, static_cast<std::size_t>(size));
             return size;
@@ -89,26 +86,19 @@ private:
 
 std::string Report::defaultPrintFileName() const
 {
-    if (!printFileName.empty())
-        return printFileName;
+    if (!printFileName.empty()) return printFileName;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    if (folder.isEmpty()) folder = QDir::homePath();
     return QDir(folder).filePath(QStringLiteral("Report.pdf")).toStdString();
 }
 
-bool Report::printToDevices()
-{
-    return printTo(deviceType);
-}
+bool Report::printToDevices() { return printTo(deviceType); }
 
 bool Report::printTo(DeviceType device)
 {
     if (device == DeviceType::Screen) {
-        if (!prepare())
-            return false;
-        for (ScreenDevice* s : std::vector<ScreenDevice*>(screens_))
-            s->reportGenerated(*this);
+        if (!prepare()) return false;
+        for (ScreenDevice* s : std::vector<ScreenDevice*>(screens_)) s->reportGenerated(*this);
         return true;
     }
     return writeTo(device);
@@ -122,8 +112,7 @@ bool Report::printToFile(text::AtomicFile& out)
 bool Report::writeFile(DeviceType device, text::AtomicFile& out)
 {
     auto failed = [&](const std::string& reason) { return DeviceError(cannotWriteFile(texts, out.target(), reason)); };
-    if (!prepare())
-        return false;
+    if (!prepare()) return false;
     const int count = pageCount();
     // The printer's PDF has its resolution; the pages are the same.
     const int dpi = device == DeviceType::Printer ? 1200 : 600;
@@ -135,8 +124,7 @@ bool Report::writeFile(DeviceType device, text::AtomicFile& out)
         pdf.setTitle(QString::fromStdString(documentTitle));
         pdf.setCreator(QStringLiteral("EST026"));
         QPainter painter;
-        if (!painter.begin(&pdf))
-            throw failed(file.reason());
+        if (!painter.begin(&pdf)) throw failed(file.reason());
         for (int n = 1; n <= count; ++n) {
             setStatus(QString::fromStdString(texts.printing).arg(n).arg(count).toStdString());
             if (cancel_) {
@@ -144,15 +132,12 @@ bool Report::writeFile(DeviceType device, text::AtomicFile& out)
                 setStatus(texts.printCancelled);
                 return false;
             }
-            if (n > 1)
-                pdf.newPage();
+            if (n > 1) pdf.newPage();
             renderPage(n, painter, dpi / 25.4);
-            if (file.failed())
-                break;
+            if (file.failed()) break;
         }
         painter.end();
-        if (file.failed())
-            throw failed(file.reason());
+        if (file.failed()) throw failed(file.reason());
     }
     try {
         out.flush();
@@ -160,15 +145,13 @@ bool Report::writeFile(DeviceType device, text::AtomicFile& out)
         // which then takes the first one's place.
         text::AtomicFile tagged(out.target(), out.permissions());
         const int fd = ::open(out.tempPath().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw failed(std::strerror(errno));
+        if (fd < 0) throw failed(std::strerror(errno));
         QFile written;
         if (!written.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             throw failed(written.errorString().toStdString());
         }
-        if (tagFontSubsets(written, tagged))
-            out = std::move(tagged);
+        if (tagFontSubsets(written, tagged)) out = std::move(tagged);
     } catch (const text::FileError& e) {
         throw failed(e.reason());
     }
@@ -180,16 +163,14 @@ bool Report::writeTo(DeviceType device)
     // A file asked for is written aside and put in place when complete; it
     // never goes to a printer.
     if (device == DeviceType::PDFFile || !outputFileName.empty()) {
-        if (outputFileName.empty())
-            throw DeviceError(texts.noOutputFile);
+        if (outputFileName.empty()) throw DeviceError(texts.noOutputFile);
         std::optional<text::AtomicFile> out;
         try {
             out.emplace(outputFileName);
         } catch (const text::FileError& e) {
             throw DeviceError(cannotWriteFile(texts, outputFileName, e.reason()));
         }
-        if (!writeFile(device, *out))
-            return false;
+        if (!writeFile(device, *out)) return false;
         try {
             out->commit();
         } catch (const text::FileError& e) {
@@ -199,15 +180,13 @@ bool Report::writeTo(DeviceType device)
         return true;
     }
 
-    if (!prepare())
-        return false;
+    if (!prepare()) return false;
     const int count = pageCount();
     int from = 1, to = count;
 
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty()) {
-        if (!(allowPrintToFile && showPrintDialog && hasDisplay()))
-            throw DeviceError(texts.noPrinter);
+        if (!(allowPrintToFile && showPrintDialog && hasDisplay())) throw DeviceError(texts.noPrinter);
         // Nothing to print on but a file: the dialog opens on it.
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(QString::fromStdString(defaultPrintFileName()));
@@ -220,8 +199,7 @@ bool Report::writeTo(DeviceType device)
         QPrintDialog dialog(printer.get());
         dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile);
         dialog.setMinMax(1, count);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
+        if (dialog.exec() != QDialog::Accepted) return false;
         if (printer->fromPage() > 0) {
             from = std::max(1, printer->fromPage());
             to = std::min(count, printer->toPage() > 0 ? printer->toPage() : count);
@@ -230,8 +208,7 @@ bool Report::writeTo(DeviceType device)
     const double pixelsPerMm = printer->resolution() / 25.4;
 
     QPainter painter;
-    if (!painter.begin(printer.get()))
-        throw DeviceError(texts.cannotStartPrinting);
+    if (!painter.begin(printer.get())) throw DeviceError(texts.cannotStartPrinting);
     for (int n = from; n <= to; ++n) {
         setStatus(QString::fromStdString(texts.printing).arg(n).arg(count).toStdString());
         if (cancel_) {
@@ -240,8 +217,7 @@ bool Report::writeTo(DeviceType device)
             setStatus(texts.printCancelled);
             return false;
         }
-        if (n > from)
-            printer->newPage();
+        if (n > from) printer->newPage();
         renderPage(n, painter, pixelsPerMm);
     }
     painter.end();

@@ -8,18 +8,15 @@
 
 namespace report {
 
-void Element::wrongKind() const
-{
-    throw std::logic_error("report element " + name + " is of another kind");
-}
+void Element::wrongKind() const { throw std::logic_error("report element " + name + " is of another kind"); }
 
 Picture Picture::fromData(const std::string& bytes)
 {
     Picture p;
-    if (bytes.empty())
-        return p;
+    if (bytes.empty()) return p;
     auto img = std::make_shared<QImage>();
-    if (img->loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())) && !img->isNull())
+    if (img->loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())) &&
+        !img->isNull())
         p.image = std::move(img);
     return p;
 }
@@ -33,15 +30,13 @@ Element& Band::add(Element e)
 Element* Band::find(std::string_view name)
 {
     for (auto& e : elements_)
-        if (e.name == name)
-            return &e;
+        if (e.name == name) return &e;
     return nullptr;
 }
 
 Element& Band::operator[](std::string_view name)
 {
-    if (Element* e = find(name))
-        return *e;
+    if (Element* e = find(name)) return *e;
     throw std::out_of_range("report element not found: " + std::string(name));
 }
 
@@ -58,8 +53,7 @@ const char* deviceTypeName(DeviceType t)
 std::optional<DeviceType> deviceTypeFromName(std::string_view n)
 {
     auto eq = [&](std::string_view w) {
-        if (w.size() != n.size())
-            return false;
+        if (w.size() != n.size()) return false;
         for (std::size_t i = 0; i < w.size(); ++i)
             if (std::tolower(static_cast<unsigned char>(w[i])) != std::tolower(static_cast<unsigned char>(n[i])))
                 return false;

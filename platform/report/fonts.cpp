@@ -19,8 +19,7 @@ void ensureLiberation()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
-            return;
+        if (QFontDatabase::families().contains(QStringLiteral("Liberation Sans"))) return;
         QDir dir(QString::fromLatin1(kLiberationDir));
         for (const QString& f : dir.entryList({QStringLiteral("LiberationSans-*.ttf")}, QDir::Files))
             QFontDatabase::addApplicationFont(dir.filePath(f));
@@ -34,8 +33,7 @@ QString resolveFamily(const std::string& family)
     ensureLiberation();
     static std::map<std::string, QString> resolved;
     auto it = resolved.find(family);
-    if (it != resolved.end())
-        return it->second;
+    if (it != resolved.end()) return it->second;
     QString name = QString::fromStdString(family);
     const QStringList known = QFontDatabase::families();
     QString use = name;
@@ -66,8 +64,7 @@ const FontInfo& fontInfo(const Font& f)
     auto same = [&](const Font& a) {
         return a.size == f.size && a.bold == f.bold && a.italic == f.italic && a.family == f.family;
     };
-    if (lastUsed < cache.size() && same(cache[lastUsed].font))
-        return *cache[lastUsed].info;
+    if (lastUsed < cache.size() && same(cache[lastUsed].font)) return *cache[lastUsed].info;
     for (std::size_t i = 0; i < cache.size(); ++i)
         if (same(cache[i].font)) {
             lastUsed = i;
@@ -95,8 +92,7 @@ const FontInfo& fontInfo(const Font& f)
     info->lineHeight = info->metrics->height() * info->mmPerUnit;
     info->ascent = info->metrics->ascent() * info->mmPerUnit;
     info->spaceWidth = info->metrics->horizontalAdvance(QLatin1Char(' ')) * info->mmPerUnit;
-    for (double& w : info->latin1)
-        w = -1;
+    for (double& w : info->latin1) w = -1;
     const FontInfo& ref = *info;
     cache.push_back({f, std::move(info)});
     lastUsed = cache.size() - 1;
@@ -108,11 +104,9 @@ double FontInfo::width(const QString& s) const
     double w = 0;
     for (QChar ch : s) {
         const char16_t u = ch.unicode();
-        if (u >= 256)
-            return metrics->horizontalAdvance(s) * mmPerUnit;
+        if (u >= 256) return metrics->horizontalAdvance(s) * mmPerUnit;
         double& a = latin1[u];
-        if (a < 0)
-            a = metrics->horizontalAdvance(ch) * mmPerUnit;
+        if (a < 0) a = metrics->horizontalAdvance(ch) * mmPerUnit;
         w += a;
     }
     return w;

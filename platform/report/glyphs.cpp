@@ -37,26 +37,21 @@ GlyphTable* glyphTable(const QFont& font, double pixelSize)
     GlyphCache& cache = glyphCache();
     auto key = std::make_pair(font.key(), pixelSize);
     auto it = cache.find(key);
-    if (it != cache.end())
-        return it->second.get();
-    if (cache.size() >= kGlyphCacheSize)
-        cache.clear();
+    if (it != cache.end()) return it->second.get();
+    if (cache.size() >= kGlyphCacheSize) cache.clear();
     auto t = std::make_unique<GlyphTable>();
     t->advance.fill(-1);
     t->raw = QRawFont::fromFont(font);
-    if (t->raw.isValid())
-        t->raw.setPixelSize(pixelSize);
+    if (t->raw.isValid()) t->raw.setPixelSize(pixelSize);
     if (t->raw.isValid()) {
         // Controls, the soft hyphen (shown only at a break) and DEL stay
         // with the text layout, as do characters the font has no glyph for.
         for (char16_t u = 0x20; u < 0x100; ++u) {
-            if (u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0xAD)
-                continue;
+            if (u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0xAD) continue;
             const QChar ch(u);
             quint32 g = 0;
             int n = 1;
-            if (t->raw.glyphIndexesForChars(&ch, 1, &g, &n) && n == 1)
-                t->glyph[u] = g;
+            if (t->raw.glyphIndexesForChars(&ch, 1, &g, &n) && n == 1) t->glyph[u] = g;
         }
     }
     GlyphTable* ref = t.get();
@@ -66,15 +61,12 @@ GlyphTable* glyphTable(const QFont& font, double pixelSize)
 
 bool GlyphRuns::add(GlyphTable* t, QPointF origin, const QString& text)
 {
-    if (!t || !t->raw.isValid())
-        return false;
+    if (!t || !t->raw.isValid()) return false;
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u >= 0x100 || t->glyph[u] == 0)
-            return false;
+        if (u >= 0x100 || t->glyph[u] == 0) return false;
     }
-    if (table_ && (table_ != t || baseline_ != origin.y()))
-        flush();
+    if (table_ && (table_ != t || baseline_ != origin.y())) flush();
     table_ = t;
     baseline_ = origin.y();
     double x = origin.x();
@@ -84,8 +76,7 @@ bool GlyphRuns::add(GlyphTable* t, QPointF origin, const QString& text)
         double& a = t->advance[u];
         if (a < 0) {
             QPointF adv;
-            t->raw.advancesForGlyphIndexes(&g, &adv, 1,
-                                           QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
+            t->raw.advancesForGlyphIndexes(&g, &adv, 1, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
             a = adv.x();
         }
         glyphs_.push_back(g);

@@ -14,11 +14,7 @@ class QPainter;
 namespace report {
 
 struct DrawOp {
-    enum Kind { Text,
-                Line,
-                Rect,
-                Image,
-                CheckBox };
+    enum Kind { Text, Line, Rect, Image, CheckBox };
     Kind kind = Text;
     QRectF box; // mm from the page's top left corner
     QString text; // one line of text (Text)

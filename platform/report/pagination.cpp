@@ -1,8 +1,8 @@
 // Pagination: the walk over the rows, band by band, that fills pages.
 #include "report/pagination_p.h"
 
-#include "report/layout_p.h"
 #include "report/format.h"
+#include "report/layout_p.h"
 
 #include <algorithm>
 #include <optional>
@@ -19,12 +19,7 @@ namespace {
 // on each page, so an oversized band always ends.
 constexpr double kMinSliceMm = 1.0;
 
-enum class Phase { Start,
-                   GroupHeader,
-                   Detail,
-                   GroupFooter,
-                   Summary,
-                   Done };
+enum class Phase { Start, GroupHeader, Detail, GroupFooter, Summary, Done };
 
 // Where the walk stands; a copy is kept for the start of every page.
 struct Cursor {
@@ -40,22 +35,17 @@ struct Cursor {
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-template <typename... F>
-struct Overloaded : F... {
+template <typename... F> struct Overloaded : F... {
     using F::operator()...;
 };
-template <typename... F>
-Overloaded(F...) -> Overloaded<F...>;
+template <typename... F> Overloaded(F...) -> Overloaded<F...>;
 
 // The row field an element reads, when it reads one.
 const std::string* fieldRead(const Element& e)
 {
-    if (auto* d = std::get_if<DataText>(&e.content))
-        return &d->field;
-    if (auto* c = std::get_if<Calc>(&e.content))
-        return &c->field;
-    if (auto* m = std::get_if<Memo>(&e.content))
-        return &m->field;
+    if (auto* d = std::get_if<DataText>(&e.content)) return &d->field;
+    if (auto* c = std::get_if<Calc>(&e.content)) return &c->field;
+    if (auto* m = std::get_if<Memo>(&e.content)) return &m->field;
     return nullptr;
 }
 
@@ -109,8 +99,7 @@ struct Pagination::Walk {
     std::size_t slot(const std::string& name, bool decidesLayout)
     {
         std::size_t i = 0;
-        while (i < fieldNames.size() && fieldNames[i] != name)
-            ++i;
+        while (i < fieldNames.size() && fieldNames[i] != name) ++i;
         if (i == fieldNames.size()) {
             fieldNames.push_back(name);
             pipeIndex.push_back(pipe ? pipe->fieldIndex(name) : -1);
@@ -121,8 +110,7 @@ struct Pagination::Walk {
         return i;
     }
 
-    template <typename F>
-    void forEachBand(F f)
+    template <typename F> void forEachBand(F f)
     {
         f(r.pageHeader);
         for (auto& g : groups()) {
@@ -136,18 +124,15 @@ struct Pagination::Walk {
 
     std::optional<std::size_t> groupLevel(const Element& e, const Group* g)
     {
-        if (!g)
-            return std::nullopt;
+        if (!g) return std::nullopt;
         for (std::size_t i = 0; i < groups().size(); ++i)
-            if (&groups()[i] == g)
-                return i;
+            if (&groups()[i] == g) return i;
         throw std::invalid_argument("report element " + e.name + " restarts at a group of another report");
     }
 
     void bind()
     {
-        for (auto& g : groups())
-            groupSlot.push_back(slot(g.field, true));
+        for (auto& g : groups()) groupSlot.push_back(slot(g.field, true));
         forEachBand([&](Band& b) {
             for (auto& e : b.elements()) {
                 const Calc* calc = std::get_if<Calc>(&e.content);
@@ -157,23 +142,20 @@ struct Pagination::Walk {
                     calcLevel.push_back(groupLevel(e, calc->group));
                 }
                 const std::string* field = fieldRead(e);
-                if (!field || field->empty())
-                    continue;
+                if (!field || field->empty()) continue;
                 const Memo* memo = std::get_if<Memo>(&e.content);
                 slotOf[&e] = slot(*field, calc || (memo && memo->stretch));
             }
         });
         for (auto& g : groups())
-            if (!g.outlineField.empty())
-                slot(g.outlineField, true);
+            if (!g.outlineField.empty()) slot(g.outlineField, true);
         cur.assign(fieldNames.size(), Value());
         prev.assign(fieldNames.size(), Value());
     }
 
     void load(std::vector<Value>& into)
     {
-        for (std::size_t i : *loaded)
-            into[i] = pipeIndex[i] >= 0 ? pipe->fieldValue(pipeIndex[i]) : Value();
+        for (std::size_t i : *loaded) into[i] = pipeIndex[i] >= 0 ? pipe->fieldValue(pipeIndex[i]) : Value();
     }
 
     bool atEof() const { return !pipe || pipe->eof(); }
@@ -186,19 +168,15 @@ struct Pagination::Walk {
     {
         static const Value none;
         auto it = slotOf.find(&e);
-        if (it == slotOf.end())
-            return none;
+        if (it == slotOf.end()) return none;
         return (footerContext || atEof()) ? prev[it->second] : cur[it->second];
     }
 
     QString valueText(const Value& v, const std::string& format, bool blankWhenZero)
     {
-        if (v.isNull())
-            return {};
-        if (blankWhenZero && v.isNumber() && v.toNumber() == 0)
-            return {};
-        if (v.isNumber())
-            return qs(formatNumber(v.toNumber(), format, r.format));
+        if (v.isNull()) return {};
+        if (blankWhenZero && v.isNumber() && v.toNumber() == 0) return {};
+        if (v.isNumber()) return qs(formatNumber(v.toNumber(), format, r.format));
         return qs(v.text());
     }
 
@@ -211,10 +189,8 @@ struct Pagination::Walk {
             return qs(formatDateTime(printTime, v.format.empty() ? r.format.dateFormat : v.format));
         case SystemVariable::PrintTime:
             return qs(formatDateTime(printTime, v.format.empty() ? r.format.timeFormat : v.format));
-        case SystemVariable::PageNumber:
-            return QString::number(pageNo);
-        case SystemVariable::PageCount:
-            return QString::number(pages.size());
+        case SystemVariable::PageNumber: return QString::number(pageNo);
+        case SystemVariable::PageCount: return QString::number(pages.size());
         case SystemVariable::PageNofM:
             return qs(r.format.pageNofM).arg(pageNo).arg(static_cast<qsizetype>(pages.size()));
         }
@@ -234,8 +210,7 @@ struct Pagination::Walk {
                 [&](const Memo& m) { return Shown(m.field.empty() ? qs(m.text) : valueText(fieldFor(e), {}, false)); },
                 [&](const Calc& k) {
                     const double v = c.sums[calcOf[&e]];
-                    if (k.blankWhenZero && v == 0)
-                        return Shown();
+                    if (k.blankWhenZero && v == 0) return Shown();
                     return Shown(qs(formatNumber(v, k.format, r.format)), true);
                 },
                 [&](const Variable& v) { return Shown(variableText(v)); },
@@ -254,8 +229,7 @@ struct Pagination::Walk {
     void resetSums(int fromLevel)
     {
         for (std::size_t i = 0; i < calcs.size(); ++i)
-            if (calcLevel[i] && static_cast<int>(*calcLevel[i]) >= fromLevel)
-                c.sums[i] = 0;
+            if (calcLevel[i] && static_cast<int>(*calcLevel[i]) >= fromLevel) c.sums[i] = 0;
     }
 
     void addRow()
@@ -266,8 +240,7 @@ struct Pagination::Walk {
                 c.sums[i] += 1;
             } else {
                 auto it = slotOf.find(&e);
-                if (it != slotOf.end())
-                    c.sums[i] += cur[it->second].toNumber();
+                if (it != slotOf.end()) c.sums[i] += cur[it->second].toNumber();
             }
         }
     }
@@ -275,8 +248,7 @@ struct Pagination::Walk {
     std::vector<Value> groupValues()
     {
         std::vector<Value> k;
-        for (std::size_t s : groupSlot)
-            k.push_back(cur[s]);
+        for (std::size_t s : groupSlot) k.push_back(cur[s]);
         return k;
     }
 
@@ -293,8 +265,7 @@ struct Pagination::Walk {
 
     void enter()
     {
-        if (c.entered)
-            return;
+        if (c.entered) return;
         c.entered = true;
         if (c.phase == Phase::GroupHeader)
             resetSums(c.level);
@@ -310,8 +281,7 @@ struct Pagination::Walk {
         c.offset = 0;
         switch (c.phase) {
         case Phase::GroupHeader:
-            if (++c.level >= n)
-                c.phase = Phase::Detail;
+            if (++c.level >= n) c.phase = Phase::Detail;
             break;
         case Phase::Detail:
             // The row just printed becomes the previous one; every slot of
@@ -349,11 +319,8 @@ struct Pagination::Walk {
                 }
             }
             break;
-        case Phase::Summary:
-            c.phase = Phase::Done;
-            break;
-        default:
-            break;
+        case Phase::Summary: c.phase = Phase::Done; break;
+        default: break;
         }
     }
 
@@ -380,8 +347,7 @@ struct Pagination::Walk {
     void restore(const Cursor& k)
     {
         c = k;
-        if (!pipe)
-            return;
+        if (!pipe) return;
         if (k.row > 0) {
             pipe->seek(k.row - 1);
             load(prev);
@@ -389,8 +355,7 @@ struct Pagination::Walk {
         } else {
             pipe->seek(0);
         }
-        if (!pipe->eof())
-            load(cur);
+        if (!pipe->eof()) load(cur);
     }
 
     std::string groupText(int level)
@@ -398,24 +363,21 @@ struct Pagination::Walk {
         const Group& g = group(level);
         const std::string& f = g.outlineField.empty() ? g.field : g.outlineField;
         for (std::size_t i = 0; i < fieldNames.size(); ++i)
-            if (fieldNames[i] == f)
-                return cur[i].toText();
+            if (fieldNames[i] == f) return cur[i].toText();
         return {};
     }
 
     // A band's size once its before-print handler has run.
     const layout::BandSize& take(Pass& pass, Band& b)
     {
-        if (b.beforePrint)
-            b.beforePrint(b);
+        if (b.beforePrint) b.beforePrint(b);
         return pass.take(b, textOf);
     }
 
     // Places the part of the pending band from the cursor's offset to `to`.
     void placePending(Pass& pass, double y, double to)
     {
-        if (c.phase == Phase::GroupHeader && c.offset == 0)
-            pass.groupHeaderPlaced(groupText(c.level), pageNo, y);
+        if (c.phase == Phase::GroupHeader && c.offset == 0) pass.groupHeaderPlaced(groupText(c.level), pageNo, y);
         pass.place(y, c.offset, to);
     }
 
@@ -435,15 +397,13 @@ struct Pagination::Walk {
         // The page footer is laid out after the body (its texts may depend
         // on it), but its height is reserved now.
         double footerH = 0;
-        if (r.pageFooter.beforePrint)
-            r.pageFooter.beforePrint(r.pageFooter);
+        if (r.pageFooter.beforePrint) r.pageFooter.beforePrint(r.pageFooter);
         footerH = layout::measure(r.pageFooter, textOf).height;
         const double limit = bottom - footerH;
         bool bodyEmpty = true;
 
         while (c.phase != Phase::Done) {
-            if (pass.cancelled())
-                return;
+            if (pass.cancelled()) return;
             Band* band = pendingBand();
             enter();
             footerContext = c.phase == Phase::GroupFooter || c.phase == Phase::Summary;
@@ -452,7 +412,8 @@ struct Pagination::Walk {
             const double rest = height - c.offset;
             const double avail = limit - y;
             double need = rest;
-            if (c.phase == Phase::GroupHeader && group(c.level).keepHeaderWithDetail && c.offset == 0 && r.detail.visible)
+            if (c.phase == Phase::GroupHeader && group(c.level).keepHeaderWithDetail && c.offset == 0 &&
+                r.detail.visible)
                 need += r.detail.height;
             if (need <= avail + layout::kFitTolerance || (rest <= avail + layout::kFitTolerance && bodyEmpty)) {
                 placePending(pass, y, height + 1);
@@ -562,13 +523,10 @@ bool Pagination::count(const std::function<void(int)>& pageStarts)
         w.pages.push_back(w.c);
         w.pageNo = pageCount();
         pageStarts(w.pageNo);
-        if (pass.cancelled())
-            return false;
+        if (pass.cancelled()) return false;
         w.runPage(pass);
-        if (pass.cancelled())
-            return false;
-        if (w.c.phase == Phase::Done)
-            return true;
+        if (pass.cancelled()) return false;
+        if (w.c.phase == Phase::Done) return true;
     }
 }
 

@@ -47,8 +47,7 @@ void drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
             lastColor = op.color;
             p.setPen(QColor::fromRgb(op.color));
         }
-        if (op.kind != DrawOp::Text)
-            runs.flush();
+        if (op.kind != DrawOp::Text) runs.flush();
         switch (op.kind) {
         case DrawOp::Text: {
             if (!table || !(op.font == lastFont)) {
@@ -61,8 +60,7 @@ void drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
             if (clipped) {
                 runs.flush();
                 p.save();
-                p.setClipRect(QRectF(op.clip.left() * k, op.clip.top() * k, op.clip.width() * k,
-                                     op.clip.height() * k));
+                p.setClipRect(QRectF(op.clip.left() * k, op.clip.top() * k, op.clip.width() * k, op.clip.height() * k));
             }
             if (!runs.add(table, origin, op.text)) {
                 // characters outside the table: Qt shapes the text (and finds
@@ -111,8 +109,7 @@ void drawOps(const std::vector<DrawOp>& ops, QPainter& p, double k)
             // it keeps its distance: at the element's left edge, centred in
             // its height; a tick when checked
             double side = std::min(op.box.width(), op.box.height()) * k * kCheckBoxShare;
-            QRectF sq(op.box.left() * k,
-                      op.box.top() * k + (op.box.height() * k - side) / 2, side, side);
+            QRectF sq(op.box.left() * k, op.box.top() * k + (op.box.height() * k - side) / 2, side, side);
             QPen pen(QColor::fromRgb(op.color));
             pen.setWidthF(std::max(kCheckFramePt * ptToPx, kMinPenPx));
             p.setPen(pen);

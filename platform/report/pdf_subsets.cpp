@@ -17,12 +17,10 @@ namespace report {
 bool tagFontSubsets(const QString& fileName)
 {
     QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
+    if (!in.open(QIODevice::ReadOnly)) return false;
     try {
         text::AtomicFile out(QFile::encodeName(fileName).toStdString());
-        if (!tagFontSubsets(in, out))
-            return false;
+        if (!tagFontSubsets(in, out)) return false;
         in.close();
         out.commit();
         return true;
@@ -47,8 +45,7 @@ bool tagFontSubsets(QIODevice& in, text::AtomicFile& out)
             qsizetype upto = buf.size();
             if (!end) {
                 const qsizetype nl = buf.lastIndexOf('\n');
-                if (nl < 0)
-                    continue;
+                if (nl < 0) continue;
                 upto = nl + 1;
             }
             const std::string_view text(buf.constData(), static_cast<std::size_t>(upto));
@@ -59,12 +56,10 @@ bool tagFontSubsets(QIODevice& in, text::AtomicFile& out)
             };
             for (std::size_t i = text.find("/FontName /"); i != std::string_view::npos;
                  i = text.find("/FontName /", i + 1)) {
-                if (!atLineStart(i))
-                    continue;
+                if (!atLineStart(i)) continue;
                 const std::string_view rest = lineAt(i).substr(11);
                 const QByteArray name = QByteArray(rest.data(), static_cast<qsizetype>(rest.size())).trimmed();
-                if (name.indexOf('+') == 6)
-                    tagged.insert(name.mid(7), name);
+                if (name.indexOf('+') == 6) tagged.insert(name.mid(7), name);
             }
             if (firstBaseFont < 0)
                 for (std::size_t i = text.find("/BaseFont /"); i != std::string_view::npos;
@@ -77,32 +72,26 @@ bool tagFontSubsets(QIODevice& in, text::AtomicFile& out)
             bufPos += upto;
         }
     }
-    if (tagged.isEmpty() || firstBaseFont < 0)
-        return false;
-    if (!in.seek(0))
-        return false;
-    auto put = [&out](const QByteArray& bytes) { out.write(bytes.constData(), static_cast<std::size_t>(bytes.size())); };
+    if (tagged.isEmpty() || firstBaseFont < 0) return false;
+    if (!in.seek(0)) return false;
+    auto put = [&out](const QByteArray& bytes) {
+        out.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    };
     std::vector<std::pair<qint64, qint64>> inserts; // old position, bytes added there
     qint64 added = 0;
     auto shifted = [&](qint64 oldPos) {
         qint64 d = 0;
         for (const auto& [at, n] : inserts)
-            if (at < oldPos)
-                d += n;
+            if (at < oldPos) d += n;
         return oldPos + d;
     };
     for (qint64 left = firstBaseFont; left > 0;) {
         const QByteArray block = in.read(std::min(left, kBlock));
-        if (block.isEmpty())
-            return false;
+        if (block.isEmpty()) return false;
         put(block);
         left -= block.size();
     }
-    enum { Body,
-           XrefHead,
-           XrefRows,
-           AfterXref,
-           StartXref } state = Body;
+    enum { Body, XrefHead, XrefRows, AfterXref, StartXref } state = Body;
     qint64 rows = 0;
     while (!in.atEnd()) {
         const qint64 pos = in.pos();
@@ -133,13 +122,11 @@ bool tagFontSubsets(QIODevice& in, text::AtomicFile& out)
                 const qint64 old = line.left(10).toLongLong();
                 line = QByteArray::number(shifted(old)).rightJustified(10, '0') + line.mid(10);
             }
-            if (--rows == 0)
-                state = AfterXref;
+            if (--rows == 0) state = AfterXref;
             break;
         }
         case AfterXref:
-            if (line.startsWith("startxref"))
-                state = StartXref;
+            if (line.startsWith("startxref")) state = StartXref;
             break;
         case StartXref: {
             const qint64 old = line.trimmed().toLongLong();
@@ -150,8 +137,7 @@ bool tagFontSubsets(QIODevice& in, text::AtomicFile& out)
         }
         put(line);
     }
-    if (added == 0)
-        return false;
+    if (added == 0) return false;
     out.flush();
     return true;
 }

@@ -1,9 +1,9 @@
 // The report: its groups, screens, status and pages.
 #include "report/report.h"
 
-#include "report/pagination_p.h"
 #include "report/format.h"
 #include "report/page.h"
+#include "report/pagination_p.h"
 
 #include <QString>
 
@@ -16,8 +16,7 @@ Report::Report() = default;
 Report::~Report()
 {
     auto screens = screens_;
-    for (ScreenDevice* s : screens)
-        s->reportDestroyed(*this);
+    for (ScreenDevice* s : screens) s->reportDestroyed(*this);
 }
 
 Group& Report::addGroup(std::string field)
@@ -31,16 +30,13 @@ Group& Report::addGroup(std::string field)
 void Report::setStatus(std::string s)
 {
     status_ = std::move(s);
-    if (onStatus)
-        onStatus(status_);
-    for (ScreenDevice* d : screens_)
-        d->statusChanged(*this);
+    if (onStatus) onStatus(status_);
+    for (ScreenDevice* d : screens_) d->statusChanged(*this);
 }
 
 void Report::attachScreen(ScreenDevice* s)
 {
-    if (s && std::find(screens_.begin(), screens_.end(), s) == screens_.end())
-        screens_.push_back(s);
+    if (s && std::find(screens_.begin(), screens_.end(), s) == screens_.end()) screens_.push_back(s);
 }
 
 void Report::detachScreen(ScreenDevice* s)
@@ -62,8 +58,7 @@ void Report::reset()
     const bool had = prepared();
     pages_.reset();
     if (had)
-        for (ScreenDevice* s : screens_)
-            s->reportReset(*this);
+        for (ScreenDevice* s : screens_) s->reportReset(*this);
 }
 
 bool Report::prepare()
@@ -71,9 +66,8 @@ bool Report::prepare()
     reset();
     cancel_ = false;
     auto p = std::make_unique<Pagination>(*this, fixedPrintTime_ ? *fixedPrintTime_ : currentDateTime());
-    const bool done = p->count([this](int pageNo) {
-        setStatus(QString::fromStdString(texts.generating).arg(pageNo).toStdString());
-    });
+    const bool done =
+        p->count([this](int pageNo) { setStatus(QString::fromStdString(texts.generating).arg(pageNo).toStdString()); });
     if (!done) {
         setStatus(texts.generationCancelled);
         return false;
@@ -84,8 +78,7 @@ bool Report::prepare()
 
 std::vector<DrawOp> pageOps(Report& r, int pageNo)
 {
-    if (!r.prepared() && !r.prepare())
-        return {};
+    if (!r.prepared() && !r.prepare()) return {};
     return r.pages_->lay(pageNo);
 }
 

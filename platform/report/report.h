@@ -81,9 +81,7 @@ struct DrawOp;
 class Pagination;
 class Report;
 
-enum class Align { Left,
-                   Center,
-                   Right };
+enum class Align { Left, Center, Right };
 
 struct Font {
     std::string family = "Arial"; // "Arial" prints as Liberation Sans
@@ -92,14 +90,8 @@ struct Font {
     bool italic = false;
 };
 
-enum class SystemVariable { PrintDateTime,
-                            PrintDate,
-                            PrintTime,
-                            PageNumber,
-                            PageCount,
-                            PageNofM };
-enum class CalcKind { Sum,
-                      Count };
+enum class SystemVariable { PrintDateTime, PrintDate, PrintTime, PageNumber, PageCount, PageNofM };
+enum class CalcKind { Sum, Count };
 
 struct Group;
 
@@ -177,19 +169,15 @@ struct Element {
     // moved or grown.
     std::string shiftRelativeTo;
 
-    template <typename K>
-    bool is() const { return std::holds_alternative<K>(content); }
+    template <typename K> bool is() const { return std::holds_alternative<K>(content); }
     // The element's description as kind K; std::logic_error naming the
     // element when it is of another kind.
-    template <typename K>
-    K& as()
+    template <typename K> K& as()
     {
-        if (K* k = std::get_if<K>(&content))
-            return *k;
+        if (K* k = std::get_if<K>(&content)) return *k;
         wrongKind();
     }
-    template <typename K>
-    const K& as() const { return const_cast<Element*>(this)->as<K>(); }
+    template <typename K> const K& as() const { return const_cast<Element*>(this)->as<K>(); }
 
 private:
     [[noreturn]] void wrongKind() const;
@@ -266,9 +254,7 @@ struct OutlineNode {
     double top = 0; // mm from the page's top edge where the node's place starts
 };
 
-enum class DeviceType { Screen,
-                        Printer,
-                        PDFFile };
+enum class DeviceType { Screen, Printer, PDFFile };
 const char* deviceTypeName(DeviceType t); // "Screen", "Printer", "PDFFile"
 std::optional<DeviceType> deviceTypeFromName(std::string_view name);
 

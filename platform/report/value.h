@@ -10,9 +10,7 @@ namespace report {
 // or as numbers; the engine only formats numbers and prints texts.
 class Value {
 public:
-    enum class Kind { Null,
-                      Number,
-                      Text };
+    enum class Kind { Null, Number, Text };
 
     Value() = default;
     Value(double n) : kind_(Kind::Number), number_(n) { }

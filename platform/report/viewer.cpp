@@ -6,8 +6,8 @@
 #include <QCache>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -26,10 +26,7 @@ constexpr int kLineStep = 20; // scroll bar line increment, px
 // out a hair above the whole number it started from; rounding that hair up
 // would make the content a pixel taller than the view, with a pixel to
 // scroll before the page turns.
-int pagePixels(double mm, double ppm)
-{
-    return static_cast<int>(std::ceil(mm * ppm - 1e-6));
-}
+int pagePixels(double mm, double ppm) { return static_cast<int>(std::ceil(mm * ppm - 1e-6)); }
 } // namespace
 
 struct Viewer::Cache {
@@ -50,34 +47,27 @@ Viewer::Viewer(QWidget* parent) : QAbstractScrollArea(parent), cache_(std::make_
 
 Viewer::~Viewer()
 {
-    if (report_)
-        report_->detachScreen(this);
+    if (report_) report_->detachScreen(this);
 }
 
 void Viewer::setReport(Report* r)
 {
-    if (report_ == r)
-        return;
-    if (report_)
-        report_->detachScreen(this);
+    if (report_ == r) return;
+    if (report_) report_->detachScreen(this);
     report_ = r;
     page_ = 0;
     cache_->page = 0;
     found_ = {};
     if (report_) {
         report_->attachScreen(this);
-        if (report_->prepared())
-            reportGenerated(*report_);
+        if (report_->prepared()) reportGenerated(*report_);
     }
     relayout();
     viewport()->update();
     emit pagesChanged();
 }
 
-int Viewer::pageCount() const
-{
-    return report_ ? report_->pageCount() : 0;
-}
+int Viewer::pageCount() const { return report_ ? report_->pageCount() : 0; }
 
 void Viewer::firstPage() { gotoPage(1); }
 void Viewer::priorPage() { gotoPage(page_ - 1); }
@@ -87,11 +77,9 @@ void Viewer::lastPage() { gotoPage(pageCount()); }
 void Viewer::gotoPage(int n)
 {
     const int count = pageCount();
-    if (count == 0)
-        return;
+    if (count == 0) return;
     n = std::clamp(n, 1, count);
-    if (n == page_)
-        return;
+    if (n == page_) return;
     page_ = n;
     viewport()->update();
     setStatusText(QStringLiteral("Página %1 de %2").arg(page_).arg(count));
@@ -100,8 +88,7 @@ void Viewer::gotoPage(int n)
 
 void Viewer::setStatusText(const QString& s)
 {
-    if (s == status_)
-        return;
+    if (s == status_) return;
     status_ = s;
     emit statusTextChanged(status_);
 }
@@ -128,20 +115,14 @@ double Viewer::pixelsPerMm() const
     const double w = viewport()->width() - 2 * kMargin;
     const double h = viewport()->height() - 2 * kMargin;
     switch (zoom_) {
-    case ZoomSetting::PageWidth:
-        return std::max(0.05, w / ps.width);
-    case ZoomSetting::WholePage:
-        return std::max(0.05, std::min(w / ps.width, h / ps.height));
-    case ZoomSetting::Percentage:
-        break;
+    case ZoomSetting::PageWidth: return std::max(0.05, w / ps.width);
+    case ZoomSetting::WholePage: return std::max(0.05, std::min(w / ps.width, h / ps.height));
+    case ZoomSetting::Percentage: break;
     }
     return natural * percent_ / 100.0;
 }
 
-double Viewer::effectiveZoom() const
-{
-    return pixelsPerMm() / (logicalDpiX() / 25.4) * 100.0;
-}
+double Viewer::effectiveZoom() const { return pixelsPerMm() / (logicalDpiX() / 25.4) * 100.0; }
 
 int Viewer::scrollRange() const
 {
@@ -155,15 +136,11 @@ int Viewer::horizontalRange() const
     return pagePixels(ps.width, pixelsPerMm()) + 2 * kMargin;
 }
 
-int Viewer::visibleHeight() const
-{
-    return viewport()->height();
-}
+int Viewer::visibleHeight() const { return viewport()->height(); }
 
 void Viewer::relayout()
 {
-    if (relayingOut_)
-        return;
+    if (relayingOut_) return;
     relayingOut_ = true;
     QScrollBar* v = verticalScrollBar();
     QScrollBar* h = horizontalScrollBar();
@@ -178,15 +155,13 @@ void Viewer::relayout()
 
 bool Viewer::print()
 {
-    if (!report_)
-        return false;
+    if (!report_) return false;
     return report_->printTo(DeviceType::Printer);
 }
 
 void Viewer::reportGenerated(Report& r)
 {
-    if (&r != report_)
-        return;
+    if (&r != report_) return;
     cache_->page = 0;
     page_ = 0;
     found_ = {};
@@ -197,8 +172,7 @@ void Viewer::reportGenerated(Report& r)
 
 void Viewer::reportReset(Report& r)
 {
-    if (&r != report_)
-        return;
+    if (&r != report_) return;
     cache_->page = 0;
     page_ = 0;
     found_ = {};
@@ -208,8 +182,7 @@ void Viewer::reportReset(Report& r)
 
 void Viewer::reportDestroyed(Report& r)
 {
-    if (&r != report_)
-        return;
+    if (&r != report_) return;
     report_ = nullptr;
     cache_->page = 0;
     page_ = 0;
@@ -220,16 +193,14 @@ void Viewer::reportDestroyed(Report& r)
 
 void Viewer::statusChanged(Report& r)
 {
-    if (&r == report_)
-        setStatusText(QString::fromStdString(r.statusText()));
+    if (&r == report_) setStatusText(QString::fromStdString(r.statusText()));
 }
 
 void Viewer::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
-    if (!report_ || page_ < 1 || page_ > pageCount())
-        return;
+    if (!report_ || page_ < 1 || page_ > pageCount()) return;
     const double ppm = pixelsPerMm();
     const PageSetup ps = report_->page;
     const int pw = pagePixels(ps.width, ppm);
@@ -253,8 +224,7 @@ void Viewer::paintEvent(QPaintEvent*)
     }
     int x = kMargin - horizontalScrollBar()->value();
     const int content = pw + 2 * kMargin;
-    if (content < viewport()->width())
-        x = (viewport()->width() - pw) / 2;
+    if (content < viewport()->width()) x = (viewport()->width() - pw) / 2;
     const int y = kMargin - verticalScrollBar()->value();
     p.drawImage(QPoint(x, y), cache_->image);
     if (found_.page == page_) {
@@ -269,8 +239,7 @@ void Viewer::paintEvent(QPaintEvent*)
 void Viewer::showPlace(int absolutePage, double topMm)
 {
     gotoPage(absolutePage);
-    if (currentPage() < 1)
-        return;
+    if (currentPage() < 1) return;
     verticalScrollBar()->setValue(kMargin + static_cast<int>(std::floor(topMm * pixelsPerMm())));
     viewport()->update();
 }
@@ -279,11 +248,9 @@ std::vector<QRectF> Viewer::matchesOn(int page, const QString& text)
 {
     std::vector<QRectF> boxes;
     for (const DrawOp& op : pageOps(*report_, page)) {
-        if (op.kind != DrawOp::Text || op.text.isEmpty())
-            continue;
+        if (op.kind != DrawOp::Text || op.text.isEmpty()) continue;
         qsizetype at = op.text.indexOf(text, 0, Qt::CaseInsensitive);
-        if (at < 0)
-            continue;
+        if (at < 0) continue;
         const QFontMetricsF fm(op.font);
         const double whole = fm.horizontalAdvance(op.text);
         const double scale = whole > 0 ? op.box.width() / whole : 0;
@@ -295,8 +262,7 @@ std::vector<QRectF> Viewer::matchesOn(int page, const QString& text)
     }
     // Reading order: line by line from the top, left to right.
     std::stable_sort(boxes.begin(), boxes.end(), [](const QRectF& a, const QRectF& b) {
-        if (std::abs(a.top() - b.top()) > 0.5)
-            return a.top() < b.top();
+        if (std::abs(a.top() - b.top()) > 0.5) return a.top() < b.top();
         return a.left() < b.left();
     });
     return boxes;
@@ -308,13 +274,11 @@ void Viewer::scrollIntoView(const QRectF& box)
     QScrollBar* v = verticalScrollBar();
     const int top = kMargin + static_cast<int>(box.top() * ppm);
     const int bottom = kMargin + static_cast<int>(std::ceil(box.bottom() * ppm));
-    if (top < v->value() || bottom > v->value() + visibleHeight())
-        v->setValue(top - visibleHeight() / 3);
+    if (top < v->value() || bottom > v->value() + visibleHeight()) v->setValue(top - visibleHeight() / 3);
     QScrollBar* h = horizontalScrollBar();
     const int left = kMargin + static_cast<int>(box.left() * ppm);
     const int right = kMargin + static_cast<int>(std::ceil(box.right() * ppm));
-    if (left < h->value() || right > h->value() + viewport()->width())
-        h->setValue(left - viewport()->width() / 3);
+    if (left < h->value() || right > h->value() + viewport()->width()) h->setValue(left - viewport()->width() / 3);
 }
 
 bool Viewer::findText(const QString& text, bool forward)
@@ -333,8 +297,7 @@ bool Viewer::findText(const QString& text, bool forward)
     // Round the report once, back to the starting page's other matches.
     for (int step = 0; step <= count; ++step) {
         const std::vector<QRectF> m = matchesOn(page, text);
-        if (index == INT_MAX)
-            index = static_cast<int>(m.size()) - 1;
+        if (index == INT_MAX) index = static_cast<int>(m.size()) - 1;
         if (index >= 0 && index < static_cast<int>(m.size())) {
             found_ = {page, index, m[static_cast<std::size_t>(index)]};
             foundText_ = text;
@@ -352,8 +315,7 @@ bool Viewer::findText(const QString& text, bool forward)
 
 void Viewer::clearFound()
 {
-    if (found_.page == 0)
-        return;
+    if (found_.page == 0) return;
     found_ = {};
     viewport()->update();
 }
@@ -369,8 +331,7 @@ void addNode(QTreeWidgetItem* item, const OutlineNode& node)
     item->setText(0, QString::fromStdString(node.text));
     item->setData(0, kPageRole, node.page);
     item->setData(0, kTopRole, node.top);
-    for (const OutlineNode& child : node.children)
-        addNode(new QTreeWidgetItem(item), child);
+    for (const OutlineNode& child : node.children) addNode(new QTreeWidgetItem(item), child);
 }
 } // namespace
 
@@ -380,8 +341,7 @@ OutlineView::OutlineView(Viewer* viewer, QWidget* parent) : QTreeWidget(parent),
     setColumnCount(1);
     setUniformRowHeights(true);
     auto show = [this](QTreeWidgetItem* item) {
-        if (item)
-            viewer_->showPlace(item->data(0, kPageRole).toInt(), item->data(0, kTopRole).toDouble());
+        if (item) viewer_->showPlace(item->data(0, kPageRole).toInt(), item->data(0, kTopRole).toDouble());
     };
     connect(this, &QTreeWidget::itemClicked, this, show);
     connect(this, &QTreeWidget::itemActivated, this, show);
@@ -393,8 +353,7 @@ void OutlineView::refill()
 {
     clear();
     Report* r = viewer_->report();
-    if (!r || !r->prepared())
-        return;
+    if (!r || !r->prepared()) return;
     QList<QTreeWidgetItem*> top;
     for (const OutlineNode& node : r->outline()) {
         auto* item = new QTreeWidgetItem;
@@ -415,22 +374,15 @@ class ThumbnailView::Model : public QAbstractListModel {
 public:
     explicit Model(Viewer* v, QObject* parent) : QAbstractListModel(parent), viewer(v), cache(300) { }
 
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : viewer->pageCount();
-    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : viewer->pageCount(); }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
         const int page = index.row() + 1;
-        if (role == Qt::DisplayRole)
-            return QString::number(page);
-        if (role == Qt::TextAlignmentRole)
-            return int(Qt::AlignHCenter | Qt::AlignTop);
-        if (role != Qt::DecorationRole || !viewer->report())
-            return {};
-        if (QImage* hit = cache.object(page))
-            return *hit;
+        if (role == Qt::DisplayRole) return QString::number(page);
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignHCenter | Qt::AlignTop);
+        if (role != Qt::DecorationRole || !viewer->report()) return {};
+        if (QImage* hit = cache.object(page)) return *hit;
         Report* r = viewer->report();
         const double ppm = kThumbWidth / r->page.width;
         QImage img(kThumbWidth, static_cast<int>(std::ceil(r->page.height * ppm)), QImage::Format_RGB32);
@@ -493,9 +445,6 @@ void Viewer::resizeEvent(QResizeEvent* e)
     relayout();
 }
 
-void Viewer::scrollContentsBy(int, int)
-{
-    viewport()->update();
-}
+void Viewer::scrollContentsBy(int, int) { viewport()->update(); }
 
 } // namespace report

@@ -27,9 +27,7 @@ namespace report {
 class Viewer : public QAbstractScrollArea, public ScreenDevice {
     Q_OBJECT
 public:
-    enum class ZoomSetting { PageWidth,
-                             WholePage,
-                             Percentage };
+    enum class ZoomSetting { PageWidth, WholePage, Percentage };
 
     explicit Viewer(QWidget* parent = nullptr);
     ~Viewer() override;

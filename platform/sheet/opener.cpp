@@ -198,11 +198,9 @@ Launch startDetached(const std::string& program, const std::vector<std::string>&
     bool got = readAll(status[0], &rep, sizeof rep);
     ::close(status[0]);
     int midStatus = 0;
-    while (::waitpid(mid, &midStatus, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(mid, &midStatus, 0) < 0 && errno == EINTR) { }
     if (!got) throw Error("Não foi possível iniciar " + describe(program));
-    if (rep.kind == 1)
-        throw Error("Não foi possível iniciar " + describe(program) + ": " + std::strerror(rep.value));
+    if (rep.kind == 1) throw Error("Não foi possível iniciar " + describe(program) + ": " + std::strerror(rep.value));
     if (rep.kind == 2) {
         if (WIFEXITED(rep.value) && WEXITSTATUS(rep.value) != 0)
             throw Error(describe(program) + " terminou com o código " + std::to_string(WEXITSTATUS(rep.value)));
@@ -219,14 +217,8 @@ Launch startDetached(const std::string& program, const std::vector<std::string>&
 std::chrono::milliseconds openerGrace() { return std::chrono::milliseconds(graceMs.load()); }
 void setOpenerGrace(std::chrono::milliseconds grace) { graceMs.store(grace.count()); }
 
-Launch openWithDefaultApplication(const std::string& file)
-{
-    return startDetached("xdg-open", {file}, openerGrace());
-}
+Launch openWithDefaultApplication(const std::string& file) { return startDetached("xdg-open", {file}, openerGrace()); }
 
-Launch openWithCalc(const std::string& file)
-{
-    return startDetached("soffice", {"--calc", file}, openerGrace());
-}
+Launch openWithCalc(const std::string& file) { return startDetached("soffice", {"--calc", file}, openerGrace()); }
 
 } // namespace sheet

@@ -22,9 +22,7 @@ namespace sheet {
 
 namespace {
 
-enum class Kind : std::uint8_t { Text = 1,
-                                 Number = 2,
-                                 DateTime = 3 };
+enum class Kind : std::uint8_t { Text = 1, Number = 2, DateTime = 3 };
 
 struct Cell {
     std::int32_t col = 0;
@@ -40,10 +38,7 @@ constexpr std::size_t kWindowRows = 32;
 // Spill buffer flushed to the file when it grows past this.
 constexpr std::size_t kSpillBuffer = 1 << 20;
 
-std::string systemError(int err)
-{
-    return std::strerror(err);
-}
+std::string systemError(int err) { return std::strerror(err); }
 
 // Valid UTF-8 passes unchanged; a byte that does not start a valid sequence
 // is taken as a Latin-1 character.  The result is cut after kMaxTextLength
@@ -116,10 +111,7 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d)
 }
 
 // Whole seconds of a day-based value, rounded.
-std::int64_t totalSeconds(double v)
-{
-    return static_cast<std::int64_t>(std::llround(v * 86400.0));
-}
+std::int64_t totalSeconds(double v) { return static_cast<std::int64_t>(std::llround(v * 86400.0)); }
 
 bool hasTimeOfDay(double v)
 {
@@ -168,7 +160,8 @@ std::size_t utf8Length(const std::string& s)
 void checkCell(int col, int row)
 {
     if (col < 0 || col >= kMaxColumns || row < 0 || row >= kMaxRows)
-        throw Error("Célula fora dos limites da planilha (coluna " + std::to_string(col) + ", linha " + std::to_string(row) + ")");
+        throw Error("Célula fora dos limites da planilha (coluna " + std::to_string(col) + ", linha " +
+                    std::to_string(row) + ")");
 }
 
 // Sorts a row's cells by column; of two writes to one cell the later stays.
@@ -237,11 +230,7 @@ struct Worksheet::Data {
         while (pending.size() > kWindowRows) spillLowest();
     }
 
-    template <class T>
-    void append(const T& v)
-    {
-        buffer.append(reinterpret_cast<const char*>(&v), sizeof v);
-    }
+    template <class T> void append(const T& v) { buffer.append(reinterpret_cast<const char*>(&v), sizeof v); }
 
     void spillLowest()
     {
@@ -377,8 +366,7 @@ void Worksheet::setDateTime(int col, int row, double value)
 void Worksheet::setColumnWidth(int col, double width)
 {
     checkCell(col, 0);
-    if (!(width >= 0 && width <= 255))
-        throw Error("Largura de coluna inválida: " + std::to_string(width));
+    if (!(width >= 0 && width <= 255)) throw Error("Largura de coluna inválida: " + std::to_string(width));
     d->widths[col] = width;
 }
 
@@ -408,15 +396,11 @@ int Workbook::count() const { return static_cast<int>(d->sheets.size()); }
 
 Worksheet& Workbook::sheet(int index)
 {
-    if (index < 0 || index >= count())
-        throw Error("Índice de planilha fora dos limites: " + std::to_string(index));
+    if (index < 0 || index >= count()) throw Error("Índice de planilha fora dos limites: " + std::to_string(index));
     return *d->sheets[static_cast<std::size_t>(index)];
 }
 
-const Worksheet& Workbook::sheet(int index) const
-{
-    return const_cast<Workbook*>(this)->sheet(index);
-}
+const Worksheet& Workbook::sheet(int index) const { return const_cast<Workbook*>(this)->sheet(index); }
 
 int Workbook::indexOf(const Worksheet& ws) const
 {
@@ -445,10 +429,7 @@ Worksheet& Workbook::add(const std::string& name)
     return *d->sheets.back();
 }
 
-void Workbook::save()
-{
-    saveAs(fileName_);
-}
+void Workbook::save() { saveAs(fileName_); }
 
 namespace {
 
@@ -484,11 +465,7 @@ public:
     }
 
 private:
-    template <class T>
-    bool read(T& v)
-    {
-        return readBytes(reinterpret_cast<char*>(&v), sizeof v);
-    }
+    template <class T> bool read(T& v) { return readBytes(reinterpret_cast<char*>(&v), sizeof v); }
     bool readBytes(char* out, std::size_t n)
     {
         while (n > 0) {
@@ -604,12 +581,9 @@ void writeRow(lxw_worksheet* ws, const Formats& f, int row, const Row& cells)
                 check(worksheet_write_string(ws, r, col, escapedText(c.text, escaped), nullptr),
                       "Erro ao gravar célula");
             break;
-        case Kind::Number:
-            check(worksheet_write_number(ws, r, col, c.number, nullptr), "Erro ao gravar célula");
-            break;
+        case Kind::Number: check(worksheet_write_number(ws, r, col, c.number, nullptr), "Erro ao gravar célula"); break;
         case Kind::DateTime:
-            check(worksheet_write_number(ws, r, col, c.number,
-                                         hasTimeOfDay(c.number) ? f.dateTime : f.date),
+            check(worksheet_write_number(ws, r, col, c.number, hasTimeOfDay(c.number) ? f.dateTime : f.date),
                   "Erro ao gravar célula");
             break;
         }
@@ -678,9 +652,9 @@ void Workbook::saveTo(text::AtomicFile& out)
             lxw_worksheet* ws = workbook_add_worksheet(wb, s->name().c_str());
             if (!ws) throw Error("Não foi possível criar a planilha \"" + s->name() + "\"");
             for (auto& [col, width] : s->d->widths)
-                check(worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width,
-                                           nullptr),
-                      "Erro ao definir a largura da coluna");
+                check(
+                    worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr),
+                    "Erro ao definir a largura da coluna");
             writeSheet(ws, f, *s->d);
         }
 

@@ -39,8 +39,7 @@ extern "C" void removeTempFiles(int sig)
 {
     const int saved = errno;
     for (Slot& s : g_slots)
-        if (s.state.load(std::memory_order_acquire) == 2)
-            ::unlink(s.path);
+        if (s.state.load(std::memory_order_acquire) == 2) ::unlink(s.path);
     // The handler was installed with SA_RESETHAND: the signal's default
     // action ends the process once the handler returns.
     ::raise(sig);
@@ -53,13 +52,11 @@ void installHandler()
 {
     for (int sig : kSignals) {
         struct sigaction old { };
-        if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
-            continue;
+        if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
         struct sigaction sa { };
         sa.sa_handler = removeTempFiles;
         sigemptyset(&sa.sa_mask);
-        for (int other : kSignals)
-            sigaddset(&sa.sa_mask, other);
+        for (int other : kSignals) sigaddset(&sa.sa_mask, other);
         sa.sa_flags = SA_RESETHAND;
         ::sigaction(sig, &sa, nullptr);
     }
@@ -67,8 +64,7 @@ void installHandler()
 
 int registerPath(const std::string& path)
 {
-    if (path.size() >= kSlotPath)
-        return -1;
+    if (path.size() >= kSlotPath) return -1;
     installHandler();
     for (int i = 0; i < kSlots; ++i) {
         int expected = 0;
@@ -83,8 +79,7 @@ int registerPath(const std::string& path)
 
 void unregisterPath(int slot)
 {
-    if (slot >= 0)
-        g_slots[slot].state.store(0, std::memory_order_release);
+    if (slot >= 0) g_slots[slot].state.store(0, std::memory_order_release);
 }
 
 // Signals held back while several files are put in place, so that a signal
@@ -95,8 +90,7 @@ public:
     {
         sigset_t set;
         sigemptyset(&set);
-        for (int sig : kSignals)
-            sigaddset(&set, sig);
+        for (int sig : kSignals) sigaddset(&set, sig);
         ::pthread_sigmask(SIG_BLOCK, &set, &old_);
     }
     ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
@@ -112,8 +106,7 @@ private:
 std::string folderOf(const std::string& path)
 {
     const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -138,11 +131,9 @@ std::size_t nameMax(const std::string& folder)
 // The first `max` bytes of a name, never cutting a UTF-8 sequence.
 std::string cutName(const std::string& name, std::size_t max)
 {
-    if (name.size() <= max)
-        return name;
+    if (name.size() <= max) return name;
     std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-        --n;
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
     return name.substr(0, n);
 }
 
@@ -150,11 +141,9 @@ std::string cutName(const std::string& name, std::size_t max)
 std::string resolveLinks(const std::string& path)
 {
     struct stat st { };
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return path;
+    if (!real) return path;
     std::string out(real);
     std::free(real);
     return out;
@@ -178,41 +167,32 @@ struct Checked {
 
 Checked check(const std::string& asked)
 {
-    if (asked.empty())
-        throw badName(asked, "nome do arquivo não informado");
-    if (asked.back() == '/')
-        throw badName(asked, "não é um nome de arquivo");
+    if (asked.empty()) throw badName(asked, "nome do arquivo não informado");
+    if (asked.back() == '/') throw badName(asked, "não é um nome de arquivo");
     Checked c;
     c.target = resolveLinks(asked);
     const std::string folder = folderOf(c.target);
     const std::string base = baseOf(c.target);
-    if (base == "." || base == "..")
-        throw badName(asked, "é uma pasta");
-    if (base.size() > nameMax(folder))
-        throw badName(asked, std::strerror(ENAMETOOLONG), ENAMETOOLONG);
+    if (base == "." || base == "..") throw badName(asked, "é uma pasta");
+    if (base.size() > nameMax(folder)) throw badName(asked, std::strerror(ENAMETOOLONG), ENAMETOOLONG);
     if (::stat(c.target.c_str(), &c.st) == 0) {
-        if (S_ISDIR(c.st.st_mode))
-            throw badName(asked, "é uma pasta");
-        if (!S_ISREG(c.st.st_mode))
-            throw badName(asked, "não é um arquivo comum");
+        if (S_ISDIR(c.st.st_mode)) throw badName(asked, "é uma pasta");
+        if (!S_ISREG(c.st.st_mode)) throw badName(asked, "não é um arquivo comum");
         c.exists = true;
         return c;
     }
     const int err = errno;
     if (err != ENOENT) {
-        if (err == ENAMETOOLONG || err == ENOTDIR || err == ELOOP)
-            throw badName(asked, std::strerror(err), err);
+        if (err == ENAMETOOLONG || err == ENOTDIR || err == ELOOP) throw badName(asked, std::strerror(err), err);
         throw systemError(asked, err);
     }
     struct stat fs { };
     if (::stat(folder.c_str(), &fs) != 0) {
         const int e = errno;
-        if (e == ENOENT)
-            throw badName(asked, "a pasta não existe", e);
+        if (e == ENOENT) throw badName(asked, "a pasta não existe", e);
         throw FileError(asked, std::strerror(e), e == EACCES ? FileError::Kind::System : FileError::Kind::BadName, e);
     }
-    if (!S_ISDIR(fs.st_mode))
-        throw badName(asked, std::strerror(ENOTDIR), ENOTDIR);
+    if (!S_ISDIR(fs.st_mode)) throw badName(asked, std::strerror(ENOTDIR), ENOTDIR);
     return c;
 }
 
@@ -242,15 +222,11 @@ FileError::FileError(std::string path, std::string reason, Kind kind, int code)
 {
 }
 
-void checkTarget(const std::string& target)
-{
-    check(target);
-}
+void checkTarget(const std::string& target) { check(target); }
 
 bool sameTarget(const std::string& a, const std::string& b)
 {
-    if (a.empty() || b.empty())
-        return false;
+    if (a.empty() || b.empty()) return false;
     struct stat sa {
     }, sb{};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
@@ -258,8 +234,7 @@ bool sameTarget(const std::string& a, const std::string& b)
     auto canonical = [](const std::string& p) {
         const std::string r = resolveLinks(p);
         char* folder = ::realpath(folderOf(r).c_str(), nullptr);
-        if (!folder)
-            return r;
+        if (!folder) return r;
         std::string out = joinPath(folder, baseOf(r));
         std::free(folder);
         return out;
@@ -292,18 +267,14 @@ AtomicFile::AtomicFile(std::string target, Permissions permissions) : permission
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;
-        if (err == ENAMETOOLONG)
-            throw badName(target, std::strerror(err), err);
+        if (err == ENAMETOOLONG) throw badName(target, std::strerror(err), err);
         throw systemError(target, err);
     }
     temp_.assign(name.data());
     slot_ = registerPath(temp_);
 }
 
-AtomicFile::~AtomicFile()
-{
-    discard();
-}
+AtomicFile::~AtomicFile() { discard(); }
 
 AtomicFile::AtomicFile(AtomicFile&& o) noexcept
     : target_(std::move(o.target_)), temp_(std::move(o.temp_)), permissions_(o.permissions_), fd_(o.fd_),
@@ -352,8 +323,7 @@ void AtomicFile::fail(const std::string& reason, int code)
 
 void AtomicFile::write(const void* data, std::size_t size)
 {
-    if (failed_ || fd_ < 0)
-        fail("o arquivo não pode mais ser gravado", 0);
+    if (failed_ || fd_ < 0) fail("o arquivo não pode mais ser gravado", 0);
     const char* p = static_cast<const char*>(data);
     if (buffer_.size() + size > kBufferSize) {
         flush();
@@ -368,14 +338,12 @@ void AtomicFile::write(const void* data, std::size_t size)
 
 void AtomicFile::flush()
 {
-    if (failed_ || fd_ < 0)
-        fail("o arquivo não pode mais ser gravado", 0);
+    if (failed_ || fd_ < 0) fail("o arquivo não pode mais ser gravado", 0);
     std::size_t off = 0;
     while (off < buffer_.size()) {
         const ssize_t n = ::write(fd_, buffer_.data() + off, buffer_.size() - off);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             const int err = errno;
             buffer_.clear();
             fail(std::strerror(err), err);
@@ -388,22 +356,19 @@ void AtomicFile::flush()
     }
     // What went out may have been a secret (settings files).  An empty
     // buffer may have no storage at all.
-    if (!buffer_.empty())
-        std::memset(buffer_.data(), 0, buffer_.size());
+    if (!buffer_.empty()) std::memset(buffer_.data(), 0, buffer_.size());
     buffer_.clear();
 }
 
 void AtomicFile::finish()
 {
-    if (finished_)
-        return;
+    if (finished_) return;
     flush();
     if (earlier_ && permissions_ == Permissions::Keep) {
         // The owner only where the system lets us (root, or a group of ours).
         struct stat st { };
         if (::fstat(fd_, &st) == 0 && (st.st_uid != uid_ || st.st_gid != gid_))
-            if (::fchown(fd_, uid_, gid_) != 0)
-                (void)!::fchown(fd_, static_cast<uid_t>(-1), gid_);
+            if (::fchown(fd_, uid_, gid_) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), gid_);
     }
     if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {
         const int err = errno;
@@ -413,26 +378,19 @@ void AtomicFile::finish()
     fd_ = -1;
     if (::close(fd) != 0) {
         const int err = errno;
-        if (err != EINTR)
-            fail(std::strerror(err), err);
+        if (err != EINTR) fail(std::strerror(err), err);
     }
     finished_ = true;
 }
 
-void AtomicFile::commit()
-{
-    commitAll({this});
-}
+void AtomicFile::commit() { commitAll({this}); }
 
 void AtomicFile::discard() noexcept
 {
-    if (committed_)
-        return;
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (committed_) return;
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty())
-        ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlink(temp_.c_str());
     unregisterPath(slot_);
     slot_ = -1;
     temp_.clear();
@@ -449,11 +407,9 @@ void commitAll(const std::vector<AtomicFile*>& files)
                 throw badName(files[i]->target_, "o mesmo arquivo pedido duas vezes");
     }
     try {
-        for (AtomicFile* f : files)
-            f->finish();
+        for (AtomicFile* f : files) f->finish();
     } catch (...) {
-        for (AtomicFile* f : files)
-            f->discard();
+        for (AtomicFile* f : files) f->discard();
         throw;
     }
 
@@ -478,8 +434,7 @@ void commitAll(const std::vector<AtomicFile*>& files)
             } else if (s.linked) {
                 ::unlink(s.backup.c_str());
             }
-            if (!s.placed)
-                ::unlink(f.temp_.c_str());
+            if (!s.placed) ::unlink(f.temp_.c_str());
         }
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -488,8 +443,7 @@ void commitAll(const std::vector<AtomicFile*>& files)
         // The last file needs no backup: nothing comes after it.
         if (f.earlier_ && i + 1 < files.size()) {
             s.backup = f.temp_ + ".old";
-            if (::link(f.target_.c_str(), s.backup.c_str()) == 0)
-                s.linked = true;
+            if (::link(f.target_.c_str(), s.backup.c_str()) == 0) s.linked = true;
         }
         int err = 0;
         if (f.earlier_ && i + 1 < files.size() && !s.linked) {
@@ -514,17 +468,14 @@ void commitAll(const std::vector<AtomicFile*>& files)
         }
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (steps[i].linked || steps[i].movedAside)
-            ::unlink(steps[i].backup.c_str());
+        if (steps[i].linked || steps[i].movedAside) ::unlink(steps[i].backup.c_str());
         AtomicFile& f = *files[i];
         unregisterPath(f.slot_);
         f.slot_ = -1;
         f.committed_ = true;
         bool synced = false;
-        for (std::size_t j = 0; j < i; ++j)
-            synced = synced || folderOf(files[j]->target_) == folderOf(f.target_);
-        if (!synced)
-            syncFolder(folderOf(f.target_));
+        for (std::size_t j = 0; j < i; ++j) synced = synced || folderOf(files[j]->target_) == folderOf(f.target_);
+        if (!synced) syncFolder(folderOf(f.target_));
     }
 }
 

@@ -27,17 +27,14 @@ void readScientific(Digits& g, const char* b, const char* e)
     g.n = 0;
     const char* p = b;
     for (; p < e && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9' && g.n < static_cast<int>(sizeof g.d))
-            g.d[g.n++] = *p;
+        if (*p >= '0' && *p <= '9' && g.n < static_cast<int>(sizeof g.d)) g.d[g.n++] = *p;
     g.exp = 0;
     if (p < e) {
         const char* x = p + 1;
-        if (x < e && *x == '+')
-            ++x; // from_chars takes a '-' only
+        if (x < e && *x == '+') ++x; // from_chars takes a '-' only
         std::from_chars(x, e, g.exp);
     }
-    while (g.n > 1 && g.d[g.n - 1] == '0')
-        --g.n;
+    while (g.n > 1 && g.d[g.n - 1] == '0') --g.n;
 }
 
 // A double holds 15 significant decimal digits reliably; what follows is
@@ -56,8 +53,7 @@ Digits digitsOf(double a)
 Digits digitsOf(long double a)
 {
     const double asDouble = static_cast<double>(a);
-    if (static_cast<long double>(asDouble) == a)
-        return digitsOf(asDouble);
+    if (static_cast<long double>(asDouble) == a) return digitsOf(asDouble);
     Digits g;
     char buf[80];
     const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 17);
@@ -71,8 +67,7 @@ Digits digitsOf(long double a)
 std::string roundedUnits(const Digits& g, int places)
 {
     const int keep = g.exp + 1 + places;
-    if (keep < 0)
-        return "0";
+    if (keep < 0) return "0";
     if (keep >= g.n) {
         std::string r(g.d, static_cast<std::size_t>(g.n));
         r.append(static_cast<std::size_t>(keep - g.n), '0');
@@ -82,8 +77,7 @@ std::string roundedUnits(const Digits& g, int places)
     std::string r = keep == 0 ? std::string("0") : std::string(g.d, static_cast<std::size_t>(keep));
     if (up) {
         std::size_t i = r.size();
-        while (i > 0 && r[i - 1] == '9')
-            r[--i] = '0';
+        while (i > 0 && r[i - 1] == '9') r[--i] = '0';
         if (i == 0)
             r.insert(r.begin(), '1');
         else
@@ -109,16 +103,13 @@ double valueOf(const char* d, int n, int exp)
 // digits.
 double roundedValue(const Digits& g, int keep)
 {
-    if (keep < 0)
-        return 0.0;
-    if (keep == 0)
-        return g.d[0] >= '5' ? valueOf("1", 1, g.exp + 1) : 0.0;
+    if (keep < 0) return 0.0;
+    if (keep == 0) return g.d[0] >= '5' ? valueOf("1", 1, g.exp + 1) : 0.0;
     char d[48];
     std::copy(g.d, g.d + keep, d);
     if (g.d[keep] >= '5') {
         int i = keep;
-        while (i > 0 && d[i - 1] == '9')
-            d[--i] = '0';
+        while (i > 0 && d[i - 1] == '9') d[--i] = '0';
         if (i == 0) // 99.5 -> 100: one more digit in front
             return valueOf("1", 1, g.exp + 1);
         ++d[i - 1];
@@ -126,19 +117,16 @@ double roundedValue(const Digits& g, int keep)
     return valueOf(d, keep, g.exp);
 }
 
-template <typename F>
-Decimal roundAny(F v, int decimals)
+template <typename F> Decimal roundAny(F v, int decimals)
 {
     Decimal out;
     decimals = std::max(decimals, 0);
     const bool neg = v < 0;
     const F a = neg ? -v : v;
     std::string units = "0";
-    if (a != 0 && std::isfinite(a))
-        units = roundedUnits(digitsOf(a), decimals);
+    if (a != 0 && std::isfinite(a)) units = roundedUnits(digitsOf(a), decimals);
     const std::size_t d = static_cast<std::size_t>(decimals);
-    if (units.size() <= d)
-        units.insert(units.begin(), d + 1 - units.size(), '0');
+    if (units.size() <= d) units.insert(units.begin(), d + 1 - units.size(), '0');
     out.integer = units.substr(0, units.size() - d);
     out.fraction = units.substr(units.size() - d);
     const auto nz = out.integer.find_first_not_of('0');
@@ -151,19 +139,16 @@ void appendGrouped(std::string& out, std::string_view digits, std::string_view t
 {
     const std::size_t n = digits.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (!thousands.empty() && i > 0 && (n - i) % 3 == 0)
-            out += thousands;
+        if (!thousands.empty() && i > 0 && (n - i) % 3 == 0) out += thousands;
         out += digits[i];
     }
 }
 
-template <typename F>
-std::string fixedAny(F v, int decimals, const Separators& s, bool group)
+template <typename F> std::string fixedAny(F v, int decimals, const Separators& s, bool group)
 {
     const Decimal r = roundAny(v, decimals);
     std::string out;
-    if (r.negative)
-        out += '-';
+    if (r.negative) out += '-';
     appendGrouped(out, r.integer, group ? std::string_view(s.thousands) : std::string_view());
     if (!r.fraction.empty()) {
         out += s.decimal;
@@ -189,8 +174,7 @@ std::vector<std::string> sections(std::string_view p)
     char quote = 0;
     for (char c : p) {
         if (quote) {
-            if (c == quote)
-                quote = 0;
+            if (c == quote) quote = 0;
             out.back() += c;
         } else if (c == '"' || c == '\'') {
             quote = c;
@@ -207,9 +191,7 @@ std::vector<std::string> sections(std::string_view p)
 Section parseSection(const std::string& s)
 {
     Section r;
-    enum { Pre,
-           Num,
-           Post } state = Pre;
+    enum { Pre, Num, Post } state = Pre;
     bool afterPoint = false;
     char quote = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -223,8 +205,7 @@ Section parseSection(const std::string& s)
         }
         if (c == '"' || c == '\'') {
             quote = c;
-            if (state == Num)
-                state = Post;
+            if (state == Num) state = Post;
             continue;
         }
         bool numChar = c == '0' || c == '#' || ((c == ',' || c == '.') && state != Post);
@@ -248,13 +229,11 @@ Section parseSection(const std::string& s)
                 afterPoint = true;
             else if (afterPoint) {
                 ++r.maxDec;
-                if (c == '0')
-                    r.minDec = r.maxDec;
+                if (c == '0') r.minDec = r.maxDec;
             } else if (c == '0')
                 ++r.minInt;
         } else {
-            if (state == Num)
-                state = Post;
+            if (state == Num) state = Post;
             (state == Pre ? r.prefix : r.suffix) += c;
         }
     }
@@ -276,17 +255,14 @@ const Pattern& patternOf(std::string_view text)
 {
     thread_local std::unordered_map<std::string, Pattern, PatternHash, std::equal_to<>> cache;
     auto it = cache.find(text);
-    if (it != cache.end())
-        return it->second;
+    if (it != cache.end()) return it->second;
     if (cache.size() >= 256) // patterns made up on the fly: keep it small
         cache.clear();
     const auto secs = sections(text);
     Pattern p;
     p.pos = parseSection(secs[0]);
-    if (secs.size() >= 2 && !secs[1].empty())
-        p.neg = parseSection(secs[1]);
-    if (secs.size() >= 3 && !secs[2].empty())
-        p.zero = parseSection(secs[2]);
+    if (secs.size() >= 2 && !secs[1].empty()) p.neg = parseSection(secs[1]);
+    if (secs.size() >= 3 && !secs[2].empty()) p.zero = parseSection(secs[2]);
     return cache.emplace(std::string(text), std::move(p)).first->second;
 }
 
@@ -300,21 +276,18 @@ std::string sectionText(bool minus, const Decimal& r, const Section& sec, const 
     std::string_view ip = r.integer, fp = r.fraction;
     if (static_cast<int>(fp.size()) > sec.maxDec)
         fp = fp.substr(0, static_cast<std::size_t>(sec.maxDec)); // a zero section's own decimals
-    while (static_cast<int>(fp.size()) > sec.minDec && !fp.empty() && fp.back() == '0')
-        fp.remove_suffix(1);
-    if (ip == "0" && sec.minInt == 0)
-        ip = {};
+    while (static_cast<int>(fp.size()) > sec.minDec && !fp.empty() && fp.back() == '0') fp.remove_suffix(1);
+    if (ip == "0" && sec.minInt == 0) ip = {};
     const std::size_t minInt = static_cast<std::size_t>(std::max(sec.minInt, 0));
     const std::size_t pad = ip.size() < minInt ? minInt - ip.size() : 0;
     std::string out;
-    out.reserve(1 + sec.prefix.size() + ip.size() + pad + ip.size() / 3 * s.thousands.size() + s.decimal.size() + fp.size() + sec.suffix.size());
-    if (minus)
-        out += '-';
+    out.reserve(1 + sec.prefix.size() + ip.size() + pad + ip.size() / 3 * s.thousands.size() + s.decimal.size() +
+                fp.size() + sec.suffix.size());
+    if (minus) out += '-';
     out += sec.prefix;
     const std::size_t n = ip.size() + pad;
     for (std::size_t i = 0; i < n; ++i) {
-        if (sec.grouping && i > 0 && (n - i) % 3 == 0)
-            out += s.thousands;
+        if (sec.grouping && i > 0 && (n - i) % 3 == 0) out += s.thousands;
         out += i < pad ? '0' : ip[i - pad];
     }
     if (!fp.empty()) {
@@ -347,8 +320,7 @@ Decimal roundDecimal(long double v, int decimals) { return roundAny(v, decimals)
 // neither builds text on the heap (the dialect's ROUND runs once per row).
 double roundTo(double v, int places)
 {
-    if (!std::isfinite(v) || v == 0)
-        return v;
+    if (!std::isfinite(v) || v == 0) return v;
     const Digits g = digitsOf(std::fabs(v));
     const int keep = g.exp + 1 + places;
     const double r = keep >= g.n ? valueOf(g.d, g.n, g.exp) : roundedValue(g, keep);
@@ -357,12 +329,10 @@ double roundTo(double v, int places)
 
 double truncateTo(double v, int places)
 {
-    if (!std::isfinite(v) || v == 0)
-        return v;
+    if (!std::isfinite(v) || v == 0) return v;
     const Digits g = digitsOf(std::fabs(v));
     const int keep = g.exp + 1 + places;
-    if (keep <= 0)
-        return 0.0;
+    if (keep <= 0) return 0.0;
     const double r = valueOf(g.d, std::min(keep, g.n), g.exp);
     return v < 0 ? -r : r;
 }
@@ -389,8 +359,7 @@ std::string formatNumber(double v, std::string_view pattern, std::string_view de
     const Seps s{decimal, thousands};
     const Pattern& p = patternOf(pattern);
     const Section& pos = p.pos;
-    if (!pos.hasDigits)
-        return pos.prefix + pos.suffix;
+    if (!pos.hasDigits) return pos.prefix + pos.suffix;
     const Decimal r = roundDecimal(v, pos.maxDec);
     // The zero section applies to a value that prints as zero.
     if (r.isZero()) {
@@ -403,8 +372,7 @@ std::string formatNumber(double v, std::string_view pattern, std::string_view de
     if (r.negative) {
         if (p.neg) {
             const Section& n = *p.neg;
-            if (!n.hasDigits)
-                return n.prefix + n.suffix;
+            if (!n.hasDigits) return n.prefix + n.suffix;
             return sectionText(false, n.maxDec == pos.maxDec ? r : roundDecimal(-v, n.maxDec), n, s);
         }
         return sectionText(true, r, pos, s);
@@ -417,8 +385,7 @@ std::string formatGeneral(double v, const Separators& s)
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
     std::string t(buf, res.ptr); // 15 digits always fit
-    if (auto dot = t.find('.'); dot != std::string::npos)
-        t.replace(dot, 1, s.decimal);
+    if (auto dot = t.find('.'); dot != std::string::npos) t.replace(dot, 1, s.decimal);
     return t;
 }
 
@@ -430,16 +397,14 @@ std::string formatDateTime(const DateTimeParts& t, std::string_view f)
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     auto run = [&](char c) {
         std::size_t n = 0;
-        while (i + n < f.size() && lower(f[i + n]) == c)
-            ++n;
+        while (i + n < f.size() && lower(f[i + n]) == c) ++n;
         return n;
     };
     while (i < f.size()) {
         const char c = lower(f[i]);
         if (f[i] == '"' || f[i] == '\'') {
             const char q = f[i++];
-            while (i < f.size() && f[i] != q)
-                out += f[i++];
+            while (i < f.size() && f[i] != q) out += f[i++];
             ++i;
             continue;
         }
@@ -497,8 +462,8 @@ std::string formatShortDateTime(const DateTimeParts& t)
 {
     char buf[64];
     if (t.hasTime())
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour,
-                      t.minute, t.second);
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                      t.second);
     else
         std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", t.day, t.month, t.year);
     return buf;

@@ -59,8 +59,7 @@ std::string formatFixed(long double v, int decimals, const Separators& s, bool g
 // Digits are rounded at the positive section's decimals by the rule above.
 std::string formatNumber(double v, std::string_view pattern, const Separators& s);
 // The same with the separators given apart (no Separators object to build).
-std::string formatNumber(double v, std::string_view pattern, std::string_view decimal,
-                         std::string_view thousands);
+std::string formatNumber(double v, std::string_view pattern, std::string_view decimal, std::string_view thousands);
 
 // Up to 15 significant digits, no trailing zeros ("%.15g"), with the given
 // decimal separator.

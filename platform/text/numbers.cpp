@@ -33,22 +33,18 @@ Scanned scan(std::string_view s, Exponent exponent)
     bool seenNonZero = false;
     for (; i < s.size() && isDigit(s[i]); ++i, ++digits) {
         seenNonZero = seenNonZero || s[i] != '0';
-        if (seenNonZero && intSignificant < 100000)
-            ++intSignificant;
+        if (seenNonZero && intSignificant < 100000) ++intSignificant;
     }
     if (i < s.size() && s[i] == '.') {
         for (++i; i < s.size() && isDigit(s[i]); ++i, ++digits) {
-            if (!seenNonZero && s[i] == '0' && fractionZeros < 100000)
-                ++fractionZeros;
+            if (!seenNonZero && s[i] == '0' && fractionZeros < 100000) ++fractionZeros;
             seenNonZero = seenNonZero || s[i] != '0';
         }
     }
-    if (digits == 0)
-        return r;
+    if (digits == 0) return r;
     int exp = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        if (exponent == Exponent::Refused)
-            return r;
+        if (exponent == Exponent::Refused) return r;
         ++i;
         bool expNegative = false;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
@@ -56,23 +52,18 @@ Scanned scan(std::string_view s, Exponent exponent)
             ++i;
         }
         std::size_t expDigits = 0;
-        for (; i < s.size() && isDigit(s[i]); ++i, ++expDigits)
-            exp = std::min(exp * 10 + (s[i] - '0'), 1000000);
-        if (expDigits == 0)
-            return r;
-        if (expNegative)
-            exp = -exp;
+        for (; i < s.size() && isDigit(s[i]); ++i, ++expDigits) exp = std::min(exp * 10 + (s[i] - '0'), 1000000);
+        if (expDigits == 0) return r;
+        if (expNegative) exp = -exp;
     }
-    if (i != s.size())
-        return r;
+    if (i != s.size()) return r;
     r.zero = !seenNonZero;
     r.magnitude = (intSignificant > 0 ? intSignificant - 1 : -fractionZeros - 1) + exp;
     r.ok = true;
     return r;
 }
 
-template <typename... Format>
-std::string written(double v, Format... format)
+template <typename... Format> std::string written(double v, Format... format)
 {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, format...);
@@ -84,17 +75,16 @@ std::string written(double v, Format... format)
 std::optional<double> readDecimal(std::string_view s, Exponent exponent)
 {
     const Scanned sc = scan(s, exponent);
-    if (!sc.ok)
-        return std::nullopt;
+    if (!sc.ok) return std::nullopt;
     if (sc.zero) // whatever its exponent
         return sc.negative ? -0.0 : 0.0;
     const char* first = s.data() + sc.mantissa;
     const char* last = s.data() + s.size();
     double v = 0;
-    const auto r = std::from_chars(first, last, v, exponent == Exponent::Allowed ? std::chars_format::general : std::chars_format::fixed);
+    const auto r = std::from_chars(
+        first, last, v, exponent == Exponent::Allowed ? std::chars_format::general : std::chars_format::fixed);
     if (r.ec == std::errc::result_out_of_range) {
-        if (sc.magnitude >= 0)
-            return std::nullopt; // beyond the largest double
+        if (sc.magnitude >= 0) return std::nullopt; // beyond the largest double
         v = 0; // below the smallest one
     } else if (r.ec != std::errc() || r.ptr != last) {
         return std::nullopt;
@@ -105,16 +95,14 @@ std::optional<double> readDecimal(std::string_view s, Exponent exponent)
 std::optional<long long> readInteger(std::string_view s)
 {
     std::size_t i = 0;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-'))
-        i = 1;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) i = 1;
     if (i == s.size() || !std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i), s.end(), isDigit))
         return std::nullopt;
     // from_chars takes a '-' only; the digits are checked above
     const char* first = s.data() + (s[0] == '+' ? 1 : 0);
     long long v = 0;
     const auto r = std::from_chars(first, s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-        return std::nullopt;
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
     return v;
 }
 

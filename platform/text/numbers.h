@@ -24,8 +24,7 @@ namespace text {
 // exponent part is not accepted either.
 // A value beyond the range of a double is not read; one too small for a
 // double reads as zero with its sign.
-enum class Exponent { Allowed,
-                      Refused };
+enum class Exponent { Allowed, Refused };
 
 std::optional<double> readDecimal(std::string_view s, Exponent exponent = Exponent::Allowed);
 
@@ -35,9 +34,7 @@ std::optional<long long> readInteger(std::string_view s);
 
 // The same whole numbers read into a range, a value out of the range told
 // apart from a text that is no whole number, so that a message can say which.
-enum class WholeNumber { Read,
-                         NotWholeNumber,
-                         OutOfRange };
+enum class WholeNumber { Read, NotWholeNumber, OutOfRange };
 
 // Reads an optional sign ('-' or '+') and one or more ASCII digits, nothing
 // else, into `out` when the value lies in [min, max].  Any number of digits

@@ -26,8 +26,7 @@ std::vector<Span> passwordSpans(std::string_view name)
     const size_t at = authority.rfind('@');
     if (at != std::string_view::npos) {
         const size_t colon = authority.substr(0, at).find(':');
-        if (colon != std::string_view::npos && colon + 1 < at)
-            out.push_back({start + colon + 1, start + at});
+        if (colon != std::string_view::npos && colon + 1 < at) out.push_back({start + colon + 1, start + at});
     }
     // "password=value": up to '&' (URI) or a blank (keyword/value text), or
     // the closing quote of a quoted value.

@@ -4,12 +4,10 @@ namespace text {
 
 namespace {
 
-template <char (*F)(char)>
-std::string mapAscii(std::string_view s)
+template <char (*F)(char)> std::string mapAscii(std::string_view s)
 {
     std::string out(s);
-    for (char& c : out)
-        c = F(c);
+    for (char& c : out) c = F(c);
     return out;
 }
 
@@ -37,8 +35,7 @@ char32_t decodeAt(std::string_view s, std::size_t i, std::size_t& len)
         len = 1;
         return c;
     }
-    for (std::size_t k = 1; k < len; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     return cp;
 }
 
@@ -94,8 +91,7 @@ char32_t lowerCodePoint(char32_t c)
 
 namespace {
 
-template <char32_t (*F)(char32_t)>
-std::string mapUtf8(std::string_view s)
+template <char32_t (*F)(char32_t)> std::string mapUtf8(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
@@ -116,20 +112,16 @@ std::string toLowerAscii(std::string_view s) { return mapAscii<down>(s); }
 std::string_view trimmedView(std::string_view s)
 {
     std::size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i]))
-            return false;
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
     return true;
 }
 
@@ -157,8 +149,7 @@ std::string toUtf8(std::u32string_view s)
 {
     std::string out;
     out.reserve(s.size());
-    for (char32_t cp : s)
-        encode(out, cp);
+    for (char32_t cp : s) encode(out, cp);
     return out;
 }
 

@@ -30,8 +30,7 @@ QWidget* Application::ownerWidget() { return static_cast<QWidget*>(owner()); }
 
 void Application::createHandle()
 {
-    if (handle_)
-        return;
+    if (handle_) return;
     handle_ = new QWidget;
     handle_->setObjectName(QStringLiteral("ApplicationHandle"));
     handle_->setAttribute(Qt::WA_DontShowOnScreen);

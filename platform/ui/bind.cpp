@@ -23,8 +23,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != parent() || event->type() != type_)
-            return false;
+        if (watched != parent() || event->type() != type_) return false;
         bool consume = false;
         guarded([&] { consume = fn_(event); });
         return consume;
@@ -69,8 +68,14 @@ QObject* onKeyPress(QWidget* target, std::function<bool(QKeyEvent*)> fn)
 QObject* onShow(QWidget* target, std::function<void()> fn) { return onPlain(target, QEvent::Show, std::move(fn)); }
 QObject* onEnter(QWidget* target, std::function<void()> fn) { return onPlain(target, QEvent::Enter, std::move(fn)); }
 QObject* onLeave(QWidget* target, std::function<void()> fn) { return onPlain(target, QEvent::Leave, std::move(fn)); }
-QObject* onFocusIn(QWidget* target, std::function<void()> fn) { return onPlain(target, QEvent::FocusIn, std::move(fn)); }
-QObject* onFocusOut(QWidget* target, std::function<void()> fn) { return onPlain(target, QEvent::FocusOut, std::move(fn)); }
+QObject* onFocusIn(QWidget* target, std::function<void()> fn)
+{
+    return onPlain(target, QEvent::FocusIn, std::move(fn));
+}
+QObject* onFocusOut(QWidget* target, std::function<void()> fn)
+{
+    return onPlain(target, QEvent::FocusOut, std::move(fn));
+}
 QObject* onClose(QWidget* target, std::function<void()> fn) { return onPlain(target, QEvent::Close, std::move(fn)); }
 
 } // namespace ui

@@ -27,11 +27,9 @@ int DataGrid::columnCount() const { return model() ? model()->columnCount() : 0;
 
 int DataGrid::selectedColumn() const
 {
-    if (columnCount() == 0)
-        return -1;
+    if (columnCount() == 0) return -1;
     const QModelIndex cur = currentIndex();
-    if (cur.isValid())
-        return cur.column();
+    if (cur.isValid()) return cur.column();
     const QVariant stored = property("est026_selectedColumn");
     return stored.isValid() ? std::clamp(stored.toInt(), 0, columnCount() - 1) : 0;
 }
@@ -39,8 +37,7 @@ int DataGrid::selectedColumn() const
 void DataGrid::setSelectedColumn(int column)
 {
     const int n = columnCount();
-    if (n == 0)
-        return;
+    if (n == 0) return;
     column = std::clamp(column, 0, n - 1);
     const int before = selectedColumn();
     setProperty("est026_selectedColumn", column);
@@ -51,16 +48,14 @@ void DataGrid::setSelectedColumn(int column)
         setCurrentIndex(idx);
         scrollTo(idx);
     }
-    if (before != column)
-        Q_EMIT selectedColumnChanged(column);
+    if (before != column) Q_EMIT selectedColumnChanged(column);
 }
 
 void DataGrid::setTitleClick(std::function<void(int)> fn) { titleClick_ = std::move(fn); }
 
 void DataGrid::clickTitle(int column)
 {
-    if (!titleClick_)
-        return;
+    if (!titleClick_) return;
     guarded([&] { titleClick_(column); });
 }
 
@@ -72,12 +67,10 @@ void DataGrid::fitColumns(int maxWidth)
 {
     auto* header = horizontalHeader();
     header->setStretchLastSection(true);
-    if (!model())
-        return;
+    if (!model()) return;
     const int columns = model()->columnCount();
     for (int c = 0; c < columns; ++c) {
-        if (isColumnHidden(c))
-            continue;
+        if (isColumnHidden(c)) continue;
         const int width = std::max(header->sectionSizeHint(c), sizeHintForColumn(c));
         setColumnWidth(c, std::min(width + 8, maxWidth));
     }

@@ -29,8 +29,7 @@ bool hasExceptionHandler() { return static_cast<bool>(handlerSlot()); }
 
 void handleException(const std::exception& e) noexcept
 {
-    if (dynamic_cast<const SilentAbort*>(&e))
-        return;
+    if (dynamic_cast<const SilentAbort*>(&e)) return;
     ExceptionHandler h = handlerSlot();
     if (!h) {
         defaultBox(e.what());

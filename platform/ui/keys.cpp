@@ -28,12 +28,10 @@ protected:
     {
         if (event->type() == QEvent::ChildAdded) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
-            if (child && child->isWidgetType())
-                watch(static_cast<QWidget*>(child));
+            if (child && child->isWidgetType()) watch(static_cast<QWidget*>(child));
             return false;
         }
-        if (event->type() != QEvent::KeyPress)
-            return false;
+        if (event->type() != QEvent::KeyPress) return false;
         // A key that a control ignores travels on to its parents; preview it
         // once, where it was first delivered: at the focused control, or at
         // the form when no control of the form has the focus.
@@ -44,8 +42,7 @@ protected:
             target = fw;
         else if (!focusInForm && watched == form_)
             target = form_;
-        if (!target)
-            return false;
+        if (!target) return false;
         bool swallow = false;
         guarded([&] { swallow = fn_(target, static_cast<QKeyEvent*>(event)); });
         return swallow;
@@ -57,8 +54,7 @@ private:
         w->removeEventFilter(this);
         w->installEventFilter(this);
         for (QObject* c : w->children())
-            if (c->isWidgetType())
-                watch(static_cast<QWidget*>(c));
+            if (c->isWidgetType()) watch(static_cast<QWidget*>(c));
     }
 
     QWidget* form_;
@@ -67,8 +63,8 @@ private:
 
 bool tabStop(QWidget* w, QWidget* window)
 {
-    return w->window() == window && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
-        w->isVisibleTo(window) && !w->focusProxy();
+    return w->window() == window && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) &&
+        !w->focusProxy();
 }
 
 } // namespace
@@ -80,14 +76,10 @@ QObject* installKeyPreview(QWidget* form, std::function<bool(QWidget*, QKeyEvent
 
 EnterKind enterKindOf(const QWidget* control)
 {
-    if (!control)
-        return EnterKind::Field;
-    if (qobject_cast<const DataGrid*>(control))
-        return EnterKind::DataGrid;
-    if (qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control))
-        return EnterKind::Memo;
-    if (qobject_cast<const QAbstractItemView*>(control))
-        return EnterKind::ItemView;
+    if (!control) return EnterKind::Field;
+    if (qobject_cast<const DataGrid*>(control)) return EnterKind::DataGrid;
+    if (qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control)) return EnterKind::Memo;
+    if (qobject_cast<const QAbstractItemView*>(control)) return EnterKind::ItemView;
     return EnterKind::Field;
 }
 
@@ -95,14 +87,12 @@ void focusNextField(QWidget* form, bool forward)
 {
     QWidget* window = form->window();
     QWidget* start = QApplication::focusWidget();
-    if (!start || start->window() != window)
-        start = window;
+    if (!start || start->window() != window) start = window;
     QWidget* w = start;
     // The focus chain is circular; walking it once visits every control.
     for (int guard = 0; guard < 10000; ++guard) {
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (!w || w == start)
-            break;
+        if (!w || w == start) break;
         if (tabStop(w, window)) {
             w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return;
@@ -112,10 +102,8 @@ void focusNextField(QWidget* form, bool forward)
 
 bool enterAsNextField(QWidget* form, QWidget* focused, const QKeyEvent* key, EnterOptions options)
 {
-    if (!key || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
-        return false;
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
+    if (!key || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)) return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     switch (enterKindOf(focused)) {
     case EnterKind::DataGrid: {
         auto* grid = static_cast<DataGrid*>(focused);
@@ -126,15 +114,11 @@ bool enterAsNextField(QWidget* form, QWidget* focused, const QKeyEvent* key, Ent
         }
         return false;
     }
-    case EnterKind::Memo:
-        return false;
+    case EnterKind::Memo: return false;
     case EnterKind::ItemView:
-        if (options.leaveItemViewsAlone)
-            return false;
+        if (options.leaveItemViewsAlone) return false;
         [[fallthrough]];
-    case EnterKind::Field:
-        focusNextField(form, true);
-        return true;
+    case EnterKind::Field: focusNextField(form, true); return true;
     }
     return false;
 }
@@ -142,8 +126,7 @@ bool enterAsNextField(QWidget* form, QWidget* focused, const QKeyEvent* key, Ent
 void clearActiveControl(QWidget* form)
 {
     QWidget* fw = QApplication::focusWidget();
-    if (fw && fw->window() == form->window())
-        fw->clearFocus();
+    if (fw && fw->window() == form->window()) fw->clearFocus();
 }
 
 } // namespace ui

@@ -34,8 +34,7 @@ struct EnterOptions {
 // The Enter rule for a key that the form previewed.  `form` is the window,
 // `focused` the control that has the focus (may be null).  Returns true when
 // the key must be swallowed.  Keys other than Enter/Return return false.
-bool enterAsNextField(QWidget* form, QWidget* focused, const QKeyEvent* key,
-                      EnterOptions options = {});
+bool enterAsNextField(QWidget* form, QWidget* focused, const QKeyEvent* key, EnterOptions options = {});
 
 // Moves the focus to the next control in tab order inside `form`, wrapping
 // from the last to the first, as the Tab key does.

@@ -36,14 +36,12 @@ int LanguageDispatcher::normalize(int language)
 void LanguageDispatcher::setActiveLanguage(int language)
 {
     const int lang = normalize(language);
-    if (lang == active_)
-        return;
+    if (lang == active_) return;
     active_ = lang;
     // Copy: a listener may add or remove listeners.
     auto listeners = listeners_;
     for (auto& [id, fn] : listeners)
-        if (fn)
-            fn(lang);
+        if (fn) fn(lang);
 }
 
 int LanguageDispatcher::addListener(std::function<void(int)> fn)
@@ -55,9 +53,9 @@ int LanguageDispatcher::addListener(std::function<void(int)> fn)
 
 void LanguageDispatcher::removeListener(int id)
 {
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                    [id](const auto& p) { return p.first == id; }),
-                     listeners_.end());
+    listeners_.erase(
+        std::remove_if(listeners_.begin(), listeners_.end(), [id](const auto& p) { return p.first == id; }),
+        listeners_.end());
 }
 
 const std::string& Translations::forLanguage(int language) const
@@ -84,8 +82,7 @@ struct FormTranslator::Impl {
     void applyEntry(const Entry& e, int language)
     {
         QObject* o = e.control.data();
-        if (!o)
-            return;
+        if (!o) return;
         const QString text = QString::fromStdString(e.texts.forLanguage(language));
         if (e.hint) {
             if (auto* a = qobject_cast<QAction*>(o)) {
@@ -120,9 +117,7 @@ FormTranslator::FormTranslator(QWidget* form, LanguageDispatcher& dispatcher) : 
     d->dispatcher = &dispatcher;
     d->form = form;
     d->applied = dispatcher.activeLanguage();
-    d->listenerId = dispatcher.addListener([this](int lang) {
-        guarded([&] { apply(lang); });
-    });
+    d->listenerId = dispatcher.addListener([this](int lang) { guarded([&] { apply(lang); }); });
 }
 
 FormTranslator::~FormTranslator() { d->dispatcher->removeListener(d->listenerId); }
@@ -142,11 +137,10 @@ void FormTranslator::addHint(QObject* control, Translations texts)
 void FormTranslator::apply(int language)
 {
     d->applied = LanguageDispatcher::normalize(language);
-    d->entries.erase(std::remove_if(d->entries.begin(), d->entries.end(),
-                                    [](const Impl::Entry& e) { return e.control.isNull(); }),
-                     d->entries.end());
-    for (const auto& e : d->entries)
-        d->applyEntry(e, d->applied);
+    d->entries.erase(
+        std::remove_if(d->entries.begin(), d->entries.end(), [](const Impl::Entry& e) { return e.control.isNull(); }),
+        d->entries.end());
+    for (const auto& e : d->entries) d->applyEntry(e, d->applied);
 }
 
 int FormTranslator::appliedLanguage() const { return d->applied; }

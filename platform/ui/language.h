@@ -14,9 +14,7 @@ class QWidget;
 
 namespace ui {
 
-enum Language : int { LangPortuguese = 1,
-                      LangSpanish = 2,
-                      LangEnglish = 3 };
+enum Language : int { LangPortuguese = 1, LangSpanish = 2, LangEnglish = 3 };
 
 // The module's language dispatcher (siLangDispatcher_Main).  Three languages
 // in this order: "Portuguese", "Spanish", "English".  A value outside 1..3

@@ -66,8 +66,7 @@ bool Localizer::load(const std::string& path)
 {
     clear();
     QFile f(QString::fromStdString(path));
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
-        return false;
+    if (!f.exists() || !f.open(QIODevice::ReadOnly)) return false;
     std::string content = f.readAll().toStdString();
     if (content.size() >= 3 && static_cast<unsigned char>(content[0]) == 0xEF &&
         static_cast<unsigned char>(content[1]) == 0xBB && static_cast<unsigned char>(content[2]) == 0xBF)
@@ -80,24 +79,20 @@ bool Localizer::load(const std::string& path)
     std::string line, section;
     bool inLanguages = false;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string t = trim(line);
-        if (t.empty() || t[0] == ';' || t[0] == '#')
-            continue;
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t.front() == '[' && t.back() == ']') {
             section = lower(trim(t.substr(1, t.size() - 2)));
             inLanguages = section == "languages";
             continue;
         }
         const size_t eq = t.find('=');
-        if (eq == std::string::npos)
-            continue;
+        if (eq == std::string::npos) continue;
         const std::string key = trim(t.substr(0, eq));
         const std::string value = unescape(trim(t.substr(eq + 1)));
         if (inLanguages) {
-            if (!value.empty())
-                names_.push_back(value);
+            if (!value.empty()) names_.push_back(value);
         } else if (!section.empty() && !key.empty()) {
             byLowerName[section].emplace(key, value); // first occurrence wins
         }
@@ -120,11 +115,9 @@ int Localizer::selectLanguage(int index)
 
 std::string Localizer::text(const std::string& key, const std::string& defaultText) const
 {
-    if (!active_ || selected_ < 0 || selected_ >= static_cast<int>(names_.size()))
-        return defaultText;
+    if (!active_ || selected_ < 0 || selected_ >= static_cast<int>(names_.size())) return defaultText;
     auto sec = sections_.find(names_[selected_]);
-    if (sec == sections_.end())
-        return defaultText;
+    if (sec == sections_.end()) return defaultText;
     auto it = sec->second.find(key);
     return it == sec->second.end() ? defaultText : it->second;
 }
@@ -138,10 +131,8 @@ std::string localizerFilePath()
 
 bool loadLocalizerFrom(Localizer& localizer, const std::string& path)
 {
-    if (!QFileInfo::exists(QString::fromStdString(path)))
-        return false;
-    if (!localizer.load(path))
-        return false;
+    if (!QFileInfo::exists(QString::fromStdString(path))) return false;
+    if (!localizer.load(path)) return false;
     localizer.selectLanguage(1);
     localizer.activate();
     return true;

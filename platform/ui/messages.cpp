@@ -77,53 +77,41 @@ QMessageBox::Icon qtIcon(MsgIcon icon)
 
 } // namespace
 
-std::string standardTitle(MsgIcon icon, int language)
-{
-    return iconTitle(icon).forLanguage(language);
-}
+std::string standardTitle(MsgIcon icon, int language) { return iconTitle(icon).forLanguage(language); }
 
 std::string buttonCaption(MsgButton button, int language)
 {
     for (const auto& b : buttonTable())
-        if (b.bit == button)
-            return b.caption.forLanguage(language);
+        if (b.bit == button) return b.caption.forLanguage(language);
     return {};
 }
 
-MsgResult messageBox(const std::string& text, const std::string& title, MsgIcon icon,
-                     MsgButtons buttons)
+MsgResult messageBox(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons)
 {
     const int lang = activeLanguage();
-    if (buttons == 0)
-        buttons = BtnOk;
+    if (buttons == 0) buttons = BtnOk;
     ShownMessage m;
     m.text = text;
     m.title = title.empty() ? standardTitle(icon, lang) : title;
     m.icon = icon;
     m.buttons = buttons;
 
-    if (MessageScript* s = scriptSlot())
-        return s->take(m);
+    if (MessageScript* s = scriptSlot()) return s->take(m);
 
     QWidget* parent = QApplication::activeModalWidget();
-    if (!parent)
-        parent = QApplication::activeWindow();
-    if (!parent)
-        parent = Application::instance().handleWindow();
-    QMessageBox box(qtIcon(icon), QString::fromStdString(m.title), QString::fromStdString(text),
-                    QMessageBox::NoButton, parent);
+    if (!parent) parent = QApplication::activeWindow();
+    if (!parent) parent = Application::instance().handleWindow();
+    QMessageBox box(qtIcon(icon), QString::fromStdString(m.title), QString::fromStdString(text), QMessageBox::NoButton,
+                    parent);
     std::vector<std::pair<QAbstractButton*, MsgResult>> made;
     QPushButton* cancelButton = nullptr;
     for (const auto& b : buttonTable()) {
-        if (!(buttons & b.bit))
-            continue;
+        if (!(buttons & b.bit)) continue;
         QPushButton* pb = box.addButton(QString::fromStdString(b.caption.forLanguage(lang)), b.role);
         made.emplace_back(pb, b.result);
-        if (b.bit == BtnCancel || (b.bit == BtnNo && !(buttons & BtnCancel)))
-            cancelButton = pb;
+        if (b.bit == BtnCancel || (b.bit == BtnNo && !(buttons & BtnCancel))) cancelButton = pb;
     }
-    if (!made.empty())
-        box.setDefaultButton(static_cast<QPushButton*>(made.front().first));
+    if (!made.empty()) box.setDefaultButton(static_cast<QPushButton*>(made.front().first));
     if (cancelButton)
         box.setEscapeButton(cancelButton);
     else if (made.size() == 1)
@@ -131,8 +119,7 @@ MsgResult messageBox(const std::string& text, const std::string& title, MsgIcon 
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const auto& [btn, res] : made)
-        if (btn == clicked)
-            return res;
+        if (btn == clicked) return res;
     return MsgResult::Cancel;
 }
 
@@ -140,15 +127,13 @@ MessageScript::MessageScript() { scriptSlot() = this; }
 
 MessageScript::~MessageScript()
 {
-    if (scriptSlot() == this)
-        scriptSlot() = nullptr;
+    if (scriptSlot() == this) scriptSlot() = nullptr;
 }
 
 MsgResult MessageScript::take(const ShownMessage& m)
 {
     shown_.push_back(m);
-    if (onShow)
-        onShow(m);
+    if (onShow) onShow(m);
     if (!answers_.empty()) {
         MsgResult r = answers_.front();
         answers_.erase(answers_.begin());
@@ -168,8 +153,7 @@ MsgResult MessageScript::take(const ShownMessage& m)
         {BtnHelp, MsgResult::Help},
     }};
     for (const auto& [bit, res] : preference)
-        if (m.buttons & bit)
-            return res;
+        if (m.buttons & bit) return res;
     return MsgResult::Ok;
 }
 

@@ -7,11 +7,7 @@
 
 namespace ui {
 
-enum class MsgIcon { None,
-                     Warning,
-                     Error,
-                     Information,
-                     Question };
+enum class MsgIcon { None, Warning, Error, Information, Question };
 
 enum MsgButton : int {
     BtnOk = 1,
@@ -28,24 +24,12 @@ enum MsgButton : int {
 };
 using MsgButtons = int;
 
-enum class MsgResult { None,
-                       Ok,
-                       Cancel,
-                       Yes,
-                       No,
-                       Abort,
-                       Retry,
-                       Ignore,
-                       All,
-                       NoToAll,
-                       YesToAll,
-                       Help };
+enum class MsgResult { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore, All, NoToAll, YesToAll, Help };
 
 // Shows a modal message box.  An empty title takes the standard caption of
 // the icon in the module's language ("Warning", "Advertencia", ...); button
 // captions follow the module's language too.
-MsgResult messageBox(const std::string& text, const std::string& title, MsgIcon icon,
-                     MsgButtons buttons);
+MsgResult messageBox(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons);
 
 // The standard caption of an icon ("Warning", "Advertencia", ...; empty for
 // no icon) and of a button in a language (1 Portuguese, 2 Spanish, 3 English;

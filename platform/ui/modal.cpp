@@ -14,8 +14,7 @@ ModalScript*& scriptSlot()
 
 int execModal(QDialog& dialog)
 {
-    if (ModalScript* s = scriptSlot())
-        return s->take(dialog);
+    if (ModalScript* s = scriptSlot()) return s->take(dialog);
     return dialog.exec();
 }
 
@@ -23,17 +22,15 @@ ModalScript::ModalScript() { scriptSlot() = this; }
 
 ModalScript::~ModalScript()
 {
-    if (scriptSlot() == this)
-        scriptSlot() = nullptr;
+    if (scriptSlot() == this) scriptSlot() = nullptr;
 }
 
 int ModalScript::take(QDialog& dialog)
 {
-    shown_.push_back({dialog.objectName().toStdString(), dialog.windowTitle().toStdString(),
-                      dialog.metaObject()->className()});
+    shown_.push_back(
+        {dialog.objectName().toStdString(), dialog.windowTitle().toStdString(), dialog.metaObject()->className()});
     int result = QDialog::Rejected;
-    if (onShow)
-        result = onShow(dialog);
+    if (onShow) result = onShow(dialog);
     dialog.setResult(result);
     return result;
 }

@@ -18,8 +18,7 @@ void QueryPipeline::first() { row_ = 0; }
 
 void QueryPipeline::next()
 {
-    if (row_ < rowCount())
-        ++row_;
+    if (row_ < rowCount()) ++row_;
 }
 
 bool QueryPipeline::eof() const { return row_ >= rowCount(); }
@@ -33,21 +32,15 @@ int QueryPipeline::fieldIndex(std::string_view name) const { return rows_.column
 
 report::Value QueryPipeline::fieldValue(int index) const
 {
-    if (row_ >= rowCount())
-        return {};
+    if (row_ >= rowCount()) return {};
     const data::CellValue v = rows_.value(static_cast<int>(row_), index);
     switch (v.kind()) {
-    case data::CellValue::Kind::Null:
-        return {};
-    case data::CellValue::Kind::Integer:
-        return v.asInteger();
-    case data::CellValue::Kind::Real:
-        return v.asNumber();
-    case data::CellValue::Kind::Date:
-        return data::dateText(v.asNumber(), dateFormat_);
+    case data::CellValue::Kind::Null: return {};
+    case data::CellValue::Kind::Integer: return v.asInteger();
+    case data::CellValue::Kind::Real: return v.asNumber();
+    case data::CellValue::Kind::Date: return data::dateText(v.asNumber(), dateFormat_);
     case data::CellValue::Kind::Text:
-    case data::CellValue::Kind::Bytes:
-        return v.asText();
+    case data::CellValue::Kind::Bytes: return v.asText();
     }
     return {};
 }

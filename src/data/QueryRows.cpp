@@ -53,8 +53,7 @@ double CellValue::asNumber() const { return isNumber() || isDate() ? d_ : 0; }
 
 bool CellValue::operator==(const CellValue& o) const
 {
-    if (kind_ != o.kind_)
-        return false;
+    if (kind_ != o.kind_) return false;
     switch (kind_) {
     case Kind::Null: return true;
     case Kind::Integer: return i_ == o.i_;
@@ -89,58 +88,49 @@ int QueryRows::columnCount() const { return active() ? query_->fieldCount() : 0;
 
 int QueryRows::columnIndex(std::string_view name) const
 {
-    if (!active())
-        return -1;
+    if (!active()) return -1;
     const db::Field* f = query_->findField(std::string(name));
     return f ? f->index() : -1;
 }
 
 std::string QueryRows::columnName(int column) const
 {
-    if (column < 0 || column >= columnCount())
-        return {};
+    if (column < 0 || column >= columnCount()) return {};
     return query_->field(column).name();
 }
 
 std::string QueryRows::columnLabel(int column) const
 {
-    if (column < 0 || column >= columnCount())
-        return {};
+    if (column < 0 || column >= columnCount()) return {};
     return query_->field(column).displayName();
 }
 
 bool QueryRows::isNumericColumn(int column) const
 {
-    if (column < 0 || column >= columnCount())
-        return false;
+    if (column < 0 || column >= columnCount()) return false;
     const db::FieldType t = query_->field(column).type();
     return t == db::FieldType::Integer || t == db::FieldType::Float;
 }
 
 bool QueryRows::isDateColumn(int column) const
 {
-    if (column < 0 || column >= columnCount())
-        return false;
+    if (column < 0 || column >= columnCount()) return false;
     const db::FieldType t = query_->field(column).type();
     return t == db::FieldType::Date || t == db::FieldType::DateTime;
 }
 
 CellValue QueryRows::value(int row, int column) const
 {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        return {};
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
     const db::Variant& v = query_->cell(row, column);
-    if (v.isEmptyOrNull())
-        return {};
+    if (v.isEmptyOrNull()) return {};
     const bool dateColumn = isDateColumn(column);
-    if (v.type() == db::VarType::Date || (dateColumn && v.isNumeric()))
-        return CellValue::date(v.toDouble());
+    if (v.type() == db::VarType::Date || (dateColumn && v.isNumeric())) return CellValue::date(v.toDouble());
     if (dateColumn && v.isString()) {
         // A date column holding text: a readable date is a date, anything
         // else the text as it stands.
         db::DateTime d = 0;
-        if (db::tryParseDateTime(v.toString(), d))
-            return CellValue::date(d);
+        if (db::tryParseDateTime(v.toString(), d)) return CellValue::date(d);
         return CellValue::text(v.toString());
     }
     switch (v.type()) {
@@ -150,37 +140,29 @@ CellValue QueryRows::value(int row, int column) const
     case db::VarType::Byte:
     case db::VarType::Word:
     case db::VarType::LongWord:
-    case db::VarType::Int64:
-        return CellValue::integer(v.toInt64());
+    case db::VarType::Int64: return CellValue::integer(v.toInt64());
     case db::VarType::UInt64:
     case db::VarType::Single:
     case db::VarType::Double:
-    case db::VarType::Currency:
-        return CellValue::real(v.toDouble());
-    case db::VarType::Boolean:
-        return CellValue::integer(v.toBool() ? 1 : 0);
+    case db::VarType::Currency: return CellValue::real(v.toDouble());
+    case db::VarType::Boolean: return CellValue::integer(v.toBool() ? 1 : 0);
     case db::VarType::Blob: {
         const auto& b = v.blob();
         return CellValue::bytes(std::string(b.begin(), b.end()));
     }
-    default:
-        return CellValue::text(v.toString());
+    default: return CellValue::text(v.toString());
     }
 }
 
 std::string QueryRows::displayText(int row, int column) const
 {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        return {};
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
     const db::Variant& v = query_->cell(row, column);
-    if (v.isEmptyOrNull())
-        return {};
-    if (v.type() == db::VarType::Boolean)
-        return v.toString();
+    if (v.isEmptyOrNull()) return {};
+    if (v.type() == db::VarType::Boolean) return v.toString();
     const ColumnFormat* f = formatOf(column);
     if (v.isNumeric() && !isDateColumn(column)) {
-        if (f && !f->number.empty())
-            return text::formatNumber(v.toDouble(), f->number, separators_);
+        if (f && !f->number.empty()) return text::formatNumber(v.toDouble(), f->number, separators_);
         return v.toString(); // the layer's plain text, integers exact
     }
     return displayText(value(row, column), column);
@@ -190,41 +172,35 @@ std::string QueryRows::displayText(const CellValue& v, int column) const
 {
     const ColumnFormat* f = formatOf(column);
     switch (v.kind()) {
-    case CellValue::Kind::Null:
-        return {};
+    case CellValue::Kind::Null: return {};
     case CellValue::Kind::Date:
-        return dateText(v.asNumber(), f && !f->date.empty() ? std::string_view(f->date) : std::string_view(defaultDateFormat_));
+        return dateText(v.asNumber(),
+                        f && !f->date.empty() ? std::string_view(f->date) : std::string_view(defaultDateFormat_));
     case CellValue::Kind::Integer:
-        if (f && !f->number.empty())
-            return text::formatNumber(v.asNumber(), f->number, separators_);
+        if (f && !f->number.empty()) return text::formatNumber(v.asNumber(), f->number, separators_);
         return std::to_string(v.asInteger());
     case CellValue::Kind::Real:
-        if (f && !f->number.empty())
-            return text::formatNumber(v.asNumber(), f->number, separators_);
+        if (f && !f->number.empty()) return text::formatNumber(v.asNumber(), f->number, separators_);
         return db::Variant::fromDouble(v.asNumber()).toString();
     case CellValue::Kind::Text:
-    case CellValue::Kind::Bytes:
-        return v.asText();
+    case CellValue::Kind::Bytes: return v.asText();
     }
     return {};
 }
 
 const QueryRows::ColumnFormat* QueryRows::formatOf(int column) const
 {
-    if (formats_.empty() || column < 0 || column >= columnCount())
-        return nullptr;
+    if (formats_.empty() || column < 0 || column >= columnCount()) return nullptr;
     const std::string& name = query_->field(column).name();
     for (const auto& f : formats_)
-        if (text::equalsIgnoreCase(f.column, name))
-            return &f;
+        if (text::equalsIgnoreCase(f.column, name)) return &f;
     return nullptr;
 }
 
 QueryRows::ColumnFormat& QueryRows::formatNamed(std::string_view name)
 {
     for (auto& f : formats_)
-        if (text::equalsIgnoreCase(f.column, name))
-            return f;
+        if (text::equalsIgnoreCase(f.column, name)) return f;
     formats_.push_back({std::string(name), {}, {}});
     return formats_.back();
 }

@@ -35,12 +35,7 @@ namespace data {
 // One value of a row.
 class CellValue {
 public:
-    enum class Kind { Null,
-                      Integer,
-                      Real,
-                      Date,
-                      Text,
-                      Bytes };
+    enum class Kind { Null, Integer, Real, Date, Text, Bytes };
 
     CellValue() = default; // null
     static CellValue integer(long long v);

@@ -18,8 +18,7 @@ QDateTime toQDateTime(double day)
 {
     const std::string iso = db::formatIsoDate(day);
     QDateTime t = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODate);
-    if (!t.isValid())
-        t = QDateTime(QDate::fromString(QString::fromStdString(iso), Qt::ISODate), QTime(0, 0));
+    if (!t.isValid()) t = QDateTime(QDate::fromString(QString::fromStdString(iso), Qt::ISODate), QTime(0, 0));
     return t;
 }
 
@@ -49,16 +48,14 @@ void QueryTableModel::reload()
     if (rows_.active()) {
         if (columns_.empty()) {
             for (int i = 0; i < rows_.columnCount(); ++i)
-                shown_.push_back({rows_.columnName(i), rows_.columnLabel(i), i,
-                                  defaultAlignment(rows_.isNumericColumn(i)), true});
+                shown_.push_back(
+                    {rows_.columnName(i), rows_.columnLabel(i), i, defaultAlignment(rows_.isNumericColumn(i)), true});
         } else {
             for (const auto& c : columns_) {
                 const int i = rows_.columnIndex(c.field);
                 Shown s{c.field, c.caption, i, c.alignment, c.captionCentred};
-                if (s.caption.empty())
-                    s.caption = i >= 0 ? rows_.columnLabel(i) : c.field;
-                if (!s.alignment)
-                    s.alignment = defaultAlignment(i >= 0 && rows_.isNumericColumn(i));
+                if (s.caption.empty()) s.caption = i >= 0 ? rows_.columnLabel(i) : c.field;
+                if (!s.alignment) s.alignment = defaultAlignment(i >= 0 && rows_.isNumericColumn(i));
                 shown_.push_back(std::move(s));
             }
         }
@@ -83,15 +80,13 @@ const std::string& QueryTableModel::fieldName(int column) const
 
 std::string QueryTableModel::cellText(int row, int column) const
 {
-    if (row < 0 || row >= rowCount_)
-        return {};
+    if (row < 0 || row >= rowCount_) return {};
     return rows_.displayText(row, fieldIndex(column));
 }
 
 CellValue QueryTableModel::cellValue(int row, int column) const
 {
-    if (row < 0 || row >= rowCount_)
-        return {};
+    if (row < 0 || row >= rowCount_) return {};
     return rows_.value(row, fieldIndex(column));
 }
 
@@ -104,13 +99,10 @@ int QueryTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant QueryTableModel::data(const QModelIndex& idx, int role) const
 {
-    if (!idx.isValid() || idx.row() >= rowCount_ || idx.column() >= columnCount())
-        return {};
+    if (!idx.isValid() || idx.row() >= rowCount_ || idx.column() >= columnCount()) return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromStdString(cellText(idx.row(), idx.column()));
-    case Qt::TextAlignmentRole:
-        return shown_[idx.column()].alignment;
+    case Qt::DisplayRole: return QString::fromStdString(cellText(idx.row(), idx.column()));
+    case Qt::TextAlignmentRole: return shown_[idx.column()].alignment;
     case Qt::EditRole: {
         const CellValue v = cellValue(idx.row(), idx.column());
         switch (v.kind()) {
@@ -123,21 +115,18 @@ QVariant QueryTableModel::data(const QModelIndex& idx, int role) const
         }
         return {};
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
 QVariant QueryTableModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o == Qt::Horizontal && section >= 0 && section < columnCount()) {
-        if (role == Qt::DisplayRole)
-            return QString::fromStdString(shown_[section].caption);
+        if (role == Qt::DisplayRole) return QString::fromStdString(shown_[section].caption);
         if (role == Qt::TextAlignmentRole)
             return int(shown_[section].captionCentred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
     }
-    if (o == Qt::Vertical && role == Qt::DisplayRole)
-        return QString();
+    if (o == Qt::Vertical && role == Qt::DisplayRole) return QString();
     return QAbstractTableModel::headerData(section, o, role);
 }
 

@@ -14,8 +14,7 @@ TDataModule_Library* DataModule_Library = nullptr;
 
 namespace {
 
-const char* const kSessionQuery =
-    "select * from norva.norva_session where name like '*BDE*%' order by n_value";
+const char* const kSessionQuery = "select * from norva.norva_session where name like '*BDE*%' order by n_value";
 const char* const kSessionDelete = "delete norva.norva_session where name like '*BDE*%'";
 const char* const kPrefix = "*BDE*";
 const char* const kSetEmpresa = "BEGIN NORVA.PKG_NORVA.SET_EMPRESA(:empresa); END;";
@@ -26,8 +25,7 @@ std::string removeAll(std::string text, const std::string& what)
     size_t pos = 0;
     for (;;) {
         const size_t hit = text.find(what, pos);
-        if (hit == std::string::npos)
-            break;
+        if (hit == std::string::npos) break;
         out.append(text, pos, hit - pos);
         pos = hit + what.size();
     }
@@ -41,8 +39,7 @@ std::string removeAll(std::string text, const std::string& what)
 bool parseNumber(const std::string& text, double& out)
 {
     const auto v = text::readDecimal(text::trimmedView(text));
-    if (!v)
-        return false;
+    if (!v) return false;
     out = *v;
     return true;
 }
@@ -50,14 +47,12 @@ bool parseNumber(const std::string& text, double& out)
 // Replaces every occurrence of `secret` in `text` (nothing when empty).
 std::string withoutSecret(const std::string& text, const std::string& secret)
 {
-    if (secret.empty())
-        return text;
+    if (secret.empty()) return text;
     std::string out;
     size_t pos = 0;
     for (;;) {
         const size_t hit = text.find(secret, pos);
-        if (hit == std::string::npos)
-            break;
+        if (hit == std::string::npos) break;
         out.append(text, pos, hit - pos);
         out += "********";
         pos = hit + secret.size();
@@ -69,8 +64,7 @@ std::string withoutSecret(const std::string& text, const std::string& secret)
 } // namespace
 
 std::string TDataModule_Library::DesignTimeParams(const std::string& serverName, const std::string& userName,
-                                                  const std::string& password,
-                                                  const std::string& defaultCompany)
+                                                  const std::string& password, const std::string& defaultCompany)
 {
     const db::Lines lines = {
         "SERVER NAME=" + serverName,
@@ -98,8 +92,7 @@ std::string TDataModule_Library::DesignTimeParams(const std::string& serverName,
     return db::joinLines(lines);
 }
 
-TDataModule_Library::TDataModule_Library(QObject* owner)
-    : QObject(owner)
+TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DataModule_Library"));
     Database1_ = std::make_unique<db::Database>("Data_Base");
@@ -121,19 +114,12 @@ TDataModule_Library::~TDataModule_Library()
     Database1_.reset();
     // Overwrite the secret before its memory goes back.
     std::fill(rolePassword_.begin(), rolePassword_.end(), '\0');
-    if (DataModule_Library == this)
-        DataModule_Library = nullptr;
+    if (DataModule_Library == this) DataModule_Library = nullptr;
 }
 
-ui::LanguageDispatcher& TDataModule_Library::siLangDispatcher_Main()
-{
-    return ui::LanguageDispatcher::main();
-}
+ui::LanguageDispatcher& TDataModule_Library::siLangDispatcher_Main() { return ui::LanguageDispatcher::main(); }
 
-ui::Localizer& TDataModule_Library::cxLocalizer()
-{
-    return ui::Localizer::main();
-}
+ui::Localizer& TDataModule_Library::cxLocalizer() { return ui::Localizer::main(); }
 
 void TDataModule_Library::DataModuleCreate(QObject* /*sender*/)
 {
@@ -156,8 +142,7 @@ std::string TDataModule_Library::LeParametrosSessao()
         lines.push_back(name + "=" + value);
     }
     std::string result;
-    for (const auto& line : lines)
-        result += line + "\r\n";
+    for (const auto& line : lines) result += line + "\r\n";
     q.setSqlText(kSessionDelete);
     q.execSql();
     return result;
@@ -167,8 +152,7 @@ double TDataModule_Library::EmpresaPadrao() const
 {
     const db::ParamList& p = Database1_->params();
     double empresa = 1;
-    if (!p.has("DEFAULT COMPANY") || !parseNumber(p.value("DEFAULT COMPANY"), empresa))
-        return 1;
+    if (!p.has("DEFAULT COMPANY") || !parseNumber(p.value("DEFAULT COMPANY"), empresa)) return 1;
     return empresa;
 }
 

@@ -21,8 +21,7 @@ const char* const kBanco = "Data_Base";
 std::string textoDoValor(const db::Variant& valor)
 {
     switch (valor.type()) {
-    case db::VarType::Date:
-        return db::formatShortDateTime(valor.toDateTime());
+    case db::VarType::Date: return db::formatShortDateTime(valor.toDateTime());
     case db::VarType::Single: {
         // Shortest text that reads back as the same single: 0.1f is "0.1",
         // not the digits of its widening to double.
@@ -31,8 +30,7 @@ std::string textoDoValor(const db::Variant& valor)
         auto res = std::to_chars(buf, buf + sizeof buf, f);
         return std::string(buf, res.ptr);
     }
-    default:
-        return valor.toString();
+    default: return valor.toString();
     }
 }
 
@@ -45,15 +43,11 @@ const char* colunaClausulaIn(db::VarType t)
     case db::VarType::Single:
     case db::VarType::Double:
     case db::VarType::Currency:
-    case db::VarType::Byte:
-        return "NUMERO ) ";
-    case db::VarType::Date:
-        return "DATA )";
+    case db::VarType::Byte: return "NUMERO ) ";
+    case db::VarType::Date: return "DATA )";
     case db::VarType::String:
-    case db::VarType::UString:
-        return "CARACTER ) ";
-    default:
-        return nullptr;
+    case db::VarType::UString: return "CARACTER ) ";
+    default: return nullptr;
     }
 }
 
@@ -61,11 +55,9 @@ const char* colunaClausulaIn(db::VarType t)
 
 TipoDadoInvalido::TipoDadoInvalido() : std::runtime_error("Tipo de dado inválido!") { }
 
-std::string SubstituiTodos(const std::string& text, const std::string& oldText,
-                           const std::string& newText)
+std::string SubstituiTodos(const std::string& text, const std::string& oldText, const std::string& newText)
 {
-    if (oldText.empty())
-        return text;
+    if (oldText.empty()) return text;
     std::string result;
     result.reserve(text.size());
     std::string::size_type from = 0;
@@ -104,11 +96,9 @@ void AlternaSecoesSQL(db::Query& query, const std::vector<std::string>& names, b
         std::string::size_type from = 0;
         for (;;) {
             const auto p = sql.find(a, from);
-            if (p == std::string::npos)
-                break;
+            if (p == std::string::npos) break;
             const auto q = sql.find(b, p + a.size());
-            if (q == std::string::npos)
-                break;
+            if (q == std::string::npos) break;
             const auto end = q + b.size();
             std::string secao = sql.substr(p, end - p);
             secao = SubstituiTodos(secao, a, a2);
@@ -125,16 +115,14 @@ void AlternaSecoesSQL(db::Query& query, const std::vector<std::string>& names, b
 
 std::string NomeEmpresa(double codigoEmpresa)
 {
-    if (codigoEmpresa <= 0)
-        return "<Todas>";
+    if (codigoEmpresa <= 0) return "<Todas>";
     db::Query q(kBanco);
     q.setSqlText("select RAZAO_SOCIAL NOME from NORVA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa");
     q.paramByName("empresa").setAsFloat(codigoEmpresa);
     q.open();
     std::string nome = q.eof() ? std::string() : q.fieldByName("NOME").asString();
     for (char& c : nome)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return nome;
 }
 
@@ -145,17 +133,13 @@ std::unique_ptr<QImage> LogotipoEmpresa()
         q.addLine("SELECT LOGOTIPO FROM NORVA_FIS.EMPRESA");
         q.addLine(" WHERE CODIGO_EMPRESA = NORVA.PKG_NORVA.GET_EMPRESA");
         q.open();
-        if (q.eof())
-            return nullptr;
+        if (q.eof()) return nullptr;
         db::Field& campo = q.fieldByName("LOGOTIPO");
-        if (campo.isNull())
-            return nullptr;
+        if (campo.isNull()) return nullptr;
         const std::vector<unsigned char> bytes = campo.asBytes();
-        if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX))
-            return nullptr;
+        if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
         auto imagem = std::make_unique<QImage>();
-        if (!imagem->loadFromData(bytes.data(), static_cast<int>(bytes.size()), "BMP"))
-            return nullptr;
+        if (!imagem->loadFromData(bytes.data(), static_cast<int>(bytes.size()), "BMP")) return nullptr;
         return imagem;
     } catch (...) {
         return nullptr;
@@ -172,8 +156,7 @@ bool nomeSimples(const std::string& nome)
     for (const unsigned char c : nome) {
         const bool letra = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         if (inicio) {
-            if (!letra)
-                return false;
+            if (!letra) return false;
             inicio = false;
         } else if (c == '.') {
             inicio = true;
@@ -186,25 +169,20 @@ bool nomeSimples(const std::string& nome)
 
 } // namespace
 
-db::Variant BuscaCampo(const std::string& tabela, const std::string& campo,
-                       const std::string& colunaChave, const std::string& extra,
-                       const db::Variant& valor)
+db::Variant BuscaCampo(const std::string& tabela, const std::string& campo, const std::string& colunaChave,
+                       const std::string& extra, const db::Variant& valor)
 {
     // Names are spliced into the statement: only plain names get there.
     for (const std::string* nome : {&tabela, &campo, &colunaChave})
-        if (!nomeSimples(*nome))
-            throw db::Error("BuscaCampo: '" + *nome + "' is not a table or column name");
+        if (!nomeSimples(*nome)) throw db::Error("BuscaCampo: '" + *nome + "' is not a table or column name");
     db::Query q(kBanco);
     q.addLine("SELECT " + campo + " FROM " + tabela + " WHERE " + colunaChave + " = :1");
-    if (!extra.empty())
-        q.addLine("AND (" + extra + ")");
+    if (!extra.empty()) q.addLine("AND (" + extra + ")");
     q.paramByName("1").setAsString(textoDoValor(valor));
     q.open();
-    if (q.eof() || q.fieldCount() == 0)
-        return db::Variant::null();
+    if (q.eof() || q.fieldCount() == 0) return db::Variant::null();
     db::Field& primeiro = q.field(0);
-    if (primeiro.isNull())
-        return db::Variant::null();
+    if (primeiro.isNull()) return db::Variant::null();
     return primeiro.value();
 }
 
@@ -235,8 +213,7 @@ void LimpaClausulaIn(int32_t chave)
 void InsereClausulaIn(int32_t chave, const db::Variant& valor)
 {
     const char* coluna = colunaClausulaIn(valor.type());
-    if (!coluna)
-        throw TipoDadoInvalido();
+    if (!coluna) throw TipoDadoInvalido();
     db::Query q(kBanco);
     q.addLine("INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , ");
     q.addLine(coluna);
@@ -277,8 +254,8 @@ bool ConfereRelogioServidor(bool modal)
     const db::DateTime servidor = DataHoraServidor();
     const db::DateTime local = LocalNow();
     if (modal && !RelogiosConferem(servidor, local)) {
-        ui::messageBox("Data/hora do servidor é muito diferente do computador local.", {},
-                       ui::MsgIcon::Warning, ui::BtnOk);
+        ui::messageBox("Data/hora do servidor é muito diferente do computador local.", {}, ui::MsgIcon::Warning,
+                       ui::BtnOk);
         return false;
     }
     return true;

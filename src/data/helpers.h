@@ -33,8 +33,7 @@ public:
 // Replaces every occurrence of `oldText` in `text` by `newText`, from left to
 // right, case-sensitive; the replacement is never searched again.  An empty
 // `oldText` finds nothing.
-std::string SubstituiTodos(const std::string& text, const std::string& oldText,
-                           const std::string& newText);
+std::string SubstituiTodos(const std::string& text, const std::string& oldText, const std::string& newText);
 
 // Switches the named sections of the query's SQL off (`on` false) or on
 // (`on` true).  A section is the text between "/*NAME(I)*/" and
@@ -57,9 +56,8 @@ std::unique_ptr<QImage> LogotipoEmpresa();
 // null variant when there is no row.  table, field and keyColumn must be
 // plain names (NAME or SCHEMA.NAME; anything else throws db::Error); extra
 // is SQL text of the calling code, never user input.
-db::Variant BuscaCampo(const std::string& tabela, const std::string& campo,
-                       const std::string& colunaChave, const std::string& extra,
-                       const db::Variant& valor);
+db::Variant BuscaCampo(const std::string& tabela, const std::string& campo, const std::string& colunaChave,
+                       const std::string& extra, const db::Variant& valor);
 
 // The session's current company as a 32-bit integer variant.
 db::Variant EmpresaAtual();

@@ -29,8 +29,7 @@ std::string quoteIdentifier(const std::string& name)
 {
     std::string out = "\"";
     for (char c : name) {
-        if (c == '"')
-            out += '"';
+        if (c == '"') out += '"';
         out += c;
     }
     return out + "\"";
@@ -47,8 +46,7 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* parent) : TF_Single_Form5(parent)
     // New buttons go before B_Sair, after a divider.
     QAction* sairAction = nullptr;
     for (QAction* a : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(a) == B_Sair)
-            sairAction = a;
+        if (ToolBar1->widgetForAction(a) == B_Sair) sairAction = a;
     B_Localiza = addToolButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
                                QStringLiteral("Localiza um registro"), sairAction);
     b_detalhe = addToolButton(QStringLiteral("b_detalhe"), QStringLiteral("&Detalhes"),
@@ -58,8 +56,7 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* parent) : TF_Single_Form5(parent)
     b_grafico = addToolButton(QStringLiteral("b_grafico"), QStringLiteral("&Gráfico"),
                               QStringLiteral("Exibir o gráfico da consulta"), sairAction);
     for (QAction* a : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(a) == b_grafico)
-            a->setVisible(false);
+        if (ToolBar1->widgetForAction(a) == b_grafico) a->setVisible(false);
     ToolButton1 = addDivider(QStringLiteral("ToolButton1"), 8);
     // The divider was appended; move it between the new buttons and B_Sair.
     for (QAction* a : ToolBar1->actions())
@@ -78,11 +75,9 @@ void TF_Consult_Form5::B_LocalizaClick() { ui::clearActiveControl(this); }
 void TF_Consult_Form5::CliqueTitulo(TDBGrid* grid, int column)
 {
     WaitCursor wait;
-    if (!grid || !grid->query())
-        throw std::runtime_error("Grade sem consulta");
+    if (!grid || !grid->query()) throw std::runtime_error("Grade sem consulta");
     const std::string field = grid->fieldName(column);
-    if (field.empty())
-        throw std::runtime_error("Coluna sem nome de campo");
+    if (field.empty()) throw std::runtime_error("Coluna sem nome de campo");
     OrdenaPorCampo(*grid->query(), field);
     grid->refresh();
 }
@@ -92,8 +87,7 @@ void TF_Consult_Form5::OrdenaPorCampo(db::Query& query, const std::string& field
     db::Lines lines = query.sql();
     int found = -1;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i)
-        if (lines[i].find(kOrderByMarker) != std::string::npos)
-            found = i;
+        if (lines[i].find(kOrderByMarker) != std::string::npos) found = i;
     if (found > 0)
         lines.erase(lines.begin() + found, lines.end());
     else

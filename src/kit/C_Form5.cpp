@@ -15,8 +15,8 @@
 TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent)
 {
     setObjectName(QStringLiteral("F_Single_Form5"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
@@ -68,7 +68,4 @@ void TF_Single_Form5::reject()
         Sair1Click();
 }
 
-void TF_Single_Form5::contextMenuEvent(QContextMenuEvent* e)
-{
-    PopupMenu3->exec(e->globalPos());
-}
+void TF_Single_Form5::contextMenuEvent(QContextMenuEvent* e) { PopupMenu3->exec(e->globalPos()); }

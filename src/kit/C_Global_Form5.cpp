@@ -54,8 +54,8 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent)
 
 TF_Global_Form5::~TF_Global_Form5() = default;
 
-QToolButton* TF_Global_Form5::addToolButton(const QString& objectName, const QString& caption,
-                                            const QString& hint, QAction* before)
+QToolButton* TF_Global_Form5::addToolButton(const QString& objectName, const QString& caption, const QString& hint,
+                                            QAction* before)
 {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(objectName);

@@ -29,8 +29,8 @@ public:
 
     // Adds a flat tool button (65 x 26, navy bold caption under the glyph)
     // to ToolBar1, optionally before `before`.
-    QToolButton* addToolButton(const QString& objectName, const QString& caption,
-                               const QString& hint, QAction* before = nullptr);
+    QToolButton* addToolButton(const QString& objectName, const QString& caption, const QString& hint,
+                               QAction* before = nullptr);
     // Adds a divider of `width` pixels to ToolBar1.
     QWidget* addDivider(const QString& objectName, int width);
 

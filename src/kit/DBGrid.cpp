@@ -28,10 +28,7 @@ TDBGrid::TDBGrid(QWidget* parent) : ui::DataGrid(parent), d(std::make_unique<Imp
             });
 }
 
-TDBGrid::~TDBGrid()
-{
-    setModel(nullptr);
-}
+TDBGrid::~TDBGrid() { setModel(nullptr); }
 
 void TDBGrid::setQuery(db::Query* query)
 {
@@ -55,12 +52,10 @@ void TDBGrid::refresh()
     const int recNo = (d->query && d->query->active()) ? d->query->recNo() : -1;
     std::vector<data::QueryTableModel::Column> shown;
     shown.reserve(d->columns.size());
-    for (const auto& c : d->columns)
-        shown.push_back({c.fieldName, c.caption, c.alignment, c.captionCentred});
+    for (const auto& c : d->columns) shown.push_back({c.fieldName, c.caption, c.alignment, c.captionCentred});
     d->model.setQuery(d->query, std::move(shown));
     for (size_t i = 0; i < d->columns.size() && int(i) < d->model.columnCount(); ++i)
-        if (d->columns[i].width > 0)
-            setColumnWidth(int(i), d->columns[i].width);
+        if (d->columns[i].width > 0) setColumnWidth(int(i), d->columns[i].width);
     horizontalHeader()->setStretchLastSection(!d->columns.empty() && d->columns.back().width < 0);
     if (d->model.columnCount() > 0) {
         const int col = std::clamp(sel < 0 ? 0 : sel, 0, d->model.columnCount() - 1);
@@ -68,21 +63,18 @@ void TDBGrid::refresh()
             setCurrentIndex(d->model.index(recNo < 0 ? 0 : std::min(recNo, d->model.rowCount() - 1), col));
         setProperty("est026_selectedColumn", col);
     }
-    if (d->footer)
-        d->footer->setText(QString::fromStdString(footerText(d->model.rowCount())));
+    if (d->footer) d->footer->setText(QString::fromStdString(footerText(d->model.rowCount())));
 }
 
 std::string TDBGrid::fieldName(int column) const
 {
-    if (column < 0 || column >= d->model.columnCount())
-        return {};
+    if (column < 0 || column >= d->model.columnCount()) return {};
     return d->model.fieldName(column);
 }
 
 std::string TDBGrid::cellText(int row, int column) const
 {
-    if (row < 0 || row >= d->model.rowCount() || column < 0 || column >= d->model.columnCount())
-        return {};
+    if (row < 0 || row >= d->model.rowCount() || column < 0 || column >= d->model.columnCount()) return {};
     return d->model.cellText(row, column);
 }
 
@@ -91,8 +83,7 @@ int TDBGrid::rowCount() const { return d->model.rowCount(); }
 void TDBGrid::setFooter(QLabel* footer)
 {
     d->footer = footer;
-    if (footer)
-        footer->setText(QString::fromStdString(footerText(d->model.rowCount())));
+    if (footer) footer->setText(QString::fromStdString(footerText(d->model.rowCount())));
 }
 
 std::string TDBGrid::footerText(int rows)

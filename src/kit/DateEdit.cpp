@@ -7,21 +7,17 @@ namespace {
 bool parseDay(const QString& text, db::DateTime& out)
 {
     // "dd/mm/yyyy" with every digit typed.
-    if (text.size() != 10 || text[2] != QLatin1Char('/') || text[5] != QLatin1Char('/'))
-        return false;
+    if (text.size() != 10 || text[2] != QLatin1Char('/') || text[5] != QLatin1Char('/')) return false;
     for (int i : {0, 1, 3, 4, 6, 7, 8, 9})
-        if (!text[i].isDigit())
-            return false;
+        if (!text[i].isDigit()) return false;
     const int d = text.mid(0, 2).toInt();
     const int m = text.mid(3, 2).toInt();
     const int y = text.mid(6, 4).toInt();
-    if (y < 1 || m < 1 || m > 12 || d < 1)
-        return false;
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     const int maxDay = m == 2 && leap ? 29 : days[m - 1];
-    if (d > maxDay)
-        return false;
+    if (d > maxDay) return false;
     out = db::makeDate(y, m, d);
     return true;
 }
@@ -53,10 +49,7 @@ void TDateEdit::SetDate(std::optional<db::DateTime> value)
         clear();
 }
 
-std::string TDateEdit::Text() const
-{
-    return value_ ? dayText(*value_).toStdString() : std::string();
-}
+std::string TDateEdit::Text() const { return value_ ? dayText(*value_).toStdString() : std::string(); }
 
 void TDateEdit::fromText()
 {
@@ -69,7 +62,6 @@ void TDateEdit::fromText()
 
 void TDateEdit::focusOutEvent(QFocusEvent* e)
 {
-    if (!value_ && e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
-        clear();
+    if (!value_ && e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) clear();
     QLineEdit::focusOutEvent(e);
 }

@@ -57,8 +57,7 @@ QString groupThousands(const std::string& intDigits, char16_t thousands)
     QString out;
     const auto n = intDigits.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (thousands && i > 0 && (n - i) % 3 == 0)
-            out += QChar(thousands);
+        if (thousands && i > 0 && (n - i) % 3 == 0) out += QChar(thousands);
         out += QLatin1Char(intDigits[i]);
     }
     return out;
@@ -68,26 +67,18 @@ QString groupThousands(const std::string& intDigits, char16_t thousands)
 // edit's own key handling deals with it).
 char16_t typedChar(const QKeyEvent* e)
 {
-    if (e->matches(QKeySequence::Copy))
-        return kCtrlC;
-    if (e->matches(QKeySequence::Paste))
-        return kCtrlV;
-    if (e->matches(QKeySequence::Cut))
-        return kCtrlX;
-    const Qt::KeyboardModifiers mods =
-        e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (e->matches(QKeySequence::Copy)) return kCtrlC;
+    if (e->matches(QKeySequence::Paste)) return kCtrlV;
+    if (e->matches(QKeySequence::Cut)) return kCtrlX;
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     const int key = e->key();
-    if (key == Qt::Key_Backspace)
-        return mods == Qt::NoModifier ? kBackspace : 0;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        return mods == Qt::NoModifier ? kEnter : 0;
+    if (key == Qt::Key_Backspace) return mods == Qt::NoModifier ? kBackspace : 0;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return mods == Qt::NoModifier ? kEnter : 0;
     if (mods == Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z)
         return static_cast<char16_t>(key - Qt::Key_A + 1);
-    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return 0;
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
     const QString t = e->text();
-    if (t.size() == 1 && t.at(0).isPrint())
-        return t.at(0).unicode();
+    if (t.size() == 1 && t.at(0).isPrint()) return t.at(0).unicode();
     return 0;
 }
 
@@ -97,8 +88,7 @@ bool isControlChar(char16_t c) { return c < 32; }
 
 NumberSeparators numberSeparators()
 {
-    if (const auto& s = separatorSetting())
-        return *s;
+    if (const auto& s = separatorSetting()) return *s;
     const QLocale loc;
     NumberSeparators seps;
     const QString dp = loc.decimalPoint();
@@ -124,12 +114,9 @@ NumEditBeep setNumEditBeep(NumEditBeep b)
 
 QString formatFixed(long double value, int decimals, char16_t decimal, char16_t thousands)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (decimals < 0)
-        decimals = 0;
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (decimals < 0) decimals = 0;
 
     bool negative = value < 0;
     const long double a = negative ? -value : value;
@@ -145,11 +132,9 @@ QString formatFixed(long double value, int decimals, char16_t decimal, char16_t 
 
     if (a != 0 && exponent >= 20) {
         // Does not fit the fixed format's precision: scientific notation.
-        while (digits.size() > 1 && digits.back() == '0')
-            digits.pop_back();
+        while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
         QString out;
-        if (negative)
-            out += QLatin1Char('-');
+        if (negative) out += QLatin1Char('-');
         out += QLatin1Char(digits[0]);
         if (digits.size() > 1) {
             out += QChar(decimal);
@@ -166,8 +151,7 @@ QString formatFixed(long double value, int decimals, char16_t decimal, char16_t 
     const std::string& frac = r.fraction;
 
     QString out;
-    if (negative)
-        out += QLatin1Char('-');
+    if (negative) out += QLatin1Char('-');
     out += groupThousands(intPart, thousands);
     if (decimals > 0) {
         out += QChar(decimal);
@@ -179,11 +163,7 @@ QString formatFixed(long double value, int decimals, char16_t decimal, char16_t 
 // ---------------------------------------------------------------------------
 // TNumEdit
 
-TNumEdit::TNumEdit(QWidget* parent)
-    : QLineEdit(parent)
-{
-    QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}
+TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) { QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter); }
 
 TNumEdit::~TNumEdit()
 {
@@ -197,8 +177,7 @@ TNumEdit::~TNumEdit()
 
 void TNumEdit::SetAlignment(TAlignment value)
 {
-    if (value == FAlignment)
-        return;
+    if (value == FAlignment) return;
     FAlignment = value;
     Qt::Alignment h = Qt::AlignRight;
     if (value == taLeftJustify)
@@ -206,8 +185,7 @@ void TNumEdit::SetAlignment(TAlignment value)
     else if (value == taCenter)
         h = Qt::AlignHCenter;
     QLineEdit::setAlignment(h | Qt::AlignVCenter);
-    if (hasFocus())
-        selectAll();
+    if (hasFocus()) selectAll();
     update();
 }
 
@@ -215,15 +193,13 @@ void TNumEdit::SetDecimals(std::uint8_t value)
 {
     FDecimals = value;
     setText(FixedText(Value()));
-    if (hasFocus())
-        selectAll();
+    if (hasFocus()) selectAll();
     update();
 }
 
 void TNumEdit::SetShowSeparator(bool value)
 {
-    if (value == FShowSeparator)
-        return;
+    if (value == FShowSeparator) return;
     FShowSeparator = value;
     update();
 }
@@ -231,8 +207,7 @@ void TNumEdit::SetShowSeparator(bool value)
 void TNumEdit::SetValue(long double value)
 {
     setText(FixedText(value));
-    if (hasFocus())
-        selectAll();
+    if (hasFocus()) selectAll();
     update();
 }
 
@@ -240,8 +215,7 @@ long double TNumEdit::Value() const { return ValueOfText(text()); }
 
 long double TNumEdit::ValueOfText(const QString& t) const
 {
-    if (t == objectName())
-        return 0;
+    if (t == objectName()) return 0;
     const char16_t dec = numberSeparators().decimal;
     std::string digits = "0";
     bool separatorSeen = false;
@@ -256,13 +230,10 @@ long double TNumEdit::ValueOfText(const QString& t) const
     }
     long double v = 0;
     std::string conv = digits;
-    if (conv.back() == '.')
-        conv += '0';
+    if (conv.back() == '.') conv += '0';
     const auto res = std::from_chars(conv.data(), conv.data() + conv.size(), v);
-    if (res.ec != std::errc())
-        v = 0; // beyond the float range: counts as nothing, never an error in a paint
-    if (digits != "0" && t.startsWith(QLatin1Char('-')))
-        v = -v;
+    if (res.ec != std::errc()) v = 0; // beyond the float range: counts as nothing, never an error in a paint
+    if (digits != "0" && t.startsWith(QLatin1Char('-'))) v = -v;
     return v;
 }
 
@@ -279,22 +250,17 @@ QString TNumEdit::DisplayText() const
 
 bool TNumEdit::InRange() const
 {
-    if (FMaxValue == 0 && FMinValue == 0)
-        return true;
+    if (FMaxValue == 0 && FMinValue == 0) return true;
     const long double v = Value();
     return FMinValue <= v && v <= FMaxValue;
 }
 
-bool TNumEdit::AllSelected() const
-{
-    return selectedText().size() == text().size();
-}
+bool TNumEdit::AllSelected() const { return selectedText().size() == text().size(); }
 
 bool TNumEdit::FitsWidth(const QString& t) const
 {
     // The box does not scroll: what is typed must fit the visible width.
-    if (!isVisible())
-        return true;
+    if (!isVisible()) return true;
     QStyleOptionFrame opt;
     initStyleOption(&opt);
     QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
@@ -315,10 +281,9 @@ char16_t TNumEdit::FilterKey(char16_t key)
     const auto caret = [this] { return hasSelectedText() ? selectionStart() : cursorPosition(); };
 
     // 1. Filter.
-    if (key == u',' || key == u'.')
-        key = dec;
-    const bool accepted = isDigit(key) || key == dec || key == u'-' || key == kBackspace ||
-        key == kCtrlC || key == kCtrlV || key == kCtrlX;
+    if (key == u',' || key == u'.') key = dec;
+    const bool accepted = isDigit(key) || key == dec || key == u'-' || key == kBackspace || key == kCtrlC ||
+        key == kCtrlV || key == kCtrlX;
     if (!accepted) {
         Refuse(key);
         return 0;
@@ -393,11 +358,9 @@ bool TNumEdit::event(QEvent* e)
         // that the window's shortcuts (Ctrl+Z, Ctrl+G, ...) work while it has
         // the focus.
         auto* ke = static_cast<QKeyEvent*>(e);
-        const Qt::KeyboardModifiers mods =
-            ke->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        const Qt::KeyboardModifiers mods = ke->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
         if (mods == Qt::ControlModifier && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z &&
-            !ke->matches(QKeySequence::Copy) && !ke->matches(QKeySequence::Paste) &&
-            !ke->matches(QKeySequence::Cut)) {
+            !ke->matches(QKeySequence::Copy) && !ke->matches(QKeySequence::Paste) && !ke->matches(QKeySequence::Cut)) {
             e->ignore();
             return true;
         }
@@ -422,29 +385,17 @@ void TNumEdit::keyPressEvent(QKeyEvent* e)
         QLineEdit::keyPressEvent(e);
         return;
     }
-    if (OnKeyPress)
-        ui::guarded([&] { OnKeyPress(this, key); });
+    if (OnKeyPress) ui::guarded([&] { OnKeyPress(this, key); });
     e->accept();
-    if (key == 0)
-        return;
+    if (key == 0) return;
     key = FilterKey(key);
     switch (key) {
-    case 0:
-        return;
-    case kBackspace:
-        backspace();
-        return;
-    case kCtrlC:
-        copy();
-        return;
-    case kCtrlV:
-        paste();
-        return;
-    case kCtrlX:
-        cut();
-        return;
-    default:
-        break;
+    case 0: return;
+    case kBackspace: backspace(); return;
+    case kCtrlC: copy(); return;
+    case kCtrlV: paste(); return;
+    case kCtrlX: cut(); return;
+    default: break;
     }
     const QString ch{QChar(key)};
     QString after = text();
@@ -468,8 +419,8 @@ void TNumEdit::focusInEvent(QFocusEvent* e)
         return;
     }
     // Coming back from a pop-up or from another window is no new entry.
-    const bool windowOnly = reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason ||
-        reason == Qt::ActiveWindowFocusReason;
+    const bool windowOnly =
+        reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason || reason == Qt::ActiveWindowFocusReason;
     if (windowOnly && FEntered) {
         QLineEdit::focusInEvent(e);
         return;
@@ -478,18 +429,16 @@ void TNumEdit::focusInEvent(QFocusEvent* e)
     FSelectOnClick = reason == Qt::MouseFocusReason;
     setText(FixedText(Value()));
     QLineEdit::focusInEvent(e);
-    if (OnEnter)
-        ui::guarded([this] { OnEnter(this); });
-    if (hasFocus())
-        selectAll();
+    if (OnEnter) ui::guarded([this] { OnEnter(this); });
+    if (hasFocus()) selectAll();
 }
 
 void TNumEdit::focusOutEvent(QFocusEvent* e)
 {
     const Qt::FocusReason reason = e->reason();
     FSelectOnClick = false;
-    const bool windowOnly = reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason ||
-        reason == Qt::ActiveWindowFocusReason;
+    const bool windowOnly =
+        reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason || reason == Qt::ActiveWindowFocusReason;
     if (windowOnly || !FEntered) {
         QLineEdit::focusOutEvent(e);
         update();
@@ -499,8 +448,7 @@ void TNumEdit::focusOutEvent(QFocusEvent* e)
         FEntered = false;
         update();
         QLineEdit::focusOutEvent(e);
-        if (OnExit)
-            ui::guarded([this] { OnExit(this); });
+        if (OnExit) ui::guarded([this] { OnExit(this); });
         return;
     }
     QLineEdit::focusOutEvent(e);
@@ -521,8 +469,7 @@ void TNumEdit::mousePressEvent(QMouseEvent* e)
     const bool selectAllNow = FSelectOnClick && e->button() == Qt::LeftButton;
     FSelectOnClick = false;
     QLineEdit::mousePressEvent(e);
-    if (selectAllNow)
-        selectAll();
+    if (selectAllNow) selectAll();
 }
 
 void TNumEdit::paintEvent(QPaintEvent* e)

@@ -46,9 +46,7 @@ NumEditBeep setNumEditBeep(NumEditBeep beep);
 class TNumEdit : public QLineEdit {
     Q_OBJECT
 public:
-    enum TAlignment { taLeftJustify,
-                      taRightJustify,
-                      taCenter };
+    enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
     using TNotifyEvent = std::function<void(TNumEdit* sender)>;
     // key: a Qt::Key; the handler may set it to 0 to swallow the key.

@@ -27,15 +27,13 @@ TF_Erro* F_Erro = nullptr;
 namespace {
 
 const char* const kMarcadorContabil = "CTB_ONLINE";
-const char* const kGravaInconsistencia =
-    "BEGIN"
-    "  NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;"
-    "END;";
-const char* const kZeraInconsistencia =
-    "BEGIN"
-    "  NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;"
-    "  DELETE NORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;"
-    "END;";
+const char* const kGravaInconsistencia = "BEGIN"
+                                         "  NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;"
+                                         "END;";
+const char* const kZeraInconsistencia = "BEGIN"
+                                        "  NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;"
+                                        "  DELETE NORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;"
+                                        "END;";
 const char* const kSqlMensagem = "select norva.pkg_erro.mensagem_erro(:1) mensagem from dual";
 
 const QColor kNavy(0, 0, 128);
@@ -156,10 +154,8 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent)
 
 TF_Erro::~TF_Erro()
 {
-    if (F_Erro == this)
-        F_Erro = nullptr;
-    if (installed_)
-        ui::resetExceptionHandler();
+    if (F_Erro == this) F_Erro = nullptr;
+    if (installed_) ui::resetExceptionHandler();
 }
 
 void TF_Erro::installAsExceptionHandler()
@@ -180,16 +176,13 @@ void TF_Erro::Translate(QObject* /*sender*/, const std::exception& e)
         try {
             lista = new TF_ProcessarContabilizacaoInconsistencia(ui::Application::instance().ownerWidget());
             lista->ReabreInconsistencias();
-            if (lista->Q_Inconsistencia->recordCount() > 0)
-                ui::execModal(*lista);
+            if (lista->Q_Inconsistencia->recordCount() > 0) ui::execModal(*lista);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (lista)
-            lista->deleteLater(); // freed once pending window messages are processed
+        if (lista) lista->deleteLater(); // freed once pending window messages are processed
         executa(kZeraInconsistencia);
-        if (failure)
-            std::rethrow_exception(failure);
+        if (failure) std::rethrow_exception(failure);
         return;
     }
 
@@ -231,11 +224,7 @@ std::string TF_Erro::memoText() const { return db::joinLines(memoLines_); }
 std::string TF_Erro::clipboardText() const
 {
     const db::Lines entries{
-        "****** Mensagem Exibida ******",
-        memoText(),
-        "",
-        "****** Mensagem Técnica ******",
-        sMensagemTecnica,
+        "****** Mensagem Exibida ******", memoText(), "", "****** Mensagem Técnica ******", sMensagemTecnica,
     };
     return db::joinLines(entries);
 }

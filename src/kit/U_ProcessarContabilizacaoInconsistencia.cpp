@@ -1,9 +1,9 @@
 #include "kit/U_ProcessarContabilizacaoInconsistencia.h"
 
+#include "data/QueryPipeline.h"
 #include "data/helpers.h"
 #include "db/db.h"
 #include "kit/DBGrid.h"
-#include "data/QueryPipeline.h"
 #include "report/report.h"
 #include "ui/bind.h"
 
@@ -28,10 +28,7 @@ TF_ProcessarContabilizacaoInconsistencia::Impressao& impressaoSlot()
     return fn;
 }
 
-std::string dateText(db::DateTime v)
-{
-    return db::formatShortDateTime(std::floor(v));
-}
+std::string dateText(db::DateTime v) { return db::formatShortDateTime(std::floor(v)); }
 
 // Report layout, in millimetres from the band's top left corner.  The
 // printable width of A4 with 6.35 mm side margins is 197.3 mm.
@@ -77,8 +74,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
     QAction* sairAction = nullptr;
     for (QAction* a : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(a) == B_Sair)
-            sairAction = a;
+        if (ToolBar1->widgetForAction(a) == B_Sair) sairAction = a;
     B_Imprime = addToolButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                               QStringLiteral("Imprimir o relatório"), sairAction);
     ToolButton1 = addDivider(QStringLiteral("ToolButton1"), 8);
@@ -118,10 +114,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia()
 {
-    if (cxGrid1)
-        cxGrid1->setQuery(nullptr);
-    if (Relatorio)
-        Relatorio->setPipeline(nullptr);
+    if (cxGrid1) cxGrid1->setQuery(nullptr);
+    if (Relatorio) Relatorio->setPipeline(nullptr);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::CriaRelatorio()
@@ -143,17 +137,45 @@ void TF_ProcessarContabilizacaoInconsistencia::CriaRelatorio()
     // Header: title, company and period, column captions between two rules.
     report::Band& h = r.pageHeader;
     h.height = 38.1;
-    h.add(Element{.name = "ppLabel1", .top = 2, .width = kLargura, .font = arial(14, true), .align = Align::Right, .content = report::Label{"Relação Inconsistências Contabilização"}});
+    h.add(Element{.name = "ppLabel1",
+                  .top = 2,
+                  .width = kLargura,
+                  .font = arial(14, true),
+                  .align = Align::Right,
+                  .content = report::Label{"Relação Inconsistências Contabilização"}});
     h.add(Element{.name = "ppLine1", .top = 10.5, .content = report::Line{.fullWidth = true}});
-    h.add(Element{.name = "ppLabel2", .top = 13, .width = 18, .font = arial(9, true), .content = report::Label{"Empresa:"}});
-    pplbEmpresa = &h.add(Element{.name = "pplbEmpresa", .left = 19, .top = 13, .width = kLargura - 19, .font = arial(9, false, true), .content = report::Label{"-"}});
-    h.add(Element{.name = "ppLabel3", .top = 19, .width = 18, .font = arial(9, true), .content = report::Label{"Período:"}});
-    pplbPeriodo = &h.add(Element{.name = "pplbPeriodo", .left = 19, .top = 19, .width = kLargura - 19, .font = arial(9, false, true), .content = report::Label{"-"}});
+    h.add(Element{
+        .name = "ppLabel2", .top = 13, .width = 18, .font = arial(9, true), .content = report::Label{"Empresa:"}});
+    pplbEmpresa = &h.add(Element{.name = "pplbEmpresa",
+                                 .left = 19,
+                                 .top = 13,
+                                 .width = kLargura - 19,
+                                 .font = arial(9, false, true),
+                                 .content = report::Label{"-"}});
+    h.add(Element{
+        .name = "ppLabel3", .top = 19, .width = 18, .font = arial(9, true), .content = report::Label{"Período:"}});
+    pplbPeriodo = &h.add(Element{.name = "pplbPeriodo",
+                                 .left = 19,
+                                 .top = 19,
+                                 .width = kLargura - 19,
+                                 .font = arial(9, false, true),
+                                 .content = report::Label{"-"}});
     h.add(Element{.name = "ppLine2", .top = 28.5, .content = report::Line{.fullWidth = true}});
     int n = 4;
     for (const Coluna& c : kColunas)
-        h.add(Element{.name = "ppLabel" + std::to_string(n++), .left = c.left, .top = 30.5, .width = c.width, .font = arial(8, true), .align = c.align, .content = report::Label{c.titulo}});
-    h.add(Element{.name = "ppLabel" + std::to_string(n), .left = kDescricaoLeft, .top = 30.5, .width = kDescricaoWidth, .font = arial(8, true), .content = report::Label{"Descrição"}});
+        h.add(Element{.name = "ppLabel" + std::to_string(n++),
+                      .left = c.left,
+                      .top = 30.5,
+                      .width = c.width,
+                      .font = arial(8, true),
+                      .align = c.align,
+                      .content = report::Label{c.titulo}});
+    h.add(Element{.name = "ppLabel" + std::to_string(n),
+                  .left = kDescricaoLeft,
+                  .top = 30.5,
+                  .width = kDescricaoWidth,
+                  .font = arial(8, true),
+                  .content = report::Label{"Descrição"}});
     h.add(Element{.name = "ppLine3", .top = 35.5, .content = report::Line{.fullWidth = true}});
     h.beforePrint = [this](report::Band&) { RelatorioBeforePrint(); };
 
@@ -161,18 +183,55 @@ void TF_ProcessarContabilizacaoInconsistencia::CriaRelatorio()
     report::Band& d = r.detail;
     d.height = 4.5;
     for (const Coluna& c : kColunas)
-        d.add(Element{.name = std::string("ppDB") + c.campo, .left = c.left, .top = 0.5, .width = c.width, .font = arial(8), .align = c.align, .content = report::DataText{.field = c.campo}});
-    d.add(Element{.name = "ppDBMemoDescricao", .left = kDescricaoLeft, .top = 0.5, .width = kDescricaoWidth, .height = 3.5, .font = arial(8), .content = report::Memo{.field = "DESCRICAO_ERRO"}});
+        d.add(Element{.name = std::string("ppDB") + c.campo,
+                      .left = c.left,
+                      .top = 0.5,
+                      .width = c.width,
+                      .font = arial(8),
+                      .align = c.align,
+                      .content = report::DataText{.field = c.campo}});
+    d.add(Element{.name = "ppDBMemoDescricao",
+                  .left = kDescricaoLeft,
+                  .top = 0.5,
+                  .width = kDescricaoWidth,
+                  .height = 3.5,
+                  .font = arial(8),
+                  .content = report::Memo{.field = "DESCRICAO_ERRO"}});
 
     // Footer: a rule, the maker, the issue date and the page number.
     report::Band& f = r.pageFooter;
     f.height = 7;
     f.add(Element{.name = "ppLine4", .top = 1, .content = report::Line{.fullWidth = true}});
-    f.add(Element{.name = "ppLabelNorva", .top = 2.5, .width = 90, .font = arial(7, false, true), .content = report::Label{"Norva - Sistemas Corporativos - RB"}});
-    f.add(Element{.name = "ppLabelEmissao", .left = 110, .top = 2.5, .width = 14, .font = arial(7, true), .content = report::Label{"Emissão:"}});
-    f.add(Element{.name = "ppSystemVariableData", .left = 124, .top = 2.5, .width = 22, .font = arial(7), .content = report::Variable{report::SystemVariable::PrintDate, "dd/mm/yyyy"}});
-    f.add(Element{.name = "ppLabelPagina", .left = kLargura - 22, .top = 2.5, .width = 9, .font = arial(7, true), .content = report::Label{"Pag.:"}});
-    f.add(Element{.name = "ppSystemVariablePagina", .left = kLargura - 13, .top = 2.5, .width = 13, .font = arial(7), .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNumber}});
+    f.add(Element{.name = "ppLabelNorva",
+                  .top = 2.5,
+                  .width = 90,
+                  .font = arial(7, false, true),
+                  .content = report::Label{"Norva - Sistemas Corporativos - RB"}});
+    f.add(Element{.name = "ppLabelEmissao",
+                  .left = 110,
+                  .top = 2.5,
+                  .width = 14,
+                  .font = arial(7, true),
+                  .content = report::Label{"Emissão:"}});
+    f.add(Element{.name = "ppSystemVariableData",
+                  .left = 124,
+                  .top = 2.5,
+                  .width = 22,
+                  .font = arial(7),
+                  .content = report::Variable{report::SystemVariable::PrintDate, "dd/mm/yyyy"}});
+    f.add(Element{.name = "ppLabelPagina",
+                  .left = kLargura - 22,
+                  .top = 2.5,
+                  .width = 9,
+                  .font = arial(7, true),
+                  .content = report::Label{"Pag.:"}});
+    f.add(Element{.name = "ppSystemVariablePagina",
+                  .left = kLargura - 13,
+                  .top = 2.5,
+                  .width = 13,
+                  .font = arial(7),
+                  .align = Align::Right,
+                  .content = report::Variable{report::SystemVariable::PageNumber}});
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint()

@@ -4,11 +4,11 @@
 
 #include "data/U_Datamodule_Library.h"
 #include "db/db.h"
+#include "kit/U_Erro.h"
 #include "module/module.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "ui/application.h"
 #include "ui/language.h"
-#include "kit/U_Erro.h"
 
 #include <stdexcept>
 
@@ -16,11 +16,9 @@ namespace {
 
 void requireStarted()
 {
-    if (est026::ModuleStarted())
-        return;
+    if (est026::ModuleStarted()) return;
     std::string msg = "EST026: the module is not started";
-    if (!est026::LoadFailure().empty())
-        msg += ": " + est026::LoadFailure();
+    if (!est026::LoadFailure().empty()) msg += ": " + est026::LoadFailure();
     throw std::logic_error(msg);
 }
 
@@ -28,8 +26,7 @@ void requireStarted()
 // missing, empty, anything else or out of range gives 1.
 int languageOf(const db::ParamList& params)
 {
-    if (!params.has("LANGUAGE"))
-        return 1;
+    if (!params.has("LANGUAGE")) return 1;
     const std::string text = params.value("LANGUAGE");
     size_t i = 0;
     bool negative = false;
@@ -37,21 +34,16 @@ int languageOf(const db::ParamList& params)
         negative = text[i] == '-';
         ++i;
     }
-    if (i == text.size())
-        return 1;
+    if (i == text.size()) return 1;
     long long v = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
-        if (c < '0' || c > '9')
-            return 1;
+        if (c < '0' || c > '9') return 1;
         v = v * 10 + (c - '0');
-        if (v > 2147483648LL)
-            return 1;
+        if (v > 2147483648LL) return 1;
     }
-    if (negative)
-        v = -v;
-    if (v > 2147483647LL)
-        return 1;
+    if (negative) v = -v;
+    if (v > 2147483647LL) return 1;
     return static_cast<int>(v);
 }
 
@@ -70,8 +62,7 @@ EST026_EXPORT void EST026_CALL DBSync(int32_t /*ignored1*/, uintptr_t hostHandle
     ui::Application::instance().createHandle();
     // 2. Every exception that escapes a handler of the module's windows goes
     // to the error window from now on.
-    if (!F_Erro)
-        throw std::logic_error("EST026: the error window does not exist");
+    if (!F_Erro) throw std::logic_error("EST026: the error window does not exist");
     F_Erro->installAsExceptionHandler();
     // 3. Close the datasets and the database (detaches, or disconnects a
     // connection the module had opened itself).
@@ -80,8 +71,7 @@ EST026_EXPORT void EST026_CALL DBSync(int32_t /*ignored1*/, uintptr_t hostHandle
     // and leave the module on a connection of its own while the host
     // believes it synchronised: it is refused like any handle the session
     // did not issue.
-    if (handle == db::kNoHandle)
-        throw db::Error("DBSync: the host passed no database handle");
+    if (handle == db::kNoHandle) throw db::Error("DBSync: the host passed no database handle");
     base.setHandle(handle);
     // 5. The host's published parameters, read and consumed.
     const std::string published = dm.LeParametrosSessao();
@@ -106,9 +96,6 @@ EST026_EXPORT void EST026_CALL Ex_F_REstoqueFisicoValorizadoQuelmar(int32_t /*ig
     form->MostraFormulario(modal != 0);
 }
 
-EST026_EXPORT void EST026_CALL LibExit(void)
-{
-    est026::FinishModule();
-}
+EST026_EXPORT void EST026_CALL LibExit(void) { est026::FinishModule(); }
 
 } // extern "C"

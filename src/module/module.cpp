@@ -9,9 +9,9 @@
 #include "search/C_PesquisaGlobal2.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "search/C_PesquisaGlobal5Report.h"
+#include "text/format.h"
 #include "ui/application.h"
 #include "ui/guard.h"
-#include "text/format.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -36,18 +36,11 @@ struct Slot {
 };
 
 // The search dialogs: plain windows of the application object, none shown.
-template <class Form>
-QObject* createForm(QObject* owner)
-{
-    return new Form(qobject_cast<QWidget*>(owner));
-}
+template <class Form> QObject* createForm(QObject* owner) { return new Form(qobject_cast<QWidget*>(owner)); }
 void publishPesquisa(QObject* o) { ::F_PesquisaGlobal = static_cast<TF_PesquisaGlobal*>(o); }
 void publishPesquisa2(QObject* o) { ::F_PesquisaGlobal2 = static_cast<TF_PesquisaGlobal2*>(o); }
 void publishPesquisa5(QObject* o) { ::F_PesquisaGlobal5 = static_cast<TF_PesquisaGlobal5*>(o); }
-void publishPesquisa5Report(QObject* o)
-{
-    ::F_PesquisaGlobal5Report = static_cast<TF_PesquisaGlobal5Report*>(o);
-}
+void publishPesquisa5Report(QObject* o) { ::F_PesquisaGlobal5Report = static_cast<TF_PesquisaGlobal5Report*>(o); }
 
 QObject* createErro(QObject* owner)
 {
@@ -77,17 +70,11 @@ void release(Slot& slot)
     // Clear the references first, then free the object.
     QObject* o = slot.ref.data();
     slot.ref = nullptr;
-    if (slot.publish)
-        slot.publish(nullptr);
+    if (slot.publish) slot.publish(nullptr);
     delete o;
 }
 
-enum SlotIndex { kPesquisa,
-                 kPesquisa2,
-                 kPesquisa5,
-                 kPesquisa5Report,
-                 kErro,
-                 kDataModule };
+enum SlotIndex { kPesquisa, kPesquisa2, kPesquisa5, kPesquisa5Report, kErro, kDataModule };
 
 // The load-time start runs before this unit's globals are constructed: what it
 // touches is made on first use (a plain bool is ready before any code runs).
@@ -109,8 +96,7 @@ QPointer<TF_REstoqueFisicoValorizadoQuelmar>& ultimoRelatorio()
 
 void StartModule()
 {
-    if (started)
-        return;
+    if (started) return;
     if (!QApplication::instance())
         throw std::logic_error("EST026: the module needs the host's QApplication before it starts");
     QObject* owner = ui::Application::instance().owner();
@@ -119,14 +105,12 @@ void StartModule()
         for (auto& slot : s) {
             if (slot.create && !slot.ref) {
                 slot.ref = slot.create(owner);
-                if (slot.publish)
-                    slot.publish(slot.ref.data());
+                if (slot.publish) slot.publish(slot.ref.data());
             }
         }
     } catch (...) {
         // Leave nothing half made: free what was created, in order.
-        for (auto& slot : s)
-            release(slot);
+        for (auto& slot : s) release(slot);
         throw;
     }
     SetShortDateFormat("dd/mm/yyyy");
@@ -137,8 +121,7 @@ bool ModuleStarted() { return started; }
 
 void FinishModule()
 {
-    for (auto& slot : sharedSlots())
-        release(slot);
+    for (auto& slot : sharedSlots()) release(slot);
     // The handler installed by DBSync calls into the error window, which is
     // gone now: nothing of the module may be called after this point.
     ui::resetExceptionHandler();
@@ -153,20 +136,13 @@ QObject* F_PesquisaGlobal5Report() { return sharedSlots()[kPesquisa5Report].ref.
 std::vector<SharedObjectState> SharedObjects()
 {
     std::vector<SharedObjectState> out;
-    for (const auto& slot : sharedSlots())
-        out.push_back({slot.name, slot.ref.data()});
+    for (const auto& slot : sharedSlots()) out.push_back({slot.name, slot.ref.data()});
     return out;
 }
 
-TF_REstoqueFisicoValorizadoQuelmar* UltimoRelatorio()
-{
-    return ultimoRelatorio().data();
-}
+TF_REstoqueFisicoValorizadoQuelmar* UltimoRelatorio() { return ultimoRelatorio().data(); }
 
-void SetUltimoRelatorio(TF_REstoqueFisicoValorizadoQuelmar* form)
-{
-    ultimoRelatorio() = form;
-}
+void SetUltimoRelatorio(TF_REstoqueFisicoValorizadoQuelmar* form) { ultimoRelatorio() = form; }
 
 const std::string& ShortDateFormat() { return shortDateFormat(); }
 void SetShortDateFormat(const std::string& format) { shortDateFormat() = format; }
@@ -176,7 +152,8 @@ std::string FormatShortDate(db::DateTime value)
     text::DateTimeParts t;
     int hh, nn, ss;
     db::decodeDateTime(value, t.year, t.month, t.day, hh, nn, ss); // the date only
-    return text::formatDateTime(t, shortDateFormat().empty() ? text::kShortDateFormat : std::string_view(shortDateFormat()));
+    return text::formatDateTime(
+        t, shortDateFormat().empty() ? text::kShortDateFormat : std::string_view(shortDateFormat()));
 }
 
 void AdoptWindow(QWidget* window)
@@ -191,10 +168,7 @@ void AdoptWindow(QWidget* window)
     QObject::connect(owner, &QObject::destroyed, window, [window] { delete window; });
 }
 
-QWidget* OwnerWindow()
-{
-    return qobject_cast<QWidget*>(ui::Application::instance().owner());
-}
+QWidget* OwnerWindow() { return qobject_cast<QWidget*>(ui::Application::instance().owner()); }
 
 
 } // namespace est026
@@ -212,8 +186,7 @@ __attribute__((constructor)) void est026OnLoad()
 {
     // Runs inside the loader: nothing may leave it.  A process without a
     // QApplication yet starts the module later (StartModule).
-    if (!QApplication::instance())
-        return;
+    if (!QApplication::instance()) return;
     try {
         est026::StartModule();
     } catch (const std::exception& e) {
@@ -229,11 +202,9 @@ __attribute__((destructor)) void est026OnUnload()
     // it still owns (modeless report windows): their code goes with the
     // library.  At process exit, after the QApplication is gone, there is
     // nothing left to free safely.
-    if (!QApplication::instance())
-        return;
+    if (!QApplication::instance()) return;
     try {
-        if (est026::ModuleStarted())
-            est026::FinishModule();
+        if (est026::ModuleStarted()) est026::FinishModule();
         ui::Application::instance().destroyOwned();
     } catch (...) {
     }

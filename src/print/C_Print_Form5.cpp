@@ -28,10 +28,7 @@ namespace {
 using kit::formFont;
 using kit::whitePanel;
 
-ui::Translations tr3(const char* pt, const char* es, const char* en)
-{
-    return ui::Translations{pt, es, en};
-}
+ui::Translations tr3(const char* pt, const char* es, const char* en) { return ui::Translations{pt, es, en}; }
 
 } // namespace
 
@@ -48,8 +45,7 @@ TPrintToolButton::TPrintToolButton(QWidget* parent) : QToolButton(parent)
     p.setColor(QPalette::ButtonText, QColor(0, 0, 128)); // navy
     setPalette(p);
     ui::onClicked(this, [this] {
-        if (OnClick)
-            OnClick(this);
+        if (OnClick) OnClick(this);
     });
 }
 
@@ -90,9 +86,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent, Deferred)
     B_Sair->OnClick = [this](QObject* s) { B_SairClick(s); };
 
     // Key preview.
-    ui::installKeyPreview(this, [this](QWidget* target, QKeyEvent* key) {
-        return KeyPreview && FormKeyPress(target, key);
-    });
+    ui::installKeyPreview(this,
+                          [this](QWidget* target, QKeyEvent* key) { return KeyPreview && FormKeyPress(target, key); });
 }
 
 TF_Print_Form5::~TF_Print_Form5()
@@ -101,8 +96,7 @@ TF_Print_Form5::~TF_Print_Form5()
     // while they are destroyed.
     const std::vector<QObject*> filters = std::move(exitFilters_);
     exitFilters_.clear();
-    for (QObject* f : filters)
-        delete f;
+    for (QObject* f : filters) delete f;
 }
 
 void TF_Print_Form5::BuildLayout()
@@ -184,12 +178,10 @@ void TF_Print_Form5::ClearActiveControl()
 void TF_Print_Form5::Guarded(const TNotifyEvent& handler, QObject* Sender)
 {
     ClearActiveControl();
-    if (BotaoClicado)
-        ui::abortSilently();
+    if (BotaoClicado) ui::abortSilently();
     BotaoClicado = true;
     try {
-        if (handler)
-            handler(Sender);
+        if (handler) handler(Sender);
     } catch (...) {
         BotaoClicado = false;
         throw;
@@ -207,14 +199,12 @@ void TF_Print_Form5::bindExit(QWidget* control, std::function<void()> handler)
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
         // Losing the window's activation (a message box, another window) or
         // a pop-up is no leaving of the field.
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            return false;
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
         if (capturingExit_) {
             try {
                 handler();
             } catch (...) {
-                if (!exitFailure_)
-                    exitFailure_ = std::current_exception();
+                if (!exitFailure_) exitFailure_ = std::current_exception();
             }
         } else {
             handler();
@@ -223,9 +213,7 @@ void TF_Print_Form5::bindExit(QWidget* control, std::function<void()> handler)
     });
     exitFilters_.push_back(filter);
     // A field destroyed before the form takes its filter with it.
-    QObject::connect(filter, &QObject::destroyed, this, [this, filter] {
-        std::erase(exitFilters_, filter);
-    });
+    QObject::connect(filter, &QObject::destroyed, this, [this, filter] { std::erase(exitFilters_, filter); });
 }
 
 bool TF_Print_Form5::FormKeyPress(QWidget* focused, QKeyEvent* key)
@@ -264,8 +252,7 @@ void TF_Print_Form5::showEvent(QShowEvent* e)
         }
     }
     QWidget::showEvent(e);
-    if (!e->spontaneous())
-        ui::guarded([this] { FormShow(); });
+    if (!e->spontaneous()) ui::guarded([this] { FormShow(); });
 }
 
 // ------------------------------------------------------------ export services
@@ -285,8 +272,7 @@ void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const std::string
     exportador_->exportar_pdf(ppRelatorio, caminho);
 }
 
-void TF_Print_Form5::exportar_relatorio(db::Query* Q_Registro, report::Report* ppRelatorio,
-                                        int32_t NumeroTotalColunas)
+void TF_Print_Form5::exportar_relatorio(db::Query* Q_Registro, report::Report* ppRelatorio, int32_t NumeroTotalColunas)
 {
     F_RelatorioExportar = new TF_RelatorioExportar(ui::Application::instance().ownerWidget());
     std::unique_ptr<TF_RelatorioExportar> janela(F_RelatorioExportar);

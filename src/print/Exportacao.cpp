@@ -37,8 +37,8 @@ bool digits(const std::string& s, std::size_t& pos, std::size_t maxDigits, int& 
 }
 
 // One cell of exportar_excel2, typed by the field's data type.
-void writeTyped(sheet::Worksheet& ws, int col, int row, db::FieldType type, const data::QueryRows& rows,
-                int record, int field)
+void writeTyped(sheet::Worksheet& ws, int col, int row, db::FieldType type, const data::QueryRows& rows, int record,
+                int field)
 {
     const data::CellValue v = rows.value(record, field);
     switch (type) {
@@ -75,10 +75,7 @@ void writeTyped(sheet::Worksheet& ws, int col, int row, db::FieldType type, cons
 
 } // namespace
 
-bool lerNumero(const std::string& text, double& out)
-{
-    return db::tryParseNumber(text, out);
-}
+bool lerNumero(const std::string& text, double& out) { return db::tryParseNumber(text, out); }
 
 bool lerData(const std::string& text, double& out)
 {
@@ -179,7 +176,8 @@ void preenchePlanilhaPorTexto(sheet::Worksheet& ws, db::Query& Q_Registro, int32
     };
     while (!Q_Registro.eof()) {
         if (n > Q_Registro.fieldCount())
-            throw std::out_of_range("O número de colunas (" + std::to_string(n) + ") é maior que o número de campos (" + std::to_string(Q_Registro.fieldCount()) + ")");
+            throw std::out_of_range("O número de colunas (" + std::to_string(n) + ") é maior que o número de campos (" +
+                                    std::to_string(Q_Registro.fieldCount()) + ")");
         const int record = Q_Registro.currentRow();
         for (int c = 1; c <= n; ++c) {
             if (r == 1) {

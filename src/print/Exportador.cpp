@@ -35,10 +35,7 @@ bool podeGravar(const std::string& caminho)
     return ui::messageBox(kSobrescrever, "", ui::MsgIcon::Warning, ui::BtnYes | ui::BtnNo) == ui::MsgResult::Yes;
 }
 
-void avisaExportado()
-{
-    ui::messageBox(kExportado, "", ui::MsgIcon::Information, ui::BtnOk);
-}
+void avisaExportado() { ui::messageBox(kExportado, "", ui::MsgIcon::Information, ui::BtnOk); }
 
 // The file as the programs receive it: absolute, so that a name beginning
 // with "-" is never taken for an option.

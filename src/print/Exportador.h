@@ -80,8 +80,7 @@ private:
     // alone: exportar_excel2 shows its own message and returns normally;
     // the others leave the failure to the caller's handler.  The silent
     // abort is never shown.
-    enum class SeFalhar { MostraMensagem,
-                          Propaga };
+    enum class SeFalhar { MostraMensagem, Propaga };
     void executa(SeFalhar politica, const std::function<void()>& exportacao);
 
     // The desktop's default application for the file; raises on failure.

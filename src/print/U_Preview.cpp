@@ -22,35 +22,26 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 namespace {
 
 // The zoom box's items, in order.
 const char* const kZoomItems[] = {
-    "Largura da Página",
-    "Página Inteira",
-    "Tamanho Normal",
-    "10%",
-    "25%",
-    "50%",
-    "75%",
-    "100%",
-    "150%",
+    "Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%",
 };
 
 QFont boldFont(const QFont& base, int pointSize = 0)
 {
     QFont f = base;
     f.setBold(true);
-    if (pointSize > 0)
-        f.setPointSize(pointSize);
+    if (pointSize > 0) f.setPointSize(pointSize);
     return f;
 }
 
-QToolButton* toolBarButton(QWidget* parent, const char* name, const QString& caption,
-                           const QString& hint, QStyle::StandardPixmap glyph)
+QToolButton* toolBarButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                           QStyle::StandardPixmap glyph)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -68,8 +59,7 @@ QToolButton* toolBarButton(QWidget* parent, const char* name, const QString& cap
     return b;
 }
 
-QToolButton* speedButton(QWidget* parent, const char* name, const QString& hint,
-                         QStyle::StandardPixmap glyph)
+QToolButton* speedButton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap glyph)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -104,8 +94,7 @@ QLabel* titleLabel(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-TF_Preview::TF_Preview(QWidget* owner)
-    : QDialog(owner)
+TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("F_Preview"));
     setWindowTitle(QStringLiteral("Visualização"));
@@ -144,8 +133,8 @@ void TF_Preview::BuildLayout()
     bar->setSpacing(0);
     B_Sair = toolBarButton(ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
                            QStyle::SP_DialogCloseButton);
-    B_Imprime = toolBarButton(ToolBar1, "B_Imprime", QStringLiteral("&Imprime"),
-                              QStringLiteral("Imprimir o relatório"), QStyle::SP_DialogSaveButton);
+    B_Imprime = toolBarButton(ToolBar1, "B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
+                              QStyle::SP_DialogSaveButton);
     ToolButton7 = new QFrame(ToolBar1);
     ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
     ToolButton7->setFrameStyle(QFrame::VLine | QFrame::Sunken);
@@ -159,10 +148,8 @@ void TF_Preview::BuildLayout()
     Panel2 = group(Panel4, "Panel2", 155, 49);
     Panel2->move(0, 0);
     Label2 = titleLabel(Panel2, "Label2", QStringLiteral("Paginação"));
-    SpeedButton3 = speedButton(Panel2, "SpeedButton3", QStringLiteral("Primeira página"),
-                               QStyle::SP_MediaSkipBackward);
-    SpeedButton4 = speedButton(Panel2, "SpeedButton4", QStringLiteral("Página anterior"),
-                               QStyle::SP_MediaSeekBackward);
+    SpeedButton3 = speedButton(Panel2, "SpeedButton3", QStringLiteral("Primeira página"), QStyle::SP_MediaSkipBackward);
+    SpeedButton4 = speedButton(Panel2, "SpeedButton4", QStringLiteral("Página anterior"), QStyle::SP_MediaSeekBackward);
     NumEdit1 = new TNumEdit(Panel2);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
     NumEdit1->SetDecimals(0);
@@ -172,10 +159,8 @@ void TF_Preview::BuildLayout()
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
     NumEdit1->setFixedSize(34, 24);
     NumEdit1->SetValue(1);
-    SpeedButton5 = speedButton(Panel2, "SpeedButton5", QStringLiteral("Próxima página"),
-                               QStyle::SP_MediaSeekForward);
-    SpeedButton6 = speedButton(Panel2, "SpeedButton6", QStringLiteral("Última página"),
-                               QStyle::SP_MediaSkipForward);
+    SpeedButton5 = speedButton(Panel2, "SpeedButton5", QStringLiteral("Próxima página"), QStyle::SP_MediaSeekForward);
+    SpeedButton6 = speedButton(Panel2, "SpeedButton6", QStringLiteral("Última página"), QStyle::SP_MediaSkipForward);
     SpeedButton3->move(4, 20);
     SpeedButton4->move(30, 20);
     NumEdit1->move(59, 21);
@@ -189,8 +174,7 @@ void TF_Preview::BuildLayout()
     ComboBox1 = new QComboBox(Panel3);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(false);
-    for (const char* item : kZoomItems)
-        ComboBox1->addItem(QString::fromUtf8(item));
+    for (const char* item : kZoomItems) ComboBox1->addItem(QString::fromUtf8(item));
     ComboBox1->setToolTip(QStringLiteral("Zoom"));
     ComboBox1->setFixedWidth(124);
     ComboBox1->move(7, 21);
@@ -205,15 +189,15 @@ void TF_Preview::BuildLayout()
     EdtLocalizar->setClearButtonEnabled(true);
     EdtLocalizar->setFixedSize(160, 24);
     EdtLocalizar->move(7, 21);
-    B_LocalizarAnterior = speedButton(Panel5, "B_LocalizarAnterior", QStringLiteral("Localizar anterior (Shift+F3)"),
-                                      QStyle::SP_ArrowUp);
-    B_LocalizarProximo = speedButton(Panel5, "B_LocalizarProximo", QStringLiteral("Localizar próximo (F3)"),
-                                     QStyle::SP_ArrowDown);
+    B_LocalizarAnterior =
+        speedButton(Panel5, "B_LocalizarAnterior", QStringLiteral("Localizar anterior (Shift+F3)"), QStyle::SP_ArrowUp);
+    B_LocalizarProximo =
+        speedButton(Panel5, "B_LocalizarProximo", QStringLiteral("Localizar próximo (F3)"), QStyle::SP_ArrowDown);
     B_LocalizarAnterior->move(172, 20);
     B_LocalizarProximo->move(199, 20);
-    B_Navegacao = toolBarButton(ToolBar1, "B_Navegacao", QStringLiteral("&Estrutura"),
-                                QStringLiteral("Mostrar a estrutura e as miniaturas das páginas"),
-                                QStyle::SP_FileDialogListView);
+    B_Navegacao =
+        toolBarButton(ToolBar1, "B_Navegacao", QStringLiteral("&Estrutura"),
+                      QStringLiteral("Mostrar a estrutura e as miniaturas das páginas"), QStyle::SP_FileDialogListView);
     B_Navegacao->setCheckable(true);
     B_Navegacao->setFixedWidth(75);
 
@@ -311,16 +295,11 @@ void TF_Preview::BuildLayout()
 void TF_Preview::BindHandlers()
 {
     connect(B_Sair, &QToolButton::clicked, this, [this] { ui::guarded([this] { B_SairClick(); }); });
-    connect(B_Imprime, &QToolButton::clicked, this,
-            [this] { ui::guarded([this] { B_ImprimeClick(); }); });
-    connect(SpeedButton3, &QToolButton::clicked, this,
-            [this] { ui::guarded([this] { SpeedButton3Click(); }); });
-    connect(SpeedButton4, &QToolButton::clicked, this,
-            [this] { ui::guarded([this] { SpeedButton4Click(); }); });
-    connect(SpeedButton5, &QToolButton::clicked, this,
-            [this] { ui::guarded([this] { SpeedButton5Click(); }); });
-    connect(SpeedButton6, &QToolButton::clicked, this,
-            [this] { ui::guarded([this] { SpeedButton6Click(); }); });
+    connect(B_Imprime, &QToolButton::clicked, this, [this] { ui::guarded([this] { B_ImprimeClick(); }); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { ui::guarded([this] { SpeedButton3Click(); }); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { ui::guarded([this] { SpeedButton4Click(); }); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { ui::guarded([this] { SpeedButton5Click(); }); });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { ui::guarded([this] { SpeedButton6Click(); }); });
 
     // TNumEdit runs its callbacks inside ui::guarded itself.
     NumEdit1->OnEnter = [this](TNumEdit* s) { NumEdit1Enter(s); };
@@ -329,16 +308,14 @@ void TF_Preview::BindHandlers()
         NumEdit1KeyDown(s, key, shift);
     };
 
-    connect(ComboBox1, &QComboBox::activated, this,
-            [this](int) { ui::guarded([this] { ComboBox1Change(); }); });
+    connect(ComboBox1, &QComboBox::activated, this, [this](int) { ui::guarded([this] { ComboBox1Change(); }); });
     connect(ppViewer1, &report::Viewer::pageChanged, this,
             [this](int) { ui::guarded([this] { ppViewer1PageChange(); }); });
     connect(ppViewer1, &report::Viewer::statusTextChanged, this,
             [this](const QString&) { ui::guarded([this] { ppViewer1StatusChange(); }); });
 
     connect(Imprime1, &QAction::triggered, this, [this] { ui::guarded([this] { Imprime1Click(); }); });
-    connect(Irparapgina1, &QAction::triggered, this,
-            [this] { ui::guarded([this] { Irparapgina1Click(); }); });
+    connect(Irparapgina1, &QAction::triggered, this, [this] { ui::guarded([this] { Irparapgina1Click(); }); });
     connect(Zoom1, &QAction::triggered, this, [this] { ui::guarded([this] { Zoom1Click(); }); });
     connect(Sair1, &QAction::triggered, this, [this] { ui::guarded([this] { Sair1Click(); }); });
     connect(B_Navegacao, &QToolButton::toggled, this,
@@ -355,9 +332,8 @@ void TF_Preview::BindHandlers()
         });
     });
     connect(EdtLocalizar, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { ppViewer1->clearFound(); }); });
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        ui::guarded([&] { PopupMenu1->popup(mapToGlobal(pos)); });
-    });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ui::guarded([&] { PopupMenu1->popup(mapToGlobal(pos)); }); });
 }
 
 void TF_Preview::Execute(report::Report* Report)
@@ -376,8 +352,7 @@ void TF_Preview::showEvent(QShowEvent* e)
         B_Navegacao->setChecked(width() >= 1000);
         PageControlNavegacao->setVisible(B_Navegacao->isChecked());
     }
-    if (!e->spontaneous())
-        ui::guarded([this] { FormShow(); });
+    if (!e->spontaneous()) ui::guarded([this] { FormShow(); });
 }
 
 void TF_Preview::FormShow()
@@ -399,8 +374,7 @@ void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
 void TF_Preview::NumEdit1Enter(TNumEdit*)
 {
     if (!Executed) {
-        if (report::Report* r = ppViewer1->report())
-            r->printToDevices();
+        if (report::Report* r = ppViewer1->report()) r->printToDevices();
         Executed = true;
     }
 }
@@ -411,12 +385,10 @@ void TF_Preview::NumEdit1Exit(TNumEdit*)
     // digit filter, so an empty or lone "-" text is page 0 instead of a
     // conversion error; the viewer goes to the nearest page it has.
     const long double v = std::trunc(NumEdit1->Value());
-    const int page = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
-                                                         : static_cast<int>(v);
+    const int page = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
     ppViewer1->gotoPage(page);
     // A number the viewer could not go to shows the page it stayed on.
-    if (ppViewer1->currentPage() > 0 && ppViewer1->currentPage() != page)
-        NumEdit1->SetValue(ppViewer1->currentPage());
+    if (ppViewer1->currentPage() > 0 && ppViewer1->currentPage() != page) NumEdit1->SetValue(ppViewer1->currentPage());
 }
 
 int TF_Preview::ScrollBottom() const
@@ -434,9 +406,7 @@ void TF_Preview::NumEdit1KeyDown(TNumEdit*, int& Key, Qt::KeyboardModifiers Shif
     const bool ctrlOnly = (Shift & ~Qt::KeypadModifier) == Qt::ControlModifier;
     switch (Key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        NumEdit1Exit(NumEdit1);
-        break;
+    case Qt::Key_Enter: NumEdit1Exit(NumEdit1); break;
     case Qt::Key_PageUp:
         if (v->value() != 0) {
             v->setValue(v->value() - 10 * v->singleStep());
@@ -465,20 +435,11 @@ void TF_Preview::NumEdit1KeyDown(TNumEdit*, int& Key, Qt::KeyboardModifiers Shif
         else
             v->setValue(0);
         break;
-    case Qt::Key_Left:
-        h->setValue(h->value() - h->singleStep());
-        break;
-    case Qt::Key_Up:
-        v->setValue(v->value() - v->singleStep());
-        break;
-    case Qt::Key_Right:
-        h->setValue(h->value() + h->singleStep());
-        break;
-    case Qt::Key_Down:
-        v->setValue(v->value() + v->singleStep());
-        break;
-    default:
-        break;
+    case Qt::Key_Left: h->setValue(h->value() - h->singleStep()); break;
+    case Qt::Key_Up: v->setValue(v->value() - v->singleStep()); break;
+    case Qt::Key_Right: h->setValue(h->value() + h->singleStep()); break;
+    case Qt::Key_Down: v->setValue(v->value() + v->singleStep()); break;
+    default: break;
     }
 }
 
@@ -515,8 +476,7 @@ void TF_Preview::Sair1Click() { B_Sair->click(); }
 void TF_Preview::Localiza(bool proximo)
 {
     const QString texto = EdtLocalizar->text().trimmed();
-    if (texto.isEmpty())
-        return;
+    if (texto.isEmpty()) return;
     if (!ppViewer1->findText(texto, proximo))
         L_Status->setText(QStringLiteral("Texto não encontrado: \"%1\"").arg(texto));
 }

@@ -101,10 +101,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(ow
     FormCreate();
 }
 
-TF_RelatorioExportar::~TF_RelatorioExportar()
-{
-    FormDestroy();
-}
+TF_RelatorioExportar::~TF_RelatorioExportar() { FormDestroy(); }
 
 void TF_RelatorioExportar::FormCreate()
 {
@@ -112,15 +109,9 @@ void TF_RelatorioExportar::FormCreate()
     exportador_ = std::make_unique<Exportador>(this);
 }
 
-void TF_RelatorioExportar::FormShow()
-{
-    cxComboFormaExportar->setCurrentIndex(0);
-}
+void TF_RelatorioExportar::FormShow() { cxComboFormaExportar->setCurrentIndex(0); }
 
-void TF_RelatorioExportar::FormDestroy()
-{
-    exportador_.reset();
-}
+void TF_RelatorioExportar::FormDestroy() { exportador_.reset(); }
 
 void TF_RelatorioExportar::b_arquivoClick()
 {

@@ -41,11 +41,10 @@ CabecalhoEstoque MontaCabecalho(const EstoqueFiltro& f, const LegendasPainel& p,
         c.estoqueEmVisivel = true;
     }
     // 9. A base-date stock is not "now".
-    if (f.usaDataBase)
-        c.estoqueEmVisivel = false;
+    if (f.usaDataBase) c.estoqueEmVisivel = false;
     // 10. Title.
-    c.titulo = f.opcao == 0 ? "Estoque Físico Valorizado Sintético"
-                            : "Estoque Físico Valorizado Analítico (por Fornecedor)";
+    c.titulo =
+        f.opcao == 0 ? "Estoque Físico Valorizado Sintético" : "Estoque Físico Valorizado Analítico (por Fornecedor)";
     return c;
 }
 

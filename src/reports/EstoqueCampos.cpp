@@ -48,10 +48,11 @@ std::string sqlContrato(TF& w)
     return "SELECT /*PRG# 8303*/ * from( select id_ordem_venda \"Id\",        substr(descricao,1,55) "
            "\"Ordem venda\" ,        numero_referencia_cliente \"Número ref.\"   from norva_ven.ordem_venda  "
            "where codigo_empresa = decode(" +
-        empresa + ",0,codigo_empresa," + empresa + ")  "
-                                                   "union all select 0 \"Id\",        '  <Todos>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual  "
-                                                   "union all select -1 \"Id\",        ' <Sem Contrato>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual ) "
-                                                   "order by \"Ordem venda\"  ";
+        empresa + ",0,codigo_empresa," + empresa +
+        ")  "
+        "union all select 0 \"Id\",        '  <Todos>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual  "
+        "union all select -1 \"Id\",        ' <Sem Contrato>' \"Ordem venda\" , ' ' \"Número ref.\"   from dual ) "
+        "order by \"Ordem venda\"  ";
 }
 
 std::string sqlConservacao(TF&)
@@ -64,8 +65,7 @@ std::string sqlProduto(TF& w)
 {
     // Line and conservation type enter as whole numbers read from their fields.
     std::string filtro;
-    if (textOf(w.edLinha) != "0")
-        filtro += "   and l.codigo_linha = " + std::to_string(strToInt(textOf(w.edLinha)));
+    if (textOf(w.edLinha) != "0") filtro += "   and l.codigo_linha = " + std::to_string(strToInt(textOf(w.edLinha)));
     if (textOf(w.edtConservacao) != "0")
         filtro += "   and p.id_tipo_conservacao = " + std::to_string(strToInt(textOf(w.edtConservacao)));
     return "SELECT * from( select p.codigo_produto \"Código Produto\",        p.descricao \"Descrição\"   "
@@ -113,9 +113,8 @@ const std::vector<CampoCodigo>& CamposCodigo()
          "ID_TIPO_CONSERVACAO", "<Todos>", nullptr, true, sqlConservacao, 3, true},
         {&TF::EdtProduto, &TF::SpeedButton1, &TF::Label8, &TF::EdtProdutoExit, &TF::SpeedButton1Click, Teclas::Todas,
          &P::produto, nullptr, nullptr, nullptr, "<Todos>", nullptr, false, sqlProduto, 1, false},
-        {&TF::edtMixProduto, &TF::btnMixProduto, &TF::txtMixProduto, &TF::edtMixProdutoExit,
-         &TF::btnMixProdutoClick, Teclas::Todas, nullptr, nullptr, nullptr, nullptr, "", nullptr, false, sqlMix, 1,
-         false},
+        {&TF::edtMixProduto, &TF::btnMixProduto, &TF::txtMixProduto, &TF::edtMixProdutoExit, &TF::btnMixProdutoClick,
+         Teclas::Todas, nullptr, nullptr, nullptr, nullptr, "", nullptr, false, sqlMix, 1, false},
     };
     return campos;
 }
@@ -123,8 +122,7 @@ const std::vector<CampoCodigo>& CamposCodigo()
 const CampoCodigo& CampoDe(QLineEdit* TF::*campo)
 {
     for (const CampoCodigo& c : CamposCodigo())
-        if (c.campo == campo)
-            return c;
+        if (c.campo == campo) return c;
     throw std::logic_error("not a code field of the report window");
 }
 
@@ -132,8 +130,7 @@ void SaiDoCodigo(TF& w, const CampoCodigo& c)
 {
     QLineEdit* e = w.*c.campo;
     QLabel* rotulo = w.*c.rotulo;
-    if (textOf(e).empty() || (c.sem && textOf(e) == "-"))
-        setTextOf(e, "0");
+    if (textOf(e).empty() || (c.sem && textOf(e) == "-")) setTextOf(e, "0");
     const std::string codigo = textOf(e);
     const int32_t numero = c.comoNumero ? strToInt(codigo) : codigo != "0";
     if (c.sem && numero == -1)
@@ -146,8 +143,7 @@ void SaiDoCodigo(TF& w, const CampoCodigo& c)
 
 void PesquisaDoCampo(TF& w, const CampoCodigo& c)
 {
-    if (c.focaAntes)
-        (w.*c.campo)->setFocus();
+    if (c.focaAntes) (w.*c.campo)->setFocus();
     w.PesquisaCodigo(w.*c.campo, c.sql(w), c.operador, c.saida);
 }
 
@@ -163,8 +159,7 @@ bool TF_REstoqueFisicoValorizadoQuelmar::PesquisaCodigo(QLineEdit* campo, const 
                                                         void (TF_REstoqueFisicoValorizadoQuelmar::*saida)())
 {
     const db::Variant v = pesquisaGlobal5().Open(sql, 1, 2, operador, pgWordSearch, "");
-    if (v.isEmptyOrNull())
-        return false;
+    if (v.isEmptyOrNull()) return false;
     setTextOf(campo, v.toString());
     (this->*saida)();
     return true;
@@ -174,15 +169,9 @@ void TF_REstoqueFisicoValorizadoQuelmar::btn_empresaClick() { PesquisaDoCampo(*t
 void TF_REstoqueFisicoValorizadoQuelmar::b_LinhaClick() { PesquisaDoCampo(*this, CampoDe(&TF::edLinha)); }
 void TF_REstoqueFisicoValorizadoQuelmar::b_CamaraClick() { PesquisaDoCampo(*this, CampoDe(&TF::edCamara)); }
 void TF_REstoqueFisicoValorizadoQuelmar::b_ContratoClick() { PesquisaDoCampo(*this, CampoDe(&TF::edContrato)); }
-void TF_REstoqueFisicoValorizadoQuelmar::btnConservacaoClick()
-{
-    PesquisaDoCampo(*this, CampoDe(&TF::edtConservacao));
-}
+void TF_REstoqueFisicoValorizadoQuelmar::btnConservacaoClick() { PesquisaDoCampo(*this, CampoDe(&TF::edtConservacao)); }
 void TF_REstoqueFisicoValorizadoQuelmar::SpeedButton1Click() { PesquisaDoCampo(*this, CampoDe(&TF::EdtProduto)); }
-void TF_REstoqueFisicoValorizadoQuelmar::btnMixProdutoClick()
-{
-    PesquisaDoCampo(*this, CampoDe(&TF::edtMixProduto));
-}
+void TF_REstoqueFisicoValorizadoQuelmar::btnMixProdutoClick() { PesquisaDoCampo(*this, CampoDe(&TF::edtMixProduto)); }
 
 void TF_REstoqueFisicoValorizadoQuelmar::b_almoxarifadoClick()
 {
@@ -191,8 +180,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::b_almoxarifadoClick()
 
 void TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick()
 {
-    if (!btnEspecieMovimento->isEnabled())
-        return;
+    if (!btnEspecieMovimento->isEnabled()) return;
     edtEspecieMovimento->setFocus();
     // A dialog of its own for this use, released also when the use fails.
     struct Libera {
@@ -208,8 +196,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick()
         "ORDER BY E.CODIGO_ESPECIE",
         1, 2, 3, pgWordSearchMultiplaSelecao, "");
     if (lista)
-        for (const std::string& codigo : *lista)
-            edtEspecieMovimento->appendPlainText(QString::fromStdString(codigo));
+        for (const std::string& codigo : *lista) edtEspecieMovimento->appendPlainText(QString::fromStdString(codigo));
 }
 
 // ---- leave validations ----------------------------------------------------
@@ -227,8 +214,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::edtConservacaoExit() { SaiDoCodigo(*thi
 
 void TF_REstoqueFisicoValorizadoQuelmar::Edt_AlmoxarifadoExit()
 {
-    if (textOf(Edt_Almoxarifado).empty())
-        setTextOf(Edt_Almoxarifado, "0");
+    if (textOf(Edt_Almoxarifado).empty()) setTextOf(Edt_Almoxarifado, "0");
     LocalizaAlmoxarifado(strToInt(textOf(edt_empresa)), textOf(Edt_Almoxarifado), false);
 }
 
@@ -263,15 +249,18 @@ void TF_REstoqueFisicoValorizadoQuelmar::LocalizaAlmoxarifado(int32_t empresa, c
     const std::vector<std::string> lista = {
         "SELECT a.codigo_almoxarifado \"Código\"        ,a.nome \"Descrição\"        ,a.ativo     "
         "FROM norva_mat.almoxarifado a   WHERE a.codigo_empresa = decode(",
-        quoted, ",0,a.codigo_empresa,", quoted, ") ", "  ORDER BY a.codigo_almoxarifado "};
+        quoted,
+        ",0,a.codigo_empresa,",
+        quoted,
+        ") ",
+        "  ORDER BY a.codigo_almoxarifado "};
     if (pesquisa) {
         // The report forms' search over `lista`, active warehouses first; the
         // first string of its answer becomes the code, "0" when cancelled.
         if (!::F_PesquisaGlobal5Report)
             throw std::runtime_error("The search dialog TF_PesquisaGlobal5Report does not exist (module not started)");
         std::string sql;
-        for (const std::string& l : lista)
-            sql += l;
+        for (const std::string& l : lista) sql += l;
         ::F_PesquisaGlobal5Report->parametrosPesquisa.Sql = sql;
         const auto escolha = ::F_PesquisaGlobal5Report->Open();
         codigo = escolha && !escolha->empty() ? escolha->front() : "0";
@@ -283,8 +272,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::LocalizaAlmoxarifado(int32_t empresa, c
     }
     db::Query q("Data_Base");
     q.addLine(" SELECT T.* FROM ( ");
-    for (const std::string& l : lista)
-        q.addLine(l);
+    for (const std::string& l : lista) q.addLine(l);
     q.addLine(" ) T");
     q.addLine(" WHERE \"Código\" = :codigo_almoxarifado ");
     q.paramByName("codigo_almoxarifado").setAsString(codigo);
@@ -301,17 +289,17 @@ void TF_REstoqueFisicoValorizadoQuelmar::LocalizaAlmoxarifado(int32_t empresa, c
 
 void TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit()
 {
-    if (textOf(EdtProduto).empty())
-        setTextOf(EdtProduto, "0");
+    if (textOf(EdtProduto).empty()) setTextOf(EdtProduto, "0");
     if (textOf(EdtProduto) == "0") {
         setCaption(Label8, "<Todos>");
         return;
     }
     db::Query q("Data_Base");
-    q.setSql({" Select p.descricao from norva_ven.produto p , norva_ven.linha l ",
-              "   where l.codigo_linha  = decode(:codigo_linha,0,codigo_linha,:codigo_linha) ",
-              "     and p.id_tipo_conservacao = decode(:id_tipo_conservacao,0,id_tipo_conservacao,:id_tipo_conservacao) ",
-              "     and p.codigo_produto  = :codigo_produto  and l.sequencial_linha = p.sequencial_linha "});
+    q.setSql(
+        {" Select p.descricao from norva_ven.produto p , norva_ven.linha l ",
+         "   where l.codigo_linha  = decode(:codigo_linha,0,codigo_linha,:codigo_linha) ",
+         "     and p.id_tipo_conservacao = decode(:id_tipo_conservacao,0,id_tipo_conservacao,:id_tipo_conservacao) ",
+         "     and p.codigo_produto  = :codigo_produto  and l.sequencial_linha = p.sequencial_linha "});
     q.paramByName("codigo_produto").setAsFloat(strToFloat(textOf(EdtProduto)));
     q.paramByName("codigo_linha").setAsString(textOf(edLinha));
     q.paramByName("id_tipo_conservacao").setAsFloat(strToFloat(textOf(edtConservacao)));
@@ -330,8 +318,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::EdtProdutoExit()
 
 void TF_REstoqueFisicoValorizadoQuelmar::edtMixProdutoExit()
 {
-    if (!ckbMixProduto->isChecked())
-        return;
+    if (!ckbMixProduto->isChecked()) return;
     if (textOf(edtMixProduto).empty()) {
         txtMixProduto->clear();
         return;

@@ -28,8 +28,7 @@ inline std::string trim(const std::string& s)
 {
     const char* ws = " \t\r\n";
     const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos)
-        return {};
+    if (b == std::string::npos) return {};
     const auto e = s.find_last_not_of(ws);
     return s.substr(b, e - b + 1);
 }
@@ -40,9 +39,7 @@ inline std::string captionOf(const QLabel* l) { return l->text().toStdString(); 
 inline void setCaption(QLabel* l, const std::string& s) { l->setText(QString::fromStdString(s)); }
 
 // Characters a field takes from the keyboard.
-enum class Teclas { Todas,
-                    Digitos,
-                    DigitosEMenos };
+enum class Teclas { Todas, Digitos, DigitosEMenos };
 
 struct CampoCodigo {
     QLineEdit* TF::*campo;

@@ -40,7 +40,13 @@ const Coluna kColTotal{175.0, 21.5};
 // A right-aligned italic label that ends where its value begins.
 Element& rotulo(report::Band& b, const char* name, const char* text, double left, double top, double width)
 {
-    return b.add({.name = name, .left = left, .top = top, .width = width, .font = kRotulo, .align = Align::Right, .content = Label{text}});
+    return b.add({.name = name,
+                  .left = left,
+                  .top = top,
+                  .width = width,
+                  .font = kRotulo,
+                  .align = Align::Right,
+                  .content = Label{text}});
 }
 
 Element& valor(report::Band& b, const char* name, const char* text, double left, double top, double width)
@@ -58,26 +64,50 @@ Element regua(const char* name, double top)
 Element tituloColuna(const char* name, const char* text, double left, double width, double top,
                      Align align = Align::Left)
 {
-    return {.name = name, .left = left, .top = top, .width = width, .font = kTituloColuna, .align = align, .content = Label{text}};
+    return {.name = name,
+            .left = left,
+            .top = top,
+            .width = width,
+            .font = kTituloColuna,
+            .align = align,
+            .content = Label{text}};
 }
 
 // A number of the current row in its column.
 Element numero(const char* name, const char* field, const Coluna& c, const char* format, bool blankWhenZero)
 {
-    return {.name = name, .left = c.left, .top = 0.3, .width = c.width, .font = kDetalheNumero, .align = Align::Right, .content = report::DataText{.field = field, .format = format, .blankWhenZero = blankWhenZero}};
+    return {.name = name,
+            .left = c.left,
+            .top = 0.3,
+            .width = c.width,
+            .font = kDetalheNumero,
+            .align = Align::Right,
+            .content = report::DataText{.field = field, .format = format, .blankWhenZero = blankWhenZero}};
 }
 
 // A text of the current row in its column.
 Element texto(const char* name, const char* field, const Coluna& c, Align align = Align::Left)
 {
-    return {.name = name, .left = c.left, .top = 0.5, .width = c.width, .font = kDetalheTexto, .align = align, .content = report::DataText{.field = field}};
+    return {.name = name,
+            .left = c.left,
+            .top = 0.5,
+            .width = c.width,
+            .font = kDetalheTexto,
+            .align = align,
+            .content = report::DataText{.field = field}};
 }
 
 // A sum in its column, over the group `g` (none: the whole report).
 Element soma(const char* name, const char* field, const report::Group* g, const Coluna& c, const char* format,
              bool blankWhenZero)
 {
-    return {.name = name, .left = c.left, .top = 0.8, .width = c.width, .font = kTotal, .align = Align::Right, .content = report::Calc{.field = field, .group = g, .format = format, .blankWhenZero = blankWhenZero}};
+    return {.name = name,
+            .left = c.left,
+            .top = 0.8,
+            .width = c.width,
+            .font = kTotal,
+            .align = Align::Right,
+            .content = report::Calc{.field = field, .group = g, .format = format, .blankWhenZero = blankWhenZero}};
 }
 
 void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
@@ -87,13 +117,29 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
     b.height = 62.2;
 
     b.add({.name = el::Logo, .left = 0.8, .top = 2.1, .width = 46.6, .height = 14.6, .content = report::Picture{}});
-    b.add({.name = el::Titulo, .left = 59.8, .top = 13.0, .width = 136.0, .font = Font{"Arial", 14, true}, .align = Align::Right, .content = Label{"Estoque Físico Valorizado"}});
+    b.add({.name = el::Titulo,
+           .left = 59.8,
+           .top = 13.0,
+           .width = 136.0,
+           .font = Font{"Arial", 14, true},
+           .align = Align::Right,
+           .content = Label{"Estoque Físico Valorizado"}});
     b.add(regua("ppLineTopo", 19.6));
 
     rotulo(b, "ppLabelEmpresaRotulo", "Empresa:", 12.4, 21.4, 12.2);
-    b.add({.name = el::Empresa, .left = 25.4, .top = 21.4, .width = 125.7, .font = kValor, .content = report::DataText{.field = "P_EMPRESA"}});
+    b.add({.name = el::Empresa,
+           .left = 25.4,
+           .top = 21.4,
+           .width = 125.7,
+           .font = kValor,
+           .content = report::DataText{.field = "P_EMPRESA"}});
     rotulo(b, el::EstoqueEmRotulo, "Estoque em:", 153.2, 21.4, 15.9);
-    b.add({.name = el::EstoqueEm, .left = 170.4, .top = 21.4, .width = 25.9, .font = kRotulo, .content = report::Variable{report::SystemVariable::PrintDateTime}});
+    b.add({.name = el::EstoqueEm,
+           .left = 170.4,
+           .top = 21.4,
+           .width = 25.9,
+           .font = kRotulo,
+           .content = report::Variable{report::SystemVariable::PrintDateTime}});
 
     rotulo(b, "ppLabelLinhaRotulo", "Linha:", 16.9, 25.1, 7.7);
     valor(b, el::Linha, "<Todas>", 25.4, 25.1, 87.3);
@@ -113,12 +159,25 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
     rotulo(b, "ppLabelSIFRotulo", "SIF:", 115.9, 36.2, 5.3);
     // A memo one line high that grows downwards; what lies under it on the
     // right side moves down with it.
-    b.add({.name = el::Sif, .left = 122.0, .top = 36.2, .width = 72.8, .height = 3.4, .font = kValor, .content = report::Memo{.stretch = true}});
+    b.add({.name = el::Sif,
+           .left = 122.0,
+           .top = 36.2,
+           .width = 72.8,
+           .height = 3.4,
+           .font = kValor,
+           .content = report::Memo{.stretch = true}});
 
     rotulo(b, "ppLabelProdutoRotulo", "Produto:", 13.8, 40.0, 10.6);
     valor(b, el::Produto, "<Todas>", 25.4, 40.0, 69.3);
     rotulo(b, "ppLabelEspecieRotulo", "Espécie Movimento:", 95.6, 41.3, 25.6).shiftRelativeTo = el::Sif;
-    b.add({.name = el::EspecieMovimento, .left = 122.0, .top = 41.3, .width = 72.8, .height = 3.4, .font = kValor, .content = report::Memo{.stretch = true}, .shiftRelativeTo = el::Sif});
+    b.add({.name = el::EspecieMovimento,
+           .left = 122.0,
+           .top = 41.3,
+           .width = 72.8,
+           .height = 3.4,
+           .font = kValor,
+           .content = report::Memo{.stretch = true},
+           .shiftRelativeTo = el::Sif});
 
     rotulo(b, el::PeriodoRotulo, "Período:", 13.8, 43.7, 10.7);
     valor(b, el::Periodo, "", 25.4, 43.7, 63.0);
@@ -128,19 +187,39 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
         e.shiftRelativeTo = elemento::EspecieMovimento;
         return e;
     };
-    abaixo(b.add({.name = el::DisponivelVenda, .left = 114.0, .top = 45.2, .width = 5.6, .height = 5.0, .content = report::CheckBox{}}));
+    abaixo(b.add({.name = el::DisponivelVenda,
+                  .left = 114.0,
+                  .top = 45.2,
+                  .width = 5.6,
+                  .height = 5.0,
+                  .content = report::CheckBox{}}));
     abaixo(valor(b, "ppLabelDisponivelTexto", "Listar Somente Caixas em Câmaras Disponíveis para Venda", 118.3, 45.8,
                  76.2));
 
     rotulo(b, "ppLabelAlmoxarifadoRotulo", "Almoxarifado", 5.8, 47.4, 18.5);
     valor(b, el::Almoxarifado, "<Todas>", 25.4, 47.4, 63.0);
-    abaixo(b.add({.name = el::ProducaoBloqueada, .left = 114.0, .top = 49.2, .width = 5.6, .height = 5.0, .content = report::CheckBox{}}));
+    abaixo(b.add({.name = el::ProducaoBloqueada,
+                  .left = 114.0,
+                  .top = 49.2,
+                  .width = 5.6,
+                  .height = 5.0,
+                  .content = report::CheckBox{}}));
     abaixo(valor(b, "ppLabelBloqueadaTexto", "Listar Caixas com produção \"Bloqueada\"", 118.3, 49.7, 51.5));
 
     rotulo(b, "ppLabelDiasRotulo", "Dias Estoque", 7.7, 51.4, 16.7);
     valor(b, el::Dias, "0 à 9999", 25.4, 51.4, 10.6);
-    abaixo(b.add({.name = "ppShapeCodigo", .left = 182.8, .top = 51.7, .width = 14.6, .height = 5.0, .content = report::Shape{.fill = 0xD7D7D7}}));
-    abaixo(b.add({.name = "ppLabelCodigo", .left = 184.5, .top = 52.5, .width = 12.2, .font = Font{"Arial", 10, true}, .content = Label{"EST026"}}));
+    abaixo(b.add({.name = "ppShapeCodigo",
+                  .left = 182.8,
+                  .top = 51.7,
+                  .width = 14.6,
+                  .height = 5.0,
+                  .content = report::Shape{.fill = 0xD7D7D7}}));
+    abaixo(b.add({.name = "ppLabelCodigo",
+                  .left = 184.5,
+                  .top = 52.5,
+                  .width = 12.2,
+                  .font = Font{"Arial", 10, true},
+                  .content = Label{"EST026"}}));
 
     abaixo(b.add(regua("ppLineColunas", 56.6)));
     abaixo(b.add(tituloColuna("ppLabelColProduto", "Produto", 1.6, 11.6, 57.5)));
@@ -152,8 +231,7 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
 
     b.beforePrint = [antes = std::move(antes)](report::Band& band) {
         CabecalhoEstoque c;
-        if (antes)
-            antes(c);
+        if (antes) antes(c);
         auto textoDe = [&band](const char* name) -> std::string& { return band[name].as<Label>().text; };
         band[el::Logo].as<report::Picture>().image = c.logo;
         textoDe(el::Titulo) = c.titulo;
@@ -183,8 +261,18 @@ void grupoDaLinha(report::Report& r)
     report::Group& g = r.addGroup("SEQUENCIAL_LINHA");
     g.outlineField = "DESCRICAO_LINHA";
     g.header.height = 5.8;
-    g.header.add({.name = "ppLabelGrupoLinha", .left = 4.8, .top = 0.6, .width = 11.0, .font = kLinha, .content = Label{"Linha"}});
-    g.header.add({.name = "ppDBTextGrupoLinha", .left = 16.4, .top = 0.6, .width = 180.4, .font = kLinha, .content = report::DataText{.field = "DESCRICAO_LINHA"}});
+    g.header.add({.name = "ppLabelGrupoLinha",
+                  .left = 4.8,
+                  .top = 0.6,
+                  .width = 11.0,
+                  .font = kLinha,
+                  .content = Label{"Linha"}});
+    g.header.add({.name = "ppDBTextGrupoLinha",
+                  .left = 16.4,
+                  .top = 0.6,
+                  .width = 180.4,
+                  .font = kLinha,
+                  .content = report::DataText{.field = "DESCRICAO_LINHA"}});
     g.header.add(regua("ppLineGrupo", 4.8));
 
     g.footer.height = 5.3;
@@ -227,17 +315,34 @@ void rodape(report::Report& r)
     };
     rotuloRodape("ppLabelSoftware", "QUILTERA Software", 2.4, 40.0);
     rotuloRodape("ppLabelUsuario", "Usuário:", 59.8, 11.4);
-    f.add({.name = "ppDBTextUsuario", .left = 71.2, .top = 1.0, .width = 60.0, .font = kValor, .content = report::DataText{.field = "USUARIO"}});
+    f.add({.name = "ppDBTextUsuario",
+           .left = 71.2,
+           .top = 1.0,
+           .width = 60.0,
+           .font = kValor,
+           .content = report::DataText{.field = "USUARIO"}});
     rotuloRodape("ppLabelEmissao", "Emissão", 133.6, 11.9);
-    f.add({.name = "ppSystemVariableEmissao", .left = 145.5, .top = 1.0, .width = 30.0, .font = kValor, .content = report::Variable{report::SystemVariable::PrintDateTime, "dd/mm/yyyy hh:nn"}});
-    f.add({.name = "ppSystemVariablePagina", .left = 181.8, .top = 1.0, .width = 14.8, .font = kValor, .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNofM}});
+    f.add({.name = "ppSystemVariableEmissao",
+           .left = 145.5,
+           .top = 1.0,
+           .width = 30.0,
+           .font = kValor,
+           .content = report::Variable{report::SystemVariable::PrintDateTime, "dd/mm/yyyy hh:nn"}});
+    f.add({.name = "ppSystemVariablePagina",
+           .left = 181.8,
+           .top = 1.0,
+           .width = 14.8,
+           .font = kValor,
+           .align = Align::Right,
+           .content = report::Variable{report::SystemVariable::PageNofM}});
 }
 
 } // namespace
 
 void MontaLayout(report::Report& r, report::DataPipeline* linhas, AntesDoCabecalho antesDoCabecalho)
 {
-    if (!r.groups().empty() || !r.pageHeader.elements().empty() || !r.detail.elements().empty() || !r.summary.elements().empty() || !r.pageFooter.elements().empty())
+    if (!r.groups().empty() || !r.pageHeader.elements().empty() || !r.detail.elements().empty() ||
+        !r.summary.elements().empty() || !r.pageFooter.elements().empty())
         throw std::logic_error("MontaLayout: the report already has a layout");
     r.page = report::PageSetup{}; // A4 portrait, 6.35 mm margins
     r.documentTitle = "EST026 - Estoque Físico Valorizado";

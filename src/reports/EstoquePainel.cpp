@@ -109,8 +109,7 @@ TRadioGroup::TRadioGroup(QWidget* parent) : QWidget(parent), group_(new QButtonG
     lay->setSpacing(2);
     connect(group_, &QButtonGroup::idClicked, this, [this](int) {
         ui::guarded([this] {
-            if (OnClick)
-                OnClick();
+            if (OnClick) OnClick();
         });
     });
 }
@@ -128,8 +127,7 @@ int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
 
 void TRadioGroup::SetItemIndex(int index)
 {
-    if (QAbstractButton* b = group_->button(index))
-        b->setChecked(true);
+    if (QAbstractButton* b = group_->button(index)) b->setChecked(true);
 }
 
 QRadioButton* TRadioGroup::Item(int index) const { return static_cast<QRadioButton*>(group_->button(index)); }
@@ -176,12 +174,12 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
         {"Linha de Produto", &TF::edLinha, "edLinha", &TF::b_Linha, "b_Linha", 196, &TF::lblLinha, "lblLinha",
          "<Todas>"},
         {"Câmara", &TF::edCamara, "edCamara", &TF::b_Camara, "b_Camara", 196, &TF::lblCamara, "lblCamara", "<Todas>"},
-        {"Contrato", &TF::edContrato, "edContrato", &TF::b_Contrato, "b_Contrato", 193, &TF::lblContrato,
-         "lblContrato", "<Todos>"},
+        {"Contrato", &TF::edContrato, "edContrato", &TF::b_Contrato, "b_Contrato", 193, &TF::lblContrato, "lblContrato",
+         "<Todos>"},
         {"Tipo Conservação", &TF::edtConservacao, "edtConservacao", &TF::btnConservacao, "btnConservacao", 196,
          &TF::txtConservacao, "txtConservacao", "<Todos>"},
-        {"Código Produto", &TF::EdtProduto, "EdtProduto", &TF::SpeedButton1, "SpeedButton1", 196, &TF::Label8,
-         "Label8", "<Todos>"},
+        {"Código Produto", &TF::EdtProduto, "EdtProduto", &TF::SpeedButton1, "SpeedButton1", 196, &TF::Label8, "Label8",
+         "<Todos>"},
     };
     for (int i = 0; i < static_cast<int>(std::size(linhas)); ++i) {
         const Linha& l = linhas[i];
@@ -215,8 +213,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
     chkDesossa = checkBox(p, "chkDesossa", "Desossa", 190, classes, 70);
     chkMiudos = checkBox(p, "chkMiudos", "Miúdos", 263, classes, 66);
     chkSubProduto = checkBox(p, "chkSubProduto", "Sub-Produto", 332, classes, 90);
-    for (QCheckBox* c : {chkTendal, chkDesossa, chkMiudos, chkSubProduto})
-        c->setChecked(true);
+    for (QCheckBox* c : {chkTendal, chkDesossa, chkMiudos, chkSubProduto}) c->setChecked(true);
 
     const int base = classes + 22;
     ckbDataBase = checkBox(p, "ckbDataBase", "       Data Base", 10, base, 110);
@@ -269,11 +266,29 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
     rdgOpcoesAnaliticoSintetico->setGeometry(123, 8, 300, 44);
 
     // Tab order: the panel's rows top to bottom, then the two strips.
-    QWidget* order[] = {edt_empresa, Edt_Almoxarifado, edLinha, edCamara, edContrato, edtConservacao,
-                        EdtProduto, ckbMixProduto, edtMixProduto, MemoSIF, chkTendal, chkDesossa,
-                        chkMiudos, chkSubProduto, ckbDataBase, edtDataBase, Chk_Periodo, DT_Inicial,
-                        DT_Final, EdtDiasEstoqueIni, EdtDiasEstoqueFim, edtEspecieMovimento,
-                        chkListarSomenteCaixasDisponivel, ckbListarCaixasProducaoBloqueada};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    QWidget* order[] = {edt_empresa,
+                        Edt_Almoxarifado,
+                        edLinha,
+                        edCamara,
+                        edContrato,
+                        edtConservacao,
+                        EdtProduto,
+                        ckbMixProduto,
+                        edtMixProduto,
+                        MemoSIF,
+                        chkTendal,
+                        chkDesossa,
+                        chkMiudos,
+                        chkSubProduto,
+                        ckbDataBase,
+                        edtDataBase,
+                        Chk_Periodo,
+                        DT_Inicial,
+                        DT_Final,
+                        EdtDiasEstoqueIni,
+                        EdtDiasEstoqueFim,
+                        edtEspecieMovimento,
+                        chkListarSomenteCaixasDisponivel,
+                        ckbListarCaixasProducaoBloqueada};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }

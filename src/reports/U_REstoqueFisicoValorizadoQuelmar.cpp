@@ -3,11 +3,11 @@
 #include "reports/EstoqueCampos.h"
 #include "reports/EstoqueLayout.h"
 
+#include "data/QueryPipeline.h"
 #include "data/helpers.h"
 #include "db/db.h"
 #include "kit/DateEdit.h"
 #include "module/module.h"
-#include "data/QueryPipeline.h"
 #include "print/U_Preview.h"
 #include "report/report.h"
 #include "reports/EstoqueLayout.h"
@@ -69,8 +69,7 @@ int32_t strToInt(const std::string& text)
         }
         v = v * 10 + (t[i] - '0');
     }
-    if (neg)
-        v = -v;
+    if (neg) v = -v;
     if (!ok || v > 2147483647LL || v < -2147483648LL)
         throw std::runtime_error("'" + text + "' não é um número inteiro válido");
     return static_cast<int32_t>(v);
@@ -93,8 +92,7 @@ double strToFloat(const std::string& text)
             ok = false;
     }
     const auto v = ok && digits ? text::readDecimal(t, text::Exponent::Refused) : std::nullopt;
-    if (!v)
-        throw std::runtime_error("'" + text + "' não é um número válido");
+    if (!v) throw std::runtime_error("'" + text + "' não é um número válido");
     return *v;
 }
 
@@ -112,10 +110,8 @@ std::vector<std::string> memoLines(const QPlainTextEdit* m)
 {
     std::vector<std::string> out;
     const QString text = m->toPlainText();
-    if (text.isEmpty())
-        return out;
-    for (const QString& l : text.split(QLatin1Char('\n')))
-        out.push_back(l.toStdString());
+    if (text.isEmpty()) return out;
+    for (const QString& l : text.split(QLatin1Char('\n'))) out.push_back(l.toStdString());
     return out;
 }
 
@@ -126,13 +122,11 @@ std::vector<std::string> memoLines(const QPlainTextEdit* m)
 bool acceptsChar(const QKeyEvent* key, bool minus)
 {
     const QString t = key->text();
-    if (t.isEmpty())
-        return true; // not a character (arrows, Delete, function keys)
+    if (t.isEmpty()) return true; // not a character (arrows, Delete, function keys)
     const QChar c = t.at(0);
     if (c == QChar(8) || c == QChar(13) || c == QChar(9) || c == QChar(27) || c.unicode() < 32)
         return true; // Backspace; Enter, Tab, Escape are the form's
-    if (c.isDigit() && c.unicode() < 128)
-        return true;
+    if (c.isDigit() && c.unicode() < 128) return true;
     return minus && c == QLatin1Char('-');
 }
 
@@ -162,11 +156,9 @@ TF_REstoqueFisicoValorizadoQuelmar::TF_REstoqueFisicoValorizadoQuelmar(QWidget* 
 
 TF_REstoqueFisicoValorizadoQuelmar::~TF_REstoqueFisicoValorizadoQuelmar()
 {
-    if (loop_)
-        loop_->quit();
+    if (loop_) loop_->quit();
     leaveHandlers_.clear();
-    if (ppReport_Linha_)
-        ppReport_Linha_->setPipeline(nullptr);
+    if (ppReport_Linha_) ppReport_Linha_->setPipeline(nullptr);
 }
 
 void TF_REstoqueFisicoValorizadoQuelmar::BindHandlers()
@@ -179,8 +171,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::BindHandlers()
     auto search = [this](QWidget* field, QToolButton* button, void (TF_REstoqueFisicoValorizadoQuelmar::*fn)()) {
         ui::onClicked(button, [this, fn] { (this->*fn)(); });
         ui::onKeyPress(field, [this, fn](QKeyEvent* k) {
-            if (k->key() == Qt::Key_F3)
-                (this->*fn)();
+            if (k->key() == Qt::Key_F3) (this->*fn)();
             return false;
         });
     };
@@ -190,16 +181,14 @@ void TF_REstoqueFisicoValorizadoQuelmar::BindHandlers()
     for (const CampoCodigo& c : CamposCodigo()) {
         leave(this->*c.campo, c.saida);
         search(this->*c.campo, this->*c.botao, c.pesquisa);
-        if (c.teclas != Teclas::Todas)
-            keys(this->*c.campo, c.teclas == Teclas::DigitosEMenos);
+        if (c.teclas != Teclas::Todas) keys(this->*c.campo, c.teclas == Teclas::DigitosEMenos);
     }
     leave(EdtDiasEstoqueIni, &TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueIniExit);
     leave(EdtDiasEstoqueFim, &TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueFimExit);
     leave(edtEspecieMovimento, &TF_REstoqueFisicoValorizadoQuelmar::edtEspecieMovimentoExit);
     ui::onFocusIn(edtEspecieMovimento, [this] { edtEspecieMovimentoEnter(); });
     search(edtEspecieMovimento, btnEspecieMovimento, &TF_REstoqueFisicoValorizadoQuelmar::btnEspecieMovimentoClick);
-    for (QLineEdit* e : {EdtDiasEstoqueIni, EdtDiasEstoqueFim})
-        keys(e, true);
+    for (QLineEdit* e : {EdtDiasEstoqueIni, EdtDiasEstoqueFim}) keys(e, true);
     // Enter in the movement-kind memo: no new line, the next field.
     ui::onKeyPress(edtEspecieMovimento, [this](QKeyEvent* k) {
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
@@ -227,8 +216,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::BindHandlers()
 void TF_REstoqueFisicoValorizadoQuelmar::SaiDoCampo(QWidget* field)
 {
     for (auto& [w, fn] : leaveHandlers_)
-        if (w == field)
-            fn();
+        if (w == field) fn();
 }
 
 // ---- show and enabling rules --------------------------------------------
@@ -278,8 +266,7 @@ namespace {
 void classCycle(QCheckBox* next, std::initializer_list<QCheckBox*> all)
 {
     for (QCheckBox* c : all)
-        if (c->isChecked())
-            return;
+        if (c->isChecked()) return;
     next->setChecked(true);
 }
 } // namespace
@@ -310,14 +297,12 @@ void TF_REstoqueFisicoValorizadoQuelmar::rdgOpcoesAnaliticoSinteticoClick()
 
 void TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueIniExit()
 {
-    if (trim(textOf(EdtDiasEstoqueIni)).empty())
-        setTextOf(EdtDiasEstoqueIni, "0");
+    if (trim(textOf(EdtDiasEstoqueIni)).empty()) setTextOf(EdtDiasEstoqueIni, "0");
 }
 
 void TF_REstoqueFisicoValorizadoQuelmar::EdtDiasEstoqueFimExit()
 {
-    if (trim(textOf(EdtDiasEstoqueFim)).empty())
-        setTextOf(EdtDiasEstoqueFim, "0");
+    if (trim(textOf(EdtDiasEstoqueFim)).empty()) setTextOf(EdtDiasEstoqueFim, "0");
 }
 
 void TF_REstoqueFisicoValorizadoQuelmar::edtEspecieMovimentoEnter() { KeyPreview = false; }
@@ -335,8 +320,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Q_LinhaBeforeOpen(db::Query& DataSet)
 
 void TF_REstoqueFisicoValorizadoQuelmar::ValidaPeriodo()
 {
-    if (!Chk_Periodo->isChecked())
-        return;
+    if (!Chk_Periodo->isChecked()) return;
     const auto ini = DT_Inicial->Date();
     const auto fim = DT_Final->Date();
     if (!ini || !fim || *fim < *ini) {
@@ -350,8 +334,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::ValidaDiasEstoque()
 {
     auto refuse = [](const char* text, QWidget* field) {
         ui::warning(text);
-        if (field->isEnabled() && field->isVisible())
-            field->setFocus();
+        if (field->isEnabled() && field->isVisible()) field->setFocus();
         stop();
     };
     if (trim(textOf(EdtDiasEstoqueIni)).empty())
@@ -372,8 +355,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::LeCodigos(est026::EstoqueFiltro& f)
     // that switch sections as whole numbers: a field that is neither stops
     // the run with the message of the first reading it fails.
     f.produto = strToFloat(textOf(EdtProduto));
-    for (QLineEdit* e : {edt_empresa, edCamara, edContrato})
-        strToFloat(textOf(e));
+    for (QLineEdit* e : {edt_empresa, edCamara, edContrato}) strToFloat(textOf(e));
     f.diasInicial = strToFloat(textOf(EdtDiasEstoqueIni));
     f.diasFinal = strToFloat(textOf(EdtDiasEstoqueFim));
     strToFloat(textOf(edtConservacao));
@@ -415,16 +397,14 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
     if (!linha.empty() && linha != "0") {
         const db::Variant seq = BuscaCampo("NORVA_VEN.LINHA", "SEQUENCIAL_LINHA", "CODIGO_LINHA", "",
                                            db::Variant::fromString(textOf(edLinha)));
-        if (seq.isEmptyOrNull())
-            throw std::runtime_error("Linha de Produto não cadastrada: " + textOf(edLinha));
+        if (seq.isEmptyOrNull()) throw std::runtime_error("Linha de Produto não cadastrada: " + textOf(edLinha));
         f.sequencialLinha = seq.toDouble();
     }
     // 4, 5.
     ValidaPeriodo();
     ValidaDiasEstoque();
     // 6 to 8.
-    for (int32_t chave : {1, 2, 3, 4})
-        LimpaClausulaIn(chave);
+    for (int32_t chave : {1, 2, 3, 4}) LimpaClausulaIn(chave);
 
     // 9, 10. The list filters, one value a line; blank lines are skipped.
     auto appendHeader = [](std::string& header, const std::string& line) {
@@ -437,8 +417,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
         f.cabecalhoSIF = "<Todos>";
     } else {
         for (const std::string& line : memoLines(MemoSIF)) {
-            if (trim(line).empty())
-                continue;
+            if (trim(line).empty()) continue;
             f.filtraSIF = true;
             try {
                 InsereClausulaIn(2, db::Variant::fromDouble(strToFloat(line)));
@@ -454,8 +433,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
         f.cabecalhoEspecieMovimento = "<Todos>";
     } else {
         for (const std::string& line : memoLines(edtEspecieMovimento)) {
-            if (trim(line).empty())
-                continue;
+            if (trim(line).empty()) continue;
             f.filtraEspecieMovimento = true;
             try {
                 InsereClausulaIn(3, db::Variant::fromString(line));
@@ -482,14 +460,14 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
     // 12. The base-date stock cannot be built while labels went out
     // without their exit date.
     if (ckbDataBase->isChecked()) {
-        if (trim(textOf(Edt_Almoxarifado)).empty())
-            setTextOf(Edt_Almoxarifado, "0");
+        if (trim(textOf(Edt_Almoxarifado)).empty()) setTextOf(Edt_Almoxarifado, "0");
         db::Query q("Data_Base");
-        q.setSql({"select 1 existe", "from norva_pcp.lote_entrada l", ",norva_mat.almoxarifado a",
-                  "where nvl(l.expedido,0)+nvl(l.cancelado,0) > 0", "and l.data_movimentacao_saida is null",
-                  "and l.data_producao >= sysdate-100", "and a.codigo_almoxarifado = l.codigo_almoxarifado",
-                  "and a.codigo_almoxarifado = decode(:codigo_almoxarifado,0,a.codigo_almoxarifado,:codigo_almoxarifado)",
-                  "order by nvl(l.expedido,0)+nvl(l.cancelado,0), l.data_movimentacao_saida"});
+        q.setSql(
+            {"select 1 existe", "from norva_pcp.lote_entrada l", ",norva_mat.almoxarifado a",
+             "where nvl(l.expedido,0)+nvl(l.cancelado,0) > 0", "and l.data_movimentacao_saida is null",
+             "and l.data_producao >= sysdate-100", "and a.codigo_almoxarifado = l.codigo_almoxarifado",
+             "and a.codigo_almoxarifado = decode(:codigo_almoxarifado,0,a.codigo_almoxarifado,:codigo_almoxarifado)",
+             "order by nvl(l.expedido,0)+nvl(l.cancelado,0), l.data_movimentacao_saida"});
         double almox = 0;
         try {
             almox = strToFloat(textOf(Edt_Almoxarifado));
@@ -509,8 +487,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
     if (ckbDataBase->isChecked()) {
         if (!edtDataBase->Date()) {
             ui::warning("ATENÇÃO! É necessário informar a Data Base. Por favor verifique.");
-            if (edtDataBase->isEnabled() && edtDataBase->isVisible())
-                edtDataBase->setFocus();
+            if (edtDataBase->isEnabled() && edtDataBase->isVisible()) edtDataBase->setFocus();
             stop();
         }
         db::Query q("Data_Base");
@@ -565,13 +542,11 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
     try {
         if (ArquivoAParte) {
             // The caller puts it in place (with its other files, all or none).
-            if (rep.printToFile(*ArquivoAParte))
-                ArquivoAParte->finish();
+            if (rep.printToFile(*ArquivoAParte)) ArquivoAParte->finish();
             return;
         }
         text::AtomicFile arquivo(ArquivoImpressao);
-        if (rep.printToFile(arquivo))
-            arquivo.commit();
+        if (rep.printToFile(arquivo)) arquivo.commit();
     } catch (const text::FileError& e) {
         throw report::DeviceError("Não foi possível gravar o arquivo \"" + e.path() + "\": " + e.reason());
     }
@@ -581,11 +556,10 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
 
 void TF_REstoqueFisicoValorizadoQuelmar::MontaRelatorio()
 {
-    if (ppReport_Linha_)
-        return;
+    if (ppReport_Linha_) return;
     // Each page header shows the texts worked out for the run.
-    ppReport_Linha_ = estoque::CriaRelatorio(ppDBPipeline_Linha.get(),
-                                             [this](est026::CabecalhoEstoque& c) { c = cabecalho_; });
+    ppReport_Linha_ =
+        estoque::CriaRelatorio(ppDBPipeline_Linha.get(), [this](est026::CabecalhoEstoque& c) { c = cabecalho_; });
 }
 
 // ---- page header ------------------------------------------------------------
@@ -593,12 +567,10 @@ void TF_REstoqueFisicoValorizadoQuelmar::MontaRelatorio()
 est026::CabecalhoEstoque TF_REstoqueFisicoValorizadoQuelmar::ppHeaderBand2BeforePrint()
 {
     std::shared_ptr<const QImage> logo;
-    if (std::unique_ptr<QImage> l = LogotipoEmpresa())
-        logo = std::move(l);
+    if (std::unique_ptr<QImage> l = LogotipoEmpresa()) logo = std::move(l);
     est026::LegendasPainel p;
     for (const CampoCodigo& c : CamposCodigo())
-        if (c.eco)
-            p.*c.eco = {textOf(this->*c.campo), captionOf(this->*c.rotulo)};
+        if (c.eco) p.*c.eco = {textOf(this->*c.campo), captionOf(this->*c.rotulo)};
     p.diasInicial = textOf(EdtDiasEstoqueIni);
     p.diasFinal = textOf(EdtDiasEstoqueFim);
     p.periodoInicial = DT_Inicial->Text();
@@ -615,15 +587,13 @@ void TF_REstoqueFisicoValorizadoQuelmar::MostraFormulario(bool modal)
     // Until the showing has begun the window is ours to free: a failing
     // clock query leaves no unshown window behind.
     std::unique_ptr<TF_REstoqueFisicoValorizadoQuelmar> self(this);
-    if (!est026::ConfereRelogioServidor(modal))
-        return; // warned; freed unshown
+    if (!est026::ConfereRelogioServidor(modal)) return; // warned; freed unshown
     if (!modal) {
         show();
         self.release(); // lives on, owned by the application object
         return;
     }
-    if (!showModal())
-        self.release(); // destroyed while shown (its owner went away)
+    if (!showModal()) self.release(); // destroyed while shown (its owner went away)
     // Its modal result is not used; the window is freed here.
 }
 
@@ -634,10 +604,8 @@ bool TF_REstoqueFisicoValorizadoQuelmar::showModal()
     QEventLoop loop;
     loop_ = &loop;
     show();
-    if (isVisible())
-        loop.exec(QEventLoop::DialogExec);
-    if (!alive)
-        return false;
+    if (isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (!alive) return false;
     loop_ = nullptr;
     hide();
     return true;
@@ -646,6 +614,5 @@ bool TF_REstoqueFisicoValorizadoQuelmar::showModal()
 void TF_REstoqueFisicoValorizadoQuelmar::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
-    if (event->isAccepted() && loop_)
-        loop_->quit();
+    if (event->isAccepted() && loop_) loop_->quit();
 }

@@ -41,10 +41,8 @@ void QLinhaParametros(db::Query& Q, const EstoqueFiltro& f, const std::function<
 void QLinhaSecoesDoFiltro(db::Query& DataSet, const EstoqueFiltro& f)
 {
     AlternaSecoesSQL(DataSet, QLinhaSecoes(), false);
-    if (f.empresa > 0)
-        AlternaSecoesSQL(DataSet, {"P_CODIGO_EMPRESA"}, true);
-    if (f.linha > 0)
-        AlternaSecoesSQL(DataSet, {"P_LINHA"}, true);
+    if (f.empresa > 0) AlternaSecoesSQL(DataSet, {"P_CODIGO_EMPRESA"}, true);
+    if (f.linha > 0) AlternaSecoesSQL(DataSet, {"P_LINHA"}, true);
     if (f.contrato > 0)
         AlternaSecoesSQL(DataSet, {"P_CONTRATO"}, true);
     else if (f.contrato == -1)
@@ -53,12 +51,9 @@ void QLinhaSecoesDoFiltro(db::Query& DataSet, const EstoqueFiltro& f)
         AlternaSecoesSQL(DataSet, {"P_CAMARA"}, true);
     else if (f.camara == -1)
         AlternaSecoesSQL(DataSet, {"P_SEM_CAMARA"}, true);
-    if (f.periodo)
-        AlternaSecoesSQL(DataSet, {"P_DATA"}, true);
-    if (f.filtraEspecieMovimento)
-        AlternaSecoesSQL(DataSet, {"P_ESPECIE_MOVIMENTO"}, true);
-    if (f.filtraMixProduto)
-        AlternaSecoesSQL(DataSet, {"P_MIX_PRODUTO"}, true);
+    if (f.periodo) AlternaSecoesSQL(DataSet, {"P_DATA"}, true);
+    if (f.filtraEspecieMovimento) AlternaSecoesSQL(DataSet, {"P_ESPECIE_MOVIMENTO"}, true);
+    if (f.filtraMixProduto) AlternaSecoesSQL(DataSet, {"P_MIX_PRODUTO"}, true);
     if (f.usaDataBase) {
         AlternaSecoesSQL(DataSet, {"P_DATA_BASE"}, true);
     } else {
@@ -73,10 +68,8 @@ void QLinhaSecoesDoFiltro(db::Query& DataSet, const EstoqueFiltro& f)
         AlternaSecoesSQL(DataSet, {"P_ID_TIPO_CONSERVACAO"}, true);
         DataSet.paramByName("P_ID_TIPO_CONSERVACAO").setAsFloat(f.conservacao);
     }
-    if (f.somenteDisponivelVenda)
-        AlternaSecoesSQL(DataSet, {"P_DISPONIVEL_VENDA"}, true);
-    if (!f.producaoBloqueada)
-        AlternaSecoesSQL(DataSet, {"P_BLOQUEADO"}, true);
+    if (f.somenteDisponivelVenda) AlternaSecoesSQL(DataSet, {"P_DISPONIVEL_VENDA"}, true);
+    if (!f.producaoBloqueada) AlternaSecoesSQL(DataSet, {"P_BLOQUEADO"}, true);
     DataSet.paramByName("litar_fornecedor").setAsInteger(f.opcao);
 }
 

@@ -37,8 +37,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_Global_Form5(parent)
     addDivider(QStringLiteral("ToolButton1"), 8);
     B_Tabela = addToolButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), QString());
     for (QAction* a : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(a) == B_Tabela)
-            a->setVisible(false);
+        if (ToolBar1->widgetForAction(a) == B_Tabela) a->setVisible(false);
 
     Panel1 = new QWidget(ClientArea);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -62,8 +61,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_Global_Form5(parent)
     B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
     B_Pesquisa->setFocusPolicy(Qt::NoFocus);
     painel->addWidget(Label1);
-    for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3})
-        painel->addWidget(r);
+    for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) painel->addWidget(r);
     painel->addWidget(Word_Search, 1);
     painel->addWidget(B_Pesquisa);
     ClientLayout->addWidget(Panel1);
@@ -88,8 +86,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_Global_Form5(parent)
     Pesquisar2 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
     Pesquisar2->setObjectName(QStringLiteral("Pesquisar2"));
     Pesquisar2->setShortcut(QKeySequence(Qt::Key_Return));
-    for (QAction* a : {Pesquisar1, OK1, Cancela1, Pesquisar2})
-        a->setShortcutContext(Qt::WidgetShortcut);
+    for (QAction* a : {Pesquisar1, OK1, Cancela1, Pesquisar2}) a->setShortcutContext(Qt::WidgetShortcut);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p)); });
@@ -101,8 +98,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_Global_Form5(parent)
     ui::onClicked(B_Cancela, [this] { CancelaClick(); });
     ui::onClicked(B_Pesquisa, [this] { B_PesquisaClick(); });
     ui::onTriggered(Pesquisar1, [this] {
-        if (Pesquisar1->isEnabled())
-            B_PesquisaClick();
+        if (Pesquisar1->isEnabled()) B_PesquisaClick();
     });
     ui::onTriggered(OK1, [this] { OKClick(); });
     ui::onTriggered(Cancela1, [this] { CancelaClick(); });
@@ -115,24 +111,18 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_Global_Form5(parent)
     ui::installKeyPreview(this, [this](QWidget* alvo, QKeyEvent* k) { return tecla(alvo, k); });
 }
 
-TF_PesquisaGlobal::~TF_PesquisaGlobal()
-{
-    DBGrid1->setModel(nullptr);
-}
+TF_PesquisaGlobal::~TF_PesquisaGlobal() { DBGrid1->setModel(nullptr); }
 
 bool TF_PesquisaGlobal::tecla(QWidget* alvo, QKeyEvent* k)
 {
-    if (alvo && alvo->window() != this)
-        return false;
-    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        return false;
+    if (alvo && alvo->window() != this) return false;
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
     const bool naGrade = alvo == DBGrid1 || (alvo && DBGrid1->isAncestorOf(alvo));
     const bool noPainel = alvo && Panel1->isAncestorOf(alvo);
     switch (k->key()) {
     case Qt::Key_F3:
         // The grid's menu holds F3, Enter and Esc: elsewhere they do nothing.
-        if (naGrade && Pesquisar1->isEnabled())
-            B_PesquisaClick();
+        if (naGrade && Pesquisar1->isEnabled()) B_PesquisaClick();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -144,11 +134,9 @@ bool TF_PesquisaGlobal::tecla(QWidget* alvo, QKeyEvent* k)
         }
         return true;
     case Qt::Key_Escape:
-        if (naGrade)
-            CancelaClick();
+        if (naGrade) CancelaClick();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -180,8 +168,7 @@ void TF_PesquisaGlobal::reabre()
     }
     modelo_->reload();
     DBGrid1->fitColumns();
-    if (Query.recordCount() > 0)
-        DBGrid1->setCurrentIndex(modelo_->index(0, 0));
+    if (Query.recordCount() > 0) DBGrid1->setCurrentIndex(modelo_->index(0, 0));
 }
 
 void TF_PesquisaGlobal::B_PesquisaClick()
@@ -206,26 +193,22 @@ db::Variant TF_PesquisaGlobal::Open()
     Word_Search->clear();
     Panel1->setVisible(WordSearch);
     ui::guarded([this] {
-        if (WordSearch)
-            defineParametro();
+        if (WordSearch) defineParametro();
         reabre();
     });
     if (WordSearch)
         Word_Search->setFocus();
     else
         DBGrid1->setFocus();
-    if (ui::execModal(*this) != QDialog::Accepted)
-        return db::Variant::null();
-    if (!Query.active())
-        return db::Variant::null();
+    if (ui::execModal(*this) != QDialog::Accepted) return db::Variant::null();
+    if (!Query.active()) return db::Variant::null();
     const db::Field& campo = Query.field(ResultField - 1);
     if (Query.recordCount() == 0) {
         Results.clear();
         return db::Variant::null();
     }
     Results.clear();
-    for (int i = 0; i < Query.fieldCount(); ++i)
-        Results.push_back(Query.field(i).value());
+    for (int i = 0; i < Query.fieldCount(); ++i) Results.push_back(Query.field(i).value());
     return campo.value();
 }
 
@@ -239,13 +222,11 @@ db::Variant TF_PesquisaGlobal::GetResults(int index) const
 void TF_PesquisaGlobal::OrdenaGridPorColuna(ui::DataGrid* grid, int column)
 {
     pesquisa::CursorEspera espera;
-    if (!grid || grid->model() != modelo_ || !Query.active() || column < 0 || column >= Query.fieldCount())
-        return;
+    if (!grid || grid->model() != modelo_ || !Query.active() || column < 0 || column >= Query.fieldCount()) return;
     const std::string anterior = Query.sqlText();
     const std::string s = db::joinLines(Query.sql()); // ends with a line break
     std::string baixo = s;
-    for (char& c : baixo)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : baixo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const size_t w = baixo.find("where");
     const size_t o = baixo.find("order by");
     const size_t fim = s.size() >= 2 ? s.size() - 2 : 0;
@@ -263,14 +244,12 @@ void TF_PesquisaGlobal::OrdenaGridPorColuna(ui::DataGrid* grid, int column)
         cabeca = s.substr(0, w);
     }
     std::string novo = cabeca;
-    if (!condicao.empty())
-        novo += " where " + pesquisa::Apara(condicao);
+    if (!condicao.empty()) novo += " where " + pesquisa::Apara(condicao);
     const std::string nome = pesquisa::Identificador(Query.field(column).name());
     const std::string direcao = s.find(" order by " + nome + " ASC /* ORDER ASC */") != std::string::npos
         ? " DESC /* ORDER DESC */"
         : " ASC /* ORDER ASC */";
-    if (ordem != nome)
-        novo += " order by " + nome + direcao;
+    if (ordem != nome) novo += " order by " + nome + direcao;
     Query.setSql({novo}); // parameters of the same names keep their values
     try {
         reabre();

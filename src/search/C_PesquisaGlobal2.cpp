@@ -24,8 +24,8 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : TF_PesquisaDialogo(par
 
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2() = default;
 
-db::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField_, int DefaultField,
-                                     int DefaultOperator, pgStyle Style)
+db::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField_, int DefaultField, int DefaultOperator,
+                                     pgStyle Style)
 {
     struct Fecha {
         TF_PesquisaGlobal2* f;
@@ -42,8 +42,7 @@ db::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField_, i
     db::Variant result = db::Variant::null();
     if (executa() && query_.active()) {
         const db::Field& campo = query_.field(ResultField_ - 1);
-        if (query_.recordCount() > 0)
-            result = campo.value();
+        if (query_.recordCount() > 0) result = campo.value();
     }
     return result;
 }

@@ -22,8 +22,7 @@ public:
 
     // As TF_PesquisaGlobal5::Open without OrderField; DefaultOperator counts
     // in this dialog's order (1 "Contendo", 2 "Iniciado", 3 "Finalizado", ...).
-    db::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                     pgStyle Style);
+    db::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
 };
 
 extern TF_PesquisaGlobal2* F_PesquisaGlobal2;

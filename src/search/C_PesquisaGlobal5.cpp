@@ -10,8 +10,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_PesquisaDialogo(par
 
 TF_PesquisaGlobal5::~TF_PesquisaGlobal5() = default;
 
-db::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField,
-                                     int DefaultOperator, pgStyle Style, const std::string& OrderField)
+db::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                     pgStyle Style, const std::string& OrderField)
 {
     struct Fecha {
         TF_PesquisaGlobal5* f;
@@ -32,8 +32,7 @@ db::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, in
     db::Variant result = db::Variant::null();
     if (executa() && query_.active()) {
         const db::Field& campo = query_.field(ResultField - 1); // raises when out of range
-        if (query_.recordCount() > 0)
-            result = campo.value();
+        if (query_.recordCount() > 0) result = campo.value();
     }
     return result;
 }

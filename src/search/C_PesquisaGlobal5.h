@@ -8,8 +8,7 @@
 
 #include <string>
 
-enum pgStyle { pgSingle,
-               pgWordSearch };
+enum pgStyle { pgSingle, pgWordSearch };
 
 class TF_PesquisaGlobal5 : public TF_PesquisaDialogo {
     Q_OBJECT
@@ -24,8 +23,8 @@ public:
     // first) pre-select the search column and operator; `OrderField`, when
     // not empty, orders the rows by that column.  A failing statement raises
     // before anything is shown.
-    db::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                     pgStyle Style, const std::string& OrderField);
+    db::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
+                     const std::string& OrderField);
 };
 
 // The module's shared instance (null outside the started module).

@@ -48,8 +48,7 @@ public:
     }
     void marcasMudaram()
     {
-        if (!marcas.empty())
-            Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(marcas.size()) - 1, 0));
+        if (!marcas.empty()) Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(marcas.size()) - 1, 0));
     }
 
     QString texto(int row, int col) const
@@ -70,40 +69,31 @@ public:
     }
     QVariant data(const QModelIndex& i, int role) const override
     {
-        if (!i.isValid())
-            return {};
+        if (!i.isValid()) return {};
         const int c = i.column();
         if (c == TF_PesquisaGlobal5Report::kColunaSel) {
-            if (role == Qt::CheckStateRole)
-                return marcas[i.row()] ? Qt::Checked : Qt::Unchecked;
-            if (role == Qt::UserRole)
-                return marcas[i.row()];
+            if (role == Qt::CheckStateRole) return marcas[i.row()] ? Qt::Checked : Qt::Unchecked;
+            if (role == Qt::UserRole) return marcas[i.row()];
             return {};
         }
         switch (role) {
-        case Qt::DisplayRole:
-            return texto(i.row(), c);
-        case Qt::ForegroundRole:
-            return vermelha(i.row()) ? QColor(Qt::red) : QColor(Qt::black);
+        case Qt::DisplayRole: return texto(i.row(), c);
+        case Qt::ForegroundRole: return vermelha(i.row()) ? QColor(Qt::red) : QColor(Qt::black);
         case Qt::UserRole: { // in-memory sorting: numbers as numbers
             db::Query* q = fonte_->rows().query();
-            if (mapa[c] < 0 || !q->active())
-                return {};
+            if (mapa[c] < 0 || !q->active()) return {};
             const db::Variant& v = q->cell(i.row(), mapa[c]);
-            if (v.isNumeric())
-                return v.toDouble();
+            if (v.isNumeric()) return v.toDouble();
             return texto(i.row(), c);
         }
         case Qt::TextAlignmentRole: {
             db::Query* q = fonte_->rows().query();
-            if (mapa[c] < 0 || !q->active())
-                return {};
+            if (mapa[c] < 0 || !q->active()) return {};
             const db::FieldType t = q->field(mapa[c]).type();
             const bool num = t == db::FieldType::Integer || t == db::FieldType::Float;
             return int((num ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
-        default:
-            return {};
+        default: return {};
         }
     }
     bool setData(const QModelIndex& i, const QVariant& v, int role) override
@@ -118,23 +108,19 @@ public:
     {
         if (o == Qt::Horizontal && s >= 0 && s < columnCount()) {
             if (role == Qt::DisplayRole) {
-                if (s == TF_PesquisaGlobal5Report::kColunaSel)
-                    return QString();
+                if (s == TF_PesquisaGlobal5Report::kColunaSel) return QString();
                 db::Query* q = fonte_->rows().query();
                 return (mapa[s] >= 0 && q->active()) ? QString::fromStdString(q->field(mapa[s]).displayName())
                                                      : QString();
             }
-            if (role == Qt::TextAlignmentRole)
-                return int(Qt::AlignCenter);
+            if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
         }
-        if (o == Qt::Vertical && role == Qt::DisplayRole)
-            return QString();
+        if (o == Qt::Vertical && role == Qt::DisplayRole) return QString();
         return QAbstractTableModel::headerData(s, o, role);
     }
     Qt::ItemFlags flags(const QModelIndex& i) const override
     {
-        if (!i.isValid())
-            return Qt::NoItemFlags;
+        if (!i.isValid()) return Qt::NoItemFlags;
         // The check column toggles on a click anywhere in its cell (the
         // dialog's handler), not only on the box itself.
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -182,8 +168,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : TF_Pesquis
     connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
                 const int r = cur.isValid() ? linhaDaGrade(cur.row()) : -1;
-                if (r >= 0 && query_.active() && r < query_.recordCount())
-                    query_.moveTo(r);
+                if (r >= 0 && query_.active() && r < query_.recordCount()) query_.moveTo(r);
             });
     // A click on a check box marks its row.
     ui::connectGuarded(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
@@ -196,8 +181,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : TF_Pesquis
     // Double-click: in multiple choice the row is marked; then OK.
     disconnect(cxGrid1, &QAbstractItemView::doubleClicked, nullptr, nullptr);
     ui::connectGuarded(cxGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
-        if (!query_.active() || query_.recordCount() == 0)
-            return;
+        if (!query_.active() || query_.recordCount() == 0) return;
         if (multipla_ && query_.recNo() >= 0) {
             selecao_->marcas[query_.recNo()] = 1;
             selecao_->marcasMudaram();
@@ -207,8 +191,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : TF_Pesquis
     // Title click: the grid's own in-memory sort; again on the same title
     // turns the direction.
     cxGrid1->setTitleClick([this](int column) {
-        if (column == kColunaSel)
-            return;
+        if (column == kColunaSel) return;
         auto* h = cxGrid1->horizontalHeader();
         const Qt::SortOrder o = (ordem_->sortColumn() == column && ordem_->sortOrder() == Qt::AscendingOrder)
             ? Qt::DescendingOrder
@@ -250,10 +233,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : TF_Pesquis
     LimpaParametros();
 }
 
-TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report()
-{
-    cxGrid1->setModel(nullptr);
-}
+TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() { cxGrid1->setModel(nullptr); }
 
 void TF_PesquisaGlobal5Report::LimpaParametros()
 {
@@ -292,8 +272,7 @@ void TF_PesquisaGlobal5Report::atualizaGrade()
     selecao_->recarrega(sel);
     if (query_.active() && query_.recordCount() > 0) {
         int col = 1;
-        while (col < kColunaAtivo && cxGrid1->isColumnHidden(col))
-            ++col;
+        while (col < kColunaAtivo && cxGrid1->isColumnHidden(col)) ++col;
         cxGrid1->setCurrentIndex(ordem_->index(gradeDaLinha(0), col));
     }
 }
@@ -301,8 +280,8 @@ void TF_PesquisaGlobal5Report::atualizaGrade()
 void TF_PesquisaGlobal5Report::abreConsulta()
 {
     query_.close();
-    query_.setSql({"SELECT T.*  FROM (", parametrosPesquisa.Sql, ") T ", pesquisa::kMarcadorWhere,
-                   pesquisa::kMarcadorOrderBy});
+    query_.setSql(
+        {"SELECT T.*  FROM (", parametrosPesquisa.Sql, ") T ", pesquisa::kMarcadorWhere, pesquisa::kMarcadorOrderBy});
     query_.open();
 }
 
@@ -317,7 +296,10 @@ int TF_PesquisaGlobal5Report::pesquisaInterna()
         pesquisa::CursorEspera espera;
         try {
             abreConsulta();
-            pesquisa::InsereCondicao(query_, pesquisa::Condicao(caixa(), ComboBox1->currentText().toStdString(), ComboBox2->currentText().toStdString(), Word_Search->text().toStdString()));
+            pesquisa::InsereCondicao(query_,
+                                     pesquisa::Condicao(caixa(), ComboBox1->currentText().toStdString(),
+                                                        ComboBox2->currentText().toStdString(),
+                                                        Word_Search->text().toStdString()));
             if (pnlAtivo->isVisibleTo(this)) {
                 if (chkAtivos->isChecked() && !chkInativos->isChecked())
                     query_.addLine(" AND " + campoAtivo_ + " = 1 ");
@@ -341,8 +323,7 @@ void TF_PesquisaGlobal5Report::SituacaoClick() { PesquisarClick(); }
 
 void TF_PesquisaGlobal5Report::marcaTodas(int modo)
 {
-    if (!query_.active() || query_.recordCount() == 0)
-        return;
+    if (!query_.active() || query_.recordCount() == 0) return;
     const int atual = query_.recNo();
     for (int g = 0; g < ordem_->rowCount(); ++g) {
         const int r = linhaDaGrade(g);
@@ -377,8 +358,7 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open()
         multipla_ = par.utilizaMultiplasSelecao;
         pnlMultiplasSelecao->setVisible(multipla_);
         cxGrid1->setColumnHidden(kColunaSel, !multipla_);
-        if (par.nomeCampoAtivo.empty() &&
-            QString::fromStdString(par.Sql).toUpper().contains(QStringLiteral("ATIVO")))
+        if (par.nomeCampoAtivo.empty() && QString::fromStdString(par.Sql).toUpper().contains(QStringLiteral("ATIVO")))
             par.nomeCampoAtivo = "ATIVO";
         campoAtivo_ = par.nomeCampoAtivo;
         pnlAtivo->setVisible(!campoAtivo_.empty());
@@ -401,49 +381,39 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open()
         for (int i = 0; i < colunas; ++i) {
             const QString nome = QString::fromStdString(query_.field(i).name());
             ComboBox1->addItem(nome);
-            if (nome.toUpper() == QString::fromStdString(campoAtivo_).toUpper())
-                posAtivo = i;
-            if (multipla_ && nome.toUpper() == QStringLiteral("SEL"))
-                posSel = i;
+            if (nome.toUpper() == QString::fromStdString(campoAtivo_).toUpper()) posAtivo = i;
+            if (multipla_ && nome.toUpper() == QStringLiteral("SEL")) posSel = i;
             const int g = multipla_ ? i : i + 1;
-            if (g >= 1 && g < kColunaAtivo)
-                mapa[g] = i;
+            if (g >= 1 && g < kColunaAtivo) mapa[g] = i;
         }
         mapa[kColunaAtivo] = posAtivo;
         selecao_->mapa = mapa;
-        if (posAtivo >= 0)
-            ComboBox1->removeItem(posAtivo);
+        if (posAtivo >= 0) ComboBox1->removeItem(posAtivo);
         const int n = ComboBox1->count() + (multipla_ ? 0 : 1);
-        for (int g = 1; g < kColunaAtivo; ++g)
-            cxGrid1->setColumnHidden(g, g >= n);
+        for (int g = 1; g < kColunaAtivo; ++g) cxGrid1->setColumnHidden(g, g >= n);
         cxGrid1->setColumnHidden(kColunaAtivo, true);
         auto* h = cxGrid1->horizontalHeader();
         h->setSortIndicatorShown(false);
         ordem_->sort(-1);
         atualizaGrade();
         if (ComboBox1->count() <= 3) {
-            for (int g = 1; g < kColunaAtivo; ++g)
-                h->setSectionResizeMode(g, QHeaderView::Stretch);
+            for (int g = 1; g < kColunaAtivo; ++g) h->setSectionResizeMode(g, QHeaderView::Stretch);
         } else {
             for (int g = 1; g < kColunaAtivo; ++g) {
                 h->setSectionResizeMode(g, QHeaderView::Interactive);
-                if (!cxGrid1->isColumnHidden(g))
-                    cxGrid1->resizeColumnToContents(g);
+                if (!cxGrid1->isColumnHidden(g)) cxGrid1->resizeColumnToContents(g);
             }
         }
         h->setSectionResizeMode(kColunaSel, QHeaderView::Fixed);
         cxGrid1->setColumnWidth(kColunaSel, 41);
         if (multipla_ && posSel >= 0) {
             const int i = ComboBox1->findText(QString::fromStdString(query_.field(posSel).name()));
-            if (i >= 0)
-                ComboBox1->removeItem(i);
+            if (i >= 0) ComboBox1->removeItem(i);
         }
-        ComboBox1->setCurrentIndex(defaultField - 1 >= 0 && defaultField - 1 < ComboBox1->count()
-                                       ? defaultField - 1
-                                       : -1);
-        ComboBox2->setCurrentIndex(defaultOperator - 1 >= 0 && defaultOperator - 1 < ComboBox2->count()
-                                       ? defaultOperator - 1
-                                       : -1);
+        ComboBox1->setCurrentIndex(defaultField - 1 >= 0 && defaultField - 1 < ComboBox1->count() ? defaultField - 1
+                                                                                                  : -1);
+        ComboBox2->setCurrentIndex(
+            defaultOperator - 1 >= 0 && defaultOperator - 1 < ComboBox2->count() ? defaultOperator - 1 : -1);
     } catch (...) {
         return std::nullopt;
     }
@@ -461,20 +431,16 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open()
     } else {
         aceito = ui::execModal(*this) == QDialog::Accepted;
     }
-    if (!aceito)
-        return std::nullopt;
+    if (!aceito) return std::nullopt;
 
     try {
         std::vector<std::string> lista;
-        if (!query_.active())
-            return lista;
+        if (!query_.active()) return lista;
         auto linhaToda = [&] {
-            for (int i = 0; i < query_.fieldCount(); ++i)
-                lista.push_back(textoAtual(i));
+            for (int i = 0; i < query_.fieldCount(); ++i) lista.push_back(textoAtual(i));
         };
         if (!multipla_) {
-            if (query_.recordCount() > 0)
-                linhaToda();
+            if (query_.recordCount() > 0) linhaToda();
             return lista;
         }
         if (query_.recordCount() == 1) {

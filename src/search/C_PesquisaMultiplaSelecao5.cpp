@@ -7,10 +7,10 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QLayout>
 #include <QItemSelectionModel>
-#include <QMenu>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
 #include <QPalette>
 #include <QToolBar>
 #include <QToolButton>
@@ -29,8 +29,7 @@ public:
     using ui::DataGrid::DataGrid;
 
 protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* event) const override
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
     {
         if (event && event->type() == QEvent::KeyPress) {
             const auto* k = static_cast<const QKeyEvent*>(event);
@@ -41,10 +40,8 @@ protected:
                 case Qt::Key_PageUp:
                 case Qt::Key_PageDown:
                 case Qt::Key_Home:
-                case Qt::Key_End:
-                    return QItemSelectionModel::Clear;
-                default:
-                    return QItemSelectionModel::NoUpdate;
+                case Qt::Key_End: return QItemSelectionModel::Clear;
+                default: return QItemSelectionModel::NoUpdate;
                 }
             }
         }
@@ -54,8 +51,7 @@ protected:
 
 } // namespace
 
-TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(QWidget* parent)
-    : TF_PesquisaDialogo(parent, Opcoes{})
+TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(QWidget* parent) : TF_PesquisaDialogo(parent, Opcoes{})
 {
     setObjectName(QStringLiteral("F_PesquisaMultiplaSelecao5"));
     resize(506, 360);
@@ -67,10 +63,9 @@ TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(QWidget* parent)
     // "Selecionar &Tudo" goes right after "&Cancela".
     QAction* divisor = nullptr;
     for (QAction* a : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(a) == ToolButton1)
-            divisor = a;
-    B_SelecionarTudo = addToolButton(QStringLiteral("B_SelecionarTudo"), QStringLiteral("Selecionar &Tudo"),
-                                     QString(), divisor);
+        if (ToolBar1->widgetForAction(a) == ToolButton1) divisor = a;
+    B_SelecionarTudo =
+        addToolButton(QStringLiteral("B_SelecionarTudo"), QStringLiteral("Selecionar &Tudo"), QString(), divisor);
     B_SelecionarTudo->setFixedWidth(95);
     ui::onClicked(B_SelecionarTudo, [this] { B_SelecionarTudoClick(); });
 
@@ -89,8 +84,7 @@ TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(QWidget* parent)
     DBGrid1->verticalHeader()->setFixedWidth(12);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
-                if (cur.isValid() && query_.active() && cur.row() < query_.recordCount())
-                    query_.moveTo(cur.row());
+                if (cur.isValid() && query_.active() && cur.row() < query_.recordCount()) query_.moveTo(cur.row());
             });
     ui::connectGuarded(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid())
@@ -115,8 +109,7 @@ void TF_PesquisaMultiplaSelecao5::atualizaGrade()
 std::vector<int> TF_PesquisaMultiplaSelecao5::linhasSelecionadas() const
 {
     std::vector<int> rows;
-    for (const QModelIndex& i : DBGrid1->selectionModel()->selectedRows())
-        rows.push_back(i.row());
+    for (const QModelIndex& i : DBGrid1->selectionModel()->selectedRows()) rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -124,18 +117,19 @@ std::vector<int> TF_PesquisaMultiplaSelecao5::linhasSelecionadas() const
 void TF_PesquisaMultiplaSelecao5::B_SelecionarTudoClick()
 {
     const int n = modelo_->rowCount();
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const int col = std::max(0, DBGrid1->currentIndex().column());
-    DBGrid1->selectionModel()->select(QItemSelection(modelo_->index(0, 0), modelo_->index(n - 1, modelo_->columnCount() - 1)),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    DBGrid1->selectionModel()->select(
+        QItemSelection(modelo_->index(0, 0), modelo_->index(n - 1, modelo_->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     DBGrid1->selectionModel()->setCurrentIndex(modelo_->index(n - 1, col), QItemSelectionModel::NoUpdate);
     DBGrid1->scrollTo(modelo_->index(n - 1, col));
 }
 
-std::optional<std::vector<std::string>> TF_PesquisaMultiplaSelecao5::Open(
-    const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-    pgStyleMultiplaSelecao Style, const std::string& OrderField)
+std::optional<std::vector<std::string>> TF_PesquisaMultiplaSelecao5::Open(const std::string& SQL, int ResultField,
+                                                                          int DefaultField, int DefaultOperator,
+                                                                          pgStyleMultiplaSelecao Style,
+                                                                          const std::string& OrderField)
 {
     struct Fecha {
         TF_PesquisaMultiplaSelecao5* f;
@@ -154,16 +148,13 @@ std::optional<std::vector<std::string>> TF_PesquisaMultiplaSelecao5::Open(
     } else {
         estilo(false);
     }
-    if (!executa())
-        return std::nullopt;
+    if (!executa()) return std::nullopt;
     std::vector<std::string> lista;
-    if (!query_.active())
-        return lista;
+    if (!query_.active()) return lista;
     const db::Field& campo = query_.field(ResultField - 1); // raises when out of range
     auto texto = [&] { return textoAtual(campo.index()); };
     if (umaLinha_) {
-        if (query_.recordCount() > 0)
-            lista.push_back(texto());
+        if (query_.recordCount() > 0) lista.push_back(texto());
         return lista;
     }
     // One entry per selected row, in row order.  With a single selected row

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-enum pgStyleMultiplaSelecao { pgSingleMultiplaSelecao,
-                              pgWordSearchMultiplaSelecao };
+enum pgStyleMultiplaSelecao { pgSingleMultiplaSelecao, pgWordSearchMultiplaSelecao };
 
 class TF_PesquisaMultiplaSelecao5 : public TF_PesquisaDialogo {
     Q_OBJECT

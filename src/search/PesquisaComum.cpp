@@ -16,41 +16,35 @@ const char* const kMarcadorOrderBy = "/* Clausula ORDER BY */";
 
 const std::vector<std::string>& Operadores()
 {
-    static const std::vector<std::string> ops = {"Iniciado", "Finalizado", "Contendo", "=", "<",
-                                                 "<=", ">", ">=", "<>"};
+    static const std::vector<std::string> ops = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
     return ops;
 }
 
 const std::vector<std::string>& Operadores2()
 {
-    static const std::vector<std::string> ops = {"Contendo", "Iniciado", "Finalizado", "=", "<",
-                                                 "<=", ">", ">=", "<>"};
+    static const std::vector<std::string> ops = {"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"};
     return ops;
 }
 
 std::string MaiusculasAZ(std::string s)
 {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
 std::string MinusculasAZ(std::string s)
 {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
 std::string Apara(const std::string& s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
     return s.substr(b, e - b);
 }
 
@@ -58,8 +52,7 @@ std::string Literal(const std::string& s)
 {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'')
-            out += '\'';
+        if (c == '\'') out += '\'';
         out += c;
     }
     return out + "'";
@@ -69,8 +62,7 @@ std::string Identificador(const std::string& name)
 {
     std::string out = "\"";
     for (char c : name) {
-        if (c == '"')
-            out += '"';
+        if (c == '"') out += '"';
         out += c;
     }
     return out + "\"";
@@ -79,17 +71,13 @@ std::string Identificador(const std::string& name)
 std::string Predicado(const std::string& operador, const std::string& valor)
 {
     const std::string v = Apara(valor);
-    if (operador == "Contendo")
-        return "LIKE " + Literal("%" + v + "%") + " ";
-    if (operador == "Iniciado")
-        return "LIKE " + Literal(v + "%") + " ";
-    if (operador == "Finalizado")
-        return "LIKE " + Literal("%" + v) + " ";
+    if (operador == "Contendo") return "LIKE " + Literal("%" + v + "%") + " ";
+    if (operador == "Iniciado") return "LIKE " + Literal(v + "%") + " ";
+    if (operador == "Finalizado") return "LIKE " + Literal("%" + v) + " ";
     return operador + " " + Literal(v) + " ";
 }
 
-std::string Condicao(Caixa caixa, const std::string& coluna, const std::string& operador,
-                     const std::string& valor)
+std::string Condicao(Caixa caixa, const std::string& coluna, const std::string& operador, const std::string& valor)
 {
     std::string expr, v;
     switch (caixa) {
@@ -113,10 +101,7 @@ int LinhaMarcador(const db::Lines& lines, const std::string& marcador)
 {
     // The statement is read as the server reads it: the state (inside a
     // literal, a quoted name or a block comment) carries over line ends.
-    enum { Codigo,
-           Literal_,
-           Nome,
-           Comentario } estado = Codigo;
+    enum { Codigo, Literal_, Nome, Comentario } estado = Codigo;
     std::string comentario; // block comment being read, from its "/*"
     int achada = -1;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
@@ -138,12 +123,10 @@ int LinhaMarcador(const db::Lines& lines, const std::string& marcador)
                 }
                 break;
             case Literal_:
-                if (c == '\'')
-                    estado = Codigo; // a doubled quote re-enters at once
+                if (c == '\'') estado = Codigo; // a doubled quote re-enters at once
                 break;
             case Nome:
-                if (c == '"')
-                    estado = Codigo;
+                if (c == '"') estado = Codigo;
                 break;
             case Comentario:
                 comentario += c;
@@ -151,14 +134,12 @@ int LinhaMarcador(const db::Lines& lines, const std::string& marcador)
                     estado = Codigo;
                     // Only a comment that opens and closes on this line and is
                     // the marker itself marks the line.
-                    if (comentario == marcador && l.find(marcador) != std::string::npos)
-                        achada = i;
+                    if (comentario == marcador && l.find(marcador) != std::string::npos) achada = i;
                 }
                 break;
             }
         }
-        if (estado == Comentario)
-            comentario += '\n';
+        if (estado == Comentario) comentario += '\n';
     }
     return achada;
 }
@@ -182,8 +163,7 @@ void InsereCondicao(db::Query& query, const std::string& condicao)
 
 int ContaAteDois(db::Query& query)
 {
-    if (!query.active() || query.recordCount() == 0)
-        return 0;
+    if (!query.active() || query.recordCount() == 0) return 0;
     query.first();
     int n = 0;
     while (!query.eof() && n < 2) {

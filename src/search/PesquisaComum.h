@@ -27,9 +27,7 @@ extern const char* const kMarcadorOrderBy; // "/* Clausula ORDER BY */"
 const std::vector<std::string>& Operadores();
 const std::vector<std::string>& Operadores2();
 
-enum class Caixa { Maiusculas,
-                   Minusculas,
-                   Identico };
+enum class Caixa { Maiusculas, Minusculas, Identico };
 
 // Case conversions that touch only the letters a-z / A-Z.
 std::string MaiusculasAZ(std::string s);
@@ -47,8 +45,7 @@ std::string Identificador(const std::string& name);
 std::string Predicado(const std::string& operador, const std::string& valor);
 
 // "WHERE " + the column expression of the case option + " " + Predicado.
-std::string Condicao(Caixa caixa, const std::string& coluna, const std::string& operador,
-                     const std::string& valor);
+std::string Condicao(Caixa caixa, const std::string& coluna, const std::string& operador, const std::string& valor);
 
 // Index (from 0) of the last line that carries `marcador` as a comment of
 // the statement itself, -1 when none.  Text inside character literals,

@@ -1,8 +1,8 @@
 #include "search/PesquisaDialogo.h"
 
+#include "data/QueryTableModel.h"
 #include "kit/C_Consult_Form5.h"
 #include "search/PesquisaComum.h"
-#include "data/QueryTableModel.h"
 #include "ui/bind.h"
 #include "ui/connect.h"
 #include "ui/data_grid.h"
@@ -22,8 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
-    : TF_Global_Form5(parent), opcoes_(opcoes)
+TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes) : TF_Global_Form5(parent), opcoes_(opcoes)
 {
     setWindowTitle(QStringLiteral("Pesquisa "));
 
@@ -37,8 +36,7 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
     }
     B_Tabela = addToolButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), QString());
     for (QAction* a : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(a) == B_Tabela)
-            a->setVisible(false);
+        if (ToolBar1->widgetForAction(a) == B_Tabela) a->setVisible(false);
 
     // Search panel: column, operator and text on one row, the case options
     // on the right.
@@ -51,8 +49,7 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
     ComboBox1->setMinimumWidth(130);
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    for (const auto& op : opcoes_.operadores)
-        ComboBox2->addItem(QString::fromStdString(op));
+    for (const auto& op : opcoes_.operadores) ComboBox2->addItem(QString::fromStdString(op));
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     painel->addWidget(ComboBox1);
@@ -74,8 +71,7 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
     RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
     RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
     RadioMaiuscula->setChecked(true);
-    for (QRadioButton* r : {RadioMaiuscula, RadioMinuscula, RadioIdentico})
-        casos->addWidget(r);
+    for (QRadioButton* r : {RadioMaiuscula, RadioMinuscula, RadioIdentico}) casos->addWidget(r);
     painel->addLayout(casos);
     ClientLayout->addWidget(Panel1);
 
@@ -84,8 +80,8 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addAction(opcoes_.botaoNoPainel ? QStringLiteral("&Pesquisar")
-                                                             : QStringLiteral("&Localizar"));
+    Pesquisar1 =
+        PopupMenu1->addAction(opcoes_.botaoNoPainel ? QStringLiteral("&Pesquisar") : QStringLiteral("&Localizar"));
     Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
     Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
     PopupMenu1->addSeparator();
@@ -103,8 +99,7 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
     // The menus show their keys; the keys themselves go through the form's
     // key preview, so the same Enter means "search" in the text box and
     // "OK" anywhere else.
-    for (QAction* a : {Pesquisar1, OK1, Cancela1, Localizar1})
-        a->setShortcutContext(Qt::WidgetShortcut);
+    for (QAction* a : {Pesquisar1, OK1, Cancela1, Localizar1}) a->setShortcutContext(Qt::WidgetShortcut);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
@@ -121,8 +116,7 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
     ui::onClicked(B_Cancela, [this] { CancelaClick(); });
     ui::onClicked(B_Localiza, [this] { PesquisarClick(); });
     ui::onTriggered(Pesquisar1, [this] {
-        if (Pesquisar1->isEnabled())
-            PesquisarClick();
+        if (Pesquisar1->isEnabled()) PesquisarClick();
     });
     ui::onTriggered(OK1, [this] { OKClick(); });
     ui::onTriggered(Cancela1, [this] { CancelaClick(); });
@@ -130,58 +124,42 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes)
     if (!opcoes_.botaoNoPainel)
         ui::connectGuarded(Word_Search, &QLineEdit::textChanged, this,
                            [this](const QString& t) { B_Localiza->setEnabled(!t.isEmpty()); });
-    ui::connectGuarded(DBGrid1, &QAbstractItemView::doubleClicked, this,
-                       [this](const QModelIndex&) { OKClick(); });
+    ui::connectGuarded(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { OKClick(); });
     DBGrid1->setTitleClick([this](int column) { TituloClick(column); });
     ui::installKeyPreview(this, [this](QWidget* alvo, QKeyEvent* k) { return tecla(alvo, k); });
 }
 
-TF_PesquisaDialogo::~TF_PesquisaDialogo()
-{
-    DBGrid1->setModel(nullptr);
-}
+TF_PesquisaDialogo::~TF_PesquisaDialogo() { DBGrid1->setModel(nullptr); }
 
-std::string TF_PesquisaDialogo::textoAtual(int col) const
-{
-    return modelo_->rows().displayText(query_.recNo(), col);
-}
+std::string TF_PesquisaDialogo::textoAtual(int col) const { return modelo_->rows().displayText(query_.recNo(), col); }
 
 pesquisa::Caixa TF_PesquisaDialogo::caixa() const
 {
-    if (RadioMinuscula->isChecked())
-        return pesquisa::Caixa::Minusculas;
-    if (RadioIdentico->isChecked())
-        return pesquisa::Caixa::Identico;
+    if (RadioMinuscula->isChecked()) return pesquisa::Caixa::Minusculas;
+    if (RadioIdentico->isChecked()) return pesquisa::Caixa::Identico;
     return pesquisa::Caixa::Maiusculas;
 }
 
 bool TF_PesquisaDialogo::tecla(QWidget* alvo, QKeyEvent* k)
 {
     // Keys of an open drop-down list belong to it.
-    if (alvo && alvo->window() != this)
-        return false;
-    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        return false;
+    if (alvo && alvo->window() != this) return false;
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
     switch (k->key()) {
     case Qt::Key_F3:
-        if (Pesquisar1->isEnabled())
-            PesquisarClick();
+        if (Pesquisar1->isEnabled()) PesquisarClick();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        const bool noTexto = opcoes_.enterNoPainel ? (alvo && Panel1->isAncestorOf(alvo))
-                                                   : alvo == Word_Search;
+        const bool noTexto = opcoes_.enterNoPainel ? (alvo && Panel1->isAncestorOf(alvo)) : alvo == Word_Search;
         if (noTexto && pesquisaAtiva_)
             LocalizarEnterClick();
         else
             OKClick();
         return true;
     }
-    case Qt::Key_Escape:
-        CancelaClick();
-        return true;
-    default:
-        return false;
+    case Qt::Key_Escape: CancelaClick(); return true;
+    default: return false;
     }
 }
 
@@ -189,38 +167,32 @@ void TF_PesquisaDialogo::OKClick() { accept(); }
 void TF_PesquisaDialogo::CancelaClick() { reject(); }
 void TF_PesquisaDialogo::reject() { QDialog::reject(); }
 
-void TF_PesquisaDialogo::montaConsulta(const std::string& cabeca, const std::string& sql,
-                                       const std::string& cauda, const std::string& orderField)
+void TF_PesquisaDialogo::montaConsulta(const std::string& cabeca, const std::string& sql, const std::string& cauda,
+                                       const std::string& orderField)
 {
     query_.close();
     db::Lines lines = {cabeca, sql, cauda, pesquisa::kMarcadorWhere, pesquisa::kMarcadorOrderBy};
     const std::string ordem = pesquisa::Apara(orderField);
-    if (!ordem.empty())
-        lines.push_back("ORDER BY " + pesquisa::Identificador(ordem));
+    if (!ordem.empty()) lines.push_back("ORDER BY " + pesquisa::Identificador(ordem));
     query_.setSql(lines);
 }
 
 void TF_PesquisaDialogo::preencheColunas(int defaultField, int defaultOperator, bool removeRowid)
 {
     ComboBox1->clear();
-    for (int i = 0; i < query_.fieldCount(); ++i)
-        ComboBox1->addItem(QString::fromStdString(query_.field(i).name()));
-    ComboBox1->setCurrentIndex(defaultField - 1 >= 0 && defaultField - 1 < ComboBox1->count()
-                                   ? defaultField - 1
-                                   : -1);
+    for (int i = 0; i < query_.fieldCount(); ++i) ComboBox1->addItem(QString::fromStdString(query_.field(i).name()));
+    ComboBox1->setCurrentIndex(defaultField - 1 >= 0 && defaultField - 1 < ComboBox1->count() ? defaultField - 1 : -1);
     if (removeRowid) {
         for (int i = ComboBox1->count() - 1; i >= 0; --i)
             if (ComboBox1->itemText(i).toUpper() == QStringLiteral("ROWID")) {
                 const bool eraAtual = ComboBox1->currentIndex() == i;
                 ComboBox1->removeItem(i);
-                if (eraAtual)
-                    ComboBox1->setCurrentIndex(-1);
+                if (eraAtual) ComboBox1->setCurrentIndex(-1);
                 break;
             }
     }
-    ComboBox2->setCurrentIndex(defaultOperator - 1 >= 0 && defaultOperator - 1 < ComboBox2->count()
-                                   ? defaultOperator - 1
-                                   : -1);
+    ComboBox2->setCurrentIndex(
+        defaultOperator - 1 >= 0 && defaultOperator - 1 < ComboBox2->count() ? defaultOperator - 1 : -1);
 }
 
 void TF_PesquisaDialogo::estilo(bool palavra)
@@ -233,8 +205,7 @@ void TF_PesquisaDialogo::estilo(bool palavra)
             a->setVisible(palavra);
             naBarra = true;
         }
-    if (!naBarra)
-        B_Localiza->setVisible(palavra);
+    if (!naBarra) B_Localiza->setVisible(palavra);
     Panel1->setVisible(palavra);
     Pesquisar1->setEnabled(palavra);
 }
@@ -244,12 +215,14 @@ void TF_PesquisaDialogo::atualizaGrade()
     modelo_->reload();
     if (query_.active()) {
         for (int i = 0; i < query_.fieldCount(); ++i)
-            DBGrid1->setColumnHidden(i, opcoes_.escondeRowid && QString::fromStdString(query_.field(i).name()).toUpper() == QStringLiteral("ROWID"));
+            DBGrid1->setColumnHidden(i,
+                                     opcoes_.escondeRowid &&
+                                         QString::fromStdString(query_.field(i).name()).toUpper() ==
+                                             QStringLiteral("ROWID"));
         DBGrid1->fitColumns();
         if (query_.recordCount() > 0) {
             int col = 0;
-            while (col < query_.fieldCount() - 1 && DBGrid1->isColumnHidden(col))
-                ++col;
+            while (col < query_.fieldCount() - 1 && DBGrid1->isColumnHidden(col)) ++col;
             DBGrid1->setCurrentIndex(modelo_->index(0, col));
         }
     }
@@ -267,8 +240,7 @@ void TF_PesquisaDialogo::showEvent(QShowEvent* e)
     TF_Global_Form5::showEvent(e);
     if (pesquisaAtiva_) {
         Word_Search->setFocus();
-        if (opcoes_.selecionaTexto)
-            Word_Search->selectAll();
+        if (opcoes_.selecionaTexto) Word_Search->selectAll();
     } else if (opcoes_.selecionaTexto) {
         DBGrid1->setFocus();
     }
@@ -280,7 +252,10 @@ int TF_PesquisaDialogo::pesquisaInterna()
     {
         pesquisa::CursorEspera espera;
         try {
-            pesquisa::InsereCondicao(query_, pesquisa::Condicao(caixa(), ComboBox1->currentText().toStdString(), ComboBox2->currentText().toStdString(), Word_Search->text().toStdString()));
+            pesquisa::InsereCondicao(query_,
+                                     pesquisa::Condicao(caixa(), ComboBox1->currentText().toStdString(),
+                                                        ComboBox2->currentText().toStdString(),
+                                                        Word_Search->text().toStdString()));
             query_.open();
         } catch (...) {
             atualizaGrade(); // the grid is left empty
@@ -308,14 +283,12 @@ void TF_PesquisaDialogo::LocalizarEnterClick()
         OKClick();
         return;
     }
-    if (!opcoes_.contaLinhas || n != 2)
-        DBGrid1->setFocus();
+    if (!opcoes_.contaLinhas || n != 2) DBGrid1->setFocus();
 }
 
 void TF_PesquisaDialogo::TituloClick(int column)
 {
-    if (column < 0 || !query_.active() || column >= query_.fieldCount())
-        return;
+    if (column < 0 || !query_.active() || column >= query_.fieldCount()) return;
     antesDaPesquisa();
     pesquisa::CursorEspera espera;
     const std::string campo = query_.field(column).name();

@@ -16,8 +16,7 @@
 
 namespace dbtest {
 
-enum class Engine { SQLite,
-                    PostgreSQL };
+enum class Engine { SQLite, PostgreSQL };
 
 inline std::string engineName(const ::testing::TestParamInfo<Engine>& info)
 {
@@ -26,9 +25,8 @@ inline std::string engineName(const ::testing::TestParamInfo<Engine>& info)
 
 inline void PrintTo(Engine e, std::ostream* os) { *os << (e == Engine::SQLite ? "SQLite" : "PostgreSQL"); }
 
-#define EST026_BOTH_ENGINES(Fixture)                                                                \
-    INSTANTIATE_TEST_SUITE_P(Engines, Fixture,                                                      \
-                             ::testing::Values(dbtest::Engine::SQLite, dbtest::Engine::PostgreSQL), \
+#define EST026_BOTH_ENGINES(Fixture)                                                                                   \
+    INSTANTIATE_TEST_SUITE_P(Engines, Fixture, ::testing::Values(dbtest::Engine::SQLite, dbtest::Engine::PostgreSQL),  \
                              dbtest::engineName)
 
 // One fixture written for each engine: plain SQLite text, and PostgreSQL
@@ -148,8 +146,9 @@ private:
                       "FOR s IN SELECT nspname FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%' "
                       "AND nspname <> 'information_schema' LOOP "
                       "EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', s, '" +
-                      user_ + "'); "
-                              "EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %I', s, '" +
+                      user_ +
+                      "'); "
+                      "EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %I', s, '" +
                       user_ + "'); END LOOP; END $$");
     }
 

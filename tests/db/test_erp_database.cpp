@@ -20,10 +20,10 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "text/numbers.h"
 #include <memory>
 #include <random>
 #include <string>
-#include "text/numbers.h"
 
 using namespace db;
 using dbtest::Engine;
@@ -165,9 +165,7 @@ TEST_P(ErpDatabaseTest, LoginIsCheckedAndErrorsHoldNoPassword)
             EXPECT_FALSE(c.ok) << e.what();
             EXPECT_TRUE(contains(e.what(), "ORA-01017")) << e.what();
             EXPECT_FALSE(contains(e.what(), password));
-            if (!c.password.empty()) {
-                EXPECT_FALSE(contains(e.what(), c.password));
-            }
+            if (!c.password.empty()) { EXPECT_FALSE(contains(e.what(), c.password)); }
         }
     }
 }
@@ -217,7 +215,8 @@ struct ToolResult {
 ToolResult runTool(const std::string& settingsFile, const std::string& dbPath, const std::string& sql,
                    const std::string& errFile)
 {
-    std::string cmd = "env -u EST026_USER_NAME -u EST026_PASSWORD EST026_SETTINGS='" + settingsFile + "' '" + EST026_SQL_TOOL + "' '" + dbPath + "' '" + sql + "' 2>'" + errFile + "'";
+    std::string cmd = "env -u EST026_USER_NAME -u EST026_PASSWORD EST026_SETTINGS='" + settingsFile + "' '" +
+        EST026_SQL_TOOL + "' '" + dbPath + "' '" + sql + "' 2>'" + errFile + "'";
     ToolResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -270,7 +269,8 @@ TEST_P(ErpDatabaseTest, RolePasswordsKeepTheirCase)
         EXPECT_NO_THROW(q.execSql()) << pw;
         std::string other = pw;
         for (char& c : other)
-            c = std::islower((unsigned char)c) ? (char)std::toupper((unsigned char)c) : (char)std::tolower((unsigned char)c);
+            c = std::islower((unsigned char)c) ? (char)std::toupper((unsigned char)c)
+                                               : (char)std::tolower((unsigned char)c);
         q.setSqlText("SET ROLE NORVA_USER IDENTIFIED BY " + other);
         try {
             q.execSql();

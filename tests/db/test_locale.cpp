@@ -53,8 +53,7 @@ void runCases(const std::string& where)
     for (const auto& c : kCases) {
         Query q("Data_Base");
         q.setSqlText(c.sql);
-        if (q.paramCount() > 0)
-            q.paramByName("p").setAsFloat(c.param);
+        if (q.paramCount() > 0) q.paramByName("p").setAsFloat(c.param);
         q.open();
         ASSERT_FALSE(q.eof()) << c.sql;
         Field& f = q.fieldByName("V");

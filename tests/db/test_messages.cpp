@@ -26,7 +26,8 @@ TEST(SecretMessages, PasswordsOfADatabaseNameAreMasked)
         {"/srv/erp/erp.db", "/srv/erp/erp.db"},
         {"postgresql:///erp?host=/run/pg&port=5432&user=norva", "postgresql:///erp?host=/run/pg&port=5432&user=norva"},
         {"postgresql://norva:S3cret@db.local/erp", "postgresql://norva:***@db.local/erp"},
-        {"postgres://norva:S3c%40ret@db.local:5432/erp?sslmode=require", "postgres://norva:***@db.local:5432/erp?sslmode=require"},
+        {"postgres://norva:S3c%40ret@db.local:5432/erp?sslmode=require",
+         "postgres://norva:***@db.local:5432/erp?sslmode=require"},
         {"postgresql:///erp?host=/run/pg&password=S3cret&user=x", "postgresql:///erp?host=/run/pg&password=***&user=x"},
         {"postgresql:///erp?PASSWORD=S3cret", "postgresql:///erp?PASSWORD=***"},
         {"host=/run/pg password=S3cret dbname=erp", "host=/run/pg password=*** dbname=erp"},
@@ -104,9 +105,11 @@ std::string quoted(const std::string& s)
 // given and none of the machine's.
 dbtest::CommandRun runTool(const std::string& dir, const std::string& settings, const std::vector<std::string>& args)
 {
-    std::string cmd = "cd " + quoted(dir) + " && env -u EST026_USER_NAME -u EST026_PASSWORD -u EST026_SERVER_NAME "
-                                            "-u EST026_ROLE_PASSWORD -u EST026_DEFAULT_COMPANY HOME=" +
-        quoted(dir) + " XDG_DATA_HOME=" + quoted(dir) + " QT_QPA_PLATFORM=offscreen EST026_SETTINGS=" + quoted(settings);
+    std::string cmd = "cd " + quoted(dir) +
+        " && env -u EST026_USER_NAME -u EST026_PASSWORD -u EST026_SERVER_NAME "
+        "-u EST026_ROLE_PASSWORD -u EST026_DEFAULT_COMPANY HOME=" +
+        quoted(dir) + " XDG_DATA_HOME=" + quoted(dir) +
+        " QT_QPA_PLATFORM=offscreen EST026_SETTINGS=" + quoted(settings);
     for (const auto& a : args) cmd += " " + quoted(a);
     return dbtest::runCommand(cmd, dir + "/stderr.txt");
 }
@@ -175,10 +178,14 @@ TEST(SecretMessages, FilesThatAreNoErpDatabaseSaySo)
         std::string expected;
     };
     const Case cases[] = {
-        {{EST026_SQL_TOOL, empty, "SELECT 1 FROM DUAL"}, "database file '" + empty + "' is empty (not an ERP database)"},
-        {{EST026_REPORT_TOOL, "--pdf", dir.file("out.pdf"), "--database", empty}, "database file '" + empty + "' is empty (not an ERP database)"},
-        {{EST026_SQL_TOOL, plain, "SET ROLE NORVA_USER IDENTIFIED BY ROLE1234"}, "'" + plain + "' holds no ERP objects (not an ERP database)"},
-        {{EST026_REPORT_TOOL, "--pdf", dir.file("out.pdf"), "--database", plain}, "'" + plain + "' holds no ERP objects (not an ERP database)"},
+        {{EST026_SQL_TOOL, empty, "SELECT 1 FROM DUAL"},
+         "database file '" + empty + "' is empty (not an ERP database)"},
+        {{EST026_REPORT_TOOL, "--pdf", dir.file("out.pdf"), "--database", empty},
+         "database file '" + empty + "' is empty (not an ERP database)"},
+        {{EST026_SQL_TOOL, plain, "SET ROLE NORVA_USER IDENTIFIED BY ROLE1234"},
+         "'" + plain + "' holds no ERP objects (not an ERP database)"},
+        {{EST026_REPORT_TOOL, "--pdf", dir.file("out.pdf"), "--database", plain},
+         "'" + plain + "' holds no ERP objects (not an ERP database)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -208,12 +215,18 @@ TEST(ValueMessages, CompanyOutOfRangeNamesTheOptionOrSetting)
         std::string expected;
     };
     const Case cases[] = {
-        {"1", {"--company", "99999999999999999999"}, 2, "--company: out of range (0 to 999999999): 99999999999999999999"},
+        {"1",
+         {"--company", "99999999999999999999"},
+         2,
+         "--company: out of range (0 to 999999999): 99999999999999999999"},
         {"1", {"--company", "-5"}, 2, "--company: not a whole number: -5"},
         {"1", {"--warehouse", "+99999999999"}, 2, "--warehouse: out of range (0 to 999999999): +99999999999"},
         {"1", {"--chamber", "-99999999999"}, 2, "--chamber: out of range (-999999999 to 999999999): -99999999999"},
         {"1", {"--company", "1,5"}, 2, "--company: not a whole number: 1,5"},
-        {"99999999999999999999", {}, 1, "DEFAULT COMPANY is out of range: a company code is a whole number from -2147483648 to 2147483647"},
+        {"99999999999999999999",
+         {},
+         1,
+         "DEFAULT COMPANY is out of range: a company code is a whole number from -2147483648 to 2147483647"},
         {"3000000000", {}, 1, "DEFAULT COMPANY is out of range"},
     };
     for (const Case& c : cases) {

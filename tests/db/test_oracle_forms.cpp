@@ -57,8 +57,8 @@ protected:
         EngineTest::SetUp();
         if (sqlite())
             sqlite::setServerInitializer([](sqlite3* db, const sqlite::ConnectionContext&) {
-                sqlite3_create_function_v2(db, "NORVA__PKG_ERRO__MENSAGEM_ERRO", 1, SQLITE_UTF8, nullptr,
-                                           mensagemErro, nullptr, nullptr, nullptr);
+                sqlite3_create_function_v2(db, "NORVA__PKG_ERRO__MENSAGEM_ERRO", 1, SQLITE_UTF8, nullptr, mensagemErro,
+                                           nullptr, nullptr, nullptr);
             });
     }
     long long countKeys(int chave, const std::string& more = std::string())

@@ -44,7 +44,9 @@ TEST(ParamDerivation, RulesOfTheText)
         {"name ends at punctuation", "values (:CHAVE,:DADOS)", {"CHAVE", "DADOS"}},
         {"parameters across lines", "select :a\r\nfrom t\r\nwhere b = :b\r\n", {"a", "b"}},
         {"time format in a literal", "select to_char(sysdate, 'HH24:MI:SS') from dual where a = :p", {"p"}},
-        {"switched-off section", "/*P_LINHA(R) AND V.SEQUENCIAL_LINHA = ::P_LINHA P_LINHA(R)*/ and x = :P_TENDAL", {"P_TENDAL"}},
+        {"switched-off section",
+         "/*P_LINHA(R) AND V.SEQUENCIAL_LINHA = ::P_LINHA P_LINHA(R)*/ and x = :P_TENDAL",
+         {"P_TENDAL"}},
     };
     for (const auto& c : cases) EXPECT_EQ(deriveParamNames(c.sql), c.names) << c.what;
 }
@@ -198,8 +200,7 @@ TEST_P(ParamsOnEngineTest, DerivedParametersBindAndTheRestPassesUnchanged)
         const char* expected;
     };
     const Case cases[] = {
-        {"one name in three spellings takes one value",
-         "SELECT :Empresa + :EMPRESA * 10 + :empresa * 100 X FROM DUAL",
+        {"one name in three spellings takes one value", "SELECT :Empresa + :EMPRESA * 10 + :empresa * 100 X FROM DUAL",
          [](Query& q) { q.paramByName("EMPRESA").setAsInteger(3); }, "333"},
         {"name starting with a digit", "SELECT :1 X FROM DUAL", [](Query& q) { q.paramByName("1").setAsString("abc"); },
          "abc"},
@@ -225,8 +226,8 @@ TEST_P(ParamsOnEngineTest, DerivedParametersBindAndTheRestPassesUnchanged)
              q.paramByName("b").setAsString("y");
          },
          "xy"},
-        {"empty text is null", "SELECT NVL(:t, 'nulo') X FROM DUAL", [](Query& q) { q.paramByName("t").setAsString(""); },
-         "nulo"},
+        {"empty text is null", "SELECT NVL(:t, 'nulo') X FROM DUAL",
+         [](Query& q) { q.paramByName("t").setAsString(""); }, "nulo"},
     };
     for (const auto& c : cases) {
         Query q("Data_Base_P");

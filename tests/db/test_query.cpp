@@ -53,8 +53,8 @@ TEST_P(QueryTest, BindsEachParameterKind)
         {"text", [](Param& p) { p.setAsString("Cupim"); }, "NAME = :V", 1},
         {"date: whole day", [](Param& p) { p.setAsDate(makeDate(2024, 3, 5)); }, "MADE = :V", 1},
         {"date drops the time", [](Param& p) { p.setAsDate(makeDateTime(2024, 3, 5, 13, 5, 5)); }, "MADE = :V", 1},
-        {"date-time", [](Param& p) { p.setAsDateTime(makeDateTime(2024, 3, 5, 13, 5, 5)); },
-         "ABS(MADE - :V) < 0.00001", 1},
+        {"date-time", [](Param& p) { p.setAsDateTime(makeDateTime(2024, 3, 5, 13, 5, 5)); }, "ABS(MADE - :V) < 0.00001",
+         1},
         {"null", [](Param& p) { p.setNull(db::ParamType::Float); }, ":V IS NULL", 4},
         {"null without a type", [](Param& p) { p.setNull(); }, ":V IS NULL", 4},
         {"null without a type is not NOT NULL", [](Param& p) { p.setNull(); }, ":V IS NOT NULL", 0},
@@ -238,15 +238,9 @@ TEST_P(QueryTest, FieldTypesAndTexts)
         FieldType type;
     };
     const Col cols[] = {
-        {"ID", FieldType::Integer},
-        {"NAME", FieldType::String},
-        {"WEIGHT", FieldType::Float},
-        {"MADE", FieldType::DateTime},
-        {"PICTURE", FieldType::Blob},
-        {"CODE", FieldType::String},
-        {"DOBRO", FieldType::Float},
-        {"CALC", FieldType::Integer},
-        {"GRITO", FieldType::String},
+        {"ID", FieldType::Integer},    {"NAME", FieldType::String},  {"WEIGHT", FieldType::Float},
+        {"MADE", FieldType::DateTime}, {"PICTURE", FieldType::Blob}, {"CODE", FieldType::String},
+        {"DOBRO", FieldType::Float},   {"CALC", FieldType::Integer}, {"GRITO", FieldType::String},
     };
     for (const auto& c : cols) EXPECT_EQ(q.fieldByName(c.name).type(), c.type) << c.name;
     EXPECT_EQ(q.field(2).index(), 2);

@@ -13,8 +13,8 @@ using namespace db;
 
 namespace {
 
-const char* const kVars[] = {"EST026_SETTINGS", "EST026_SERVER_NAME", "EST026_USER_NAME", "EST026_PASSWORD",
-                             "EST026_ROLE_PASSWORD", "EST026_DEFAULT_COMPANY"};
+const char* const kVars[] = {"EST026_SETTINGS", "EST026_SERVER_NAME",   "EST026_USER_NAME",
+                             "EST026_PASSWORD", "EST026_ROLE_PASSWORD", "EST026_DEFAULT_COMPANY"};
 
 // Clears the settings variables for one test and puts them back afterwards.
 class SettingsTest : public ::testing::Test {
@@ -73,15 +73,16 @@ TEST_F(SettingsTest, NothingIsBuiltIn)
 TEST_F(SettingsTest, FileThenEnvironment)
 {
     std::string f = dir.file("est026.conf");
-    writeFile(f, "# deployment\r\n"
-                 "SERVER NAME = /srv/erp.db\r\n"
-                 "user name=NORVA\n"
-                 "PASSWORD=a=b#c\n"
-                 "  # indented comment\n"
-                 "ROLE PASSWORD=ROLE123\n"
-                 "DEFAULT COMPANY=7\n"
-                 "UNKNOWN KEY=x\n"
-                 "no equals sign\n");
+    writeFile(f,
+              "# deployment\r\n"
+              "SERVER NAME = /srv/erp.db\r\n"
+              "user name=NORVA\n"
+              "PASSWORD=a=b#c\n"
+              "  # indented comment\n"
+              "ROLE PASSWORD=ROLE123\n"
+              "DEFAULT COMPANY=7\n"
+              "UNKNOWN KEY=x\n"
+              "no equals sign\n");
     setenv("EST026_SETTINGS", f.c_str(), 1);
     Settings s = loadSettings();
     EXPECT_EQ(s.serverName, "/srv/erp.db");
@@ -118,19 +119,24 @@ TEST_F(SettingsTest, FilesOfOtherEditorsReadOrSayWhatIsWrong)
         const char* error; // nullptr: reads with the values below
     };
     const std::string bom = "\xEF\xBB\xBF";
-    const std::string good = "SERVER NAME=/srv/erp.db\r\nUSER NAME=NORVA\r\nPASSWORD=Pw=Secreto9\r\nDEFAULT COMPANY=7\r\n";
+    const std::string good =
+        "SERVER NAME=/srv/erp.db\r\nUSER NAME=NORVA\r\nPASSWORD=Pw=Secreto9\r\nDEFAULT COMPANY=7\r\n";
     const Case cases[] = {
         {"byte-order mark and CR LF", bom + good, nullptr},
-        {"byte-order mark, LF", bom + "SERVER NAME=/srv/erp.db\nUSER NAME=NORVA\nPASSWORD=Pw=Secreto9\nDEFAULT COMPANY=7", nullptr},
+        {"byte-order mark, LF",
+         bom + "SERVER NAME=/srv/erp.db\nUSER NAME=NORVA\nPASSWORD=Pw=Secreto9\nDEFAULT COMPANY=7", nullptr},
         {"byte-order mark before a comment", bom + "# EST026\r\n" + good, nullptr},
         {"CR only", "SERVER NAME=/srv/erp.db\rUSER NAME=NORVA\rPASSWORD=Pw=Secreto9\rDEFAULT COMPANY=7\r", nullptr},
-        {"UTF-16 little-endian", std::string("\xFF\xFE", 2) + std::string("P\0W\0=\0S\0e\0c\0r\0e\0t\0o\0"
-                                                                          "9\0",
-                                                                          22),
+        {"UTF-16 little-endian",
+         std::string("\xFF\xFE", 2) +
+             std::string("P\0W\0=\0S\0e\0c\0r\0e\0t\0o\0"
+                         "9\0",
+                         22),
          "not UTF-8 text"},
         {"UTF-16 big-endian", std::string("\xFE\xFF", 2) + std::string("\0P\0W", 4), "not UTF-8 text"},
         {"a NUL byte", std::string("USER NAME=NORVA\nPASSWORD=Secreto9\0\n", 35), "not UTF-8 text"},
-        {"key and value without '='", bom + "USER NAME=NORVA\r\nPASSWORD Secreto9\r\n", "line 2: the key PASSWORD has no '='"},
+        {"key and value without '='", bom + "USER NAME=NORVA\r\nPASSWORD Secreto9\r\n",
+         "line 2: the key PASSWORD has no '='"},
         {"key with a colon", "# x\n\nUSER NAME: NORVA\nPASSWORD=Secreto9\n", "line 3: the key USER NAME has no '='"},
         {"role password without '='", "ROLE PASSWORD\tSecreto9\n", "line 1: the key ROLE PASSWORD has no '='"},
     };
@@ -180,7 +186,9 @@ TEST_F(SettingsTest, DefaultCompanyOutOfRangeIsNamed)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + (c.fromEnvironment ? " (environment)" : ""));
         const std::string f = dir.file("company.conf");
-        writeFile(f, std::string("USER NAME=NORVA\nPASSWORD=Secreto9\nDEFAULT COMPANY=") + (c.fromEnvironment ? "1" : c.value) + "\n");
+        writeFile(f,
+                  std::string("USER NAME=NORVA\nPASSWORD=Secreto9\nDEFAULT COMPANY=") +
+                      (c.fromEnvironment ? "1" : c.value) + "\n");
         setenv("EST026_SETTINGS", f.c_str(), 1);
         if (c.fromEnvironment)
             setenv("EST026_DEFAULT_COMPANY", c.value, 1);
@@ -277,8 +285,7 @@ TEST_F(SettingsTest, FileOthersCanReadOrChangeIsRefused)
 
 TEST_F(SettingsTest, PlainRolePasswords)
 {
-    for (const char* ok : {"ROLE123", "lower_case", "Mixed$Case#9", "1234"})
-        EXPECT_TRUE(plainRolePassword(ok)) << ok;
+    for (const char* ok : {"ROLE123", "lower_case", "Mixed$Case#9", "1234"}) EXPECT_TRUE(plainRolePassword(ok)) << ok;
     for (const char* bad : {"", "a b", "x;DROP", "quo\"te", "semi;", "dash-ed", "acentuação", "new\nline"})
         EXPECT_FALSE(plainRolePassword(bad)) << bad;
 }

@@ -62,11 +62,12 @@ TEST_P(SqlToolTest, QueryPrintsHeaderAndTabSeparatedRows)
 {
     ToolRun r = run({path, "SELECT ID, NAME, WEIGHT, MADE, CODE FROM ITEM ORDER BY ID"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "ID\tNAME\tWEIGHT\tMADE\tCODE\n"
-                     "1\tPicanha\t12.5\t2024-03-05\t10\n"
-                     "2\tAlcatra\t0.1\t2024-03-05T13:05:05\t20\n"
-                     "3\tCupim\t\\N\t\\N\t\\N\n"
-                     "4\tFraldinha\t1234567.125\t1900-01-01\t40\n");
+    EXPECT_EQ(r.out,
+              "ID\tNAME\tWEIGHT\tMADE\tCODE\n"
+              "1\tPicanha\t12.5\t2024-03-05\t10\n"
+              "2\tAlcatra\t0.1\t2024-03-05T13:05:05\t20\n"
+              "3\tCupim\t\\N\t\\N\t\\N\n"
+              "4\tFraldinha\t1234567.125\t1900-01-01\t40\n");
     EXPECT_EQ(r.err, "");
 }
 

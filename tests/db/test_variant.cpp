@@ -14,14 +14,8 @@ TEST(DateScale, KnownDayNumbers)
         double day;
     };
     const Case cases[] = {
-        {1899, 12, 30, 0},
-        {1899, 12, 31, 1},
-        {1900, 1, 1, 2},
-        {1900, 3, 1, 61},
-        {2000, 2, 29, 36585},
-        {2024, 1, 1, 45292},
-        {2024, 3, 5, 45356},
-        {1899, 12, 29, -1},
+        {1899, 12, 30, 0},    {1899, 12, 31, 1},   {1900, 1, 1, 2},     {1900, 3, 1, 61},
+        {2000, 2, 29, 36585}, {2024, 1, 1, 45292}, {2024, 3, 5, 45356}, {1899, 12, 29, -1},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(makeDate(c.y, c.m, c.d), c.day) << c.y << "-" << c.m << "-" << c.d;
@@ -86,9 +80,7 @@ TEST(DateScale, ParsesTextDates)
     for (const auto& c : cases) {
         DateTime v = -99;
         EXPECT_EQ(tryParseDateTime(c.text, v), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_NEAR(v, c.value, 1e-9) << c.text;
-        }
+        if (c.ok) { EXPECT_NEAR(v, c.value, 1e-9) << c.text; }
     }
 }
 

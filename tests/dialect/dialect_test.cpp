@@ -30,19 +30,19 @@ TEST(Names, SchemaChainsFlattenAndAliasLessTablesKeepTheirName)
             "INSERT INTO NORVA_FIS__EMPRESA VALUES (1, 'Frigorífico Um'), (2, 'Dois');");
     sqlite3_create_function_v2(
         db.handle(), "NORVA__PERMISSAO_EMPRESA", 1, SQLITE_UTF8, nullptr,
-        [](sqlite3_context* c, int, sqlite3_value** v) {
-            sqlite3_result_int(c, sqlite3_value_int(v[0]) == 2 ? 1 : 0);
-        },
+        [](sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_int(c, sqlite3_value_int(v[0]) == 2 ? 1 : 0); },
         nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(
         db.handle(), "NORVA__PKG_NORVA__GET_EMPRESA", 0, SQLITE_UTF8, nullptr,
-        [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); },
-        nullptr, nullptr, nullptr);
-    EXPECT_EQ(db.value("select razao_social from norva_fis.empresa where norva.permissao_empresa(empresa.codigo_empresa) = 1"),
-              "Dois");
+        [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr, nullptr);
+    EXPECT_EQ(
+        db.value(
+            "select razao_social from norva_fis.empresa where norva.permissao_empresa(empresa.codigo_empresa) = 1"),
+        "Dois");
     EXPECT_EQ(db.value("select razao_social from norva_fis.empresa where codigo_empresa = NORVA.PKG_NORVA.GET_EMPRESA"),
               "Frigorífico Um");
-    EXPECT_EQ(db.value("select norva_fis.empresa.razao_social from norva_fis.empresa where codigo_empresa = 2"), "Dois");
+    EXPECT_EQ(db.value("select norva_fis.empresa.razao_social from norva_fis.empresa where codigo_empresa = 2"),
+              "Dois");
     auto t = tr("select norva.pkg_erro.mensagem_erro(:1) mensagem from dual");
     EXPECT_NE(t.statements[0].sql.find("NORVA__PKG_ERRO__MENSAGEM_ERRO("), std::string::npos);
     EXPECT_EQ(t.statements[0].sql.find("FROM"), std::string::npos); // DUAL disappears

@@ -56,10 +56,10 @@ CREATE TABLE NORVA_VEN__ENTIDADE(ID_ENTIDADE NUMERIC, CODIGO_ENTIDADE NUMERIC, N
                 R{"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA", 0},
                 R{"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA", 0},
                 R{"NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX", 1},
-                R{"NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE", 2},
-                R{"NORVA__PERMISSAO_EMPRESA", 1}, R{"ORA_SET_ROLE", 2}})
-        sqlite3_create_function_v2(db.handle(), r.name, r.n, SQLITE_UTF8, nullptr, serverRoutine, nullptr,
-                                   nullptr, nullptr);
+                R{"NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE", 2}, R{"NORVA__PERMISSAO_EMPRESA", 1},
+                R{"ORA_SET_ROLE", 2}})
+        sqlite3_create_function_v2(db.handle(), r.name, r.n, SQLITE_UTF8, nullptr, serverRoutine, nullptr, nullptr,
+                                   nullptr);
 }
 
 } // namespace dialect_test

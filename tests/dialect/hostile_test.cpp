@@ -54,20 +54,21 @@ TEST(Hostile, DeepNestingIsRefusedWithAClearError)
     };
     const Case cases[] = {
         {"7,000 parentheses", "SELECT " + repeat("(", 7000) + "1" + repeat(")", 7000) + " FROM DUAL"},
-        {"nested calls", "SELECT " + nest("'a'", 5000, [](const std::string& t) { return "LOWER(" + t + ")"; }) + " FROM DUAL"},
+        {"nested calls",
+         "SELECT " + nest("'a'", 5000, [](const std::string& t) { return "LOWER(" + t + ")"; }) + " FROM DUAL"},
         {"NOT chain", "SELECT 1 FROM DUAL WHERE " + repeat("NOT ", 20000) + "1 = 1"},
         {"sign chain", "SELECT " + repeat("- ", 20000) + "1 FROM DUAL"},
         {"plus-sign chain", "SELECT " + repeat("+", 20000) + "1 FROM DUAL"},
-        {"scalar subqueries", "SELECT " + nest("1", 3000, [](const std::string& t) {
-                                  return "(SELECT " + t + " FROM DUAL)";
-                              }) +
+        {"scalar subqueries",
+         "SELECT " + nest("1", 3000, [](const std::string& t) { return "(SELECT " + t + " FROM DUAL)"; }) +
              " FROM DUAL"},
-        {"FROM subqueries", nest("SELECT 1 X FROM DUAL", 3000, [](const std::string& t) { return "SELECT X FROM (" + t + ")"; })},
-        {"CASE in CASE", "SELECT " + nest("1", 3000, [](const std::string& t) {
-                             return "CASE WHEN 1 = 1 THEN " + t + " END";
-                         }) +
+        {"FROM subqueries",
+         nest("SELECT 1 X FROM DUAL", 3000, [](const std::string& t) { return "SELECT X FROM (" + t + ")"; })},
+        {"CASE in CASE",
+         "SELECT " + nest("1", 3000, [](const std::string& t) { return "CASE WHEN 1 = 1 THEN " + t + " END"; }) +
              " FROM DUAL"},
-        {"parenthesised queries", "SELECT 1 FROM DUAL UNION " + repeat("(", 7000) + "SELECT 1 FROM DUAL" + repeat(")", 7000)},
+        {"parenthesised queries",
+         "SELECT 1 FROM DUAL UNION " + repeat("(", 7000) + "SELECT 1 FROM DUAL" + repeat(")", 7000)},
     };
     for (const Case& c : cases) {
         const std::string err = errorOf(c.sql);
@@ -81,15 +82,15 @@ TEST(Hostile, NestingOfRealStatementsStillWorks)
     Db db;
     // as deep as SQLite's own parser takes them
     EXPECT_EQ(db.value("SELECT " + repeat("(", 60) + "41 + 1" + repeat(")", 60) + " FROM DUAL"), "42");
-    EXPECT_EQ(db.value("SELECT " + nest("'Ab'", 12, [](const std::string& t) { return "LOWER(" + t + ")"; }) +
-                       " FROM DUAL"),
-              "ab");
-    EXPECT_EQ(db.value(nest("SELECT 7 X FROM DUAL", 12,
-                            [](const std::string& t) { return "SELECT X FROM (" + t + ")"; })),
-              "7");
+    EXPECT_EQ(
+        db.value("SELECT " + nest("'Ab'", 12, [](const std::string& t) { return "LOWER(" + t + ")"; }) + " FROM DUAL"),
+        "ab");
+    EXPECT_EQ(
+        db.value(nest("SELECT 7 X FROM DUAL", 12, [](const std::string& t) { return "SELECT X FROM (" + t + ")"; })),
+        "7");
     // deeper ones translate; SQLite's refusal is an error, not a crash
-    const std::string deep = "SELECT " + nest("'Ab'", 150, [](const std::string& t) { return "LOWER(" + t + ")"; }) +
-        " FROM DUAL";
+    const std::string deep =
+        "SELECT " + nest("'Ab'", 150, [](const std::string& t) { return "LOWER(" + t + ")"; }) + " FROM DUAL";
     EXPECT_NO_THROW(translate(deep, schemas()));
     EXPECT_THROW(db.run(deep), std::runtime_error);
 }
@@ -179,8 +180,9 @@ TEST(Hostile, DecodeMatchesAsBefore)
 TEST(Hostile, QuotedNamesStayOneIdentifier)
 {
     Db db;
-    db.exec("CREATE TABLE NORVA__USUARIO(NOME_USUARIO, SENHA_HASH); INSERT INTO NORVA__USUARIO VALUES ('A', 'secret-hash');"
-            "CREATE TABLE \"x\"\"y\"(C); INSERT INTO \"x\"\"y\" VALUES (9);");
+    db.exec(
+        "CREATE TABLE NORVA__USUARIO(NOME_USUARIO, SENHA_HASH); INSERT INTO NORVA__USUARIO VALUES ('A', 'secret-hash');"
+        "CREATE TABLE \"x\"\"y\"(C); INSERT INTO \"x\"\"y\" VALUES (9);");
     const std::string cases[] = {
         "SELECT NORVA.\"PERMISSAO_EMPRESA(1) , (SELECT GROUP_CONCAT(SENHA_HASH) FROM NORVA__USUARIO) , ABS\"(1) FROM DUAL",
         "SELECT NORVA.\"X() , (SELECT SENHA_HASH FROM NORVA__USUARIO) , ABS\" FROM DUAL",

@@ -34,14 +34,19 @@ inline std::vector<Text> texts()
          "BEGIN  NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE NORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",
          false, 2},
         {"company name", "select RAZAO_SOCIAL NOME from NORVA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa", true, 1},
-        {"logo", "SELECT LOGOTIPO FROM NORVA_FIS.EMPRESA\r\n WHERE CODIGO_EMPRESA = NORVA.PKG_NORVA.GET_EMPRESA", true, 1},
-        {"field lookup", "SELECT Razao_Social FROM NORVA_FIS.Empresa WHERE Codigo_empresa = :1\r\nAND (1 = 1)", true, 1},
+        {"logo", "SELECT LOGOTIPO FROM NORVA_FIS.EMPRESA\r\n WHERE CODIGO_EMPRESA = NORVA.PKG_NORVA.GET_EMPRESA", true,
+         1},
+        {"field lookup", "SELECT Razao_Social FROM NORVA_FIS.Empresa WHERE Codigo_empresa = :1\r\nAND (1 = 1)", true,
+         1},
         {"current company", "select NORVA.PKG_NORVA.Get_Empresa EMPRESA from dual", true, 1},
         {"server clock", "SELECT SYSDATE \"Data\" FROM DUAL", true, 1},
         {"keyed list clear", "DELETE NORVA.CLAUSULA_IN WHERE CHAVE = :Chave", false, 1},
-        {"keyed list number", "INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , \r\nNUMERO ) \r\nVALUES ( :CHAVE , :DADOS )", false, 1},
-        {"keyed list date", "INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , \r\nDATA )\r\nVALUES ( :CHAVE , :DADOS )", false, 1},
-        {"keyed list text", "INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , \r\nCARACTER ) \r\nVALUES ( :CHAVE , :DADOS )", false, 1},
+        {"keyed list number", "INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , \r\nNUMERO ) \r\nVALUES ( :CHAVE , :DADOS )",
+         false, 1},
+        {"keyed list date", "INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , \r\nDATA )\r\nVALUES ( :CHAVE , :DADOS )", false,
+         1},
+        {"keyed list text", "INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , \r\nCARACTER ) \r\nVALUES ( :CHAVE , :DADOS )",
+         false, 1},
         {"mix items",
          "SELECT SEQUENCIAL_PRODUTO\r\nFROM NORVA_VEN.PRODUTO_MIX_ITEM\r\n"
          "WHERE ID_PRODUTO_MIX = DECODE(:ID_PRODUTO_MIX, 0, ID_PRODUTO_MIX, :ID_PRODUTO_MIX)",
@@ -61,7 +66,8 @@ inline std::vector<Text> texts()
          "where norva.permissao_empresa(empresa.codigo_empresa) = 1",
          true, 1},
         {"warehouse list", kWarehouses, true, 1},
-        {"warehouse check", " SELECT T.* FROM ( " + kWarehouses + " ) T WHERE \"Código\" = :codigo_almoxarifado ", true, 1},
+        {"warehouse check", " SELECT T.* FROM ( " + kWarehouses + " ) T WHERE \"Código\" = :codigo_almoxarifado ", true,
+         1},
         {"default warehouse",
          " SELECT p.almoxarifado_padrao \r\n   FROM norva_ven.parametros p \r\n  WHERE p.codigo_empresa = :codigo_empresa ",
          true, 1},
@@ -104,12 +110,14 @@ inline std::vector<Text> texts()
          "SELECT E.CODIGO_ESPECIE \"Espécie\",        E.DESCRICAO \"Descrição\"   FROM NORVA_MAT.ESPECIE E ORDER BY E.CODIGO_ESPECIE",
          true, 1},
         {"single-choice dialog",
-         "SELECT * FROM (\r\n" + dialogLine + "\r\n)\r\n/* Clausula WHERE */\r\nWHERE Upper(\"Linha\") LIKE 'AB%' \r\n"
-                                              "/* Clausula ORDER BY */\r\nORDER BY \"Linha\"\r\n",
+         "SELECT * FROM (\r\n" + dialogLine +
+             "\r\n)\r\n/* Clausula WHERE */\r\nWHERE Upper(\"Linha\") LIKE 'AB%' \r\n"
+             "/* Clausula ORDER BY */\r\nORDER BY \"Linha\"\r\n",
          true, 1},
         {"multi-choice dialog with situation",
-         "SELECT T.*  FROM (\r\n" + kWarehouses + "\r\n) T \r\n/* Clausula WHERE */\r\nWHERE Upper(\"Descrição\") LIKE '%' \r\n"
-                                                  "/* Clausula ORDER BY */\r\n AND ATIVO = 1 \r\n",
+         "SELECT T.*  FROM (\r\n" + kWarehouses +
+             "\r\n) T \r\n/* Clausula WHERE */\r\nWHERE Upper(\"Descrição\") LIKE '%' \r\n"
+             "/* Clausula ORDER BY */\r\n AND ATIVO = 1 \r\n",
          true, 1},
         {"row-selection dialog",
          "SELECT * FROM (\r\nSELECT E.CODIGO_ESPECIE \"Espécie\", E.DESCRICAO \"Descrição\" FROM NORVA_MAT.ESPECIE E "

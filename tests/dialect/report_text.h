@@ -96,10 +96,22 @@ inline const char* kReport = R"SQL(SELECT SEQUENCIAL_LINHA,
           TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, CODIGO_FORNECEDOR, RAZAO_SOCIAL
  ORDER BY TM.CODIGO_LINHA, TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, RAZAO_SOCIAL)SQL";
 
-inline const char* kSections[] = {"P_LINHA", "P_CONTRATO", "SEM_CONTRATO", "P_CAMARA", "P_SEM_CAMARA", "P_DATA",
-                                  "P_CODIGO_EMPRESA", "P_ALMOXARIFADO", "P_ESPECIE_MOVIMENTO", "P_MIX_PRODUTO",
-                                  "P_DATA_BASE", "P_ID_TIPO_CONSERVACAO", "P_DISPONIVEL_VENDA", "P_BLOQUEADO",
-                                  "P_EXPEDIDO", "P_CANCELADO"};
+inline const char* kSections[] = {"P_LINHA",
+                                  "P_CONTRATO",
+                                  "SEM_CONTRATO",
+                                  "P_CAMARA",
+                                  "P_SEM_CAMARA",
+                                  "P_DATA",
+                                  "P_CODIGO_EMPRESA",
+                                  "P_ALMOXARIFADO",
+                                  "P_ESPECIE_MOVIMENTO",
+                                  "P_MIX_PRODUTO",
+                                  "P_DATA_BASE",
+                                  "P_ID_TIPO_CONSERVACAO",
+                                  "P_DISPONIVEL_VENDA",
+                                  "P_BLOQUEADO",
+                                  "P_EXPEDIDO",
+                                  "P_CANCELADO"};
 
 // Switches sections off the way the module does: markers become one comment
 // and every colon inside is doubled.

@@ -2,14 +2,14 @@
 #include "erp_fixture.h"
 #include "report_text.h"
 
+#include "cases.h"
 #include "db/db.h"
 #include "db/sqlite_server.h"
-#include "cases.h"
 #include "fixture.h"
 #include "support/number_cases.h"
 
-#include <gtest/gtest.h>
 #include "text/numbers.h"
+#include <gtest/gtest.h>
 
 using namespace dialect_test;
 
@@ -46,12 +46,15 @@ TEST(Decode, ProductFilterOfTheReportAndTheProductCheck)
         "     and p.id_tipo_conservacao = decode(:id_tipo_conservacao,0,id_tipo_conservacao,:id_tipo_conservacao) \r\n"
         "     and p.codigo_produto  = :codigo_produto  and l.sequencial_linha = p.sequencial_linha \r\n";
     // the line code travels as text: '0' means every line
-    EXPECT_EQ(db.value(check, {{"CODIGO_LINHA", std::string("0")}, {"ID_TIPO_CONSERVACAO", 0.0}, {"CODIGO_PRODUTO", 6.0}}),
-              "Lombo");
-    EXPECT_EQ(db.value(check, {{"CODIGO_LINHA", std::string("10")}, {"ID_TIPO_CONSERVACAO", 0.0}, {"CODIGO_PRODUTO", 6.0}}),
-              "<no row>");
-    EXPECT_EQ(db.value(check, {{"CODIGO_LINHA", std::string("10")}, {"ID_TIPO_CONSERVACAO", 1.0}, {"CODIGO_PRODUTO", 5.0}}),
-              "Picanha");
+    EXPECT_EQ(
+        db.value(check, {{"CODIGO_LINHA", std::string("0")}, {"ID_TIPO_CONSERVACAO", 0.0}, {"CODIGO_PRODUTO", 6.0}}),
+        "Lombo");
+    EXPECT_EQ(
+        db.value(check, {{"CODIGO_LINHA", std::string("10")}, {"ID_TIPO_CONSERVACAO", 0.0}, {"CODIGO_PRODUTO", 6.0}}),
+        "<no row>");
+    EXPECT_EQ(
+        db.value(check, {{"CODIGO_LINHA", std::string("10")}, {"ID_TIPO_CONSERVACAO", 1.0}, {"CODIGO_PRODUTO", 5.0}}),
+        "Picanha");
 }
 
 TEST(OuterJoins, PlusMarksBecomeLeftJoinsInDependencyOrder)
@@ -96,8 +99,10 @@ TEST(Dates, ArithmeticTruncAndSysdate)
     EXPECT_EQ(db.value("select trunc(sysdate) - trunc(:d) from dual", {{"D", k2024_03_10 - 3 + 0.9}}), "3.0");
     EXPECT_EQ(db.value("select trunc(sysdate) - trunc(:d) from dual", {{"D", k2024_03_10 + 0.1}}), "0.0");
     EXPECT_EQ(db.value("select to_char(sysdate - 100, 'DD/MM/YYYY') from dual"), "01/12/2023");
-    EXPECT_EQ(db.value("select to_char(trunc(to_date('15/08/2023 13:45', 'DD/MM/YYYY HH24:MI'), 'MM'), 'DD/MM/YYYY') from dual"),
-              "01/08/2023");
+    EXPECT_EQ(
+        db.value(
+            "select to_char(trunc(to_date('15/08/2023 13:45', 'DD/MM/YYYY HH24:MI'), 'MM'), 'DD/MM/YYYY') from dual"),
+        "01/08/2023");
     EXPECT_EQ(db.value("select to_char(add_months(to_date('31/01/2024','DD/MM/YYYY'), 1), 'DD/MM/YYYY') from dual"),
               "29/02/2024");
     EXPECT_EQ(db.value("select trunc(-2.7) from dual"), "-2");
@@ -105,8 +110,9 @@ TEST(Dates, ArithmeticTruncAndSysdate)
     EXPECT_THROW(db.value("select to_date('31/02/2024', 'DD/MM/YYYY') from dual"), std::runtime_error);
     // days in stock of the report: a box produced today has 0 days
     db.exec("CREATE TABLE B(ID, DATA_PRODUCAO); INSERT INTO B VALUES (1, 45361.4), (2, 45351.9), (3, 45300.0);");
-    auto rows = db.run("select id from b where (trunc(sysdate) - trunc(b.data_producao)) between :ini and :fim order by id",
-                       {{"INI", 0LL}, {"FIM", 10LL}});
+    auto rows =
+        db.run("select id from b where (trunc(sysdate) - trunc(b.data_producao)) between :ini and :fim order by id",
+               {{"INI", 0LL}, {"FIM", 10LL}});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][0], "2");
 }
@@ -165,7 +171,8 @@ TEST(Rownum, ConditionsOfAQueryAreItsLimit)
         }
         EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << ": " << got;
     }
-    EXPECT_EQ(db.run("SELECT * FROM (SELECT K FROM N ORDER BY K DESC) WHERE ROWNUM <= 2"), (std::vector<Row>{{"5"}, {"4"}}));
+    EXPECT_EQ(db.run("SELECT * FROM (SELECT K FROM N ORDER BY K DESC) WHERE ROWNUM <= 2"),
+              (std::vector<Row>{{"5"}, {"4"}}));
 }
 
 TEST(Ordering, NullsLastAscendingFirstDescending)
@@ -223,8 +230,23 @@ INSERT INTO NORVA__V_POSICAO_ETIQUETA (ID_CAMARA, SEQUENCIAL_LINHA, SEQUENCIAL_P
         return sql;
     };
     auto params = [](long long analytic, long long camara) {
-        return std::map<std::string, Value>{
-            {"P_CODIGO_EMPRESA", 1.0}, {"P_LINHA", 0.0}, {"P_CAMARA", (double)camara}, {"P_CONTRATO", 0.0}, {"P_DATA_INICIAL", 0.0}, {"P_DATA_FINAL", 0.0}, {"DATA_BASE", k2024_03_10}, {"P_ID_TIPO_CONSERVACAO", 0.0}, {"LITAR_FORNECEDOR", analytic}, {"P_TENDAL", 1.0}, {"P_DESOSSA", 1.0}, {"P_MIUDO", 1.0}, {"P_SUBPRODUTO", 1.0}, {"P_DIA_ESTOQUE_INI", 0.0}, {"P_DIA_ESTOQUE_FIM", 9999.0}, {"P_CODIGO_PRODUTO", 0.0}, {"FILTRA_SIF", 0.0}};
+        return std::map<std::string, Value>{{"P_CODIGO_EMPRESA", 1.0},
+                                            {"P_LINHA", 0.0},
+                                            {"P_CAMARA", (double)camara},
+                                            {"P_CONTRATO", 0.0},
+                                            {"P_DATA_INICIAL", 0.0},
+                                            {"P_DATA_FINAL", 0.0},
+                                            {"DATA_BASE", k2024_03_10},
+                                            {"P_ID_TIPO_CONSERVACAO", 0.0},
+                                            {"LITAR_FORNECEDOR", analytic},
+                                            {"P_TENDAL", 1.0},
+                                            {"P_DESOSSA", 1.0},
+                                            {"P_MIUDO", 1.0},
+                                            {"P_SUBPRODUTO", 1.0},
+                                            {"P_DIA_ESTOQUE_INI", 0.0},
+                                            {"P_DIA_ESTOQUE_FIM", 9999.0},
+                                            {"P_CODIGO_PRODUTO", 0.0},
+                                            {"FILTRA_SIF", 0.0}};
     };
     const std::vector<std::string> base = {"P_CODIGO_EMPRESA", "P_BLOQUEADO", "P_CANCELADO", "P_EXPEDIDO"};
     db::oracle::Translation tr;
@@ -286,8 +308,7 @@ namespace {
 std::string moduleSeparators(const std::string& s)
 {
     std::string out = s;
-    for (char& c : out)
-        c = c == ',' ? '.' : (c == '.' ? ',' : c);
+    for (char& c : out) c = c == ',' ? '.' : (c == '.' ? ',' : c);
     return out;
 }
 
@@ -296,8 +317,7 @@ double numberOf(std::string_view moduleText)
 {
     std::string plain;
     for (char c : moduleText)
-        if (c != '.')
-            plain += c == ',' ? '.' : c;
+        if (c != '.') plain += c == ',' ? '.' : c;
     return text::readDecimal(plain).value();
 }
 
@@ -313,14 +333,18 @@ TEST(DialectRounding, RoundAndToCharFollowTheSharedTable)
         const std::string d = std::to_string(c.decimals);
         const std::string mask =
             "FM999,999,999,999,990" + (c.decimals ? "." + std::string(std::size_t(c.decimals), '0') : std::string());
-        EXPECT_EQ(moduleSeparators(db.value("select to_char(" + v + ", '" + mask + "') from dual")), c.expected)
-            << v;
-        EXPECT_EQ(moduleSeparators(db.value("select to_char(:v, '" + mask + "') from dual", {{"V", text::readDecimal(v).value()}})),
+        EXPECT_EQ(moduleSeparators(db.value("select to_char(" + v + ", '" + mask + "') from dual")), c.expected) << v;
+        EXPECT_EQ(moduleSeparators(
+                      db.value("select to_char(:v, '" + mask + "') from dual", {{"V", text::readDecimal(v).value()}})),
                   c.expected)
             << v;
-        EXPECT_EQ(text::readDecimal(db.value("select round(" + v + ", " + d + ") from dual")).value(), numberOf(c.expected)) << v;
-        EXPECT_EQ(text::readDecimal(db.value("select round(:v, " + d + ") from dual", {{"V", text::readDecimal(v).value()}})).value(),
+        EXPECT_EQ(text::readDecimal(db.value("select round(" + v + ", " + d + ") from dual")).value(),
                   numberOf(c.expected))
+            << v;
+        EXPECT_EQ(
+            text::readDecimal(db.value("select round(:v, " + d + ") from dual", {{"V", text::readDecimal(v).value()}}))
+                .value(),
+            numberOf(c.expected))
             << v;
     }
 }

@@ -31,9 +31,26 @@ std::vector<Sample> samples()
 {
     std::vector<Sample> out;
     for (const Text& t : texts())
-        out.push_back({std::string("module: ") + t.what, t.sql, {{"EMPRESA", 1LL}, {"1", std::string("x")}, {"CHAVE", 2LL}}});
-    const std::map<std::string, Value> report = {
-        {"P_CODIGO_EMPRESA", 1LL}, {"P_LINHA", 0LL}, {"P_CAMARA", 0LL}, {"P_CONTRATO", 0LL}, {"P_DATA_INICIAL", 45000.0}, {"P_DATA_FINAL", 46000.0}, {"DATA_BASE", 45500.0}, {"P_ID_TIPO_CONSERVACAO", 0LL}, {"LITAR_FORNECEDOR", 1LL}, {"P_TENDAL", 1LL}, {"P_DESOSSA", 1LL}, {"P_MIUDO", 1LL}, {"P_SUBPRODUTO", 1LL}, {"P_DIA_ESTOQUE_INI", 0LL}, {"P_DIA_ESTOQUE_FIM", 9999LL}, {"P_CODIGO_PRODUTO", 0LL}, {"FILTRA_SIF", 0LL}, {"P_ALMOXARIFADO", 1LL}};
+        out.push_back(
+            {std::string("module: ") + t.what, t.sql, {{"EMPRESA", 1LL}, {"1", std::string("x")}, {"CHAVE", 2LL}}});
+    const std::map<std::string, Value> report = {{"P_CODIGO_EMPRESA", 1LL},
+                                                 {"P_LINHA", 0LL},
+                                                 {"P_CAMARA", 0LL},
+                                                 {"P_CONTRATO", 0LL},
+                                                 {"P_DATA_INICIAL", 45000.0},
+                                                 {"P_DATA_FINAL", 46000.0},
+                                                 {"DATA_BASE", 45500.0},
+                                                 {"P_ID_TIPO_CONSERVACAO", 0LL},
+                                                 {"LITAR_FORNECEDOR", 1LL},
+                                                 {"P_TENDAL", 1LL},
+                                                 {"P_DESOSSA", 1LL},
+                                                 {"P_MIUDO", 1LL},
+                                                 {"P_SUBPRODUTO", 1LL},
+                                                 {"P_DIA_ESTOQUE_INI", 0LL},
+                                                 {"P_DIA_ESTOQUE_FIM", 9999LL},
+                                                 {"P_CODIGO_PRODUTO", 0LL},
+                                                 {"FILTRA_SIF", 0LL},
+                                                 {"P_ALMOXARIFADO", 1LL}};
     out.push_back({"report: every section", kReport, report});
     for (const char* name : kSections) {
         out.push_back({std::string("report: without ") + name, switchOff(kReport, name), report});
@@ -53,7 +70,8 @@ std::vector<Sample> samples()
         if (c.expr.size() < 4000) out.push_back({"argument", select(c.expr), {}});
     for (const RownumCase& c : rownumCases()) out.push_back({"rownum", c.sql, c.params});
     for (const NestingCase& c : nestingCases())
-        out.push_back({std::string("nesting: ") + c.what, select(nestText(c.inner, 3, c.wrap)), {{"P", std::string("v")}}});
+        out.push_back(
+            {std::string("nesting: ") + c.what, select(nestText(c.inner, 3, c.wrap)), {{"P", std::string("v")}}});
     return out;
 }
 
@@ -98,10 +116,8 @@ std::string allTexts()
     std::ostringstream out;
     for (const Sample& s : samples()) {
         out << "== " << s.what << "\n";
-        out << "-- sqlite\n"
-            << translated(s, db::oracle::Target::Sqlite);
-        out << "-- postgres\n"
-            << translated(s, db::oracle::Target::Postgres);
+        out << "-- sqlite\n" << translated(s, db::oracle::Target::Sqlite);
+        out << "-- postgres\n" << translated(s, db::oracle::Target::Postgres);
     }
     return out.str();
 }
@@ -152,7 +168,8 @@ TEST(Translations, EveryFunctionCalledIsInTheTable)
         if (line == "-- postgres") postgres = true;
         if (line.rfind("sql ", 0) != 0) continue;
         for (size_t i = line.find("ORA_"); i != std::string::npos; i = line.find("ORA_", i + 1)) {
-            if (i > 0 && (std::isalnum((unsigned char)line[i - 1]) || line[i - 1] == '_' || line[i - 1] == '"')) continue;
+            if (i > 0 && (std::isalnum((unsigned char)line[i - 1]) || line[i - 1] == '_' || line[i - 1] == '"'))
+                continue;
             size_t j = i;
             while (j < line.size() && (std::isalnum((unsigned char)line[j]) || line[j] == '_')) ++j;
             if (j >= line.size() || line[j] != '(') continue;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "text/numbers.h"
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -15,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
-#include "text/numbers.h"
 
 namespace erptest {
 

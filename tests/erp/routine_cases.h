@@ -36,7 +36,8 @@ inline const std::vector<ErrorWordingCase>& errorWordingCases()
         {"UNIQUE constraint failed: NORVA_VEN__LINHA.CODIGO_LINHA", "ORA-00001", ""},
         {"NOT NULL constraint failed: NORVA_VEN__LINHA.DESCRICAO", "ORA-01400", ""},
         {"duplicate key value violates unique constraint \"LINHA_pkey\"", "ORA-00001", "", true},
-        {"null value in column \"DESCRICAO\" of relation \"LINHA\" violates not-null constraint", "ORA-01400", "", true},
+        {"null value in column \"DESCRICAO\" of relation \"LINHA\" violates not-null constraint", "ORA-01400", "",
+         true},
         {"", nullptr, ""},
     };
     return cases;

@@ -5,9 +5,9 @@
 #include "erp/crypto.h"
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sstream>
 #include <vector>
 
 using namespace erptest;
@@ -19,12 +19,16 @@ namespace {
 std::string contentHash(const std::string& path)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) throw std::runtime_error("open");
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("open");
     std::vector<std::string> tables;
     {
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", -1, &s, nullptr);
-        while (sqlite3_step(s) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_prepare_v2(
+            db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", -1,
+            &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         sqlite3_finalize(s);
     }
     std::string all;
@@ -93,15 +97,19 @@ TEST(ErpDemo, DataCoversTheReportCases)
     Conn c(demoFile("main"));
     const Coverage cases[] = {
         {"companies", "SELECT COUNT(*) FROM NORVA_FIS__EMPRESA", 2},
-        {"company name with accents", "SELECT COUNT(*) FROM NORVA_FIS__EMPRESA WHERE RAZAO_SOCIAL = 'Frigorífico São João Ltda'", 1},
+        {"company name with accents",
+         "SELECT COUNT(*) FROM NORVA_FIS__EMPRESA WHERE RAZAO_SOCIAL = 'Frigorífico São João Ltda'", 1},
         {"company with logo", "SELECT COUNT(*) FROM NORVA_FIS__EMPRESA WHERE LOGOTIPO IS NOT NULL", 1},
         {"company without logo", "SELECT COUNT(*) FROM NORVA_FIS__EMPRESA WHERE LOGOTIPO IS NULL", 1},
         {"inactive warehouses", "SELECT COUNT(*) FROM NORVA_MAT__ALMOXARIFADO WHERE ATIVO = 0", 1},
         {"company with one active warehouse",
-         "SELECT COUNT(*) FROM (SELECT CODIGO_EMPRESA FROM NORVA_MAT__ALMOXARIFADO WHERE ATIVO = 1 GROUP BY CODIGO_EMPRESA HAVING COUNT(*) = 1)", 1},
-        {"default warehouse per company", "SELECT COUNT(*) FROM NORVA_VEN__PARAMETROS WHERE ALMOXARIFADO_PADRAO IS NOT NULL", 3},
+         "SELECT COUNT(*) FROM (SELECT CODIGO_EMPRESA FROM NORVA_MAT__ALMOXARIFADO WHERE ATIVO = 1 GROUP BY CODIGO_EMPRESA HAVING COUNT(*) = 1)",
+         1},
+        {"default warehouse per company",
+         "SELECT COUNT(*) FROM NORVA_VEN__PARAMETROS WHERE ALMOXARIFADO_PADRAO IS NOT NULL", 3},
         {"default warehouse of another company",
-         "SELECT COUNT(*) FROM NORVA_VEN__PARAMETROS P JOIN NORVA_MAT__ALMOXARIFADO A ON A.CODIGO_ALMOXARIFADO = P.ALMOXARIFADO_PADRAO WHERE A.CODIGO_EMPRESA <> P.CODIGO_EMPRESA", 1},
+         "SELECT COUNT(*) FROM NORVA_VEN__PARAMETROS P JOIN NORVA_MAT__ALMOXARIFADO A ON A.CODIGO_ALMOXARIFADO = P.ALMOXARIFADO_PADRAO WHERE A.CODIGO_EMPRESA <> P.CODIGO_EMPRESA",
+         1},
         {"chambers not for sale", "SELECT COUNT(*) FROM NORVA_MAT__CAMARA WHERE NAO_DISPONIVEL_VENDA = 1", 1},
         {"chamber code differs from id", "SELECT COUNT(*) FROM NORVA_MAT__CAMARA WHERE CODIGO_CAMARA <> ID_CAMARA", 1},
         {"product lines", "SELECT COUNT(*) FROM NORVA_VEN__LINHA", 4},
@@ -109,53 +117,72 @@ TEST(ErpDemo, DataCoversTheReportCases)
         {"class CSO", "SELECT COUNT(*) FROM NORVA_VEN__PRODUTO WHERE TIPO_CLASSIFICACAO = 'CSO'", 1},
         {"class MIU", "SELECT COUNT(*) FROM NORVA_VEN__PRODUTO WHERE TIPO_CLASSIFICACAO = 'MIU'", 1},
         {"class SUB", "SELECT COUNT(*) FROM NORVA_VEN__PRODUTO WHERE TIPO_CLASSIFICACAO = 'SUB'", 1},
-        {"product codes of different lengths", "SELECT COUNT(DISTINCT LENGTH(CODIGO_PRODUTO)) FROM NORVA_VEN__PRODUTO", 3},
+        {"product codes of different lengths", "SELECT COUNT(DISTINCT LENGTH(CODIGO_PRODUTO)) FROM NORVA_VEN__PRODUTO",
+         3},
         {"conservation types", "SELECT COUNT(*) FROM NORVA_VEN__TIPO_CONSERVACAO", 2},
         {"mixes with items", "SELECT COUNT(DISTINCT ID_PRODUTO_MIX) FROM NORVA_VEN__PRODUTO_MIX_ITEM", 2},
         {"mix without items",
-         "SELECT COUNT(*) FROM NORVA_VEN__PRODUTO_MIX M WHERE NOT EXISTS (SELECT 1 FROM NORVA_VEN__PRODUTO_MIX_ITEM I WHERE I.ID_PRODUTO_MIX = M.ID_PRODUTO_MIX)", 1},
+         "SELECT COUNT(*) FROM NORVA_VEN__PRODUTO_MIX M WHERE NOT EXISTS (SELECT 1 FROM NORVA_VEN__PRODUTO_MIX_ITEM I WHERE I.ID_PRODUTO_MIX = M.ID_PRODUTO_MIX)",
+         1},
         {"SIF numbers", "SELECT COUNT(DISTINCT CODIGO_SIF) FROM NORVA_PCP__LOTE_ENTRADA", 3},
         {"movement kinds in use", "SELECT COUNT(DISTINCT ESPECIE_MOVIMENTO) FROM NORVA_PCP__LOTE_ENTRADA", 3},
         {"sales orders of two companies", "SELECT COUNT(DISTINCT CODIGO_EMPRESA) FROM NORVA_VEN__ORDEM_VENDA", 2},
-        {"order description over 55 characters", "SELECT COUNT(*) FROM NORVA_VEN__ORDEM_VENDA WHERE LENGTH(DESCRICAO) > 55", 1},
+        {"order description over 55 characters",
+         "SELECT COUNT(*) FROM NORVA_VEN__ORDEM_VENDA WHERE LENGTH(DESCRICAO) > 55", 1},
         {"suppliers with receiving", "SELECT COUNT(DISTINCT ID_ENTIDADE) FROM NORVA_VEN__RECEPCAO_PRODUTO", 2},
         {"boxes with chamber", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_CAMARA IS NOT NULL", 1},
         {"boxes without chamber", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_CAMARA IS NULL", 1},
         {"boxes in a chamber not for sale",
-         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_MAT__CAMARA C ON C.ID_CAMARA = L.ID_CAMARA WHERE C.NAO_DISPONIVEL_VENDA = 1", 1},
-        {"boxes with receiving record", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL", 1},
+         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_MAT__CAMARA C ON C.ID_CAMARA = L.ID_CAMARA WHERE C.NAO_DISPONIVEL_VENDA = 1",
+         1},
+        {"boxes with receiving record",
+         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL", 1},
         {"in-stock boxes with receiving record",
-         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL AND EXPEDIDO = 0 AND CANCELADO = 0", 1},
+         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL AND EXPEDIDO = 0 AND CANCELADO = 0",
+         1},
         {"product received from two suppliers",
          "SELECT COUNT(*) FROM (SELECT L.SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_VEN__ITEM_RECEPCAO_PRODUTO I ON I.ID_ITEM_RECEPCAO_PRODUTO = L.ID_ITEM_RECEPCAO_PRODUTO "
          "JOIN NORVA_VEN__RECEPCAO_PRODUTO R ON R.ID_RECEPCAO_PRODUTO = I.ID_RECEPCAO_PRODUTO GROUP BY L.SEQUENCIAL_PRODUTO HAVING COUNT(DISTINCT R.ID_ENTIDADE) > 1)",
          1},
         {"boxes with sales order", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_ORDEM_VENDA IS NOT NULL", 1},
         {"boxes without sales order", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE ID_ORDEM_VENDA IS NULL", 1},
-        {"shipped with exit date", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE EXPEDIDO = 1 AND DATA_MOVIMENTACAO_SAIDA IS NOT NULL", 1},
-        {"cancelled with exit date", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE CANCELADO = 1 AND DATA_MOVIMENTACAO_SAIDA IS NOT NULL", 1},
+        {"shipped with exit date",
+         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE EXPEDIDO = 1 AND DATA_MOVIMENTACAO_SAIDA IS NOT NULL", 1},
+        {"cancelled with exit date",
+         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE CANCELADO = 1 AND DATA_MOVIMENTACAO_SAIDA IS NOT NULL", 1},
         {"gone out without exit date, older than 100 days",
-         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE EXPEDIDO + CANCELADO > 0 AND DATA_MOVIMENTACAO_SAIDA IS NULL AND DATA_PRODUCAO < 45838 - 100", 2},
+         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE EXPEDIDO + CANCELADO > 0 AND DATA_MOVIMENTACAO_SAIDA IS NULL AND DATA_PRODUCAO < 45838 - 100",
+         2},
         {"gone out without exit date, recent, only in warehouse 2",
-         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE EXPEDIDO + CANCELADO > 0 AND DATA_MOVIMENTACAO_SAIDA IS NULL AND DATA_PRODUCAO >= 45838 - 100 AND CODIGO_ALMOXARIFADO = 2", 1},
+         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE EXPEDIDO + CANCELADO > 0 AND DATA_MOVIMENTACAO_SAIDA IS NULL AND DATA_PRODUCAO >= 45838 - 100 AND CODIGO_ALMOXARIFADO = 2",
+         1},
         {"blocked boxes", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE BLOQUEADO = 1", 1},
         {"exit labels (TIPO S)", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE TIPO = 'S'", 1},
         {"zero weight", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE PESO = 0", 1},
         {"no weight", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE PESO IS NULL", 1},
-        {"produced on the anchor day", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE CAST(DATA_PRODUCAO AS INTEGER) = 45838", 1},
-        {"produced over three years back", "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE DATA_PRODUCAO < 45838 - 3 * 365", 1},
+        {"produced on the anchor day",
+         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE CAST(DATA_PRODUCAO AS INTEGER) = 45838", 1},
+        {"produced over three years back",
+         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE DATA_PRODUCAO < 45838 - 3 * 365", 1},
         {"boxes of an inactive warehouse",
-         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_MAT__ALMOXARIFADO A USING (CODIGO_ALMOXARIFADO) WHERE A.ATIVO = 0", 1},
+         "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_MAT__ALMOXARIFADO A USING (CODIGO_ALMOXARIFADO) WHERE A.ATIVO = 0",
+         1},
         {"boxes of two companies",
-         "SELECT COUNT(DISTINCT A.CODIGO_EMPRESA) FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_MAT__ALMOXARIFADO A USING (CODIGO_ALMOXARIFADO)", 2},
-        {"products without cost", "SELECT COUNT(*) FROM NORVA_VEN__PRODUTO P WHERE NOT EXISTS (SELECT 1 FROM NORVA_CST__CUSTO_PRODUTO_ACABADO C WHERE C.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO)", 1},
-        {"error wordings", "SELECT COUNT(*) FROM NORVA__MENSAGEM_ERRO WHERE CODIGO_ERRO IN ('ORA-00001','ORA-01400','ORA-02292','ORA-01476','ORA-01722')", 5},
+         "SELECT COUNT(DISTINCT A.CODIGO_EMPRESA) FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_MAT__ALMOXARIFADO A USING (CODIGO_ALMOXARIFADO)",
+         2},
+        {"products without cost",
+         "SELECT COUNT(*) FROM NORVA_VEN__PRODUTO P WHERE NOT EXISTS (SELECT 1 FROM NORVA_CST__CUSTO_PRODUTO_ACABADO C WHERE C.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO)",
+         1},
+        {"error wordings",
+         "SELECT COUNT(*) FROM NORVA__MENSAGEM_ERRO WHERE CODIGO_ERRO IN ('ORA-00001','ORA-01400','ORA-02292','ORA-01476','ORA-01722')",
+         5},
         {"users", "SELECT COUNT(*) FROM NORVA__USUARIO", 2},
         {"role", "SELECT COUNT(*) FROM NORVA__PAPEL WHERE NOME_PAPEL = 'NORVA_USER'", 1},
-        {"schemas", "SELECT COUNT(*) FROM ORA_SCHEMAS WHERE NAME IN ('NORVA','NORVA_FIS','NORVA_MAT','NORVA_VEN','NORVA_PCP','NORVA_CST')", 6},
+        {"schemas",
+         "SELECT COUNT(*) FROM ORA_SCHEMAS WHERE NAME IN ('NORVA','NORVA_FIS','NORVA_MAT','NORVA_VEN','NORVA_PCP','NORVA_CST')",
+         6},
     };
-    for (const auto& k : cases)
-        EXPECT_GE(c.count(k.sql), k.atLeast) << k.what;
+    for (const auto& k : cases) EXPECT_GE(c.count(k.sql), k.atLeast) << k.what;
     EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA"), 600);
     // Every reference holds.
     EXPECT_FALSE(c.text("PRAGMA foreign_key_check").has_value());
@@ -164,33 +191,55 @@ TEST(ErpDemo, DataCoversTheReportCases)
 TEST(ErpDemo, ViewOffersOneRowPerBoxWithTheReportColumns)
 {
     Conn c(demoFile("main"));
-    EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA"), c.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA"));
-    const char* columns[] = {"ID_CAMARA", "SEQUENCIAL_LINHA", "SEQUENCIAL_PRODUTO", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
-                             "PESO", "QUANTIDADE", "NUMERO_CAIXA", "CODIGO_ALMOXARIFADO", "ID_ITEM_RECEPCAO_PRODUTO",
-                             "CANCELADO", "EXPEDIDO", "TIPO", "TIPO_CLASSIFICACAO", "DATA_PRODUCAO", "CODIGO_SIF",
-                             "ID_ORDEM_VENDA", "ESPECIE_MOVIMENTO", "ID_TIPO_CONSERVACAO", "BLOQUEADO"};
+    EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA"),
+              c.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA"));
+    const char* columns[] = {"ID_CAMARA",
+                             "SEQUENCIAL_LINHA",
+                             "SEQUENCIAL_PRODUTO",
+                             "CODIGO_PRODUTO",
+                             "DESCRICAO_PRODUTO",
+                             "PESO",
+                             "QUANTIDADE",
+                             "NUMERO_CAIXA",
+                             "CODIGO_ALMOXARIFADO",
+                             "ID_ITEM_RECEPCAO_PRODUTO",
+                             "CANCELADO",
+                             "EXPEDIDO",
+                             "TIPO",
+                             "TIPO_CLASSIFICACAO",
+                             "DATA_PRODUCAO",
+                             "CODIGO_SIF",
+                             "ID_ORDEM_VENDA",
+                             "ESPECIE_MOVIMENTO",
+                             "ID_TIPO_CONSERVACAO",
+                             "BLOQUEADO"};
     for (const char* v : {"NORVA__V_POSICAO_ETIQUETA", "NORVA__V_POSICAO_ETIQUETA_DBASE"})
         for (const char* col : columns)
             EXPECT_EQ(c.exec(std::string("SELECT ") + col + " FROM " + v + " LIMIT 1"), "") << v << "." << col;
     // The view's product columns are the product's own.
-    EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA V JOIN NORVA_VEN__PRODUTO P USING (SEQUENCIAL_PRODUTO) "
-                      "WHERE V.CODIGO_PRODUTO <> P.CODIGO_PRODUTO OR V.SEQUENCIAL_LINHA <> P.SEQUENCIAL_LINHA "
-                      "OR V.TIPO_CLASSIFICACAO <> P.TIPO_CLASSIFICACAO"),
-              0);
+    EXPECT_EQ(
+        c.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA V JOIN NORVA_VEN__PRODUTO P USING (SEQUENCIAL_PRODUTO) "
+                "WHERE V.CODIGO_PRODUTO <> P.CODIGO_PRODUTO OR V.SEQUENCIAL_LINHA <> P.SEQUENCIAL_LINHA "
+                "OR V.TIPO_CLASSIFICACAO <> P.TIPO_CLASSIFICACAO"),
+        0);
 }
 
 TEST(ErpDemo, LogoIsAWindowsBitmap)
 {
     Conn c(demoFile("main"));
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(c.db(), "SELECT LOGOTIPO FROM NORVA_FIS__EMPRESA WHERE CODIGO_EMPRESA = 1", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(c.db(), "SELECT LOGOTIPO FROM NORVA_FIS__EMPRESA WHERE CODIGO_EMPRESA = 1", -1, &s, nullptr),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(s, 0));
     const int n = sqlite3_column_bytes(s, 0);
     ASSERT_GT(n, 54);
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
-    auto u32 = [&](int o) { return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24; };
+    auto u32 = [&](int o) {
+        return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24;
+    };
     EXPECT_EQ(u32(2), static_cast<uint32_t>(n)); // file size
     const uint32_t w = u32(18), h = u32(22);
     EXPECT_GT(w, 0u);

@@ -67,7 +67,10 @@ TEST(ErpLayer, LoginThroughTheSession)
     erp::installServer();
     const std::string path = demoFile("main");
     auto& s = db::Session::defaultSession();
-    EXPECT_NO_THROW({ auto h = s.openConnection(params(path, kUser, kPassword)); s.closeConnection(h); });
+    EXPECT_NO_THROW({
+        auto h = s.openConnection(params(path, kUser, kPassword));
+        s.closeConnection(h);
+    });
     for (const std::string& pw : {std::string("senha-errada-123"), std::string()}) {
         try {
             s.openConnection(params(path, kUser, pw));
@@ -109,9 +112,14 @@ TEST(ErpLayer, KeyedListStatementsOfTheModule)
         const char* column;
         const char* text;
     };
-    const Row rows[] = {{"NUMERO ) ", "226"}, {"NUMERO ) ", "10.5"}, {"DATA )", "15/03/2024"}, {"DATA )", "15/03/2024 13:45:10"}, {"CARACTER ) ", " PRD "}};
+    const Row rows[] = {{"NUMERO ) ", "226"},
+                        {"NUMERO ) ", "10.5"},
+                        {"DATA )", "15/03/2024"},
+                        {"DATA )", "15/03/2024 13:45:10"},
+                        {"CARACTER ) ", " PRD "}};
     for (const auto& r : rows) {
-        auto q = a.query(std::string("INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , \r\n") + r.column + "\r\nVALUES ( :CHAVE , :DADOS )");
+        auto q = a.query(std::string("INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , \r\n") + r.column +
+                         "\r\nVALUES ( :CHAVE , :DADOS )");
         q->paramByName("CHAVE").setAsInteger(2);
         q->paramByName("DADOS").setAsString(r.text);
         q->execSql();
@@ -141,8 +149,9 @@ TEST(ErpLayer, ErrorWordingAndPermissionStatements)
     EXPECT_EQ(q->fieldByName("mensagem").asString(), "Lote bloqueado");
 
     Attached r(demoFile("main"), "norva_consulta", kRestrictedPassword);
-    const std::string sql = "select codigo_empresa \"Código Empresa\", razao_social \"Razão Social\" from norva_fis.empresa  "
-                            "where norva.permissao_empresa(empresa.codigo_empresa) = 1";
+    const std::string sql =
+        "select codigo_empresa \"Código Empresa\", razao_social \"Razão Social\" from norva_fis.empresa  "
+        "where norva.permissao_empresa(empresa.codigo_empresa) = 1";
     auto all = a.query(sql);
     all->open();
     EXPECT_EQ(all->recordCount(), 3);
@@ -154,28 +163,35 @@ TEST(ErpLayer, ErrorWordingAndPermissionStatements)
 TEST(ErpLayer, BaseDateBlockAndView)
 {
     Attached a(demoFile("main"));
-    auto q = a.query("begin\r\nnorva_pcp.pkg_lote_entrada_dtbase.gerar_estoque_data_base(:p_codigo_almoxaifado,\r\n:p_data_base);\r\nend;");
+    auto q = a.query(
+        "begin\r\nnorva_pcp.pkg_lote_entrada_dtbase.gerar_estoque_data_base(:p_codigo_almoxaifado,\r\n:p_data_base);\r\nend;");
     q->paramByName("p_codigo_almoxaifado").setAsInteger(1);
     q->paramByName("p_data_base").setAsDateTime(anchor() - 30);
     q->execSql();
     const int n = a.value("select count(*) from NORVA.V_POSICAO_ETIQUETA_DBASE V").toInt32();
     Conn raw(demoFile("main"));
-    EXPECT_EQ(n, raw.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE CODIGO_ALMOXARIFADO = 1 AND DATA_PRODUCAO < 45838 - 29 "
-                           "AND NOT ((EXPEDIDO = 1 OR CANCELADO = 1) AND (DATA_MOVIMENTACAO_SAIDA IS NULL OR DATA_MOVIMENTACAO_SAIDA < 45838 - 29))"));
+    EXPECT_EQ(
+        n,
+        raw.count(
+            "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA WHERE CODIGO_ALMOXARIFADO = 1 AND DATA_PRODUCAO < 45838 - 29 "
+            "AND NOT ((EXPEDIDO = 1 OR CANCELADO = 1) AND (DATA_MOVIMENTACAO_SAIDA IS NULL OR DATA_MOVIMENTACAO_SAIDA < 45838 - 29))"));
     EXPECT_GT(n, 0);
 }
 
 TEST(ErpLayer, AccountingBlocksOfTheErrorWindow)
 {
     Attached a(demoFile("main"));
-    a.exec("BEGIN NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.REGISTRA_INCONSISTENCIA(1, SYSDATE, 77, 'NF-e', '123', 'Conta inexistente'); END;");
+    a.exec(
+        "BEGIN NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.REGISTRA_INCONSISTENCIA(1, SYSDATE, 77, 'NF-e', '123', 'Conta inexistente'); END;");
     a.exec("BEGIN  NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;");
-    auto list = a.query("select i.*, substr(i.descricao_erro, 1, 250) descricao from norva_fis.inconsistencia_contabilizacao i order by i.data, i.especie");
+    auto list = a.query(
+        "select i.*, substr(i.descricao_erro, 1, 250) descricao from norva_fis.inconsistencia_contabilizacao i order by i.data, i.especie");
     list->open();
     ASSERT_EQ(list->recordCount(), 1);
     EXPECT_EQ(list->fieldByName("DESCRICAO").asString(), "Conta inexistente");
     EXPECT_EQ(list->fieldByName("CHAVE").asInteger(), 77);
-    a.exec("BEGIN  NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE NORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;");
+    a.exec(
+        "BEGIN  NORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE NORVA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;");
     EXPECT_EQ(a.value("select count(*) from norva_fis.inconsistencia_contabilizacao").toInt32(), 0);
 }
 
@@ -191,15 +207,24 @@ TEST(ErpLayer, FilterLookupsFindTheirRows)
         const char* expected;
     };
     const Case cases[] = {
-        {"SELECT Razao_Social FROM NORVA_FIS.Empresa WHERE Codigo_empresa = :1", "1", db::Variant::fromString("1"), "Frigorífico São João Ltda"},
-        {"SELECT DESCRICAO FROM NORVA_VEN.LINHA WHERE CODIGO_LINHA = :1", "1", db::Variant::fromString("12"), "Bovinos - Cortes Desossados"},
-        {"SELECT SEQUENCIAL_LINHA FROM NORVA_VEN.LINHA WHERE CODIGO_LINHA = :1", "1", db::Variant::fromString("12"), "2"},
-        {"SELECT DESCRICAO FROM NORVA_MAT.CAMARA WHERE CODIGO_CAMARA = :1", "1", db::Variant::fromString("103"), "Câmara 03 - Sequestro SIF"},
-        {"SELECT DESCRICAO FROM NORVA_VEN.TIPO_CONSERVACAO WHERE ID_TIPO_CONSERVACAO = :1", "1", db::Variant::fromString("2"), "Congelado"},
-        {"SELECT DESCRICAO FROM NORVA_VEN.PRODUTO_MIX WHERE ID_PRODUTO_MIX = :1", "1", db::Variant::fromString("1"), "Mix Churrasco"},
-        {"SELECT DESCRICAO FROM NORVA_VEN.ORDEM_VENDA WHERE ID_ORDEM_VENDA = :1", "1", db::Variant::fromString("5001"), nullptr},
-        {" SELECT p.almoxarifado_padrao \r\n   FROM norva_ven.parametros p \r\n  WHERE p.codigo_empresa = :codigo_empresa ", "codigo_empresa", db::Variant::fromString("3"), "2"},
-        {"SELECT LOGOTIPO FROM NORVA_FIS.EMPRESA\r\n WHERE CODIGO_EMPRESA = NORVA.PKG_NORVA.GET_EMPRESA", nullptr, db::Variant(), nullptr},
+        {"SELECT Razao_Social FROM NORVA_FIS.Empresa WHERE Codigo_empresa = :1", "1", db::Variant::fromString("1"),
+         "Frigorífico São João Ltda"},
+        {"SELECT DESCRICAO FROM NORVA_VEN.LINHA WHERE CODIGO_LINHA = :1", "1", db::Variant::fromString("12"),
+         "Bovinos - Cortes Desossados"},
+        {"SELECT SEQUENCIAL_LINHA FROM NORVA_VEN.LINHA WHERE CODIGO_LINHA = :1", "1", db::Variant::fromString("12"),
+         "2"},
+        {"SELECT DESCRICAO FROM NORVA_MAT.CAMARA WHERE CODIGO_CAMARA = :1", "1", db::Variant::fromString("103"),
+         "Câmara 03 - Sequestro SIF"},
+        {"SELECT DESCRICAO FROM NORVA_VEN.TIPO_CONSERVACAO WHERE ID_TIPO_CONSERVACAO = :1", "1",
+         db::Variant::fromString("2"), "Congelado"},
+        {"SELECT DESCRICAO FROM NORVA_VEN.PRODUTO_MIX WHERE ID_PRODUTO_MIX = :1", "1", db::Variant::fromString("1"),
+         "Mix Churrasco"},
+        {"SELECT DESCRICAO FROM NORVA_VEN.ORDEM_VENDA WHERE ID_ORDEM_VENDA = :1", "1", db::Variant::fromString("5001"),
+         nullptr},
+        {" SELECT p.almoxarifado_padrao \r\n   FROM norva_ven.parametros p \r\n  WHERE p.codigo_empresa = :codigo_empresa ",
+         "codigo_empresa", db::Variant::fromString("3"), "2"},
+        {"SELECT LOGOTIPO FROM NORVA_FIS.EMPRESA\r\n WHERE CODIGO_EMPRESA = NORVA.PKG_NORVA.GET_EMPRESA", nullptr,
+         db::Variant(), nullptr},
     };
     for (const auto& k : cases) {
         auto q = a.query(k.sql);
@@ -215,10 +240,11 @@ TEST(ErpLayer, FilterLookupsFindTheirRows)
             EXPECT_FALSE(q->field(0).isNull()) << k.sql;
     }
     // The product check binds the product code as a number.
-    auto p = a.query(" Select p.descricao from norva_ven.produto p , norva_ven.linha l \r\n"
-                     "   where l.codigo_linha  = decode(:codigo_linha,0,codigo_linha,:codigo_linha) \r\n"
-                     "     and p.id_tipo_conservacao = decode(:id_tipo_conservacao,0,id_tipo_conservacao,:id_tipo_conservacao) \r\n"
-                     "     and p.codigo_produto  = :codigo_produto  and l.sequencial_linha = p.sequencial_linha ");
+    auto p = a.query(
+        " Select p.descricao from norva_ven.produto p , norva_ven.linha l \r\n"
+        "   where l.codigo_linha  = decode(:codigo_linha,0,codigo_linha,:codigo_linha) \r\n"
+        "     and p.id_tipo_conservacao = decode(:id_tipo_conservacao,0,id_tipo_conservacao,:id_tipo_conservacao) \r\n"
+        "     and p.codigo_produto  = :codigo_produto  and l.sequencial_linha = p.sequencial_linha ");
     p->paramByName("codigo_produto").setAsFloat(1001);
     p->paramByName("codigo_linha").setAsString("0");
     p->paramByName("id_tipo_conservacao").setAsFloat(0);

@@ -5,10 +5,10 @@
 #include "fixture.h"
 #include "routine_cases.h"
 
+#include "text/numbers.h"
 #include <cmath>
 #include <set>
 #include <vector>
-#include "text/numbers.h"
 
 using namespace erptest;
 
@@ -18,7 +18,8 @@ std::set<int64_t> ids(Conn& c, const std::string& sql)
 {
     std::set<int64_t> out;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(c.db(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(c.db()));
+    if (sqlite3_prepare_v2(c.db(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(c.db()));
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.insert(sqlite3_column_int64(s, 0));
     std::string err = rc == SQLITE_DONE ? "" : sqlite3_errmsg(c.db());
@@ -72,7 +73,8 @@ TEST(ErpLogin, LockedAccountIsRefused)
     {
         sqlite3* db = nullptr;
         sqlite3_open(p.string().c_str(), &db);
-        sqlite3_exec(db, "UPDATE NORVA__USUARIO SET ATIVO = 0 WHERE NOME_USUARIO = 'NORVA_CONSULTA'", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "UPDATE NORVA__USUARIO SET ATIVO = 0 WHERE NOME_USUARIO = 'NORVA_CONSULTA'", nullptr, nullptr,
+                     nullptr);
         sqlite3_close(db);
     }
     EXPECT_EQ(logonError(p.string(), "norva_consulta", kRestrictedPassword), "ORA-28000: the account is locked");
@@ -175,7 +177,8 @@ TEST(ErpSession, KeyedListConvertsTextWithTheSessionFormats)
     };
     for (const auto& k : cases) {
         c.exec("DELETE FROM NORVA__CLAUSULA_IN");
-        const std::string err = c.exec(std::string("INSERT INTO NORVA__CLAUSULA_IN (CHAVE, ") + k.column + ") VALUES (9, " + lit(k.text) + ")");
+        const std::string err = c.exec(std::string("INSERT INTO NORVA__CLAUSULA_IN (CHAVE, ") + k.column +
+                                       ") VALUES (9, " + lit(k.text) + ")");
         const std::string expected = k.expected;
         if (expected.rfind("ORA-", 0) == 0) {
             EXPECT_EQ(err, expected) << k.column << " " << k.text;
@@ -184,7 +187,9 @@ TEST(ErpSession, KeyedListConvertsTextWithTheSessionFormats)
             ASSERT_EQ(err, "") << k.column << " " << k.text;
             const std::string type = *c.text(std::string("SELECT typeof(") + k.column + ") FROM NORVA__CLAUSULA_IN");
             EXPECT_NE(type, "text") << k.text;
-            EXPECT_NEAR(c.num(std::string("SELECT ") + k.column + " FROM NORVA__CLAUSULA_IN"), text::readDecimal(expected).value(), 1e-8) << k.text;
+            EXPECT_NEAR(c.num(std::string("SELECT ") + k.column + " FROM NORVA__CLAUSULA_IN"),
+                        text::readDecimal(expected).value(), 1e-8)
+                << k.text;
         }
     }
     // Text in CARACTER stays as written, blanks included.
@@ -199,7 +204,9 @@ TEST(ErpSession, KeyedListConvertsTextWithTheSessionFormats)
 TEST(ErpErrors, MessagesGetTheErpWording)
 {
     Conn c(demoFile("main"));
-    auto wording = [&](const char* code) { return *c.text(std::string("SELECT MENSAGEM FROM NORVA__MENSAGEM_ERRO WHERE CODIGO_ERRO = '") + code + "'"); };
+    auto wording = [&](const char* code) {
+        return *c.text(std::string("SELECT MENSAGEM FROM NORVA__MENSAGEM_ERRO WHERE CODIGO_ERRO = '") + code + "'");
+    };
     for (const auto& k : erp_cases::errorWordingCases()) {
         if (k.serverText) continue;
         const std::string expected = k.wordingOf ? wording(k.wordingOf) : k.literal;
@@ -222,13 +229,16 @@ TEST(ErpPermission, CompanyRightsFollowTheConnectedUser)
         int fullUser;
         int restrictedUser;
     };
-    const Case cases[] = {{"1", 1, 1}, {"2", 1, 0}, {"3", 1, 1}, {"4", 0, 0}, {"0", 0, 0}, {"NULL", 0, 0}, {"'2'", 1, 0}};
+    const Case cases[] = {{"1", 1, 1}, {"2", 1, 0},    {"3", 1, 1},  {"4", 0, 0},
+                          {"0", 0, 0}, {"NULL", 0, 0}, {"'2'", 1, 0}};
     for (const auto& k : cases) {
         const std::string sql = std::string("SELECT NORVA__PERMISSAO_EMPRESA(") + k.arg + ")";
         EXPECT_EQ(full.num(sql), k.fullUser) << k.arg;
         EXPECT_EQ(restricted.num(sql), k.restrictedUser) << k.arg;
     }
-    EXPECT_EQ(restricted.count("SELECT COUNT(*) FROM NORVA_FIS__EMPRESA E WHERE NORVA__PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1"), 2);
+    EXPECT_EQ(restricted.count(
+                  "SELECT COUNT(*) FROM NORVA_FIS__EMPRESA E WHERE NORVA__PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1"),
+              2);
 }
 
 TEST(ErpValue, ValueOfABoxIsItsProductCostOfTheMonth)
@@ -238,15 +248,25 @@ TEST(ErpValue, ValueOfABoxIsItsProductCostOfTheMonth)
     const char* expected =
         "IFNULL((SELECT C.VALOR_KG FROM NORVA_CST__CUSTO_PRODUTO_ACABADO C WHERE C.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO "
         "AND C.MES_REFERENCIA <= L.DATA_PRODUCAO ORDER BY C.MES_REFERENCIA DESC LIMIT 1), 0)";
-    EXPECT_EQ(c.count(std::string("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L WHERE ABS(NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA) - ") + expected + ") > 1e-9"), 0);
-    EXPECT_GT(c.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L WHERE NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA) > 0"), 500);
+    EXPECT_EQ(
+        c.count(
+            std::string(
+                "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L WHERE ABS(NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA) - ") +
+            expected + ") > 1e-9"),
+        0);
+    EXPECT_GT(
+        c.count(
+            "SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L WHERE NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA) > 0"),
+        500);
     // Unknown box, NULL argument.
     EXPECT_FALSE(c.text("SELECT NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(1)").has_value());
     EXPECT_FALSE(c.text("SELECT NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(NULL)").has_value());
     // A product without cost is worth 0.
-    ASSERT_EQ(c.exec("INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO, DATA_PRODUCAO) "
-                     "SELECT 9000001, SEQUENCIAL_PRODUTO, 10, 1, 45800 FROM NORVA_VEN__PRODUTO WHERE CODIGO_PRODUTO = '5004'"),
-              "");
+    ASSERT_EQ(
+        c.exec(
+            "INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO, DATA_PRODUCAO) "
+            "SELECT 9000001, SEQUENCIAL_PRODUTO, 10, 1, 45800 FROM NORVA_VEN__PRODUTO WHERE CODIGO_PRODUTO = '5004'"),
+        "");
     EXPECT_EQ(c.num("SELECT NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(9000001)"), 0);
     c.exec("DELETE FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 9000001");
 }
@@ -259,14 +279,18 @@ TEST(ErpValue, CostChangesAreSeenByTheCachedFunction)
     const std::string f = "SELECT NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(1000005)";
     const double before = a.num(f);
     // Change on the same connection.
-    ASSERT_EQ(a.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 100 "
-                     "WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000005)"),
-              "");
+    ASSERT_EQ(
+        a.exec(
+            "UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 100 "
+            "WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000005)"),
+        "");
     EXPECT_NEAR(a.num(f), before + 100, 1e-9);
     // Change by another connection.
-    ASSERT_EQ(b.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 1 "
-                     "WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000005)"),
-              "");
+    ASSERT_EQ(
+        b.exec(
+            "UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 1 "
+            "WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000005)"),
+        "");
     EXPECT_NEAR(a.num(f), before + 101, 1e-9);
 }
 
@@ -279,7 +303,8 @@ std::string expectedBaseDate(double baseDay, int warehouse)
     const std::string end = text::decimalText(baseDay + 1);
     return "SELECT NUMERO_CAIXA FROM NORVA_PCP__LOTE_ENTRADA WHERE DATA_PRODUCAO < " + end +
         (warehouse ? " AND CODIGO_ALMOXARIFADO = " + std::to_string(warehouse) : std::string()) +
-        " AND NOT ((EXPEDIDO = 1 OR CANCELADO = 1) AND (DATA_MOVIMENTACAO_SAIDA IS NULL OR DATA_MOVIMENTACAO_SAIDA < " + end + "))";
+        " AND NOT ((EXPEDIDO = 1 OR CANCELADO = 1) AND (DATA_MOVIMENTACAO_SAIDA IS NULL OR DATA_MOVIMENTACAO_SAIDA < " +
+        end + "))";
 }
 
 } // namespace
@@ -291,21 +316,28 @@ TEST(ErpBaseDate, PositionMatchesThePlainSqlExpectation)
         double day;
         int warehouse;
     };
-    const Case cases[] = {{anchor(), 0}, {anchor() - 200, 0}, {anchor() - 30, 1}, {anchor() - 700, 10}, {anchor() - 5000, 0}};
+    const Case cases[] = {
+        {anchor(), 0}, {anchor() - 200, 0}, {anchor() - 30, 1}, {anchor() - 700, 10}, {anchor() - 5000, 0}};
     for (const auto& k : cases) {
-        ASSERT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(" + std::to_string(k.warehouse) + ", " +
-                         std::to_string(k.day) + ")"),
+        ASSERT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(" +
+                         std::to_string(k.warehouse) + ", " + std::to_string(k.day) + ")"),
                   "");
         const auto got = ids(c, "SELECT NUMERO_CAIXA FROM NORVA__V_POSICAO_ETIQUETA_DBASE");
         const auto want = ids(c, expectedBaseDate(k.day, k.warehouse));
         EXPECT_EQ(got, want) << "day " << k.day << " warehouse " << k.warehouse;
         if (k.day > anchor() - 1000) { EXPECT_FALSE(got.empty()); }
         // At the base date nothing in the position had gone out.
-        EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA_DBASE WHERE EXPEDIDO <> 0 OR CANCELADO <> 0"), 0);
+        EXPECT_EQ(c.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA_DBASE WHERE EXPEDIDO <> 0 OR CANCELADO <> 0"),
+                  0);
     }
     // Boxes shipped later than the base date are in the position.
-    ASSERT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, " + std::to_string(anchor() - 200) + ")"), "");
-    EXPECT_GT(c.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA_DBASE V JOIN NORVA_PCP__LOTE_ENTRADA L USING (NUMERO_CAIXA) WHERE L.EXPEDIDO = 1"), 0);
+    ASSERT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, " +
+                     std::to_string(anchor() - 200) + ")"),
+              "");
+    EXPECT_GT(
+        c.count(
+            "SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA_DBASE V JOIN NORVA_PCP__LOTE_ENTRADA L USING (NUMERO_CAIXA) WHERE L.EXPEDIDO = 1"),
+        0);
 }
 
 TEST(ErpBaseDate, BoundariesOfTheBaseDay)
@@ -316,15 +348,18 @@ TEST(ErpBaseDate, BoundariesOfTheBaseDay)
     const double d = erp_cases::kBaseDay;
     const auto& boxes = erp_cases::baseDateBoxes();
     for (const auto& b : boxes) {
-        std::string sql = "INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO, DATA_PRODUCAO, "
-                          "DATA_MOVIMENTACAO_SAIDA, EXPEDIDO, CANCELADO) VALUES (" +
-            std::to_string(b.n) + ", 501, 10, " + std::to_string(b.warehouse) + ", " + text::decimalText(d + b.made) + ", " +
-            (b.exit ? text::decimalText(d + *b.exit) : std::string("NULL")) + ", " + std::to_string(b.shipped) + ", " +
-            std::to_string(b.cancelled) + ")";
+        std::string sql =
+            "INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO, DATA_PRODUCAO, "
+            "DATA_MOVIMENTACAO_SAIDA, EXPEDIDO, CANCELADO) VALUES (" +
+            std::to_string(b.n) + ", 501, 10, " + std::to_string(b.warehouse) + ", " + text::decimalText(d + b.made) +
+            ", " + (b.exit ? text::decimalText(d + *b.exit) : std::string("NULL")) + ", " + std::to_string(b.shipped) +
+            ", " + std::to_string(b.cancelled) + ")";
         ASSERT_EQ(c.exec(sql), "") << b.n;
     }
     auto run = [&](int wh, const std::string& base) {
-        EXPECT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(" + std::to_string(wh) + ", " + base + ")"), "");
+        EXPECT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(" + std::to_string(wh) +
+                         ", " + base + ")"),
+                  "");
         return ids(c, "SELECT NUMERO_CAIXA FROM NORVA__V_POSICAO_ETIQUETA_DBASE");
     };
     std::set<int64_t> wantDay, wantNoon, wantDay1;
@@ -340,13 +375,16 @@ TEST(ErpBaseDate, BoundariesOfTheBaseDay)
     EXPECT_EQ(run(0, "'15/03/2023 12:00:00'"), wantNoon); // 45000 is 2023-03-15
     EXPECT_EQ(run(2, text::decimalText(d)), std::set<int64_t>{9});
     // Without a base date nothing is generated.
-    EXPECT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, NULL)"), "ORA-20001: Data base não informada.");
+    EXPECT_EQ(c.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, NULL)"),
+              "ORA-20001: Data base não informada.");
 }
 
 TEST(ErpBaseDate, PositionIsPrivateToTheSession)
 {
     Conn a(demoFile("main")), b(demoFile("main"));
-    ASSERT_EQ(a.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, " + std::to_string(anchor()) + ")"), "");
+    ASSERT_EQ(a.exec("SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, " +
+                     std::to_string(anchor()) + ")"),
+              "");
     EXPECT_GT(a.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA_DBASE"), 0);
     EXPECT_EQ(b.count("SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA_DBASE"), 0);
 }
@@ -355,16 +393,26 @@ TEST(ErpAccounting, InconsistenciesAreRecordedAndCleared)
 {
     Conn a(demoFile("main")), b(demoFile("main"));
     const std::string longText(5000, 'x');
-    ASSERT_EQ(a.exec("SELECT NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA(1, '10/06/2025', 123, 'NF-e', '000456', 'Conta contábil não cadastrada')"), "");
-    ASSERT_EQ(a.exec("SELECT NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA(NULL, 45800, 124, 'Duplicata', 'D-77', " + lit(longText) + ")"), "");
+    ASSERT_EQ(
+        a.exec(
+            "SELECT NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA(1, '10/06/2025', 123, 'NF-e', '000456', 'Conta contábil não cadastrada')"),
+        "");
+    ASSERT_EQ(
+        a.exec(
+            "SELECT NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA(NULL, 45800, 124, 'Duplicata', 'D-77', " +
+            lit(longText) + ")"),
+        "");
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO"), 0);
 
     ASSERT_EQ(a.exec("SELECT NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA()"), "");
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO"), 2);
-    EXPECT_EQ(*a.text("SELECT DESCRICAO_ERRO FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 123"), "Conta contábil não cadastrada");
+    EXPECT_EQ(*a.text("SELECT DESCRICAO_ERRO FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 123"),
+              "Conta contábil não cadastrada");
     EXPECT_EQ(a.num("SELECT DATA FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 123"), 45818);
-    EXPECT_EQ(a.count("SELECT LENGTH(DESCRICAO_ERRO) FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 124"), 4000);
-    EXPECT_EQ(a.num("SELECT CODIGO_EMPRESA FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 124"), 1); // current company
+    EXPECT_EQ(a.count("SELECT LENGTH(DESCRICAO_ERRO) FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 124"),
+              4000);
+    EXPECT_EQ(a.num("SELECT CODIGO_EMPRESA FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = 124"),
+              1); // current company
     EXPECT_EQ(b.count("SELECT COUNT(*) FROM NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO"), 0);
 
     // Recording twice does not duplicate; clearing drops the pending state only.
@@ -393,20 +441,28 @@ TEST(ErpValue, WholeStockStatementsUseCurrentValues)
     EXPECT_EQ(a.count(mismatches), 0);
     EXPECT_EQ(a.count(mismatches), 0); // second statement entirely from the cached values
     // Changes by this connection and by another one are both seen.
-    ASSERT_EQ(a.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG * 2 WHERE SEQUENCIAL_PRODUTO = " + product), "");
+    ASSERT_EQ(a.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG * 2 WHERE SEQUENCIAL_PRODUTO = " +
+                     product),
+              "");
     EXPECT_EQ(a.count(mismatches), 0);
-    ASSERT_EQ(b.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 3 WHERE SEQUENCIAL_PRODUTO = " + product), "");
+    ASSERT_EQ(b.exec("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 3 WHERE SEQUENCIAL_PRODUTO = " +
+                     product),
+              "");
     EXPECT_EQ(a.count(mismatches), 0);
-    ASSERT_EQ(b.exec("UPDATE NORVA_PCP__LOTE_ENTRADA SET SEQUENCIAL_PRODUTO = 501 WHERE NUMERO_CAIXA BETWEEN 1004000 AND 1004100"), "");
+    ASSERT_EQ(
+        b.exec(
+            "UPDATE NORVA_PCP__LOTE_ENTRADA SET SEQUENCIAL_PRODUTO = 501 WHERE NUMERO_CAIXA BETWEEN 1004000 AND 1004100"),
+        "");
     EXPECT_EQ(a.count(mismatches), 0);
     // Numbers that are no box, inside a statement that reads the stock.
     ASSERT_EQ(b.exec("DELETE FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1003000"), "");
     EXPECT_EQ(a.count(mismatches), 0);
-    EXPECT_EQ(a.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L WHERE "
-                      "NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA + 0.5) IS NOT NULL "
-                      "OR NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA + 100000) IS NOT NULL "
-                      "OR NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(1003000) IS NOT NULL"),
-              0);
+    EXPECT_EQ(
+        a.count("SELECT COUNT(*) FROM NORVA_PCP__LOTE_ENTRADA L WHERE "
+                "NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA + 0.5) IS NOT NULL "
+                "OR NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA + 100000) IS NOT NULL "
+                "OR NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(1003000) IS NOT NULL"),
+        0);
 }
 
 // The routines run inside SQLite's C code: whatever goes wrong in them (here
@@ -415,19 +471,19 @@ TEST(ErpValue, WholeStockStatementsUseCurrentValues)
 TEST(ErpRoutines, MissingTablesGiveAnErrorAndTheConnectionLivesOn)
 {
     Conn a(demoFile("routines-without-tables"));
-    for (const char* drop : {"DROP VIEW temp.NORVA__V_POSICAO_ETIQUETA_DBASE",
-                             "DROP TABLE temp.NORVA_PCP__ESTOQUE_DATA_BASE",
-                             "DROP TABLE temp.NORVA_FIS__INCONSISTENCIA_PENDENTE",
-                             "DROP TABLE temp.NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO",
-                             "DROP TABLE main.NORVA_CST__CUSTO_PRODUTO_ACABADO",
-                             "DROP TABLE main.NORVA__USUARIO_EMPRESA"})
+    for (const char* drop :
+         {"DROP VIEW temp.NORVA__V_POSICAO_ETIQUETA_DBASE", "DROP TABLE temp.NORVA_PCP__ESTOQUE_DATA_BASE",
+          "DROP TABLE temp.NORVA_FIS__INCONSISTENCIA_PENDENTE",
+          "DROP TABLE temp.NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO",
+          "DROP TABLE main.NORVA_CST__CUSTO_PRODUTO_ACABADO", "DROP TABLE main.NORVA__USUARIO_EMPRESA"})
         ASSERT_EQ(a.exec(drop), "") << drop;
     const struct {
         const char* call;
         const char* mentions;
     } cases[] = {
         {"NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, 45838)", "NORVA_PCP__ESTOQUE_DATA_BASE"},
-        {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA(1, 45838, 1, 'NF-e', '1', 'x')", "INCONSISTENCIA_PENDENTE"},
+        {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA(1, 45838, 1, 'NF-e', '1', 'x')",
+         "INCONSISTENCIA_PENDENTE"},
         {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA()", "INCONSISTENCIA"},
         {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA()", "INCONSISTENCIA_PENDENTE"},
         {"NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(1000001)", "CUSTO_PRODUTO_ACABADO"},

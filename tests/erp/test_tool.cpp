@@ -115,9 +115,10 @@ TEST(ErpTool, BadArgumentsAreRefused)
     const fs::path settings = tempDir() / "tool-args.ini";
     ASSERT_EQ(tool("settings " + settings.string()).code, 0);
     const std::string p = (tempDir() / "tool-args.db").string();
-    for (const std::string& args : {std::string(""), std::string("create"), std::string("frobnicate x"),
-                                    "create --boxes many " + p, "create --boxes -5 " + p, "create --anchor 2025-02-30 " + p,
-                                    "create --anchor 30/06/2025 " + p, "create --unknown " + p}) {
+    for (const std::string& args :
+         {std::string(""), std::string("create"), std::string("frobnicate x"), "create --boxes many " + p,
+          "create --boxes -5 " + p, "create --anchor 2025-02-30 " + p, "create --anchor 30/06/2025 " + p,
+          "create --unknown " + p}) {
         ToolRun r = tool(args, settings.string());
         EXPECT_NE(r.code, 0) << args;
         EXPECT_FALSE(fs::exists(p)) << args;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include "text/numbers.h"
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,7 +20,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include "text/numbers.h"
 
 namespace pgtest {
 
@@ -43,11 +43,11 @@ inline double anchor() { return 45838.0; }
 
 inline const char* adminUri() { return std::getenv("EST026_PG_ADMIN_URI"); }
 
-#define PG_REQUIRED()                                                                 \
-    do {                                                                              \
-        if (!pgtest::adminUri())                                                      \
-            GTEST_SKIP() << "EST026_PG_ADMIN_URI is not set: start an instance with " \
-                            "eval \"$(bash scripts/pg-instance.sh start)\"";          \
+#define PG_REQUIRED()                                                                                                  \
+    do {                                                                                                               \
+        if (!pgtest::adminUri())                                                                                       \
+            GTEST_SKIP() << "EST026_PG_ADMIN_URI is not set: start an instance with "                                  \
+                            "eval \"$(bash scripts/pg-instance.sh start)\"";                                           \
     } while (0)
 
 // host, port and user of the admin URI.
@@ -107,7 +107,8 @@ public:
     {
         const Server s = server();
         const char* k[] = {"host", "port", "dbname", "user", nullptr};
-        const char* v[] = {s.host.c_str(), s.port.c_str(), dbname.c_str(), s.user.empty() ? nullptr : s.user.c_str(), nullptr};
+        const char* v[] = {s.host.c_str(), s.port.c_str(), dbname.c_str(), s.user.empty() ? nullptr : s.user.c_str(),
+                           nullptr};
         c_ = PQconnectdbParams(k, v, 0);
         PQsetNoticeProcessor(
             c_, [](void*, const char*) {}, nullptr);
@@ -151,8 +152,8 @@ public:
     const std::string& sqlState() const { return state_; }
 
     // Rows of a query as text (nullopt for NULL); throws on failure.
-    std::vector<std::vector<std::optional<std::string>>> rows(const std::string& sql,
-                                                              const std::vector<std::optional<std::string>>& params = {})
+    std::vector<std::vector<std::optional<std::string>>>
+    rows(const std::string& sql, const std::vector<std::optional<std::string>>& params = {})
     {
         const std::string e = exec(sql, params);
         if (!e.empty()) throw std::runtime_error(e + " in: " + sql);
@@ -243,7 +244,10 @@ public:
     const std::string& rolePassword() const { return rolePassword_; }
 
     std::unique_ptr<Conn> login() const { return std::make_unique<Conn>(name_, user_, password_); }
-    std::unique_ptr<Conn> loginRestricted() const { return std::make_unique<Conn>(name_, restricted_, restrictedPassword_); }
+    std::unique_ptr<Conn> loginRestricted() const
+    {
+        return std::make_unique<Conn>(name_, restricted_, restrictedPassword_);
+    }
     std::unique_ptr<Conn> admin() const { return std::make_unique<Conn>(name_); }
 
 private:

@@ -19,8 +19,7 @@ using namespace pgtest;
 
 namespace {
 
-enum class Creator { Superuser,
-                     DatabaseOwner };
+enum class Creator { Superuser, DatabaseOwner };
 
 std::string quotedName(const std::string& name) { return "\"" + name + "\""; }
 
@@ -54,7 +53,8 @@ public:
         if (!verifier) throw std::runtime_error("cannot compute a verifier");
         const std::string v = verifier;
         PQfreemem(verifier);
-        const std::string e = admin.exec("CREATE ROLE " + quotedName(name_) + " LOGIN CREATEDB CREATEROLE PASSWORD '" + v + "'");
+        const std::string e =
+            admin.exec("CREATE ROLE " + quotedName(name_) + " LOGIN CREATEDB CREATEROLE PASSWORD '" + v + "'");
         if (!e.empty()) throw std::runtime_error("owner login: " + e);
         std::string lines;
         if (const char* old = std::getenv("PGPASSFILE")) {
@@ -108,9 +108,7 @@ std::vector<std::string> snapshot(Conn& admin, const std::vector<std::string>& r
     for (const auto& r : roles) list += (list.size() > 1 ? ",\"" : "\"") + r + "\"";
     list += "}";
     // the parameter $1: the roles that matter, or the attacker
-    enum class Params { None,
-                        Roles,
-                        Attacker };
+    enum class Params { None, Roles, Attacker };
     const std::vector<std::pair<Params, std::string>> queries = {
         {Params::Roles,
          "SELECT rolname, rolsuper, rolinherit, rolcreaterole, rolcreatedb, rolcanlogin, rolreplication, rolbypassrls, "
@@ -146,14 +144,11 @@ std::vector<std::string> snapshot(Conn& admin, const std::vector<std::string>& r
         {Params::None,
          "SELECT w.ev_class::regclass::text, w.rulename, md5(w.ev_action::text) FROM pg_rewrite w "
          "JOIN pg_class c ON c.oid = w.ev_class WHERE c.relpersistence <> 't' ORDER BY 1, 2"},
-        {Params::None,
-         "SELECT evtname, evtowner::regrole::text FROM pg_event_trigger ORDER BY 1"},
-        {Params::None,
-         "SELECT extname, extowner::regrole::text FROM pg_extension ORDER BY 1"},
+        {Params::None, "SELECT evtname, evtowner::regrole::text FROM pg_event_trigger ORDER BY 1"},
+        {Params::None, "SELECT extname, extowner::regrole::text FROM pg_extension ORDER BY 1"},
         {Params::None,
          "SELECT defaclrole::regrole::text, defaclnamespace, defaclacl::text FROM pg_default_acl ORDER BY 1, 2"},
-        {Params::None,
-         "SELECT polrelid::regclass::text, polname FROM pg_policy ORDER BY 1, 2"},
+        {Params::None, "SELECT polrelid::regclass::text, polname FROM pg_policy ORDER BY 1, 2"},
     };
     std::vector<std::string> out;
     for (size_t q = 0; q < queries.size(); ++q) {
@@ -170,9 +165,10 @@ std::vector<std::string> snapshot(Conn& admin, const std::vector<std::string>& r
     for (const auto& t : admin.rows("SELECT quote_ident(schemaname) || '.' || quote_ident(tablename) FROM pg_tables "
                                     "WHERE schemaname NOT IN ('pg_catalog', 'information_schema') ORDER BY 1")) {
         const std::string name = *t[0];
-        out.push_back("data:" + name + "|" +
-                      admin.text("SELECT coalesce(md5(string_agg(x::text, '|' ORDER BY x::text)), '') FROM " + name + " x")
-                          .value_or("NULL"));
+        out.push_back(
+            "data:" + name + "|" +
+            admin.text("SELECT coalesce(md5(string_agg(x::text, '|' ORDER BY x::text)), '') FROM " + name + " x")
+                .value_or("NULL"));
     }
     return out;
 }
@@ -354,8 +350,7 @@ SELECT quote_ident(n.nspname) || '.' || quote_ident(p.proname), p.prokind::text,
     return calls;
 }
 
-class ErpPgAttack : public ::testing::TestWithParam<Creator> {
-};
+class ErpPgAttack : public ::testing::TestWithParam<Creator> { };
 
 INSTANTIATE_TEST_SUITE_P(Creators, ErpPgAttack, ::testing::Values(Creator::Superuser, Creator::DatabaseOwner),
                          [](const ::testing::TestParamInfo<Creator>& i) {
@@ -372,8 +367,8 @@ std::string createAs(Creator who, Database& db, std::unique_ptr<OwnerLogin>& own
     }
     owner = std::make_unique<OwnerLogin>();
     const Server s = server();
-    erp::createDemoDatabase("postgresql:///" + db.name() + "?host=" + s.host + "&port=" + s.port + "&user=" + owner->name(),
-                            db.options());
+    erp::createDemoDatabase(
+        "postgresql:///" + db.name() + "?host=" + s.host + "&port=" + s.port + "&user=" + owner->name(), db.options());
     return owner->name();
 }
 
@@ -404,28 +399,32 @@ SELECT p.oid::regprocedure::text, r.rolname, r.rolsuper OR r.rolcanlogin OR r.ro
     }
     // The owner may read the role hashes and nothing else of the database's
     // own tables, and may create nothing anywhere.
-    EXPECT_EQ(admin->rows("SELECT c.oid::regclass::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                          "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') AND c.relkind IN ('r', 'v', 'm', 'p') "
-                          "AND (has_table_privilege($1::name, c.oid, 'SELECT') OR has_table_privilege($1::name, c.oid, 'INSERT') "
-                          "OR has_table_privilege($1::name, c.oid, 'UPDATE') OR has_table_privilege($1::name, c.oid, 'DELETE') "
-                          "OR has_table_privilege($1::name, c.oid, 'TRUNCATE')) ORDER BY 1",
-                          {expectedOwner}),
-              (std::vector<std::vector<std::optional<std::string>>>{{std::string("\"NORVA\".\"PAPEL\"")}}));
+    EXPECT_EQ(
+        admin->rows(
+            "SELECT c.oid::regclass::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') AND c.relkind IN ('r', 'v', 'm', 'p') "
+            "AND (has_table_privilege($1::name, c.oid, 'SELECT') OR has_table_privilege($1::name, c.oid, 'INSERT') "
+            "OR has_table_privilege($1::name, c.oid, 'UPDATE') OR has_table_privilege($1::name, c.oid, 'DELETE') "
+            "OR has_table_privilege($1::name, c.oid, 'TRUNCATE')) ORDER BY 1",
+            {expectedOwner}),
+        (std::vector<std::vector<std::optional<std::string>>>{{std::string("\"NORVA\".\"PAPEL\"")}}));
     EXPECT_EQ(admin->count("SELECT COUNT(*) FROM pg_namespace WHERE has_schema_privilege('" + expectedOwner +
                            "', oid, 'CREATE')"),
               0);
-    EXPECT_EQ(admin->text("SELECT has_database_privilege($1::name, current_database(), 'CREATE')::text", {expectedOwner}),
-              std::optional<std::string>("false"));
+    EXPECT_EQ(
+        admin->text("SELECT has_database_privilege($1::name, current_database(), 'CREATE')::text", {expectedOwner}),
+        std::optional<std::string>("false"));
     // PUBLIC gets nothing: schema public is not even usable, and no routine
     // of the database's own is callable by a role that is no ERP user.
     EXPECT_EQ(admin->text("SELECT has_schema_privilege('public', 'public', 'USAGE')::text"),
               std::optional<std::string>("false"));
-    EXPECT_EQ(admin->rows("SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                          "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') "
-                          "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass "
-                          "AND d.objid = p.oid AND d.deptype = 'e') "
-                          "AND has_function_privilege('public', p.oid, 'EXECUTE') ORDER BY 1"),
-              (std::vector<std::vector<std::optional<std::string>>>{}));
+    EXPECT_EQ(
+        admin->rows("SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                    "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                    "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass "
+                    "AND d.objid = p.oid AND d.deptype = 'e') "
+                    "AND has_function_privilege('public', p.oid, 'EXECUTE') ORDER BY 1"),
+        (std::vector<std::vector<std::optional<std::string>>>{}));
     // orafce is not installed: its SECURITY DEFINER routines were PUBLIC's.
     EXPECT_EQ(admin->count("SELECT COUNT(*) FROM pg_extension WHERE extname = 'orafce'"), 0);
 }
@@ -450,9 +449,10 @@ TEST_P(ErpPgAttack, AnOrdinaryLoginGainsNothing)
     Database db(20);
     const std::string creator = createAs(GetParam(), db, owner);
     const std::string attacker = db.user();
-    const std::vector<std::string> roles = {attacker, db.restricted(), erp::pg::routineOwnerName(db.name()),
-                                            "NORVA_USER", creator, server().user.empty() ? "postgres" : server().user,
-                                            evil};
+    const std::vector<std::string> roles = {
+        attacker,     db.restricted(), erp::pg::routineOwnerName(db.name()),
+        "NORVA_USER", creator,         server().user.empty() ? "postgres" : server().user,
+        evil};
     auto admin = db.admin();
     const auto before = snapshot(*admin, roles, attacker);
 
@@ -462,7 +462,8 @@ TEST_P(ErpPgAttack, AnOrdinaryLoginGainsNothing)
     ASSERT_EQ(script(*c, kTrap), "");
     // the traps are in place on every object of the session
     EXPECT_EQ(c->count("SELECT COUNT(*) FROM pg_trigger WHERE tgrelid = 'pg_temp.\"SESSION_ROLES\"'::regclass"), 2);
-    EXPECT_GE(c->count("SELECT COUNT(*) FROM pg_class WHERE relnamespace = pg_my_temp_schema() AND relname = 'PAPEL'"), 1);
+    EXPECT_GE(c->count("SELECT COUNT(*) FROM pg_class WHERE relnamespace = pg_my_temp_schema() AND relname = 'PAPEL'"),
+              1);
 
     // What the ERP's routines do in a session, the role set with the right
     // password first (the way every user has), then every routine callable

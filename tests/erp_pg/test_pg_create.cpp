@@ -62,7 +62,8 @@ TEST(ErpPgCreate, TargetsThatAreRefused)
         std::string expected;
     };
     const Case cases[] = {
-        {"password in the URI", "postgresql://" + s.user + ":" + secret + "@/" + db.name() + "?host=" + s.host + "&port=" + s.port,
+        {"password in the URI",
+         "postgresql://" + s.user + ":" + secret + "@/" + db.name() + "?host=" + s.host + "&port=" + s.port,
          "must not contain a password"},
         {"password as a parameter", db.uri() + "&password=" + secret, "must not contain a password"},
         {"no database", "postgresql:///?host=" + s.host + "&port=" + s.port, "names no database"},
@@ -100,7 +101,8 @@ TEST(ErpPgCreate, NothingIsLeftAfterAFailure)
     EXPECT_FALSE(roleExists(db.user()));
     // The administrator keeps its rights.
     Conn admin("postgres");
-    EXPECT_EQ(admin.text("SELECT rolsuper::text FROM pg_roles WHERE rolname = $1", {superuser}), std::optional<std::string>("true"));
+    EXPECT_EQ(admin.text("SELECT rolsuper::text FROM pg_roles WHERE rolname = $1", {superuser}),
+              std::optional<std::string>("true"));
 }
 
 TEST(ErpPgCreate, ExistingRolesGetTheirPasswordReset)
@@ -125,7 +127,8 @@ TEST(ErpPgCreate, ExistingRolesGetTheirPasswordReset)
     Conn onFirst(first.name(), first.user(), newPassword);
     EXPECT_TRUE(onFirst.ok()) << onFirst.loginError(); // roles are the server's, not a database's
     Conn admin("postgres");
-    EXPECT_EQ(admin.text("SELECT rolcreatedb::text FROM pg_roles WHERE rolname = $1", {first.user()}), std::optional<std::string>("false"));
+    EXPECT_EQ(admin.text("SELECT rolcreatedb::text FROM pg_roles WHERE rolname = $1", {first.user()}),
+              std::optional<std::string>("false"));
     // The users of one database cannot connect to another one.
     Conn stranger(second.name(), first.restricted(), first.restrictedPassword(), false);
     EXPECT_FALSE(stranger.ok());
@@ -175,17 +178,12 @@ TEST(ErpPgCreate, RoutineOwnerNamesFitTheServerAndDifferPerDatabase)
         EXPECT_LE(owner.size(), 63u) << k.what;
         EXPECT_TRUE(names.insert(owner).second) << k.what << ": " << owner;
         EXPECT_EQ(erp::pg::routineOwnerName(k.database), owner) << k.what;
-        if (k.database.size() <= 54) {
-            EXPECT_EQ(owner, k.database + "_routines") << k.what;
-        }
+        if (k.database.size() <= 54) { EXPECT_EQ(owner, k.database + "_routines") << k.what; }
         // whole UTF-8 characters only
         size_t i = 0;
         while (i < owner.size()) {
             const unsigned char b = static_cast<unsigned char>(owner[i]);
-            const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2
-                : (b >> 4) == 14                          ? 3
-                : (b >> 3) == 30                          ? 4
-                                                          : 0;
+            const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
             ASSERT_NE(n, 0u) << k.what << ": " << owner;
             for (size_t j = 1; j < n; ++j)
                 ASSERT_TRUE(i + j < owner.size() && (static_cast<unsigned char>(owner[i + j]) & 0xC0) == 0x80)
@@ -219,9 +217,10 @@ TEST(ErpPgCreate, RoutineOwnerOfAnEarlierCreationIsResetOrRefused)
     }
     EXPECT_EQ(createError(db.uri(), db.options()), "");
     Conn admin("postgres");
-    EXPECT_EQ(admin.count("SELECT COUNT(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.roleid WHERE r.rolname = '" +
-                          owner + "'"),
-              0);
+    EXPECT_EQ(
+        admin.count("SELECT COUNT(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.roleid WHERE r.rolname = '" +
+                    owner + "'"),
+        0);
     auto c = db.login();
     ASSERT_TRUE(c->ok()) << c->loginError();
     EXPECT_EQ(c->exec("SELECT public.ora_set_role('NORVA_USER', $1)", {db.rolePassword()}), "");

@@ -46,11 +46,15 @@ TEST(ErpPgLogin, TheServerChecksUserAndPassword)
     }
     // Roles as the contract of the driver has them.
     auto admin = db.admin();
-    EXPECT_EQ(admin->text("SELECT rolcanlogin::text FROM pg_roles WHERE rolname = $1", {db.user()}), std::optional<std::string>("true"));
-    EXPECT_EQ(admin->text("SELECT rolcanlogin::text FROM pg_roles WHERE rolname = $1", {db.restricted()}), std::optional<std::string>("false"));
-    EXPECT_EQ(admin->text("SELECT rolcanlogin::text FROM pg_roles WHERE rolname = 'NORVA_USER'"), std::optional<std::string>("false"));
-    EXPECT_EQ(admin->text("SELECT \"ATIVO\"::text FROM \"NORVA\".\"USUARIO\" WHERE \"NOME_USUARIO\" = $1", {db.restricted()}),
-              std::optional<std::string>("0"));
+    EXPECT_EQ(admin->text("SELECT rolcanlogin::text FROM pg_roles WHERE rolname = $1", {db.user()}),
+              std::optional<std::string>("true"));
+    EXPECT_EQ(admin->text("SELECT rolcanlogin::text FROM pg_roles WHERE rolname = $1", {db.restricted()}),
+              std::optional<std::string>("false"));
+    EXPECT_EQ(admin->text("SELECT rolcanlogin::text FROM pg_roles WHERE rolname = 'NORVA_USER'"),
+              std::optional<std::string>("false"));
+    EXPECT_EQ(
+        admin->text("SELECT \"ATIVO\"::text FROM \"NORVA\".\"USUARIO\" WHERE \"NOME_USUARIO\" = $1", {db.restricted()}),
+        std::optional<std::string>("0"));
     EXPECT_EQ(admin->text("SELECT left(rolpassword, 14) FROM pg_authid WHERE rolname = $1", {db.user()}),
               std::optional<std::string>("SCRAM-SHA-256$"));
 }
@@ -72,16 +76,18 @@ TEST(ErpPgLogin, UsersReadButNeverWriteTheSharedTables)
         std::string sql;
     };
     const Case refused[] = {
-        {"insert a box", "INSERT INTO \"NORVA_PCP\".\"LOTE_ENTRADA\" (\"NUMERO_CAIXA\", \"SEQUENCIAL_PRODUTO\", "
-                         "\"CODIGO_ALMOXARIFADO\", \"DATA_PRODUCAO\") VALUES (1, 501, 1, LOCALTIMESTAMP(0))"},
+        {"insert a box",
+         "INSERT INTO \"NORVA_PCP\".\"LOTE_ENTRADA\" (\"NUMERO_CAIXA\", \"SEQUENCIAL_PRODUTO\", "
+         "\"CODIGO_ALMOXARIFADO\", \"DATA_PRODUCAO\") VALUES (1, 501, 1, LOCALTIMESTAMP(0))"},
         {"change a cost", "UPDATE \"NORVA_CST\".\"CUSTO_PRODUTO_ACABADO\" SET \"VALOR_KG\" = 0"},
         {"delete a product", "DELETE FROM \"NORVA_VEN\".\"PRODUTO\" WHERE \"SEQUENCIAL_PRODUTO\" = 540"},
         {"give oneself a company", "INSERT INTO \"NORVA\".\"USUARIO_EMPRESA\" VALUES ('X', 9)"},
         {"read the role's hash", "SELECT \"SENHA_HASH\" FROM \"NORVA\".\"PAPEL\""},
         {"create a table in an ERP schema", "CREATE TABLE \"NORVA\".\"X\" (A int)"},
         {"create a table in public", "CREATE TABLE public.x (a int)"},
-        {"replace a routine", "CREATE OR REPLACE FUNCTION \"NORVA\".\"PERMISSAO_EMPRESA\"(p numeric) RETURNS integer "
-                              "LANGUAGE sql AS 'SELECT 1'"},
+        {"replace a routine",
+         "CREATE OR REPLACE FUNCTION \"NORVA\".\"PERMISSAO_EMPRESA\"(p numeric) RETURNS integer "
+         "LANGUAGE sql AS 'SELECT 1'"},
         {"empty the dictionary of schemas", "DELETE FROM public.\"ORA_SCHEMAS\""},
     };
     for (const auto& k : refused) {
@@ -108,7 +114,8 @@ TEST(ErpPgRole, SetRoleChecksThePassword)
         {"wrong password", "NORVA_USER", "ERRADA", wrong},
         {"password with a letter in the other case", "NORVA_USER", lowerFirst(db.rolePassword()), wrong},
         {"no password", "NORVA_USER", std::nullopt, wrong},
-        {"unknown role", "OUTRO_PAPEL", db.rolePassword(), "ORA-01924: role 'OUTRO_PAPEL' not granted or does not exist"},
+        {"unknown role", "OUTRO_PAPEL", db.rolePassword(),
+         "ORA-01924: role 'OUTRO_PAPEL' not granted or does not exist"},
         {"right, mixed case role", "Norva_User", db.rolePassword(), ""},
         {"right", "NORVA_USER", db.rolePassword(), ""},
     };

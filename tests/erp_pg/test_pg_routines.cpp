@@ -5,8 +5,8 @@
 #include "fixture.h"
 #include "tests/erp/routine_cases.h"
 
-#include <set>
 #include "text/numbers.h"
+#include <set>
 
 using namespace pgtest;
 
@@ -39,7 +39,8 @@ class ErpPgRoutines : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!adminUri()) GTEST_SKIP() << "EST026_PG_ADMIN_URI is not set: start an instance with scripts/pg-instance.sh";
+        if (!adminUri())
+            GTEST_SKIP() << "EST026_PG_ADMIN_URI is not set: start an instance with scripts/pg-instance.sh";
     }
     static void TearDownTestSuite()
     {
@@ -81,14 +82,19 @@ TEST_F(ErpPgRoutines, SessionObjectsArePrivate)
 {
     auto a = shared().login(), b = shared().login();
     ASSERT_EQ(a->exec("INSERT INTO pg_temp.\"NORVA__CLAUSULA_IN\" (\"CHAVE\", \"NUMERO\") VALUES (2, 226)"), "");
-    ASSERT_EQ(a->exec("INSERT INTO pg_temp.\"NORVA__NORVA_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*LANGUAGE', '2', 1)"), "");
+    ASSERT_EQ(
+        a->exec(
+            "INSERT INTO pg_temp.\"NORVA__NORVA_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*LANGUAGE', '2', 1)"),
+        "");
     EXPECT_EQ(a->count("SELECT COUNT(*) FROM pg_temp.\"NORVA__CLAUSULA_IN\""), 1);
     EXPECT_EQ(a->count("SELECT COUNT(*) FROM pg_temp.\"NORVA__NORVA_SESSION\""), 1);
     EXPECT_EQ(b->count("SELECT COUNT(*) FROM pg_temp.\"NORVA__CLAUSULA_IN\""), 0);
     EXPECT_EQ(b->count("SELECT COUNT(*) FROM pg_temp.\"NORVA__NORVA_SESSION\""), 0);
     ASSERT_EQ(b->exec("INSERT INTO pg_temp.\"NORVA__CLAUSULA_IN\" (\"CHAVE\", \"CARACTER\") VALUES (3, 'PRD')"), "");
-    EXPECT_EQ(a->text("SELECT string_agg(\"CHAVE\"::text, ',') FROM pg_temp.\"NORVA__CLAUSULA_IN\""), std::optional<std::string>("2"));
-    EXPECT_EQ(b->text("SELECT string_agg(\"CHAVE\"::text, ',') FROM pg_temp.\"NORVA__CLAUSULA_IN\""), std::optional<std::string>("3"));
+    EXPECT_EQ(a->text("SELECT string_agg(\"CHAVE\"::text, ',') FROM pg_temp.\"NORVA__CLAUSULA_IN\""),
+              std::optional<std::string>("2"));
+    EXPECT_EQ(b->text("SELECT string_agg(\"CHAVE\"::text, ',') FROM pg_temp.\"NORVA__CLAUSULA_IN\""),
+              std::optional<std::string>("3"));
     // Starting the session again keeps what it holds.
     ASSERT_EQ(a->exec("SELECT public.ora_session_start()"), "");
     EXPECT_EQ(a->count("SELECT COUNT(*) FROM pg_temp.\"NORVA__CLAUSULA_IN\""), 1);
@@ -125,8 +131,8 @@ TEST_F(ErpPgRoutines, KeyedListTakesNumbersAndDatesAsText)
     };
     for (const auto& k : cases) {
         ASSERT_EQ(c->exec("DELETE FROM pg_temp.\"NORVA__CLAUSULA_IN\""), "");
-        const std::string e = c->exec(std::string("INSERT INTO pg_temp.\"NORVA__CLAUSULA_IN\" (\"CHAVE\", \"") + k.column +
-                                          "\") VALUES (1, $1)",
+        const std::string e = c->exec(std::string("INSERT INTO pg_temp.\"NORVA__CLAUSULA_IN\" (\"CHAVE\", \"") +
+                                          k.column + "\") VALUES (1, $1)",
                                       {std::string(k.text)});
         if (k.stored) {
             EXPECT_EQ(e, "") << k.text;
@@ -174,15 +180,27 @@ TEST_F(ErpPgRoutines, SessionFormatConversionsRaiseTheOracleErrors)
     for (const auto& k : dates) {
         const std::string e = c->exec("SELECT \"NORVA\".\"NLS_TO_DATE\"($1)::text", {std::string(k.text)});
         if (e.empty())
-            EXPECT_EQ(c->text("SELECT \"NORVA\".\"NLS_TO_DATE\"($1)::text", {std::string(k.text)}), std::optional<std::string>(k.expected)) << k.text;
+            EXPECT_EQ(c->text("SELECT \"NORVA\".\"NLS_TO_DATE\"($1)::text", {std::string(k.text)}),
+                      std::optional<std::string>(k.expected))
+                << k.text;
         else
             EXPECT_EQ(e, k.expected) << k.text;
     }
-    const Case numbers[] = {{"1.5", "1.5"}, {" -42 ", "-42"}, {"1e3", "1000"}, {".5", "0.5"}, {"1,5", "ORA-01722: invalid number"}, {"12a", "ORA-01722: invalid number"}, {"NaN", "ORA-01722: invalid number"}, {"-", "ORA-01722: invalid number"}};
+    const Case numbers[] = {{"1.5", "1.5"},
+                            {" -42 ", "-42"},
+                            {"1e3", "1000"},
+                            {".5", "0.5"},
+                            {"1,5", "ORA-01722: invalid number"},
+                            {"12a", "ORA-01722: invalid number"},
+                            {"NaN", "ORA-01722: invalid number"},
+                            {"-", "ORA-01722: invalid number"}};
     for (const auto& k : numbers) {
         const std::string e = c->exec("SELECT \"NORVA\".\"NLS_TO_NUMBER\"($1)", {std::string(k.text)});
         if (e.empty())
-            EXPECT_EQ(text::readDecimal(*c->text("SELECT \"NORVA\".\"NLS_TO_NUMBER\"($1)", {std::string(k.text)})).value(), text::readDecimal(k.expected).value()) << k.text;
+            EXPECT_EQ(
+                text::readDecimal(*c->text("SELECT \"NORVA\".\"NLS_TO_NUMBER\"($1)", {std::string(k.text)})).value(),
+                text::readDecimal(k.expected).value())
+                << k.text;
         else
             EXPECT_EQ(e, k.expected) << k.text;
     }
@@ -194,7 +212,8 @@ TEST_F(ErpPgRoutines, ErrorWordings)
 {
     auto c = shared().login();
     auto wording = [&](const char* code) {
-        return *c->text("SELECT \"MENSAGEM\" FROM \"NORVA\".\"MENSAGEM_ERRO\" WHERE \"CODIGO_ERRO\" = $1", {std::string(code)});
+        return *c->text("SELECT \"MENSAGEM\" FROM \"NORVA\".\"MENSAGEM_ERRO\" WHERE \"CODIGO_ERRO\" = $1",
+                        {std::string(code)});
     };
     for (const auto& k : erp_cases::errorWordingCases())
         EXPECT_EQ(c->text("SELECT \"NORVA\".\"PKG_ERRO__MENSAGEM_ERRO\"($1)", {k.text}),
@@ -212,13 +231,17 @@ TEST_F(ErpPgRoutines, CompanyRightsFollowTheConnectedUser)
         int fullUser;
         int restrictedUser;
     };
-    const Case cases[] = {{"1", 1, 1}, {"2", 1, 0}, {"3", 1, 1}, {"4", 0, 0}, {"0", 0, 0}, {"NULL", 0, 0}, {"'2'", 1, 0}, {"2.0", 1, 0}};
+    const Case cases[] = {{"1", 1, 1}, {"2", 1, 0},    {"3", 1, 1},   {"4", 0, 0},
+                          {"0", 0, 0}, {"NULL", 0, 0}, {"'2'", 1, 0}, {"2.0", 1, 0}};
     for (const auto& k : cases) {
         const std::string sql = std::string("SELECT \"NORVA\".\"PERMISSAO_EMPRESA\"(") + k.arg + ")";
         EXPECT_EQ(full->num(sql), k.fullUser) << k.arg;
         EXPECT_EQ(restricted->num(sql), k.restrictedUser) << k.arg;
     }
-    EXPECT_EQ(restricted->count("SELECT COUNT(*) FROM \"NORVA_FIS\".\"EMPRESA\" E WHERE \"NORVA\".\"PERMISSAO_EMPRESA\"(E.\"CODIGO_EMPRESA\") = 1"), 2);
+    EXPECT_EQ(
+        restricted->count(
+            "SELECT COUNT(*) FROM \"NORVA_FIS\".\"EMPRESA\" E WHERE \"NORVA\".\"PERMISSAO_EMPRESA\"(E.\"CODIGO_EMPRESA\") = 1"),
+        2);
     EXPECT_EQ(restricted->num(kGet), 1); // its default company
 }
 
@@ -229,8 +252,11 @@ TEST_F(ErpPgRoutines, ValueOfABoxIsItsProductCostOfTheMonth)
     const std::string expected =
         "COALESCE((SELECT C.\"VALOR_KG\" FROM \"NORVA_CST\".\"CUSTO_PRODUTO_ACABADO\" C WHERE C.\"SEQUENCIAL_PRODUTO\" = L.\"SEQUENCIAL_PRODUTO\" "
         "AND C.\"MES_REFERENCIA\" <= L.\"DATA_PRODUCAO\" ORDER BY C.\"MES_REFERENCIA\" DESC LIMIT 1), 0)";
-    EXPECT_EQ(c->count("SELECT COUNT(*) FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" L WHERE " + f + "(L.\"NUMERO_CAIXA\") IS DISTINCT FROM " + expected), 0);
-    EXPECT_GT(c->count("SELECT COUNT(*) FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" L WHERE " + f + "(L.\"NUMERO_CAIXA\") > 0"), 500);
+    EXPECT_EQ(c->count("SELECT COUNT(*) FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" L WHERE " + f +
+                       "(L.\"NUMERO_CAIXA\") IS DISTINCT FROM " + expected),
+              0);
+    EXPECT_GT(c->count("SELECT COUNT(*) FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" L WHERE " + f + "(L.\"NUMERO_CAIXA\") > 0"),
+              500);
     // Numbers that are no box, NULL, text.
     for (const char* arg : {"1", "NULL", "1000005.5", "1e30", "-1000005"})
         EXPECT_FALSE(c->text("SELECT " + f + "(" + arg + ")").has_value()) << arg;
@@ -246,14 +272,18 @@ TEST(ErpPgValue, ProductWithoutCostAndChangedCosts)
     auto admin = db.admin();
     auto c = db.login();
     const std::string f = "SELECT \"NORVA_CST\".\"PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX\"";
-    ASSERT_EQ(admin->exec("INSERT INTO \"NORVA_PCP\".\"LOTE_ENTRADA\" (\"NUMERO_CAIXA\", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"CODIGO_ALMOXARIFADO\", \"DATA_PRODUCAO\") "
-                          "SELECT 9000001, \"SEQUENCIAL_PRODUTO\", 10, 1, TIMESTAMP '2025-05-20 10:00:00' FROM \"NORVA_VEN\".\"PRODUTO\" WHERE \"CODIGO_PRODUTO\" = '5004'"),
-              "");
+    ASSERT_EQ(
+        admin->exec(
+            "INSERT INTO \"NORVA_PCP\".\"LOTE_ENTRADA\" (\"NUMERO_CAIXA\", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"CODIGO_ALMOXARIFADO\", \"DATA_PRODUCAO\") "
+            "SELECT 9000001, \"SEQUENCIAL_PRODUTO\", 10, 1, TIMESTAMP '2025-05-20 10:00:00' FROM \"NORVA_VEN\".\"PRODUTO\" WHERE \"CODIGO_PRODUTO\" = '5004'"),
+        "");
     EXPECT_EQ(c->num(f + "(9000001)"), 0);
     const double before = c->num(f + "(1000005)");
-    ASSERT_EQ(admin->exec("UPDATE \"NORVA_CST\".\"CUSTO_PRODUTO_ACABADO\" SET \"VALOR_KG\" = \"VALOR_KG\" + 100 WHERE \"SEQUENCIAL_PRODUTO\" = "
-                          "(SELECT \"SEQUENCIAL_PRODUTO\" FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" WHERE \"NUMERO_CAIXA\" = 1000005)"),
-              "");
+    ASSERT_EQ(
+        admin->exec(
+            "UPDATE \"NORVA_CST\".\"CUSTO_PRODUTO_ACABADO\" SET \"VALOR_KG\" = \"VALOR_KG\" + 100 WHERE \"SEQUENCIAL_PRODUTO\" = "
+            "(SELECT \"SEQUENCIAL_PRODUTO\" FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" WHERE \"NUMERO_CAIXA\" = 1000005)"),
+        "");
     EXPECT_NEAR(c->num(f + "(1000005)"), before + 100, 1e-9);
 }
 
@@ -264,7 +294,8 @@ std::string expectedBaseDate(const std::string& day, int warehouse)
     const std::string end = "(TIMESTAMP '" + day + "' + INTERVAL '1 day')";
     return "SELECT \"NUMERO_CAIXA\" FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" WHERE \"DATA_PRODUCAO\" < " + end +
         (warehouse ? " AND \"CODIGO_ALMOXARIFADO\" = " + std::to_string(warehouse) : std::string()) +
-        " AND NOT ((\"EXPEDIDO\" = 1 OR \"CANCELADO\" = 1) AND (\"DATA_MOVIMENTACAO_SAIDA\" IS NULL OR \"DATA_MOVIMENTACAO_SAIDA\" < " + end + "))";
+        " AND NOT ((\"EXPEDIDO\" = 1 OR \"CANCELADO\" = 1) AND (\"DATA_MOVIMENTACAO_SAIDA\" IS NULL OR \"DATA_MOVIMENTACAO_SAIDA\" < " +
+        end + "))";
 }
 
 const char* const kGerar = "SELECT \"NORVA_PCP\".\"PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE\"";
@@ -281,16 +312,27 @@ TEST_F(ErpPgRoutines, BaseDatePositionMatchesThePlainSqlExpectation)
         bool some;
     };
     // 2025-06-30 is the anchor.
-    const Case cases[] = {{"2025-06-30", 0, true}, {"2024-12-12", 0, true}, {"2025-05-31", 1, true}, {"2023-07-31", 10, true}, {"2011-08-01", 0, false}};
+    const Case cases[] = {{"2025-06-30", 0, true},
+                          {"2024-12-12", 0, true},
+                          {"2025-05-31", 1, true},
+                          {"2023-07-31", 10, true},
+                          {"2011-08-01", 0, false}};
     for (const auto& k : cases) {
-        ASSERT_EQ(c->exec(std::string(kGerar) + "(" + std::to_string(k.warehouse) + ", TIMESTAMP '" + k.day + "')"), "");
+        ASSERT_EQ(c->exec(std::string(kGerar) + "(" + std::to_string(k.warehouse) + ", TIMESTAMP '" + k.day + "')"),
+                  "");
         const auto got = ids(*c, kPosition);
         EXPECT_EQ(got, ids(*c, expectedBaseDate(k.day, k.warehouse))) << k.day << " " << k.warehouse;
         EXPECT_EQ(!got.empty(), k.some) << k.day;
-        EXPECT_EQ(c->count("SELECT COUNT(*) FROM pg_temp.\"NORVA__V_POSICAO_ETIQUETA_DBASE\" WHERE \"EXPEDIDO\" <> 0 OR \"CANCELADO\" <> 0"), 0);
+        EXPECT_EQ(
+            c->count(
+                "SELECT COUNT(*) FROM pg_temp.\"NORVA__V_POSICAO_ETIQUETA_DBASE\" WHERE \"EXPEDIDO\" <> 0 OR \"CANCELADO\" <> 0"),
+            0);
     }
     ASSERT_EQ(c->exec(std::string(kGerar) + "(0, TIMESTAMP '2024-12-12')"), "");
-    EXPECT_GT(c->count("SELECT COUNT(*) FROM pg_temp.\"NORVA__V_POSICAO_ETIQUETA_DBASE\" V JOIN \"NORVA_PCP\".\"LOTE_ENTRADA\" L USING (\"NUMERO_CAIXA\") WHERE L.\"EXPEDIDO\" = 1"), 0);
+    EXPECT_GT(
+        c->count(
+            "SELECT COUNT(*) FROM pg_temp.\"NORVA__V_POSICAO_ETIQUETA_DBASE\" V JOIN \"NORVA_PCP\".\"LOTE_ENTRADA\" L USING (\"NUMERO_CAIXA\") WHERE L.\"EXPEDIDO\" = 1"),
+        0);
     // Private to the session.
     auto other = shared().login();
     EXPECT_EQ(other->count("SELECT COUNT(*) FROM pg_temp.\"NORVA__V_POSICAO_ETIQUETA_DBASE\""), 0);
@@ -307,14 +349,16 @@ TEST(ErpPgBaseDate, BoundariesOfTheBaseDay)
     // the base day is 2023-03-15; the boxes' moments are days from it
     const auto& boxes = erp_cases::baseDateBoxes();
     for (const auto& b : boxes) {
-        ASSERT_EQ(admin->exec("INSERT INTO \"NORVA_PCP\".\"LOTE_ENTRADA\" (\"NUMERO_CAIXA\", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"CODIGO_ALMOXARIFADO\", "
-                              "\"DATA_PRODUCAO\", \"DATA_MOVIMENTACAO_SAIDA\", \"EXPEDIDO\", \"CANCELADO\") VALUES ($1, 501, 10, $2, "
-                              "TIMESTAMP '2023-03-15' + CAST($3 AS float8) * INTERVAL '1 day', "
-                              "TIMESTAMP '2023-03-15' + CAST($4 AS float8) * INTERVAL '1 day', $5, $6)",
-                              {std::to_string(b.n), std::to_string(b.warehouse), text::decimalText(b.made),
-                               b.exit ? std::optional<std::string>(text::decimalText(*b.exit)) : std::nullopt,
-                               std::to_string(b.shipped), std::to_string(b.cancelled)}),
-                  "")
+        ASSERT_EQ(
+            admin->exec(
+                "INSERT INTO \"NORVA_PCP\".\"LOTE_ENTRADA\" (\"NUMERO_CAIXA\", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"CODIGO_ALMOXARIFADO\", "
+                "\"DATA_PRODUCAO\", \"DATA_MOVIMENTACAO_SAIDA\", \"EXPEDIDO\", \"CANCELADO\") VALUES ($1, 501, 10, $2, "
+                "TIMESTAMP '2023-03-15' + CAST($3 AS float8) * INTERVAL '1 day', "
+                "TIMESTAMP '2023-03-15' + CAST($4 AS float8) * INTERVAL '1 day', $5, $6)",
+                {std::to_string(b.n), std::to_string(b.warehouse), text::decimalText(b.made),
+                 b.exit ? std::optional<std::string>(text::decimalText(*b.exit)) : std::nullopt,
+                 std::to_string(b.shipped), std::to_string(b.cancelled)}),
+            "")
             << b.n;
     }
     auto run = [&](int wh, const std::string& base) {
@@ -338,7 +382,8 @@ TEST(ErpPgBaseDate, BoundariesOfTheBaseDay)
     EXPECT_EQ(c->exec(std::string(kGerar) + "(0, NULL)"), "ORA-20001: Data base não informada.");
     EXPECT_EQ(c->exec(std::string(kGerar) + "(0, NULL::timestamp)"), "ORA-20001: Data base não informada.");
     EXPECT_EQ(c->exec(std::string(kGerar) + "(0, $1)", {std::nullopt}), "ORA-20001: Data base não informada.");
-    EXPECT_EQ(c->exec(std::string(kGerar) + "(0, '31/02/2023')"), "ORA-01847: day of month must be between 1 and last day of month");
+    EXPECT_EQ(c->exec(std::string(kGerar) + "(0, '31/02/2023')"),
+              "ORA-01847: day of month must be between 1 and last day of month");
     EXPECT_EQ(c->exec(std::string(kGerar) + "(NULL, '15/03/2023')"), "");
     EXPECT_EQ(ids(*c, kPosition), wantDay);
 }
@@ -351,18 +396,29 @@ TEST_F(ErpPgRoutines, InconsistenciesAreRecordedAndCleared)
     const std::string zera = "SELECT \"NORVA_FIS\".\"PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA\"()";
     const char* recorded = "SELECT COUNT(*) FROM pg_temp.\"NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO\"";
     ASSERT_EQ(a->exec(reg + "(1, '10/06/2025', 123, 'NF-e', '000456', 'Conta contábil não cadastrada')"), "");
-    ASSERT_EQ(a->exec(reg + "(NULL, TIMESTAMP '2025-05-25', 124, 'Duplicata', 'D-77', $1)", {std::string(5000, 'x')}), "");
+    ASSERT_EQ(a->exec(reg + "(NULL, TIMESTAMP '2025-05-25', 124, 'Duplicata', 'D-77', $1)", {std::string(5000, 'x')}),
+              "");
     EXPECT_EQ(a->exec(reg + "(1, '10/13/2025', 125, 'NF-e', '1', 'x')"), "ORA-01843: not a valid month");
     EXPECT_EQ(a->count(recorded), 0);
 
     ASSERT_EQ(a->exec(grava), "");
     EXPECT_EQ(a->count(recorded), 2);
-    EXPECT_EQ(a->text("SELECT \"DESCRICAO_ERRO\" FROM pg_temp.\"NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO\" WHERE \"CHAVE\" = 123"),
-              std::optional<std::string>("Conta contábil não cadastrada"));
-    EXPECT_EQ(a->text("SELECT \"DATA\"::text FROM pg_temp.\"NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO\" WHERE \"CHAVE\" = 123"),
-              std::optional<std::string>("2025-06-10 00:00:00"));
-    EXPECT_EQ(a->count("SELECT LENGTH(\"DESCRICAO_ERRO\") FROM pg_temp.\"NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO\" WHERE \"CHAVE\" = 124"), 4000);
-    EXPECT_EQ(a->num("SELECT \"CODIGO_EMPRESA\" FROM pg_temp.\"NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO\" WHERE \"CHAVE\" = 124"), 1);
+    EXPECT_EQ(
+        a->text(
+            "SELECT \"DESCRICAO_ERRO\" FROM pg_temp.\"NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO\" WHERE \"CHAVE\" = 123"),
+        std::optional<std::string>("Conta contábil não cadastrada"));
+    EXPECT_EQ(
+        a->text(
+            "SELECT \"DATA\"::text FROM pg_temp.\"NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO\" WHERE \"CHAVE\" = 123"),
+        std::optional<std::string>("2025-06-10 00:00:00"));
+    EXPECT_EQ(
+        a->count(
+            "SELECT LENGTH(\"DESCRICAO_ERRO\") FROM pg_temp.\"NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO\" WHERE \"CHAVE\" = 124"),
+        4000);
+    EXPECT_EQ(
+        a->num(
+            "SELECT \"CODIGO_EMPRESA\" FROM pg_temp.\"NORVA_FIS__INCONSISTENCIA_CONTABILIZACAO\" WHERE \"CHAVE\" = 124"),
+        1);
     EXPECT_EQ(b->count(recorded), 0);
 
     // Recording twice does not duplicate; clearing drops the pending state only.
@@ -386,11 +442,13 @@ TEST(ErpPgSession, SessionStartsInTheUsersDefaultCompany)
         std::optional<std::string> defaultCompany;
         std::optional<std::string> current;
     };
-    const Case cases[] = {{std::string("3"), std::string("3")}, {std::nullopt, std::nullopt}, {std::string("2"), std::string("2")}};
+    const Case cases[] = {
+        {std::string("3"), std::string("3")}, {std::nullopt, std::nullopt}, {std::string("2"), std::string("2")}};
     for (const auto& k : cases) {
-        ASSERT_EQ(admin->exec("UPDATE \"NORVA\".\"USUARIO\" SET \"CODIGO_EMPRESA_PADRAO\" = $1 WHERE \"NOME_USUARIO\" = $2",
-                              {k.defaultCompany, db.restricted()}),
-                  "");
+        ASSERT_EQ(
+            admin->exec("UPDATE \"NORVA\".\"USUARIO\" SET \"CODIGO_EMPRESA_PADRAO\" = $1 WHERE \"NOME_USUARIO\" = $2",
+                        {k.defaultCompany, db.restricted()}),
+            "");
         auto c = db.loginRestricted();
         ASSERT_TRUE(c->ok()) << c->loginError();
         EXPECT_EQ(c->text(kGet), k.current) << k.defaultCompany.value_or("NULL");

@@ -71,29 +71,21 @@ ToolResult runTool(const std::vector<std::string>& args, const How& how = {})
     // Everything the child needs is made before the fork (the test program
     // has threads: the child only calls what is safe after a fork).
     const std::map<std::string, std::string> set = {
-        {"EST026_SERVER_NAME", d.path},
-        {"EST026_USER_NAME", d.user},
-        {"EST026_PASSWORD", d.password},
-        {"EST026_ROLE_PASSWORD", d.rolePassword},
-        {"EST026_DEFAULT_COMPANY", "1"},
-        {"QT_QPA_PLATFORM", "offscreen"},
+        {"EST026_SERVER_NAME", d.path},           {"EST026_USER_NAME", d.user},    {"EST026_PASSWORD", d.password},
+        {"EST026_ROLE_PASSWORD", d.rolePassword}, {"EST026_DEFAULT_COMPANY", "1"}, {"QT_QPA_PLATFORM", "offscreen"},
     };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string key = entry.substr(0, entry.find('='));
-        if (key != "EST026_SETTINGS" && !set.count(key))
-            env.push_back(entry);
+        if (key != "EST026_SETTINGS" && !set.count(key)) env.push_back(entry);
     }
-    for (const auto& [key, value] : set)
-        env.push_back(key + "=" + value);
+    for (const auto& [key, value] : set) env.push_back(key + "=" + value);
     std::vector<char*> envp, argv;
-    for (std::string& e : env)
-        envp.push_back(e.data());
+    for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     argv.push_back(const_cast<char*>(EST026_REPORT_TOOL));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const int o = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -101,8 +93,7 @@ ToolResult runTool(const std::vector<std::string>& args, const How& how = {})
     if (pid == 0) {
         ::dup2(o, 1);
         ::dup2(e, 2);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            ::signal(sig, SIG_DFL);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
         if (how.sizeLimit != RLIM_INFINITY) {
             ::signal(SIGXFSZ, SIG_IGN);
             rlimit r{how.sizeLimit, how.sizeLimit};
@@ -159,32 +150,23 @@ ToolResult runTool(const std::vector<std::string>& args, const How& how = {})
 std::string systemText(int err)
 {
     locale_t loc = ::newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-    if (!loc)
-        return std::strerror(err);
+    if (!loc) return std::strerror(err);
     std::string s = ::strerror_l(err, loc);
     ::freelocale(loc);
     return s;
 }
 
 // Which files a run asks for.
-enum class Kind { Pdf,
-                  Workbook,
-                  Both };
+enum class Kind { Pdf, Workbook, Both };
 
-const char* nameOf(Kind k)
-{
-    return k == Kind::Pdf ? "pdf" : k == Kind::Workbook ? "workbook"
-                                                        : "both";
-}
+const char* nameOf(Kind k) { return k == Kind::Pdf ? "pdf" : k == Kind::Workbook ? "workbook" : "both"; }
 
 // The options for a PDF and a workbook named `pdf` and `xlsx` in `d`.
 std::vector<std::string> outputs(Kind k, const std::string& pdf, const std::string& xlsx)
 {
     std::vector<std::string> a;
-    if (k != Kind::Workbook)
-        a.insert(a.end(), {"--pdf", pdf});
-    if (k != Kind::Pdf)
-        a.insert(a.end(), {"--xlsx", xlsx});
+    if (k != Kind::Workbook) a.insert(a.end(), {"--pdf", pdf});
+    if (k != Kind::Pdf) a.insert(a.end(), {"--xlsx", xlsx});
     return a;
 }
 
@@ -371,8 +353,7 @@ TEST(Est026ReportFiles, AFullDiskLeavesTheEarlierFiles)
             EXPECT_EQ(modeOf(pdf), 0600u);
             EXPECT_EQ(readAll(xlsx), "good workbook of yesterday");
             EXPECT_EQ(Folder::namesIn(where), (std::set<std::string>{"r.pdf", "r.xlsx"}));
-            if (m.tmpfs)
-                ::umount(where.c_str());
+            if (m.tmpfs) ::umount(where.c_str());
         }
 }
 

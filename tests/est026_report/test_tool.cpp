@@ -4,8 +4,8 @@
 // PostgreSQL server (skipped without one).
 #include "demo_database.h"
 #include "fixture.h" // the ERP on the test server (tests/erp_pg)
-#include "tests/est026_report/tool_demo.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
+#include "tests/est026_report/tool_demo.h"
 #include "ui/messages.h"
 
 #include <QCheckBox>
@@ -44,8 +44,7 @@ QString outPath(const QString& name)
     return p;
 }
 
-enum class Engine { SQLite,
-                    PostgreSQL };
+enum class Engine { SQLite, PostgreSQL };
 
 std::string engineName(const ::testing::TestParamInfo<Engine>& info)
 {
@@ -64,8 +63,7 @@ struct ServerPlant {
 ServerPlant* serverPlant()
 {
     static std::unique_ptr<ServerPlant> plant = []() -> std::unique_ptr<ServerPlant> {
-        if (!pgtest::adminUri() || !*pgtest::adminUri())
-            return nullptr;
+        if (!pgtest::adminUri() || !*pgtest::adminUri()) return nullptr;
         auto p = std::make_unique<ServerPlant>();
         p->database.options().rolePassword = p->rolePassword;
         // Made as est026-erp makes it: in the C locale of a program that
@@ -117,14 +115,13 @@ Plant plantOf(Engine engine)
 // server's), not through the database layer.
 std::string plainScalar(const Plant& p, const std::string& sqliteText, const std::string& pgText)
 {
-    if (p.engine == Engine::PostgreSQL)
-        return serverPlant()->database.admin()->text(pgText).value_or("");
+    if (p.engine == Engine::PostgreSQL) return serverPlant()->database.admin()->text(pgText).value_or("");
     sqlite3* db = nullptr;
     std::string out;
     if (sqlite3_open_v2(p.database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sqliteText.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-            sqlite3_column_text(st, 0))
+        if (sqlite3_prepare_v2(db, sqliteText.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
             out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         else
             ADD_FAILURE() << sqlite3_errmsg(db) << " in: " << sqliteText;
@@ -299,9 +296,9 @@ TEST_P(ToolOnEngine, StopAndErrorLeaveTheEarlierFileAndNothingElse)
         f.write("the report of yesterday");
     }
     // A warehouse of another company than company 1.
-    const QString otherWarehouse = QString::fromStdString(
-        plainScalar(p, "SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT__ALMOXARIFADO WHERE CODIGO_EMPRESA <> 1",
-                    "SELECT MIN(\"CODIGO_ALMOXARIFADO\") FROM \"NORVA_MAT\".\"ALMOXARIFADO\" WHERE \"CODIGO_EMPRESA\" <> 1"));
+    const QString otherWarehouse = QString::fromStdString(plainScalar(
+        p, "SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT__ALMOXARIFADO WHERE CODIGO_EMPRESA <> 1",
+        "SELECT MIN(\"CODIGO_ALMOXARIFADO\") FROM \"NORVA_MAT\".\"ALMOXARIFADO\" WHERE \"CODIGO_EMPRESA\" <> 1"));
     ASSERT_FALSE(otherWarehouse.isEmpty());
     struct Case {
         QStringList args;
@@ -310,8 +307,10 @@ TEST_P(ToolOnEngine, StopAndErrorLeaveTheEarlierFileAndNothingElse)
     };
     const Case cases[] = {
         // A check of the run: the message box on stderr, exit 3.
-        {{"--days", "10,5"}, 3, "ATENÇÃO! A quantidade de Dias Estoque Final não pode ser menor que a quantidade de Dias Estoque "
-                                "Inicial. Por favor verifique."},
+        {{"--days", "10,5"},
+         3,
+         "ATENÇÃO! A quantidade de Dias Estoque Final não pode ser menor que a quantidade de Dias Estoque "
+         "Inicial. Por favor verifique."},
         {{"--period", "2026-12-10,2026-12-01"}, 3, "Período inválido!"},
         // A line code with no line: the error window's wording, exit 4.
         {{"--line", "99999"}, 4, "Linha de Produto não cadastrada: 99999"},
@@ -348,14 +347,15 @@ TEST_P(ToolOnEngine, StopAndErrorLeaveTheEarlierFileAndNothingElse)
     }
     // The same codes known to the plant are taken (the refusals above are
     // not a refusal of every code).
-    const QString warehouse = QString::fromStdString(
-        plainScalar(p, "SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT__ALMOXARIFADO WHERE CODIGO_EMPRESA = 1",
-                    "SELECT MIN(\"CODIGO_ALMOXARIFADO\") FROM \"NORVA_MAT\".\"ALMOXARIFADO\" WHERE \"CODIGO_EMPRESA\" = 1"));
-    const QString chamber = QString::fromStdString(plainScalar(
-        p, "SELECT MIN(CODIGO_CAMARA) FROM NORVA_MAT__CAMARA", "SELECT MIN(\"CODIGO_CAMARA\") FROM \"NORVA_MAT\".\"CAMARA\""));
-    const QString warehouseOf3 = QString::fromStdString(
-        plainScalar(p, "SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT__ALMOXARIFADO WHERE CODIGO_EMPRESA = 3",
-                    "SELECT MIN(\"CODIGO_ALMOXARIFADO\") FROM \"NORVA_MAT\".\"ALMOXARIFADO\" WHERE \"CODIGO_EMPRESA\" = 3"));
+    const QString warehouse = QString::fromStdString(plainScalar(
+        p, "SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT__ALMOXARIFADO WHERE CODIGO_EMPRESA = 1",
+        "SELECT MIN(\"CODIGO_ALMOXARIFADO\") FROM \"NORVA_MAT\".\"ALMOXARIFADO\" WHERE \"CODIGO_EMPRESA\" = 1"));
+    const QString chamber =
+        QString::fromStdString(plainScalar(p, "SELECT MIN(CODIGO_CAMARA) FROM NORVA_MAT__CAMARA",
+                                           "SELECT MIN(\"CODIGO_CAMARA\") FROM \"NORVA_MAT\".\"CAMARA\""));
+    const QString warehouseOf3 = QString::fromStdString(plainScalar(
+        p, "SELECT MIN(CODIGO_ALMOXARIFADO) FROM NORVA_MAT__ALMOXARIFADO WHERE CODIGO_EMPRESA = 3",
+        "SELECT MIN(\"CODIGO_ALMOXARIFADO\") FROM \"NORVA_MAT\".\"ALMOXARIFADO\" WHERE \"CODIGO_EMPRESA\" = 3"));
     const std::vector<QStringList> taken = {
         {"--company", "1", "--warehouse", warehouse, "--chamber", chamber},
         // The refused default warehouse of company 3 replaced by one of its own.
@@ -377,24 +377,27 @@ TEST_P(ToolOnEngine, PeriodTakesInItsFinalDay)
 {
     const Plant p = plant();
     // The day with the most boxes in stock, and their number.
-    const std::string stock = " FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_VEN__PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO"
-                              " WHERE L.TIPO = 'E' AND L.EXPEDIDO = 0 AND L.CANCELADO = 0 AND L.BLOQUEADO = 0"
-                              " AND P.TIPO_CLASSIFICACAO IN ('CCO', 'CSO', 'MIU', 'SUB')";
-    const std::string pgStock = " FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" L JOIN \"NORVA_VEN\".\"PRODUTO\" P"
-                                " ON P.\"SEQUENCIAL_PRODUTO\" = L.\"SEQUENCIAL_PRODUTO\""
-                                " WHERE L.\"TIPO\" = 'E' AND L.\"EXPEDIDO\" = 0 AND L.\"CANCELADO\" = 0 AND L.\"BLOQUEADO\" = 0"
-                                " AND P.\"TIPO_CLASSIFICACAO\" IN ('CCO', 'CSO', 'MIU', 'SUB')";
-    const std::string dayNumber =
-        plainScalar(p, "SELECT CAST(L.DATA_PRODUCAO AS INTEGER)" + stock + " GROUP BY 1 ORDER BY COUNT(*) DESC, 1 LIMIT 1",
-                    "SELECT L.\"DATA_PRODUCAO\"::date - DATE '1899-12-30'" + pgStock +
-                        " GROUP BY 1 ORDER BY COUNT(*) DESC, 1 LIMIT 1");
+    const std::string stock =
+        " FROM NORVA_PCP__LOTE_ENTRADA L JOIN NORVA_VEN__PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO"
+        " WHERE L.TIPO = 'E' AND L.EXPEDIDO = 0 AND L.CANCELADO = 0 AND L.BLOQUEADO = 0"
+        " AND P.TIPO_CLASSIFICACAO IN ('CCO', 'CSO', 'MIU', 'SUB')";
+    const std::string pgStock =
+        " FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" L JOIN \"NORVA_VEN\".\"PRODUTO\" P"
+        " ON P.\"SEQUENCIAL_PRODUTO\" = L.\"SEQUENCIAL_PRODUTO\""
+        " WHERE L.\"TIPO\" = 'E' AND L.\"EXPEDIDO\" = 0 AND L.\"CANCELADO\" = 0 AND L.\"BLOQUEADO\" = 0"
+        " AND P.\"TIPO_CLASSIFICACAO\" IN ('CCO', 'CSO', 'MIU', 'SUB')";
+    const std::string dayNumber = plainScalar(
+        p, "SELECT CAST(L.DATA_PRODUCAO AS INTEGER)" + stock + " GROUP BY 1 ORDER BY COUNT(*) DESC, 1 LIMIT 1",
+        "SELECT L.\"DATA_PRODUCAO\"::date - DATE '1899-12-30'" + pgStock +
+            " GROUP BY 1 ORDER BY COUNT(*) DESC, 1 LIMIT 1");
     ASSERT_FALSE(dayNumber.empty());
     const QDate day = QDate(1899, 12, 30).addDays(QString::fromStdString(dayNumber).toLongLong());
     const std::string iso = day.toString(Qt::ISODate).toStdString();
-    const int boxes = QString::fromStdString(
-                          plainScalar(p, "SELECT COUNT(*)" + stock + " AND CAST(L.DATA_PRODUCAO AS INTEGER) = " + dayNumber,
-                                      "SELECT COUNT(*)" + pgStock + " AND L.\"DATA_PRODUCAO\"::date = DATE '" + iso + "'"))
-                          .toInt();
+    const int boxes =
+        QString::fromStdString(
+            plainScalar(p, "SELECT COUNT(*)" + stock + " AND CAST(L.DATA_PRODUCAO AS INTEGER) = " + dayNumber,
+                        "SELECT COUNT(*)" + pgStock + " AND L.\"DATA_PRODUCAO\"::date = DATE '" + iso + "'"))
+            .toInt();
     ASSERT_GT(boxes, 0);
     // Boxes of that day that were produced after its first second.
     const QString pdf = outPath("period.pdf");
@@ -413,18 +416,20 @@ TEST_P(ToolOnEngine, BaseDateListsBlockedProductionAsTheWindowDoes)
     const Plant p = plant();
     // Every label that went out has its exit date (else the base-date stock
     // cannot be built).
-    plainExec(p,
-              "UPDATE NORVA_PCP__LOTE_ENTRADA SET DATA_MOVIMENTACAO_SAIDA = DATA_PRODUCAO + 1"
-              " WHERE EXPEDIDO + CANCELADO > 0 AND DATA_MOVIMENTACAO_SAIDA IS NULL",
-              "UPDATE \"NORVA_PCP\".\"LOTE_ENTRADA\" SET \"DATA_MOVIMENTACAO_SAIDA\" = \"DATA_PRODUCAO\" + interval '1 day'"
-              " WHERE \"EXPEDIDO\" + \"CANCELADO\" > 0 AND \"DATA_MOVIMENTACAO_SAIDA\" IS NULL");
+    plainExec(
+        p,
+        "UPDATE NORVA_PCP__LOTE_ENTRADA SET DATA_MOVIMENTACAO_SAIDA = DATA_PRODUCAO + 1"
+        " WHERE EXPEDIDO + CANCELADO > 0 AND DATA_MOVIMENTACAO_SAIDA IS NULL",
+        "UPDATE \"NORVA_PCP\".\"LOTE_ENTRADA\" SET \"DATA_MOVIMENTACAO_SAIDA\" = \"DATA_PRODUCAO\" + interval '1 day'"
+        " WHERE \"EXPEDIDO\" + \"CANCELADO\" > 0 AND \"DATA_MOVIMENTACAO_SAIDA\" IS NULL");
     const std::string today = plainScalar(p, "SELECT date('now', 'localtime')", "SELECT current_date::text");
     ASSERT_FALSE(today.empty());
     auto boxes = [&](const QStringList& extra) {
-        const ToolRun r = run(QStringList{"--pdf", outPath("base.pdf"), "--company", "0", "--warehouse", "0", "--base-date",
-                                          QString::fromStdString(today) + "T23:00", "--summary", "json"} +
-                                  extra,
-                              environment(p), p.secrets());
+        const ToolRun r =
+            run(QStringList{"--pdf", outPath("base.pdf"), "--company", "0", "--warehouse", "0", "--base-date",
+                            QString::fromStdString(today) + "T23:00", "--summary", "json"} +
+                    extra,
+                environment(p), p.secrets());
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         return jsonSummary(r).value("boxes").toInt(-1);
     };
@@ -460,14 +465,12 @@ TEST(Est026Report, MissingDatabaseIsAnErrorAndNothingIsCreated)
         {"no settings at all", dir.filePath("erp.db"),
          [](QProcessEnvironment& e) {
              for (const QString& k : e.keys())
-                 if (k.startsWith("EST026_"))
-                     e.remove(k);
+                 if (k.startsWith("EST026_")) e.remove(k);
          }},
         {"a settings file", dir.filePath("typo/erp.db"),
          [&](QProcessEnvironment& e) {
              for (const QString& k : e.keys())
-                 if (k.startsWith("EST026_"))
-                     e.remove(k);
+                 if (k.startsWith("EST026_")) e.remove(k);
              e.insert("EST026_SETTINGS", given);
          }},
     };
@@ -480,7 +483,8 @@ TEST(Est026Report, MissingDatabaseIsAnErrorAndNothingIsCreated)
         EXPECT_EQ(r.code, 1) << r.err.toStdString();
         EXPECT_EQ(r.err.toStdString(), "est026-report: database not found: " + c.database.toStdString() + "\n");
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"given.ini"});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"given.ini"});
     }
 }
 
@@ -515,11 +519,10 @@ TEST(Est026Report, SettingsFileThatGivesNoSettingsIsAnError)
         }
         QProcessEnvironment env = environment(p);
         for (const QString& k : env.keys())
-            if (k.startsWith("EST026_"))
-                env.remove(k);
+            if (k.startsWith("EST026_")) env.remove(k);
         env.insert("EST026_SETTINGS", file);
-        const ToolRun r = run({"--database", QString::fromStdString(p.database), "--pdf", dir.filePath("out.pdf")}, env,
-                              p.secrets());
+        const ToolRun r =
+            run({"--database", QString::fromStdString(p.database), "--pdf", dir.filePath("out.pdf")}, env, p.secrets());
         EXPECT_EQ(r.code, 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(file)) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
@@ -594,7 +597,8 @@ TEST(Est026Report, SummaryAsJsonAndWithoutAPdf)
     const QString xlsx = outPath("only.xlsx");
     const ToolRun book = tool({"--xlsx", xlsx});
     ASSERT_EQ(book.code, 0) << book.err.toStdString();
-    EXPECT_TRUE(book.out.startsWith("workbook: " + QFileInfo(xlsx).absoluteFilePath() + "\npages: ")) << book.out.toStdString();
+    EXPECT_TRUE(book.out.startsWith("workbook: " + QFileInfo(xlsx).absoluteFilePath() + "\npages: "))
+        << book.out.toStdString();
     EXPECT_FALSE(book.out.contains("file:")) << book.out.toStdString();
     const ToolRun bookJson = tool({"--xlsx", xlsx, "--summary", "json"});
     ASSERT_EQ(bookJson.code, 0) << bookJson.err.toStdString();
@@ -605,8 +609,9 @@ TEST(Est026Report, SummaryAsJsonAndWithoutAPdf)
 TEST(Est026Report, PdfEqualsTheWindowsForTheSameFilters)
 {
     const QString cli = outPath("cli.pdf");
-    const QStringList filters{"--analytic", "--classes", "tendal,desossa,miudos", "--days", "0,400",
-                              "--chamber", "-1", "--sif", "1234", "--sif", "4321"};
+    const QStringList filters{
+        "--analytic", "--classes", "tendal,desossa,miudos", "--days", "0,400", "--chamber", "-1", "--sif", "1234",
+        "--sif",      "4321"};
     const ToolRun r = tool(QStringList{"--pdf", cli} + filters);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     ASSERT_TRUE(QFileInfo::exists(cli));

@@ -2,6 +2,7 @@
 // ERP database: every workbook is read back by openpyxl, one of each kind
 // is opened in LibreOffice Calc, PDF files are read by pdftotext; spreadsheet
 // programs are started from a controlled PATH that records their calls.
+#include "data/QueryPipeline.h"
 #include "data/helpers.h"
 #include "db/db.h"
 #include "demo_database.h"
@@ -9,10 +10,9 @@
 #include "print/CursorEspera.h"
 #include "print/Exportacao.h"
 #include "print/Exportador.h"
-#include "data/QueryPipeline.h"
 #include "print/U_RelatorioExportar.h"
-#include "reports/q_linha_sql.h"
 #include "report/report.h"
+#include "reports/q_linha_sql.h"
 #include "sheet/opener.h"
 #include "sheet/sheet.h"
 #include "ui/application.h"
@@ -136,14 +136,13 @@ void makeKindsTable()
     if (made) return;
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(demo().path.c_str(), &raw), SQLITE_OK);
-    const char* sql =
-        "CREATE TABLE NORVA__EXPORTA_TIPOS (ID INTEGER, TEXTO VARCHAR2(40), INTEIRO INTEGER, "
-        "REAL NUMBER, DATA DATE, DATAHORA DATE, CODIGO VARCHAR2(10));"
-        "INSERT INTO NORVA__EXPORTA_TIPOS VALUES (1, 'Câmara 1', 42, 1234.5678, "
-        "'2024-03-05', '2024-03-05 14:30:15', '00123');"
-        "INSERT INTO NORVA__EXPORTA_TIPOS VALUES (2, '05/03/2024', -7, -0.25, "
-        "'1999-12-31', '2000-01-01 00:00:01', '05/03/2024');"
-        "INSERT INTO NORVA__EXPORTA_TIPOS VALUES (3, NULL, NULL, NULL, NULL, NULL, NULL);";
+    const char* sql = "CREATE TABLE NORVA__EXPORTA_TIPOS (ID INTEGER, TEXTO VARCHAR2(40), INTEIRO INTEGER, "
+                      "REAL NUMBER, DATA DATE, DATAHORA DATE, CODIGO VARCHAR2(10));"
+                      "INSERT INTO NORVA__EXPORTA_TIPOS VALUES (1, 'Câmara 1', 42, 1234.5678, "
+                      "'2024-03-05', '2024-03-05 14:30:15', '00123');"
+                      "INSERT INTO NORVA__EXPORTA_TIPOS VALUES (2, '05/03/2024', -7, -0.25, "
+                      "'1999-12-31', '2000-01-01 00:00:01', '05/03/2024');"
+                      "INSERT INTO NORVA__EXPORTA_TIPOS VALUES (3, NULL, NULL, NULL, NULL, NULL, NULL);";
     char* err = nullptr;
     EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
     sqlite3_free(err);
@@ -155,7 +154,8 @@ std::unique_ptr<db::Query> kindsQuery(const std::string& where = "")
 {
     makeKindsTable();
     auto q = std::make_unique<db::Query>("Data_Base");
-    q->setSqlText("SELECT TEXTO, INTEIRO, REAL, DATA, DATAHORA, CODIGO FROM NORVA.EXPORTA_TIPOS " + where + " ORDER BY ID");
+    q->setSqlText("SELECT TEXTO, INTEIRO, REAL, DATA, DATAHORA, CODIGO FROM NORVA.EXPORTA_TIPOS " + where +
+                  " ORDER BY ID");
     q->open();
     return q;
 }
@@ -295,7 +295,8 @@ TEST_F(Exports, TypedWorkbookOfTheReportQuery)
     ASSERT_EQ(q->fieldCount(), 30);
     std::set<db::FieldType> kinds;
     for (int i = 0; i < q->fieldCount(); ++i) kinds.insert(q->field(i).type());
-    EXPECT_TRUE(kinds.count(db::FieldType::Float) && kinds.count(db::FieldType::String) && (kinds.count(db::FieldType::Date) || kinds.count(db::FieldType::DateTime)));
+    EXPECT_TRUE(kinds.count(db::FieldType::Float) && kinds.count(db::FieldType::String) &&
+                (kinds.count(db::FieldType::Date) || kinds.count(db::FieldType::DateTime)));
 
     TF_Print_Form5 form;
     msgs.answer(ui::MsgResult::No);
@@ -497,9 +498,7 @@ TEST_F(Exports, OpenerTriesTheDefaultApplicationThenCalcThenWarns)
             EXPECT_TRUE(form.ultimaAberturaCalc().started());
             EXPECT_EQ(form.ultimoDocumentoCalc(), "file://" + dir.path() + "/rel%201.xlsx");
         }
-        if (c.xdg == 0) {
-            EXPECT_TRUE(form.ultimaAberturaPadrao().started());
-        }
+        if (c.xdg == 0) { EXPECT_TRUE(form.ultimaAberturaPadrao().started()); }
     }
 }
 
@@ -665,15 +664,11 @@ TEST(ExportText, ReadsNumbersAndDatesAsTheModuleWritesThem)
     for (auto& c : cases) {
         double v = 0;
         EXPECT_EQ(exportacao::lerNumero(c.text, v), c.number) << c.text;
-        if (c.number) {
-            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
-        }
+        if (c.number) { EXPECT_DOUBLE_EQ(v, c.value) << c.text; }
         double d = 0;
         bool isDate = !c.number && exportacao::lerData(c.text, d);
         EXPECT_EQ(isDate, c.date) << c.text;
-        if (c.date) {
-            EXPECT_DOUBLE_EQ(d, c.value) << c.text;
-        }
+        if (c.date) { EXPECT_DOUBLE_EQ(d, c.value) << c.text; }
     }
 }
 
@@ -796,7 +791,8 @@ TEST_F(Exports, ExportWindowSavesInEitherFormat)
 
         // Empty path: the message, the focus in the path box, nothing written.
         w.B_Localiza->click();
-        EXPECT_EQ(texts(), std::vector<std::string>{"Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"});
+        EXPECT_EQ(texts(),
+                  std::vector<std::string>{"Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"});
         EXPECT_EQ(msgs.shown()[0].icon, ui::MsgIcon::Information);
 
         // Excel, path without extension: written under that exact name.

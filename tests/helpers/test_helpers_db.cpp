@@ -23,15 +23,13 @@ namespace {
 
 // Direct access to the database file, for fixture rows the ERP generator does
 // not make (a logo, an accented name).  Not the module's path.
-void rawExec(const std::string& path, const std::string& sql,
-             const std::vector<unsigned char>* blob = nullptr)
+void rawExec(const std::string& path, const std::string& sql, const std::vector<unsigned char>* blob = nullptr)
 {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-    if (blob)
-        sqlite3_bind_blob(st, 1, blob->data(), static_cast<int>(blob->size()), SQLITE_TRANSIENT);
+    if (blob) sqlite3_bind_blob(st, 1, blob->data(), static_cast<int>(blob->size()), SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(h);
     sqlite3_finalize(st);
     sqlite3_close(h);
@@ -48,15 +46,11 @@ std::vector<Row> clausulaIn(int chave)
     q.paramByName("C").setAsInteger(chave);
     q.open();
     std::vector<Row> rows;
-    for (; !q.eof(); q.next())
-        rows.push_back({q.field(0).value(), q.field(1).value(), q.field(2).value()});
+    for (; !q.eof(); q.next()) rows.push_back({q.field(0).value(), q.field(1).value(), q.field(2).value()});
     return rows;
 }
 
-int countClausulaIn(int chave)
-{
-    return static_cast<int>(clausulaIn(chave).size());
-}
+int countClausulaIn(int chave) { return static_cast<int>(clausulaIn(chave).size()); }
 
 using testsupport::exec;
 
@@ -126,8 +120,7 @@ TEST_F(Helpers, NomeEmpresaNamesCapitalisesOnlyUnaccentedLetters)
     for (; !q.eof(); q.next(), ++n) {
         std::string esperado = q.field(1).asString();
         for (char& c : esperado)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 32);
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         EXPECT_EQ(NomeEmpresa(q.field(0).asFloat()), esperado);
     }
     EXPECT_GT(n, 1);
@@ -142,53 +135,45 @@ TEST_F(Helpers, BuscaCampoFindsTheFirstColumnOrNull)
     const std::string codigo = q.field(0).asString();
     const std::string descricao = q.field(1).asString();
 
-    const db::Variant v = BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "",
-                                     db::Variant::fromString(codigo));
+    const db::Variant v =
+        BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "", db::Variant::fromString(codigo));
     ASSERT_FALSE(v.isEmptyOrNull());
     EXPECT_EQ(v.toString(), descricao);
 
     // A number is bound as its text.
-    const db::Variant porNumero = BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "",
-                                             db::Variant::fromInteger(std::stoi(codigo)));
+    const db::Variant porNumero =
+        BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "", db::Variant::fromInteger(std::stoi(codigo)));
     EXPECT_EQ(porNumero.toString(), descricao);
 
     // The extra condition is added with AND.
-    EXPECT_EQ(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "1 = 1",
-                         db::Variant::fromString(codigo))
-                  .toString(),
-              descricao);
-    EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "1 = 0",
-                           db::Variant::fromString(codigo))
-                    .isNull());
+    EXPECT_EQ(
+        BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "1 = 1", db::Variant::fromString(codigo)).toString(),
+        descricao);
+    EXPECT_TRUE(
+        BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "1 = 0", db::Variant::fromString(codigo)).isNull());
 
     // No row, a null value, and user text that tries to change the statement.
-    EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "",
-                           db::Variant::fromString("no such code"))
+    EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "", db::Variant::fromString("no such code"))
                     .isNull());
-    EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "",
-                           db::Variant::null())
-                    .isNull());
-    EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "",
-                           db::Variant::fromString("x' OR '1'='1"))
+    EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "", db::Variant::null()).isNull());
+    EXPECT_TRUE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "CODIGO_LINHA", "", db::Variant::fromString("x' OR '1'='1"))
                     .isNull());
 }
 
 TEST_F(Helpers, BuscaCampoOfANullColumnIsNull)
 {
     exec("UPDATE NORVA_FIS.EMPRESA SET LOGOTIPO = NULL WHERE CODIGO_EMPRESA = 1");
-    const db::Variant v = BuscaCampo("NORVA_FIS.EMPRESA", "LOGOTIPO", "CODIGO_EMPRESA", "",
-                                     db::Variant::fromInteger(1));
+    const db::Variant v =
+        BuscaCampo("NORVA_FIS.EMPRESA", "LOGOTIPO", "CODIGO_EMPRESA", "", db::Variant::fromInteger(1));
     EXPECT_TRUE(v.isNull());
     // The same row does have a name.
-    EXPECT_FALSE(BuscaCampo("NORVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "",
-                            db::Variant::fromInteger(1))
+    EXPECT_FALSE(BuscaCampo("NORVA_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", db::Variant::fromInteger(1))
                      .isEmptyOrNull());
 }
 
 TEST_F(Helpers, BuscaCampoPropagatesServerErrors)
 {
-    EXPECT_THROW(BuscaCampo("NORVA_VEN.NO_SUCH_TABLE", "X", "Y", "", db::Variant::fromString("1")),
-                 db::Error);
+    EXPECT_THROW(BuscaCampo("NORVA_VEN.NO_SUCH_TABLE", "X", "Y", "", db::Variant::fromString("1")), db::Error);
 }
 
 // Table, field and key are spliced into the statement: only names get in.
@@ -221,9 +206,9 @@ TEST_F(Helpers, BuscaCampoTakesOnlyNames)
         }
     }
     // qualified and plain names with _, $, # and digits still work
-    const std::string codigo = testsupport::scalar("SELECT CODIGO_LINHA FROM NORVA_VEN.LINHA ORDER BY SEQUENCIAL_LINHA");
-    EXPECT_FALSE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "codigo_linha", "",
-                            db::Variant::fromString(codigo))
+    const std::string codigo =
+        testsupport::scalar("SELECT CODIGO_LINHA FROM NORVA_VEN.LINHA ORDER BY SEQUENCIAL_LINHA");
+    EXPECT_FALSE(BuscaCampo("NORVA_VEN.LINHA", "DESCRICAO", "codigo_linha", "", db::Variant::fromString(codigo))
                      .isEmptyOrNull());
 }
 
@@ -336,8 +321,7 @@ TEST_F(Helpers, InsereClausulaInRefusesOtherTypesAndInsertsNothing)
 
 TEST_F(Helpers, LimpaClausulaInEmptiesOnlyItsKey)
 {
-    for (int k = 1; k <= 4; ++k)
-        LimpaClausulaIn(k);
+    for (int k = 1; k <= 4; ++k) LimpaClausulaIn(k);
     InsereClausulaIn(2, db::Variant::fromInteger(10));
     InsereClausulaIn(2, db::Variant::fromInteger(20));
     InsereClausulaIn(3, db::Variant::fromString("E1"));
@@ -391,8 +375,7 @@ TEST_F(Helpers, KeyedListValuesMatchInAnInClause)
     q.paramByName("D").setAsDateTime(db::makeDateTime(2024, 5, 6, 7, 8, 9));
     q.open();
     EXPECT_EQ(q.field(0).asInteger(), 1);
-    for (int k = 2; k <= 4; ++k)
-        LimpaClausulaIn(k);
+    for (int k = 2; k <= 4; ++k) LimpaClausulaIn(k);
 }
 
 TEST_F(Helpers, LogotipoEmpresaDecodesTheBitmapOfTheSessionCompany)
@@ -432,8 +415,7 @@ TEST_F(Helpers, LogotipoEmpresaDecodesTheBitmapOfTheSessionCompany)
 TEST_F(Helpers, SwitchingSectionsClosesAnOpenQueryWhichThenOpensTheNewText)
 {
     db::Query q("Data_Base");
-    q.setSql({"SELECT COUNT(*) N FROM NORVA_VEN.LINHA WHERE 1 = 1",
-              "/*S(I)*/ AND CODIGO_LINHA = :C /*S(F)*/"});
+    q.setSql({"SELECT COUNT(*) N FROM NORVA_VEN.LINHA WHERE 1 = 1", "/*S(I)*/ AND CODIGO_LINHA = :C /*S(F)*/"});
     q.paramByName("C").setAsString("no such line");
     q.open();
     EXPECT_EQ(q.field(0).asInteger(), 0);

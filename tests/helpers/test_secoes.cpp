@@ -12,10 +12,7 @@
 
 namespace {
 
-bool hasParam(db::Query& q, const std::string& name)
-{
-    return q.findParam(name) != nullptr;
-}
+bool hasParam(db::Query& q, const std::string& name) { return q.findParam(name) != nullptr; }
 
 std::string switched(const std::string& text, const std::vector<std::string>& names, bool on)
 {
@@ -52,29 +49,24 @@ TEST_P(SubstituiTodosTable, ReplacesEveryOccurrence)
         << "text=" << c.text << " old=" << c.oldText << " new=" << c.newText;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SubstituiTodosTable,
-    ::testing::Values(
-        SubstCase{"abcabc", "b", "X", "aXcaXc"},
-        SubstCase{"aaa", "aa", "b", "ba"}, // left to right, no overlap
-        SubstCase{"aaaa", "aa", "a", "aa"}, // replacement never searched again
-        SubstCase{"abc", "b", "bb", "abbc"},
-        SubstCase{"abc", "", "X", "abc"}, // empty old text finds nothing
-        SubstCase{"", "a", "b", ""},
-        SubstCase{"ABC", "b", "X", "ABC"}, // case-sensitive
-        SubstCase{"xyz", "xyz", "", ""},
-        SubstCase{"x:y::z", ":", "::", "x::y::::z"},
-        SubstCase{"::::::", "::", ":", ":::"},
-        SubstCase{":::", "::", ":", "::"},
-        SubstCase{"ação e ação", "ç", "c", "acão e acão"}, // bytes of UTF-8 text
-        SubstCase{"no match here", "zz", "y", "no match here"}));
+INSTANTIATE_TEST_SUITE_P(Cases, SubstituiTodosTable,
+                         ::testing::Values(SubstCase{"abcabc", "b", "X", "aXcaXc"},
+                                           SubstCase{"aaa", "aa", "b", "ba"}, // left to right, no overlap
+                                           SubstCase{"aaaa", "aa", "a", "aa"}, // replacement never searched again
+                                           SubstCase{"abc", "b", "bb", "abbc"},
+                                           SubstCase{"abc", "", "X", "abc"}, // empty old text finds nothing
+                                           SubstCase{"", "a", "b", ""},
+                                           SubstCase{"ABC", "b", "X", "ABC"}, // case-sensitive
+                                           SubstCase{"xyz", "xyz", "", ""}, SubstCase{"x:y::z", ":", "::", "x::y::::z"},
+                                           SubstCase{"::::::", "::", ":", ":::"}, SubstCase{":::", "::", ":", "::"},
+                                           SubstCase{"ação e ação", "ç", "c", "acão e acão"}, // bytes of UTF-8 text
+                                           SubstCase{"no match here", "zz", "y", "no match here"}));
 
 TEST(AlternaSecoes, LineSectionOffDropsItsParameterAndOnBringsItBackWithoutValue)
 {
-    const std::string original =
-        "SELECT 1 FROM DUAL WHERE 1 = 1\n"
-        "/*P_LINHA(I)*/ AND V.SEQUENCIAL_LINHA = :P_LINHA /*P_LINHA(F)*/\n"
-        "AND X = :OUTRO";
+    const std::string original = "SELECT 1 FROM DUAL WHERE 1 = 1\n"
+                                 "/*P_LINHA(I)*/ AND V.SEQUENCIAL_LINHA = :P_LINHA /*P_LINHA(F)*/\n"
+                                 "AND X = :OUTRO";
     db::Query q;
     q.setSqlText(original);
     ASSERT_TRUE(hasParam(q, "P_LINHA"));
@@ -82,9 +74,10 @@ TEST(AlternaSecoes, LineSectionOffDropsItsParameterAndOnBringsItBackWithoutValue
     q.paramByName("OUTRO").setAsString("abc");
 
     AlternaSecoesSQL(q, {"P_LINHA"}, false);
-    EXPECT_EQ(q.sqlText(), asQueryText("SELECT 1 FROM DUAL WHERE 1 = 1\n"
-                                       "/*P_LINHA(R) AND V.SEQUENCIAL_LINHA = ::P_LINHA P_LINHA(R)*/\n"
-                                       "AND X = :OUTRO"));
+    EXPECT_EQ(q.sqlText(),
+              asQueryText("SELECT 1 FROM DUAL WHERE 1 = 1\n"
+                          "/*P_LINHA(R) AND V.SEQUENCIAL_LINHA = ::P_LINHA P_LINHA(R)*/\n"
+                          "AND X = :OUTRO"));
     EXPECT_FALSE(hasParam(q, "P_LINHA"));
     ASSERT_TRUE(hasParam(q, "OUTRO"));
     EXPECT_EQ(q.paramByName("OUTRO").value().toString(), "abc");
@@ -134,20 +127,20 @@ TEST(AlternaSecoes, AskingForTheStateASectionAlreadyHasChangesNothing)
 
 TEST(AlternaSecoes, NameMarkingTwoSectionsSwitchesBothAndLeavesTheTextBetween)
 {
-    const std::string text =
-        "SELECT :A FROM T\n"
-        "/*P_EXPEDIDO(I)*/ FROM V1 X, /*P_EXPEDIDO(F)*/\n"
-        "WHERE T.H = '10:20' AND T.K = :K\n"
-        "/*P_EXPEDIDO(I)*/ AND X.EXPEDIDO = :E /*P_EXPEDIDO(F)*/\n"
-        "AND T.Z = :Z";
+    const std::string text = "SELECT :A FROM T\n"
+                             "/*P_EXPEDIDO(I)*/ FROM V1 X, /*P_EXPEDIDO(F)*/\n"
+                             "WHERE T.H = '10:20' AND T.K = :K\n"
+                             "/*P_EXPEDIDO(I)*/ AND X.EXPEDIDO = :E /*P_EXPEDIDO(F)*/\n"
+                             "AND T.Z = :Z";
     db::Query q;
     q.setSqlText(text);
     AlternaSecoesSQL(q, {"P_EXPEDIDO"}, false);
-    EXPECT_EQ(q.sqlText(), asQueryText("SELECT :A FROM T\n"
-                                       "/*P_EXPEDIDO(R) FROM V1 X, P_EXPEDIDO(R)*/\n"
-                                       "WHERE T.H = '10:20' AND T.K = :K\n"
-                                       "/*P_EXPEDIDO(R) AND X.EXPEDIDO = ::E P_EXPEDIDO(R)*/\n"
-                                       "AND T.Z = :Z"));
+    EXPECT_EQ(q.sqlText(),
+              asQueryText("SELECT :A FROM T\n"
+                          "/*P_EXPEDIDO(R) FROM V1 X, P_EXPEDIDO(R)*/\n"
+                          "WHERE T.H = '10:20' AND T.K = :K\n"
+                          "/*P_EXPEDIDO(R) AND X.EXPEDIDO = ::E P_EXPEDIDO(R)*/\n"
+                          "AND T.Z = :Z"));
     EXPECT_FALSE(hasParam(q, "E"));
     EXPECT_TRUE(hasParam(q, "K"));
     EXPECT_TRUE(hasParam(q, "Z"));
@@ -211,16 +204,13 @@ TEST(AlternaSecoes, EndMarkerBeforeStartMarkerEndsAndKeepsTheOutsideText)
         {"A :X /*S(F)*/ B :Y /*S(I)*/ C :Z", false, "A :X /*S(F)*/ B :Y /*S(I)*/ C :Z"},
         // A stray end marker, then a whole section: the section is switched,
         // the stray marker and everything outside the section stay.
-        {"A :X /*S(F)*/ B /*S(I)*/ :P /*S(F)*/ C :Z", false,
-         "A :X /*S(F)*/ B /*S(R) ::P S(R)*/ C :Z"},
-        {"A :X S(R)*/ B /*S(R) ::P S(R)*/ C :Z", true,
-         "A :X S(R)*/ B /*S(I)*/ :P /*S(F)*/ C :Z"},
+        {"A :X /*S(F)*/ B /*S(I)*/ :P /*S(F)*/ C :Z", false, "A :X /*S(F)*/ B /*S(R) ::P S(R)*/ C :Z"},
+        {"A :X S(R)*/ B /*S(R) ::P S(R)*/ C :Z", true, "A :X S(R)*/ B /*S(I)*/ :P /*S(F)*/ C :Z"},
         // Overlapping marker texts.
         {"/*S(F)*/*S(I)*/ :Q", false, "/*S(F)*/*S(I)*/ :Q"},
         {"/*S(R)*/ :Q", true, "/*S(R)*/ :Q"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(switched(c.text, {"S"}, c.on), asQueryText(c.expected)) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(switched(c.text, {"S"}, c.on), asQueryText(c.expected)) << c.text;
 }
 
 TEST(AlternaSecoes, OffThenOnRestoresAnyRunOfColons)
@@ -254,9 +244,8 @@ TEST(AlternaSecoes, NamesOfOneCallAreSwitchedInListOrderAndSimilarNamesStayApart
     db::Query q;
     q.setSqlText(text);
     AlternaSecoesSQL(q, {"P_CAMARA", "P_DATA", "P_SEM_CAMARA", "P_DATA_BASE"}, false);
-    const std::string allOff =
-        "X /*P_CAMARA(R) ::P_CAMARA P_CAMARA(R)*/ /*P_SEM_CAMARA(R) IS NULL P_SEM_CAMARA(R)*/"
-        " /*P_DATA(R) ::P_DATA_INICIAL P_DATA(R)*/ /*P_DATA_BASE(R) FROM DB P_DATA_BASE(R)*/";
+    const std::string allOff = "X /*P_CAMARA(R) ::P_CAMARA P_CAMARA(R)*/ /*P_SEM_CAMARA(R) IS NULL P_SEM_CAMARA(R)*/"
+                               " /*P_DATA(R) ::P_DATA_INICIAL P_DATA(R)*/ /*P_DATA_BASE(R) FROM DB P_DATA_BASE(R)*/";
     EXPECT_EQ(q.sqlText(), asQueryText(allOff));
     EXPECT_EQ(q.paramCount(), 0);
 

@@ -84,8 +84,7 @@ QString run(const QString& program, const QStringList& args)
 QString pdfText(const QString& file, int page)
 {
     QStringList args;
-    if (page > 0)
-        args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
     args << "-enc"
          << "UTF-8" << file << "-";
     return run("pdftotext", args);
@@ -100,7 +99,8 @@ int pdfPages(const QString& file)
 
 std::vector<Word> pdfWords(const QString& file, int page)
 {
-    const QString html = run("pdftotext", {"-bbox", "-enc", "UTF-8", "-f", QString::number(page), "-l", QString::number(page), file, "-"});
+    const QString html = run(
+        "pdftotext", {"-bbox", "-enc", "UTF-8", "-f", QString::number(page), "-l", QString::number(page), file, "-"});
     static const QRegularExpression re(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     std::vector<Word> words;

@@ -1,8 +1,8 @@
 // The report pipeline over a real query on the demo ERP database.
 #include "fixture.h"
 
-#include "db/db.h"
 #include "data/QueryPipeline.h"
+#include "db/db.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,7 @@ protected:
     {
         std::vector<Value> out;
         const int i = p.fieldIndex(field);
-        for (p.first(); !p.eof(); p.next())
-            out.push_back(p.fieldValue(i));
+        for (p.first(); !p.eof(); p.next()) out.push_back(p.fieldValue(i));
         return out;
     }
 
@@ -61,8 +60,7 @@ TEST_F(QueryPipelineTest, ValuesKeepTheirKindAndNullsStayNull)
     // Rows ordered by date, then kind: ABATE, COMPRA (15/01), VENDA (01/02).
     EXPECT_EQ(column(p, "CHAVE"), (std::vector<Value>{12, 11, 10}));
     EXPECT_EQ(column(p, "CODIGO_EMPRESA"), (std::vector<Value>{1, 1, 2}));
-    for (const Value& v : column(p, "CHAVE"))
-        EXPECT_TRUE(v.isNumber());
+    for (const Value& v : column(p, "CHAVE")) EXPECT_TRUE(v.isNumber());
     EXPECT_EQ(column(p, "ESPECIE"), (std::vector<Value>{"ABATE", "COMPRA", "VENDA"}));
     const std::vector<Value> docs = column(p, "DOCUMENTO");
     ASSERT_EQ(docs.size(), 3u);
@@ -105,11 +103,7 @@ TEST_F(QueryPipelineTest, CursorSeekAndPosition)
         Value chave;
     };
     const Case cases[] = {
-        {2, 2, false, 10},
-        {0, 0, false, 12},
-        {1, 1, false, 11},
-        {3, 3, true, Value()},
-        {99, 3, true, Value()},
+        {2, 2, false, 10}, {0, 0, false, 12}, {1, 1, false, 11}, {3, 3, true, Value()}, {99, 3, true, Value()},
     };
     for (const Case& c : cases) {
         p.seek(c.seekTo);

@@ -2,10 +2,10 @@
 // printer device into a PDF file, read back with poppler's tools.
 #include "fixture.h"
 
+#include "data/QueryPipeline.h"
 #include "db/sqlite_server.h"
 #include "kit/DBGrid.h"
 #include "kit/U_ProcessarContabilizacaoInconsistencia.h"
-#include "data/QueryPipeline.h"
 #include "report/report.h"
 #include "ui/guard.h"
 
@@ -33,17 +33,13 @@ constexpr double kDescricaoPt = (6.35 + 120) * kPtPerMm;
 std::string longDescription(int words, const std::string& tag)
 {
     std::string s = "Conta contábil não encontrada para o lançamento:";
-    for (int i = 1; i <= words; ++i)
-        s += " " + tag + "palavra" + std::to_string(i);
+    for (int i = 1; i <= words; ++i) s += " " + tag + "palavra" + std::to_string(i);
     return s + " FIM-" + tag;
 }
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-int occurrences(const QString& text, const QString& what)
-{
-    return static_cast<int>(text.count(what));
-}
+int occurrences(const QString& text, const QString& what) { return static_cast<int>(text.count(what)); }
 
 class RelatorioTest : public ::testing::Test {
 protected:
@@ -69,8 +65,7 @@ protected:
     {
         const QString file = irtest::tempPath("inconsistencias.pdf");
         f.Relatorio->outputFileName = file.toStdString();
-        if (fixIssueDate)
-            f.Relatorio->setPrintTime(report::DateTime{2026, 3, 10, 8, 0, 0});
+        if (fixIssueDate) f.Relatorio->setPrintTime(report::DateTime{2026, 3, 10, 8, 0, 0});
         f.B_Imprime->click();
         EXPECT_TRUE(handled.empty()) << (handled.empty() ? "" : handled.front());
         EXPECT_TRUE(QFile::exists(file));
@@ -96,7 +91,8 @@ TEST_F(RelatorioTest, HeaderRowsAndTheWholeDescription)
     const QString file = print(f);
     EXPECT_EQ(irtest::pdfPages(file), 1);
     const QString info = irtest::run("pdfinfo", {file});
-    EXPECT_TRUE(info.contains(QRegularExpression(R"(Page size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\))"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(R"(Page size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\))")))
+        << info.toStdString();
     const QString text = irtest::simplified(irtest::pdfText(file));
 
     const QString empresa = qs(irtest::scalar("select RAZAO_SOCIAL from NORVA_FIS.EMPRESA where CODIGO_EMPRESA = 1"));
@@ -132,25 +128,21 @@ TEST_F(RelatorioTest, HeaderRowsAndTheWholeDescription)
     std::vector<irtest::Word> memo;
     const double headerBottom = (6.35 + 38.1) * kPtPerMm;
     for (const auto& w : words)
-        if (w.xMin >= kDescricaoPt - 1 && w.yMin > headerBottom && w.yMax < kBottomPt)
-            memo.push_back(w);
+        if (w.xMin >= kDescricaoPt - 1 && w.yMin > headerBottom && w.yMax < kBottomPt) memo.push_back(w);
     std::stable_sort(memo.begin(), memo.end(), [](const irtest::Word& a, const irtest::Word& b) {
         return std::abs(a.yMin - b.yMin) > 1 ? a.yMin < b.yMin : a.xMin < b.xMin;
     });
     QStringList memoWords;
-    for (const auto& w : memo)
-        memoWords << w.text;
+    for (const auto& w : memo) memoWords << w.text;
     const QString memoText = memoWords.join(' ');
     EXPECT_TRUE(memoText.contains(qs(longo))) << memoText.toStdString();
     // The long description wraps inside its column.
     double lastLine = 0;
     for (const auto& w : memo)
-        if (w.text.startsWith("FIM-a"))
-            lastLine = w.yMin;
+        if (w.text.startsWith("FIM-a")) lastLine = w.yMin;
     double firstLine = 0;
     for (const auto& w : memo)
-        if (w.text == "Conta")
-            firstLine = w.yMin;
+        if (w.text == "Conta") firstLine = w.yMin;
     EXPECT_GT(lastLine - firstLine, 4 * 8.0) << "at least five lines of 8 points";
     for (const auto& w : words) {
         EXPECT_LE(w.xMax, kRightPt + 0.5) << w.text.toStdString();
@@ -168,8 +160,7 @@ TEST_F(RelatorioTest, AlignmentOfTitleAndColumns)
     const std::vector<irtest::Word> words = irtest::pdfWords(file, 1);
     auto find = [&](const QString& t) -> const irtest::Word* {
         for (const auto& w : words)
-            if (w.text == t)
-                return &w;
+            if (w.text == t) return &w;
         ADD_FAILURE() << "word not printed: " << t.toStdString();
         return nullptr;
     };
@@ -198,8 +189,7 @@ TEST_F(RelatorioTest, AlignmentOfTitleAndColumns)
             for (const auto& w : words)
                 if (w.text == v && w.yMin > (6.35 + 38.1) * kPtPerMm - 1 && w.yMax < kBottomPt) {
                     edges.push_back(c.right ? w.xMax : w.xMin);
-                    if (c.right)
-                        break;
+                    if (c.right) break;
                 }
         }
         ASSERT_GE(edges.size(), c.values.size()) << c.label;

@@ -1,9 +1,9 @@
 #include "fixture.h"
 
 #include "db/db.h"
+#include "kit/DBGrid.h"
 #include "kit/U_Erro.h"
 #include "kit/U_ProcessarContabilizacaoInconsistencia.h"
-#include "kit/DBGrid.h"
 #include "ui/application.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
@@ -67,13 +67,12 @@ TEST_F(ErroTest, TranslationPathShowsTheErpWordingAndCopiesBothMessages)
     EXPECT_EQ(erro.mensagemTecnica(), tecnica);
 
     erro.Copiarinformaestcnicas1Click();
-    const std::string expected =
-        "****** Mensagem Exibida ******\r\n"
-        "Consulta muito longa.\r\n"
-        "Tente de novo mais tarde.\r\n"
-        "\r\n"
-        "\r\n"
-        "****** Mensagem Técnica ******\r\n" +
+    const std::string expected = "****** Mensagem Exibida ******\r\n"
+                                 "Consulta muito longa.\r\n"
+                                 "Tente de novo mais tarde.\r\n"
+                                 "\r\n"
+                                 "\r\n"
+                                 "****** Mensagem Técnica ******\r\n" +
         tecnica + "\r\n";
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
     EXPECT_EQ(erro.clipboardText(), expected);
@@ -93,8 +92,7 @@ TEST_F(ErroTest, TwoErrorsInARowReplaceTextAndTechnicalMessage)
     const std::string clip = QGuiApplication::clipboard()->text().toStdString();
     EXPECT_EQ(clip.find("primeiro"), std::string::npos);
     EXPECT_EQ(clip.find("Consulta muito longa"), std::string::npos);
-    EXPECT_NE(clip.find("Produto bloqueado para venda\r\n\r\n\r\n****** Mensagem Técnica ******"),
-              std::string::npos);
+    EXPECT_NE(clip.find("Produto bloqueado para venda\r\n\r\n\r\n****** Mensagem Técnica ******"), std::string::npos);
 }
 
 TEST_F(ErroTest, MarkerInSmallLettersTakesTheTranslationPath)
@@ -145,8 +143,7 @@ TEST_F(ErroTest, AccountingPathListsTheInconsistenciesThenClearsThem)
         auto& f = dynamic_cast<TF_ProcessarContabilizacaoInconsistencia&>(d);
         rowsShown = f.cxGrid1->rowCount();
         for (int r = 0; r < f.cxGrid1->rowCount(); ++r)
-            if (f.cxGrid1->cellText(r, 3) == "COMPRA")
-                descricaoGrid = f.cxGrid1->cellText(r, 5);
+            if (f.cxGrid1->cellText(r, 3) == "COMPRA") descricaoGrid = f.cxGrid1->cellText(r, 5);
         footer = f.cxGrid1Footer->text().toStdString();
         // grava ran before the list was read; zera has not run yet
         EXPECT_EQ(kittest::count("NORVA_FIS.INCONSISTENCIA_CONTABILIZACAO"), 2);
@@ -162,7 +159,8 @@ TEST_F(ErroTest, AccountingPathListsTheInconsistenciesThenClearsThem)
     EXPECT_EQ(kittest::count("NORVA_FIS.INCONSISTENCIA_PENDENTE"), 0);
     // The list form is released once pending messages are processed.
     ui::Application::instance().processMessages();
-    EXPECT_TRUE(ui::Application::instance().ownerWidget()->findChildren<TF_ProcessarContabilizacaoInconsistencia*>().isEmpty());
+    EXPECT_TRUE(
+        ui::Application::instance().ownerWidget()->findChildren<TF_ProcessarContabilizacaoInconsistencia*>().isEmpty());
 }
 
 TEST_F(ErroTest, FailingListStillClearsAndThenPropagates)

@@ -15,8 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <gtest/gtest.h>
 #include "text/numbers.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,8 +38,7 @@ struct FieldsForm : TF_Single_Form5 {
     db::Query q{"Data_Base"};
     FieldsForm()
     {
-        for (QWidget* w : std::initializer_list<QWidget*>{e1, e2, memo, grid, e3})
-            ClientLayout->addWidget(w);
+        for (QWidget* w : std::initializer_list<QWidget*>{e1, e2, memo, grid, e3}) ClientLayout->addWidget(w);
         q.setSqlText("select CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE from NORVA_FIS.EMPRESA order by 1");
         q.open();
         grid->setQuery(&q);
@@ -142,8 +141,7 @@ TEST_F(FormsTest, ARefusingExitKeepsTheFormOpen)
         void reject() override
         {
             ui::guarded([&] {
-                if (refuse)
-                    ui::abortSilently();
+                if (refuse) ui::abortSilently();
                 FieldsForm::reject();
             });
         }
@@ -194,8 +192,7 @@ struct TitleForm : TF_Consult_Form5 {
     std::vector<std::string> column(int c) const
     {
         std::vector<std::string> out;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            out.push_back(grid->cellText(r, c));
+        for (int r = 0; r < grid->rowCount(); ++r) out.push_back(grid->cellText(r, c));
         return out;
     }
 };
@@ -211,8 +208,7 @@ bool ascending(const std::vector<std::string>& v, bool numeric)
 
 TEST_F(FormsTest, TitleClickOnSqlWithoutMarkersAddsThreeLinesThenReplacesTwo)
 {
-    const db::Lines original{"select CODIGO_EMPRESA, RAZAO_SOCIAL",
-                             "  from NORVA_FIS.EMPRESA",
+    const db::Lines original{"select CODIGO_EMPRESA, RAZAO_SOCIAL", "  from NORVA_FIS.EMPRESA",
                              " where CODIGO_EMPRESA > 0"};
     TitleForm f(db::joinLines(original));
     ASSERT_GT(f.grid->rowCount(), 2);
@@ -303,8 +299,7 @@ TEST(DBGridFooter, CountsWithThousandsGrouping)
         {123456, "Total:123.456"},
         {1234567, "Total:1.234.567"},
     };
-    for (auto [n, text] : cases)
-        EXPECT_EQ(TDBGrid::footerText(n), text);
+    for (auto [n, text] : cases) EXPECT_EQ(TDBGrid::footerText(n), text);
 }
 
 TEST_F(FormsTest, GridFollowsTheQueryCursor)

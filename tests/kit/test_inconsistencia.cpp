@@ -45,8 +45,7 @@ TEST_F(InconsistenciaTest, CaptionsAreTheCompanyAndTodayByTheServerClock)
     std::string nome = kittest::scalar("select RAZAO_SOCIAL from NORVA_FIS.EMPRESA where CODIGO_EMPRESA = 1");
     ASSERT_FALSE(nome.empty());
     for (char& c : nome)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     EXPECT_EQ(f.sEmpresaContabil, nome);
     EXPECT_EQ(f.sPeriodoContabil, "09/03/2026 a 09/03/2026");
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Inconsistências Contábeis"));
@@ -82,9 +81,7 @@ TEST_F(InconsistenciaTest, GridColumnsAndFooter)
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(captions[c]));
         EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
-        if (c < 5) {
-            EXPECT_EQ(f.cxGrid1->columnWidth(c), widths[c]);
-        }
+        if (c < 5) { EXPECT_EQ(f.cxGrid1->columnWidth(c), widths[c]); }
     }
     EXPECT_TRUE(f.cxGrid1->horizontalHeader()->stretchLastSection());
     // Ordered by date, then kind.

@@ -1,10 +1,10 @@
 #include "fixture.h"
 
 #include "data/U_Datamodule_Library.h"
+#include "data/helpers.h"
 #include "db/sqlite_server.h"
 #include "erp/erp_server.h"
 #include "module/exports.h"
-#include "data/helpers.h"
 #include "module/module.h"
 #include "ui/application.h"
 #include "ui/guard.h"
@@ -81,10 +81,8 @@ void ModuleTest::TearDown()
     est026::SetLocalClock(nullptr);
     db::sqlite::setServerClock(nullptr);
     for (auto h : hosts_)
-        if (db::Session::defaultSession().isValidHandle(h))
-            db::Session::defaultSession().closeConnection(h);
-    for (const auto& name : envSet_)
-        unsetenv(name.c_str());
+        if (db::Session::defaultSession().isValidHandle(h)) db::Session::defaultSession().closeConnection(h);
+    for (const auto& name : envSet_) unsetenv(name.c_str());
 }
 
 void ModuleTest::setSetting(const char* envName, const std::string& value)
@@ -133,8 +131,7 @@ std::vector<std::string> ModuleTest::sessionNames(db::ConnectionHandle h)
         db::Query q(name);
         q.setSqlText("select name from norva.norva_session order by n_value");
         q.open();
-        for (q.first(); !q.eof(); q.next())
-            out.push_back(q.field(0).asString());
+        for (q.first(); !q.eof(); q.next()) out.push_back(q.field(0).asString());
     });
     return out;
 }
@@ -151,18 +148,14 @@ double ModuleTest::empresa(db::ConnectionHandle h)
     return v;
 }
 
-std::vector<std::string> ModuleTest::params()
-{
-    return DataModule_Library->Database1().params().lines();
-}
+std::vector<std::string> ModuleTest::params() { return DataModule_Library->Database1().params().lines(); }
 
 ModalCloser::ModalCloser()
 {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w)
-            return;
+        if (!w) return;
         shown.push_back(w->windowTitle().toStdString());
         wasVisible.push_back(w->isVisible());
         w->close();

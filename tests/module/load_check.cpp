@@ -13,8 +13,7 @@
 
 namespace {
 
-template <typename Fn>
-Fn symbol(void* lib, const char* name)
+template <typename Fn> Fn symbol(void* lib, const char* name)
 {
     void* p = ::dlsym(lib, name);
     if (!p) {

@@ -40,23 +40,12 @@ TEST_F(ModuleTest, DesignTimeParametersComeFromTheSettings)
     EXPECT_EQ(p.value("PASSWORD"), demo().password);
     EXPECT_EQ(p.value("DEFAULT COMPANY"), "1"); // not in the settings
     const std::vector<std::pair<std::string, std::string>> fixed = {
-        {"NET PROTOCOL", "TNS"},
-        {"OPEN MODE", "READ/WRITE"},
-        {"SCHEMA CACHE SIZE", "8"},
-        {"LANGDRIVER", "BLLT1PT0"},
-        {"SQLQRYMODE", "SERVER"},
-        {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT"},
-        {"SCHEMA CACHE TIME", "-1"},
-        {"MAX ROWS", "-1"},
-        {"BATCH COUNT", "200"},
-        {"ENABLE SCHEMA CACHE", "FALSE"},
-        {"SCHEMA CACHE DIR", ""},
-        {"ENABLE BCD", "FALSE"},
-        {"ENABLE INTEGERS", "FALSE"},
-        {"LIST SYNONYMS", "NONE"},
-        {"ROWSET SIZE", "20"},
-        {"BLOBS TO CACHE", "6144"},
-        {"BLOB SIZE", "8192"},
+        {"NET PROTOCOL", "TNS"},          {"OPEN MODE", "READ/WRITE"}, {"SCHEMA CACHE SIZE", "8"},
+        {"LANGDRIVER", "BLLT1PT0"},       {"SQLQRYMODE", "SERVER"},    {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT"},
+        {"SCHEMA CACHE TIME", "-1"},      {"MAX ROWS", "-1"},          {"BATCH COUNT", "200"},
+        {"ENABLE SCHEMA CACHE", "FALSE"}, {"SCHEMA CACHE DIR", ""},    {"ENABLE BCD", "FALSE"},
+        {"ENABLE INTEGERS", "FALSE"},     {"LIST SYNONYMS", "NONE"},   {"ROWSET SIZE", "20"},
+        {"BLOBS TO CACHE", "6144"},       {"BLOB SIZE", "8192"},
     };
     for (const auto& [name, value] : fixed) {
         EXPECT_TRUE(p.has(name)) << name;
@@ -132,15 +121,13 @@ TEST_F(ModuleTest, FailingConnectionOrRoleNeverShowsASecret)
     } cases[] = {
         {"wrong password", "EST026_PASSWORD", randomSecret(18)},
         {"wrong role password", "EST026_ROLE_PASSWORD", "W" + randomSecret(28)},
-        {"role password that would extend the statement", "EST026_ROLE_PASSWORD",
-         randomSecret(8) + "; DROP TABLE X"},
+        {"role password that would extend the statement", "EST026_ROLE_PASSWORD", randomSecret(8) + "; DROP TABLE X"},
         {"no role password", "EST026_ROLE_PASSWORD", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         setSetting(c.envName, c.value);
-        if (c.value.empty())
-            unsetenv(c.envName);
+        if (c.value.empty()) unsetenv(c.envName);
         startModule();
         const std::string pwd = std::string(c.envName) == "EST026_PASSWORD" ? c.value : demo().password;
         const std::string role = std::string(c.envName) == "EST026_ROLE_PASSWORD" ? c.value : demo().rolePassword;

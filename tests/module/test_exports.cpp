@@ -2,9 +2,10 @@
 #include "fixture.h"
 
 #include "data/U_Datamodule_Library.h"
-#include "db/sqlite_server.h"
-#include "module/exports.h"
 #include "data/helpers.h"
+#include "db/sqlite_server.h"
+#include "kit/U_Erro.h"
+#include "module/exports.h"
 #include "module/module.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "ui/application.h"
@@ -13,7 +14,6 @@
 #include "ui/localizer.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
-#include "kit/U_Erro.h"
 
 #include <QApplication>
 #include <QFile>
@@ -154,8 +154,7 @@ TEST_F(ModuleTest, FailingServerClockQueryLeavesTheExportInEveryMode)
         EXPECT_TRUE(script.shown().empty());
         // No window is left behind, shown or not.
         EXPECT_EQ(est026::UltimoRelatorio(), nullptr);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            EXPECT_NE(w->windowTitle().toStdString(), kTitle);
+        for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->windowTitle().toStdString(), kTitle);
     }
 }
 
@@ -188,13 +187,13 @@ TEST_F(ModuleTest, LibExitFreesInCreationOrderClearingEachReferenceFirst)
     std::vector<Freed> freed;
     const auto objects = est026::SharedObjects();
     ASSERT_EQ(objects.size(), 6u);
-    const char* const order[] = {"TF_PesquisaGlobal", "TF_PesquisaGlobal2", "TF_PesquisaGlobal5",
-                                 "TF_PesquisaGlobal5Report", "TF_Erro", "TDataModule_Library"};
+    const char* const order[] = {
+        "TF_PesquisaGlobal", "TF_PesquisaGlobal2", "TF_PesquisaGlobal5", "TF_PesquisaGlobal5Report",
+        "TF_Erro",           "TDataModule_Library"};
     std::vector<std::string> existing;
     for (size_t i = 0; i < objects.size(); ++i) {
         EXPECT_EQ(objects[i].name, order[i]);
-        if (!objects[i].object)
-            continue;
+        if (!objects[i].object) continue;
         existing.push_back(objects[i].name);
         const size_t index = i;
         const std::string name = objects[i].name;
@@ -216,8 +215,7 @@ TEST_F(ModuleTest, LibExitFreesInCreationOrderClearingEachReferenceFirst)
         EXPECT_EQ(freed[i].name, existing[i]);
         EXPECT_TRUE(freed[i].referenceClearedFirst) << freed[i].name;
     }
-    for (const auto& o : est026::SharedObjects())
-        EXPECT_EQ(o.object, nullptr) << o.name;
+    for (const auto& o : est026::SharedObjects()) EXPECT_EQ(o.object, nullptr) << o.name;
     EXPECT_EQ(DataModule_Library, nullptr);
     EXPECT_FALSE(est026::ModuleStarted());
     EXPECT_FALSE(ui::hasExceptionHandler());
@@ -290,8 +288,7 @@ TEST(ModuleClock, RelogiosConferemCountsWholeMilliseconds)
         {"-0.125 - 2 ms", -0.125 - 2 * ms, false},
         {"one day", 1.0, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(est026::RelogiosConferem(local + c.offset, local), c.ok) << c.label;
+    for (const auto& c : cases) EXPECT_EQ(est026::RelogiosConferem(local + c.offset, local), c.ok) << c.label;
 }
 
 TEST(ModuleExports, RefuseToRunBeforeTheStart)

@@ -18,16 +18,17 @@ TEST_F(ModuleTest, PublishedRowsBecomeTheParameterListAndAreDeleted)
 {
     startModule();
     const db::ConnectionHandle h = openHost();
-    publish(h, {
-                   {"*BDE*LANGUAGE", "2", 50},
-                   {"*BDE*A*BDE*B", "x", 10},
-                   {"*BDE*", "prefix only", 20},
-                   {"*BDE*LANGUAGE", "3", 30},
-                   {"*BDE*MULTI", "line1\r\nline2", 40},
-                   {"OTHER", "kept", 5},
-                   {"x*BDE*Y", "kept too", 60},
-                   {"*bde*lower", "kept as well", 70},
-               });
+    publish(h,
+            {
+                {"*BDE*LANGUAGE", "2", 50},
+                {"*BDE*A*BDE*B", "x", 10},
+                {"*BDE*", "prefix only", 20},
+                {"*BDE*LANGUAGE", "3", 30},
+                {"*BDE*MULTI", "line1\r\nline2", 40},
+                {"OTHER", "kept", 5},
+                {"x*BDE*Y", "kept too", 60},
+                {"*bde*lower", "kept as well", 70},
+            });
     DBSync(0, h, 0);
 
     // In N_VALUE order, prefix removed everywhere, a line break splits the value.
@@ -63,14 +64,10 @@ TEST_F(ModuleTest, LanguageFromThePublishedRows)
         int expected;
     };
     const Case cases[] = {
-        {"missing", false, "", 1},
-        {"empty", true, "", 1},
-        {"letters", true, "abc", 1},
-        {"digits then letters", true, "2x", 1},
-        {"blank", true, " ", 1},
-        {"Portuguese", true, "1", 1},
-        {"Spanish", true, "2", 2},
-        {"English", true, "3", 3},
+        {"missing", false, "", 1},      {"empty", true, "", 1},
+        {"letters", true, "abc", 1},    {"digits then letters", true, "2x", 1},
+        {"blank", true, " ", 1},        {"Portuguese", true, "1", 1},
+        {"Spanish", true, "2", 2},      {"English", true, "3", 3},
         {"out of range", true, "7", 1},
     };
     startModule();
@@ -79,8 +76,7 @@ TEST_F(ModuleTest, LanguageFromThePublishedRows)
         SCOPED_TRACE(c.label);
         ui::setActiveLanguage(c.expected == 3 ? 2 : 3); // anything but the expected one
         std::vector<SessionRow> rows = {{"*BDE*USER NAME", "someone", 1}};
-        if (c.publishIt)
-            rows.push_back({"*BDE*LANGUAGE", c.value, 2});
+        if (c.publishIt) rows.push_back({"*BDE*LANGUAGE", c.value, 2});
         publish(h, rows);
         DBSync(0, h, 0);
         EXPECT_EQ(ui::activeLanguage(), c.expected);
@@ -164,8 +160,8 @@ TEST_F(ModuleTest, FailingSessionQueryOrDeletePropagatesAndNoPartialListIsUsed)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string path = sessionFileRefusingDelete(demo().dir + "/plain" + std::to_string(++n) + ".db",
-                                                           c.withTable);
+        const std::string path =
+            sessionFileRefusingDelete(demo().dir + "/plain" + std::to_string(++n) + ".db", c.withTable);
         db::ParamList p;
         p.setValue("SERVER NAME", path);
         const db::ConnectionHandle h = db::Session::defaultSession().openConnection(p);

@@ -29,8 +29,7 @@ QRect inkBox(const QImage& img)
     QRect box;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 100)
-                box |= QRect(x, y, 1, 1);
+            if (qGray(img.pixel(x, y)) < 100) box |= QRect(x, y, 1, 1);
     return box;
 }
 } // namespace
@@ -66,8 +65,7 @@ class NumEditTest : public QObject {
         void leave() { other->setFocus(Qt::TabFocusReason); }
         bool active()
         {
-            if (!QTest::qWaitForWindowActive(&w))
-                return false;
+            if (!QTest::qWaitForWindowActive(&w)) return false;
             return other->hasFocus();
         }
     };
@@ -124,14 +122,9 @@ private slots:
         const int w = img.width() - 6;
         const int mid = (ink.left() + ink.right()) / 2;
         switch (alignment) {
-        case TNumEdit::taLeftJustify:
-            QVERIFY2(ink.left() < 10, qPrintable(QString::number(ink.left())));
-            break;
-        case TNumEdit::taRightJustify:
-            QVERIFY2(ink.right() > w - 10, qPrintable(QString::number(ink.right())));
-            break;
-        default:
-            QVERIFY2(qAbs(mid - w / 2) <= 3, qPrintable(QString::number(mid)));
+        case TNumEdit::taLeftJustify: QVERIFY2(ink.left() < 10, qPrintable(QString::number(ink.left()))); break;
+        case TNumEdit::taRightJustify: QVERIFY2(ink.right() > w - 10, qPrintable(QString::number(ink.right()))); break;
+        default: QVERIFY2(qAbs(mid - w / 2) <= 3, qPrintable(QString::number(mid)));
         }
     }
 
@@ -439,8 +432,7 @@ private slots:
         QList<int> seen;
         win.num->OnKeyDown = [&](TNumEdit*, int& key, Qt::KeyboardModifiers) {
             seen << key;
-            if (key == Qt::Key_9)
-                key = 0;
+            if (key == Qt::Key_9) key = 0;
         };
         QTest::keyClick(win.num, Qt::Key_Home);
         QTest::keyClick(win.num, Qt::Key_9);
@@ -567,8 +559,7 @@ private slots:
                 explicit Spy(int* c) : n(c) { }
                 bool eventFilter(QObject*, QEvent* e) override
                 {
-                    if (e->type() == QEvent::FocusIn)
-                        ++*n;
+                    if (e->type() == QEvent::FocusIn) ++*n;
                     return false;
                 }
             } spy(&otherEntered);

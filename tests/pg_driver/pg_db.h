@@ -6,10 +6,10 @@
 #include "dialect/cases.h"
 #include "pg_fixture.h"
 
+#include "text/numbers.h"
 #include <cmath>
 #include <map>
 #include <memory>
-#include "text/numbers.h"
 
 namespace pg_test {
 

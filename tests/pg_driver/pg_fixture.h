@@ -22,11 +22,11 @@ namespace pg_test {
 
 inline const char* adminUri() { return std::getenv("EST026_PG_ADMIN_URI"); }
 
-#define EST026_NEED_SERVER()                                                                            \
-    do {                                                                                                \
-        if (!pg_test::adminUri() || !*pg_test::adminUri())                                              \
-            GTEST_SKIP() << "no PostgreSQL instance: start one with "                                   \
-                            "eval \"$(bash scripts/pg-instance.sh start)\" (sets EST026_PG_ADMIN_URI)"; \
+#define EST026_NEED_SERVER()                                                                                           \
+    do {                                                                                                               \
+        if (!pg_test::adminUri() || !*pg_test::adminUri())                                                             \
+            GTEST_SKIP() << "no PostgreSQL instance: start one with "                                                  \
+                            "eval \"$(bash scripts/pg-instance.sh start)\" (sets EST026_PG_ADMIN_URI)";                \
     } while (0)
 
 inline std::string randomSuffix()
@@ -176,8 +176,7 @@ inline db::ParamList loginParams(const std::string& uri, const std::string& user
 }
 
 // The message of the db::Error a call raises ("<no error>" when none).
-template <class F>
-std::string errorOf(F&& f)
+template <class F> std::string errorOf(F&& f)
 {
     try {
         f();

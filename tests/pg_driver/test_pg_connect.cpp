@@ -17,7 +17,8 @@ namespace {
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to)
 {
-    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
     return s;
 }
 
@@ -58,17 +59,21 @@ TEST(PgConnect, LogsInWithTheSettingsAndRefusesWhatItMust)
         const char* expected; // the message starts with it
     };
     const std::vector<Case> cases = {
-        {"wrong password", loginParams(uri, user, password + "x"), "ORA-01017: invalid username/password; logon denied"},
-        {"unknown user", loginParams(uri, "NINGUEM_EST026", password), "ORA-01017: invalid username/password; logon denied"},
+        {"wrong password", loginParams(uri, user, password + "x"),
+         "ORA-01017: invalid username/password; logon denied"},
+        {"unknown user", loginParams(uri, "NINGUEM_EST026", password),
+         "ORA-01017: invalid username/password; logon denied"},
         {"no password", loginParams(uri, user, ""), "ORA-01017: invalid username/password; logon denied"},
         {"user that may not log in", loginParams(uri, locked, password), "ORA-28000: the account is locked"},
         {"no server", loginParams(otherHost, user, password), "ORA-12541: TNS:no listener"},
         {"unknown database", loginParams(unknownDb, user, password), "ORA-12514"},
-        {"password in the address", loginParams(replaceAll(uri, "postgresql:///", "postgresql://" + user + ":" + password + "@/"), user, password),
+        {"password in the address",
+         loginParams(replaceAll(uri, "postgresql:///", "postgresql://" + user + ":" + password + "@/"), user, password),
          "Unable to connect: the database address must not contain a password"},
         {"password as an address parameter", loginParams(uri + "&password=" + password, user, password),
          "Unable to connect: the database address must not contain a password"},
-        {"password in a postgres:// address", loginParams(replaceAll(uri, "postgresql:///", "postgres://x:" + password + "@/"), user, password),
+        {"password in a postgres:// address",
+         loginParams(replaceAll(uri, "postgresql:///", "postgres://x:" + password + "@/"), user, password),
          "Unable to connect: the database address must not contain a password"},
     };
     for (const Case& c : cases) {
@@ -81,7 +86,8 @@ TEST(PgConnect, LogsInWithTheSettingsAndRefusesWhatItMust)
     db::ParamList explicitDriver = loginParams(uri, user, password);
     explicitDriver.setValue("DRIVER", "POSTGRESQL");
     EXPECT_EQ(db::connectDriver(explicitDriver)->userName(), user);
-    const std::string fileErr = errorOf([&] { db::connectDriver(loginParams("/nonexistent/est026.db", user, password)); });
+    const std::string fileErr =
+        errorOf([&] { db::connectDriver(loginParams("/nonexistent/est026.db", user, password)); });
     EXPECT_NE(fileErr.find("database file '/nonexistent/est026.db' not found"), std::string::npos) << fileErr;
 }
 
@@ -161,7 +167,8 @@ GRANT SELECT ON ALL TABLES IN SCHEMA "NORVA" TO PUBLIC;
     EXPECT_EQ(a.value("SELECT NORVA.PKG_TESTE.DOBRO(:n) FROM DUAL", {{"N", 21LL}}), "42");
     EXPECT_EQ(a.value("SELECT NORVA.PKG_TESTE.EMPRESA_ATUAL FROM DUAL"), "1");
     a.run("BEGIN NORVA.PKG_TESTE.GUARDA(:n); NORVA.PKG_TESTE.GUARDA(:n + 1); END;", {{"N", 7LL}});
-    EXPECT_EQ(a.run("SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY 1"), (std::vector<Row>{{"7"}, {"8"}}));
+    EXPECT_EQ(a.run("SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY 1"),
+              (std::vector<Row>{{"7"}, {"8"}}));
     // deleting the whole list clears only this session's rows
     a.run("DELETE FROM NORVA.CLAUSULA_IN");
     EXPECT_EQ(a.value("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN"), "0");
@@ -255,10 +262,14 @@ BEGIN RAISE EXCEPTION 'ORA-20001: Data base não informada.'; END $$;)");
     };
     const Case cases[] = {
         {"INSERT INTO FILHO (ID, PAI, NOME) VALUES (1, 1, 'b')", {}, "ORA-00001: unique constraint violated"},
-        {"INSERT INTO FILHO (ID, PAI, NOME) VALUES (2, 1, :n)", {{"N", std::string()}}, "ORA-01400: cannot insert NULL"},
+        {"INSERT INTO FILHO (ID, PAI, NOME) VALUES (2, 1, :n)",
+         {{"N", std::string()}},
+         "ORA-01400: cannot insert NULL"},
         {"INSERT INTO FILHO (ID, PAI, NOME) VALUES (3, 5, 'c')", {}, "ORA-02291: integrity constraint violated"},
         {"DELETE FROM PAI", {}, "ORA-02292: integrity constraint violated"},
-        {"INSERT INTO FILHO (ID, PAI, NOME) VALUES (4, 1, 'longo demais')", {}, "ORA-12899: value too large for column"},
+        {"INSERT INTO FILHO (ID, PAI, NOME) VALUES (4, 1, 'longo demais')",
+         {},
+         "ORA-12899: value too large for column"},
         {"SELECT ID FROM FILHO WHERE QTD = :q", {{"Q", std::string("abc")}}, "ORA-01722: invalid number"},
         {"SELECT 1 / :z FROM DUAL", {{"Z", 0LL}}, "ORA-01476: divisor is equal to zero"},
         {"SELECT * FROM NAO_EXISTE", {}, "ORA-00942: table or view does not exist"},
@@ -269,8 +280,12 @@ BEGIN RAISE EXCEPTION 'ORA-20001: Data base não informada.'; END $$;)");
         {"SELECT ORA_SUBSTR('a') FROM DUAL", {}, "ORA-00909: invalid number of arguments"},
         {"SELECT FROM", {}, "ORA-00936"},
         // a text bound to a date column is read by the server
-        {"UPDATE FILHO SET DIA = :d", {{"D", std::string("31/02/2024")}}, "ORA-01839: date not valid for month specified"},
-        {"UPDATE FILHO SET DIA = :d", {{"D", std::string("amanhã")}}, "ORA-01861: literal does not match format string"},
+        {"UPDATE FILHO SET DIA = :d",
+         {{"D", std::string("31/02/2024")}},
+         "ORA-01839: date not valid for month specified"},
+        {"UPDATE FILHO SET DIA = :d",
+         {{"D", std::string("amanhã")}},
+         "ORA-01861: literal does not match format string"},
     };
     for (const Case& c : cases) {
         const std::string err = db.valueOrError(c.sql, c.params);

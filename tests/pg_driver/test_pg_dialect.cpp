@@ -143,7 +143,8 @@ TEST(PgDialect, DecodeOnTypedColumns)
         for (auto& r : db.run(c.sql, params)) got.push_back(r[0]);
         EXPECT_EQ(got, c.expected) << c.sql;
     }
-    EXPECT_EQ(db.run("SELECT K FROM T WHERE S = DECODE(:v, 0, S, :v) ORDER BY K", {{"V", std::string("0")}}).size(), 2u);
+    EXPECT_EQ(db.run("SELECT K FROM T WHERE S = DECODE(:v, 0, S, :v) ORDER BY K", {{"V", std::string("0")}}).size(),
+              2u);
 }
 
 TEST(PgDialect, OuterJoinsInDependencyOrder)
@@ -181,16 +182,20 @@ TEST(PgDialect, DatesArithmeticTruncAndSysdate)
     const std::string today = db.value("select to_char(sysdate, 'YYYY-MM-DD') from dual");
     db::DateTime day;
     ASSERT_TRUE(db::tryParseDateTime(today, day)) << today;
-    EXPECT_EQ(db.run("select trunc(sysdate) - trunc(:d) from dual", {}, {{"D", day - 3 + 0.9}}), (std::vector<Row>{{"3"}}));
+    EXPECT_EQ(db.run("select trunc(sysdate) - trunc(:d) from dual", {}, {{"D", day - 3 + 0.9}}),
+              (std::vector<Row>{{"3"}}));
     EXPECT_EQ(db.run("select trunc(sysdate) - trunc(:d) from dual", {}, {{"D", day + 0.1}}), (std::vector<Row>{{"0"}}));
     EXPECT_EQ(db.value("select to_char(to_date('10/03/2024', 'DD/MM/YYYY') - 100, 'DD/MM/YYYY') from dual"),
               "01/12/2023");
     EXPECT_EQ(db.value("select to_char(to_date('10/03/2024', 'DD/MM/YYYY') + 1/3, 'DD/MM/YYYY HH24:MI:SS') from dual"),
               "10/03/2024 08:00:00");
-    EXPECT_TRUE(sameValue("1.5", db.value("select to_date('11/03/2024 12:00', 'DD/MM/YYYY HH24:MI') - "
-                                          "to_date('10/03/2024', 'DD/MM/YYYY') from dual")));
-    EXPECT_EQ(db.value("select to_char(trunc(to_date('15/08/2023 13:45', 'DD/MM/YYYY HH24:MI'), 'MM'), 'DD/MM/YYYY') from dual"),
-              "01/08/2023");
+    EXPECT_TRUE(sameValue("1.5",
+                          db.value("select to_date('11/03/2024 12:00', 'DD/MM/YYYY HH24:MI') - "
+                                   "to_date('10/03/2024', 'DD/MM/YYYY') from dual")));
+    EXPECT_EQ(
+        db.value(
+            "select to_char(trunc(to_date('15/08/2023 13:45', 'DD/MM/YYYY HH24:MI'), 'MM'), 'DD/MM/YYYY') from dual"),
+        "01/08/2023");
     EXPECT_EQ(db.value("select to_char(add_months(to_date('31/01/2024','DD/MM/YYYY'), 1), 'DD/MM/YYYY') from dual"),
               "29/02/2024");
     EXPECT_EQ(db.value("select to_char(last_day(to_date('10/02/2023','DD/MM/YYYY')), 'DD/MM/YYYY') from dual"),
@@ -204,8 +209,9 @@ TEST(PgDialect, DatesArithmeticTruncAndSysdate)
     db.run("insert into b (id, data_producao) values (1, :d)", {}, {{"D", day + 0.4}});
     db.run("insert into b (id, data_producao) values (2, :d)", {}, {{"D", day - 9.9}});
     db.run("insert into b (id, data_producao) values (3, :d)", {}, {{"D", day - 61}});
-    auto rows = db.run("select id from b where (trunc(sysdate) - trunc(b.data_producao)) between :ini and :fim order by id",
-                       {{"INI", 0LL}, {"FIM", 10LL}});
+    auto rows =
+        db.run("select id from b where (trunc(sysdate) - trunc(b.data_producao)) between :ini and :fim order by id",
+               {{"INI", 0LL}, {"FIM", 10LL}});
     EXPECT_EQ(rows, (std::vector<Row>{{"1"}, {"2"}}));
     // the query's value of SYSDATE is the statement's: the same in every row
     EXPECT_EQ(db.value("select count(distinct to_char(sysdate, 'HH24:MI:SS')) from b"), "1");
@@ -218,7 +224,8 @@ TEST(PgDialect, DivisionIsRealAndZeroIsAnError)
     PgDb db;
     EXPECT_TRUE(sameValue("3.5", db.value("select 7 / 2 from dual")));
     EXPECT_TRUE(sameValue("0.25", db.value("select :a / :b from dual", {{"A", 1LL}, {"B", 4LL}})));
-    EXPECT_EQ(db.valueOrError("select 1 / :b from dual", {{"B", 0LL}}).rfind("ORA-01476: divisor is equal to zero", 0), 0u);
+    EXPECT_EQ(db.valueOrError("select 1 / :b from dual", {{"B", 0LL}}).rfind("ORA-01476: divisor is equal to zero", 0),
+              0u);
     EXPECT_EQ(db.value("select 1 / :b from dual", {{"B", std::monostate{}}}), "NULL");
 }
 
@@ -236,14 +243,16 @@ TEST(PgDialect, RownumConditionsOfAQueryAreItsLimit)
         }
         EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << ": " << got;
     }
-    EXPECT_EQ(db.run("SELECT * FROM (SELECT K FROM N ORDER BY K DESC) WHERE ROWNUM <= 2"), (std::vector<Row>{{"5"}, {"4"}}));
+    EXPECT_EQ(db.run("SELECT * FROM (SELECT K FROM N ORDER BY K DESC) WHERE ROWNUM <= 2"),
+              (std::vector<Row>{{"5"}, {"4"}}));
 }
 
 TEST(PgDialect, OrderingNullsLastAscendingFirstDescending)
 {
     EST026_NEED_SERVER();
     PgDb db;
-    db.server().exec("CREATE TABLE \"T\" (\"N\" int, \"S\" text); INSERT INTO \"T\" VALUES (2, 'b'), (NULL, NULL), (1, 'a')");
+    db.server().exec(
+        "CREATE TABLE \"T\" (\"N\" int, \"S\" text); INSERT INTO \"T\" VALUES (2, 'b'), (NULL, NULL), (1, 'a')");
     EXPECT_EQ(db.run("select n from t order by n"), (std::vector<Row>{{"1"}, {"2"}, {"NULL"}}));
     EXPECT_EQ(db.run("select n from t order by n desc"), (std::vector<Row>{{"NULL"}, {"2"}, {"1"}}));
     EXPECT_EQ(db.run("select s from t order by s nulls first")[0][0], "NULL");
@@ -253,7 +262,8 @@ TEST(PgDialect, LikeIsCaseSensitiveAndSubqueriesNeedNoName)
 {
     EST026_NEED_SERVER();
     PgDb db;
-    db.server().exec("CREATE TABLE \"L\" (\"LINHA\" text); INSERT INTO \"L\" VALUES ('ação'), ('Abacate'), ('abc'), ('ÁGUA')");
+    db.server().exec(
+        "CREATE TABLE \"L\" (\"LINHA\" text); INSERT INTO \"L\" VALUES ('ação'), ('Abacate'), ('abc'), ('ÁGUA')");
     auto rows = db.run("SELECT * FROM (\r\nselect linha \"Linha\" from l\r\n)\r\n/* Clausula WHERE */\r\n"
                        "WHERE Upper(\"Linha\") LIKE 'AB%' \r\n/* Clausula ORDER BY */\r\nORDER BY \"Linha\"\r\n");
     EXPECT_EQ(rows, (std::vector<Row>{{"Abacate"}, {"abc"}}));
@@ -292,8 +302,23 @@ INSERT INTO "NORVA"."V_POSICAO_ETIQUETA" ("ID_CAMARA", "SEQUENCIAL_LINHA", "SEQU
         return sql;
     };
     auto params = [](long long analytic, long long camara) {
-        return std::map<std::string, Value>{
-            {"P_CODIGO_EMPRESA", 1.0}, {"P_LINHA", 0.0}, {"P_CAMARA", (double)camara}, {"P_CONTRATO", 0.0}, {"P_DATA_INICIAL", 0.0}, {"P_DATA_FINAL", 0.0}, {"DATA_BASE", 45361.0}, {"P_ID_TIPO_CONSERVACAO", 0.0}, {"LITAR_FORNECEDOR", analytic}, {"P_TENDAL", 1.0}, {"P_DESOSSA", 1.0}, {"P_MIUDO", 1.0}, {"P_SUBPRODUTO", 1.0}, {"P_DIA_ESTOQUE_INI", 0.0}, {"P_DIA_ESTOQUE_FIM", 9999.0}, {"P_CODIGO_PRODUTO", 0.0}, {"FILTRA_SIF", 0.0}};
+        return std::map<std::string, Value>{{"P_CODIGO_EMPRESA", 1.0},
+                                            {"P_LINHA", 0.0},
+                                            {"P_CAMARA", (double)camara},
+                                            {"P_CONTRATO", 0.0},
+                                            {"P_DATA_INICIAL", 0.0},
+                                            {"P_DATA_FINAL", 0.0},
+                                            {"DATA_BASE", 45361.0},
+                                            {"P_ID_TIPO_CONSERVACAO", 0.0},
+                                            {"LITAR_FORNECEDOR", analytic},
+                                            {"P_TENDAL", 1.0},
+                                            {"P_DESOSSA", 1.0},
+                                            {"P_MIUDO", 1.0},
+                                            {"P_SUBPRODUTO", 1.0},
+                                            {"P_DIA_ESTOQUE_INI", 0.0},
+                                            {"P_DIA_ESTOQUE_FIM", 9999.0},
+                                            {"P_CODIGO_PRODUTO", 0.0},
+                                            {"FILTRA_SIF", 0.0}};
     };
     const std::vector<std::string> base = {"P_CODIGO_EMPRESA", "P_BLOQUEADO", "P_CANCELADO", "P_EXPEDIDO"};
     auto rows = db.run(sections(base), params(0, 0));
@@ -384,9 +409,24 @@ TEST(PgDialect, EveryModuleTextRuns)
         EXPECT_NO_THROW(db.run(t.sql, {{"EMPRESA", 1LL}, {"1", std::string("1")}, {"CHAVE", 2LL}}));
     }
     // the report with either source of boxes, and with each section switched off
-    std::map<std::string, Value> report = {{"P_CODIGO_EMPRESA", 1LL}, {"P_LINHA", 0LL}, {"P_CAMARA", 0LL}, {"P_CONTRATO", 0LL}, {"P_ID_TIPO_CONSERVACAO", 0LL}, {"LITAR_FORNECEDOR", 1LL}, {"P_TENDAL", 1LL}, {"P_DESOSSA", 1LL}, {"P_MIUDO", 1LL}, {"P_SUBPRODUTO", 1LL}, {"P_DIA_ESTOQUE_INI", 0LL}, {"P_DIA_ESTOQUE_FIM", 9999LL}, {"P_CODIGO_PRODUTO", 0LL}, {"FILTRA_SIF", 0LL}, {"P_ALMOXARIFADO", 1LL}};
-    const std::map<std::string, db::DateTime> dates = {
-        {"P_DATA_INICIAL", db::makeDate(2023, 3, 15)}, {"P_DATA_FINAL", db::makeDate(2025, 12, 31)}, {"DATA_BASE", db::makeDate(2024, 7, 28)}};
+    std::map<std::string, Value> report = {{"P_CODIGO_EMPRESA", 1LL},
+                                           {"P_LINHA", 0LL},
+                                           {"P_CAMARA", 0LL},
+                                           {"P_CONTRATO", 0LL},
+                                           {"P_ID_TIPO_CONSERVACAO", 0LL},
+                                           {"LITAR_FORNECEDOR", 1LL},
+                                           {"P_TENDAL", 1LL},
+                                           {"P_DESOSSA", 1LL},
+                                           {"P_MIUDO", 1LL},
+                                           {"P_SUBPRODUTO", 1LL},
+                                           {"P_DIA_ESTOQUE_INI", 0LL},
+                                           {"P_DIA_ESTOQUE_FIM", 9999LL},
+                                           {"P_CODIGO_PRODUTO", 0LL},
+                                           {"FILTRA_SIF", 0LL},
+                                           {"P_ALMOXARIFADO", 1LL}};
+    const std::map<std::string, db::DateTime> dates = {{"P_DATA_INICIAL", db::makeDate(2023, 3, 15)},
+                                                       {"P_DATA_FINAL", db::makeDate(2025, 12, 31)},
+                                                       {"DATA_BASE", db::makeDate(2024, 7, 28)}};
     for (const char* name : dialect_test::kSections) {
         SCOPED_TRACE(name);
         std::string sql = dialect_test::switchOff(dialect_test::kReport, name);

@@ -64,12 +64,18 @@ struct Fixture {
         rep.showPrintDialog = false;
         rep.deviceType = report::DeviceType::Screen;
         rep.pageHeader.height = 10;
-        rep.pageHeader.add(report::Element{.name = "Titulo", .width = 120, .content = report::Label{"Relatório de teste"}});
+        rep.pageHeader.add(
+            report::Element{.name = "Titulo", .width = 120, .content = report::Label{"Relatório de teste"}});
         rep.detail.height = 6;
         rep.detail.add(report::Element{.name = "Texto", .width = 80, .content = report::DataText{.field = "TEXTO"}});
-        rep.detail.add(report::Element{.name = "No", .left = 90, .width = 30, .align = report::Align::Right, .content = report::DataText{.field = "NO", .format = "#,0"}});
+        rep.detail.add(report::Element{.name = "No",
+                                       .left = 90,
+                                       .width = 30,
+                                       .align = report::Align::Right,
+                                       .content = report::DataText{.field = "NO", .format = "#,0"}});
         rep.pageFooter.height = 8;
-        rep.pageFooter.add(report::Element{.name = "Pag", .width = 80, .content = report::Variable{report::SystemVariable::PageNofM}});
+        rep.pageFooter.add(
+            report::Element{.name = "Pag", .width = 80, .content = report::Variable{report::SystemVariable::PageNofM}});
         rep.setPipeline(&rows);
         rep.attachScreen(&counter);
     }
@@ -78,8 +84,7 @@ struct Fixture {
 
 // Runs the window modally; `script` runs inside Execute once the report is
 // generated.  Returns true when Execute returned after the script ran.
-bool runModal(TF_Preview& dlg, report::Report& rep, const std::function<void()>& script,
-              bool waitForGeneration = true)
+bool runModal(TF_Preview& dlg, report::Report& rep, const std::function<void()>& script, bool waitForGeneration = true)
 {
     bool ran = false;
     QTimer::singleShot(0, &dlg, [&] {
@@ -87,14 +92,11 @@ bool runModal(TF_Preview& dlg, report::Report& rep, const std::function<void()>&
             TF_Preview& d;
             ~Closer()
             {
-                if (d.isVisible())
-                    d.reject();
+                if (d.isVisible()) d.reject();
             }
         } closer{dlg};
-        if (!QTest::qWaitForWindowActive(&dlg))
-            return;
-        if (waitForGeneration && !QTest::qWaitFor([&] { return dlg.IsExecuted(); }, 2000))
-            return;
+        if (!QTest::qWaitForWindowActive(&dlg)) return;
+        if (waitForGeneration && !QTest::qWaitFor([&] { return dlg.IsExecuted(); }, 2000)) return;
         script();
         ran = true;
     });
@@ -128,8 +130,7 @@ private slots:
             QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("Largura da Página"));
             QCOMPARE(dlg.ppViewer1->zoomSetting(), report::Viewer::ZoomSetting::PageWidth);
             QCOMPARE(dlg.L_Status->text(), dlg.ppViewer1->statusText());
-            QCOMPARE(dlg.L_Status->text(),
-                     QStringLiteral("Página 1 de %1").arg(fx.rep.pageCount()));
+            QCOMPARE(dlg.L_Status->text(), QStringLiteral("Página 1 de %1").arg(fx.rep.pageCount()));
             // Leaving and entering the page box again generates nothing.
             dlg.ComboBox1->setFocus(Qt::TabFocusReason);
             dlg.NumEdit1->setFocus(Qt::TabFocusReason);
@@ -148,9 +149,10 @@ private slots:
         QCOMPARE(dlg.NumEdit1->Alignment(), TNumEdit::taCenter);
         QVERIFY(!dlg.IsExecuted());
         QStringList items;
-        for (int i = 0; i < dlg.ComboBox1->count(); ++i)
-            items << dlg.ComboBox1->itemText(i);
-        QCOMPARE(items, (QStringList{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%"}));
+        for (int i = 0; i < dlg.ComboBox1->count(); ++i) items << dlg.ComboBox1->itemText(i);
+        QCOMPARE(items,
+                 (QStringList{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%",
+                              "100%", "150%"}));
         QVERIFY(!dlg.ComboBox1->isEditable());
     }
 
@@ -190,7 +192,9 @@ private slots:
             Z setting;
             int percent; // checked for Percentage
         };
-        const Case cases[] = {{Z::PageWidth, 0}, {Z::WholePage, 0}, {Z::Percentage, 100}, {Z::Percentage, 10}, {Z::Percentage, 25}, {Z::Percentage, 50}, {Z::Percentage, 75}, {Z::Percentage, 100}, {Z::Percentage, 150}};
+        const Case cases[] = {{Z::PageWidth, 0},   {Z::WholePage, 0},    {Z::Percentage, 100},
+                              {Z::Percentage, 10}, {Z::Percentage, 25},  {Z::Percentage, 50},
+                              {Z::Percentage, 75}, {Z::Percentage, 100}, {Z::Percentage, 150}};
         const bool ran = runModal(dlg, fx.rep, [&] {
             // Walk up from the last item so that every step is a change.
             QTest::keyClick(dlg.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
@@ -202,8 +206,7 @@ private slots:
                 }
                 QCOMPARE(dlg.ComboBox1->currentIndex(), i);
                 QCOMPARE(dlg.ppViewer1->zoomSetting(), cases[i].setting);
-                if (cases[i].setting == Z::Percentage)
-                    QCOMPARE(dlg.ppViewer1->zoomPercentage(), cases[i].percent);
+                if (cases[i].setting == Z::Percentage) QCOMPARE(dlg.ppViewer1->zoomPercentage(), cases[i].percent);
                 QVERIFY(dlg.NumEdit1->hasFocus());
             }
             QCOMPARE(fx.counter.generated, 1);
@@ -279,7 +282,11 @@ private slots:
             const struct {
                 QToolButton* button;
                 int page;
-            } steps[] = {{dlg.SpeedButton5, 2}, {dlg.SpeedButton5, 3}, {dlg.SpeedButton4, 2}, {dlg.SpeedButton6, last}, {dlg.SpeedButton3, 1}};
+            } steps[] = {{dlg.SpeedButton5, 2},
+                         {dlg.SpeedButton5, 3},
+                         {dlg.SpeedButton4, 2},
+                         {dlg.SpeedButton6, last},
+                         {dlg.SpeedButton3, 1}};
             for (const auto& s : steps) {
                 QTest::mouseClick(s.button, Qt::LeftButton);
                 QCOMPARE(dlg.ppViewer1->currentPage(), s.page);
@@ -298,11 +305,13 @@ private slots:
         QTest::addColumn<QString>("scroll"); // "top", "bottom", "same"
         QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << 1 << "same";
         QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << 3 << "top";
-        QTest::newRow("Shift+Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3 << "top";
+        QTest::newRow("Shift+Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3
+                                         << "top";
         QTest::newRow("Alt+Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier | Qt::AltModifier) << 3 << "top";
         QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << 0 << "same";
         QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier) << 3 << "bottom";
-        QTest::newRow("Shift+Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3 << "bottom";
+        QTest::newRow("Shift+Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3
+                                        << "bottom";
     }
     void homeAndEndKeys()
     {
@@ -494,8 +503,7 @@ private slots:
     {
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
-        if (pdftotext.isEmpty() || pdfinfo.isEmpty())
-            QSKIP("poppler-utils not installed");
+        if (pdftotext.isEmpty() || pdfinfo.isEmpty()) QSKIP("poppler-utils not installed");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         Fixture fx;

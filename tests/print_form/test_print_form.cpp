@@ -66,15 +66,13 @@ public:
         lay->addWidget(memo);
         bindExit(edCodigo, [this] {
             log.push_back("exit");
-            if (exitBody)
-                exitBody();
+            if (exitBody) exitBody();
         });
         if (bindHandler) {
             auto handler = [this](QObject* sender) {
                 log.push_back("run " + sender->objectName().toStdString() +
                               (QApplication::focusWidget() == edCodigo ? " focused" : ""));
-                if (body)
-                    body(sender);
+                if (body) body(sender);
             };
             B_Visualiza->OnClick = handler;
             B_Imprime->OnClick = handler;
@@ -93,10 +91,7 @@ void showAndFocus(TestForm& f, QWidget* field)
     ASSERT_EQ(QApplication::focusWidget(), field);
 }
 
-void pressEnter(QWidget* w)
-{
-    QTest::keyClick(w, Qt::Key_Return);
-}
+void pressEnter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
 
 } // namespace
 
@@ -165,12 +160,12 @@ TEST(PrintForm, CaptionsAndHintsFollowTheModuleLanguage)
         const char* hSair;
     };
     const Case cases[] = {
-        {ui::LangSpanish, "Reporte", "&Ver", "&Imprime", "&Envia", "&Salir",
-         "Vea el informe en video", "Imprimir el informe", "Enviar correo", "Cierre la ventana"},
-        {ui::LangEnglish, "Report", "&View", "&Print", "&Send", "E&xit",
-         "View the report on video", "Print the report", "Send E-mail", "Close the window"},
-        {ui::LangPortuguese, "Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair",
-         "Exibir o relatório em vídeo", "Imprimir o relatório", "Enviar E-mail", "Fechar a janela"},
+        {ui::LangSpanish, "Reporte", "&Ver", "&Imprime", "&Envia", "&Salir", "Vea el informe en video",
+         "Imprimir el informe", "Enviar correo", "Cierre la ventana"},
+        {ui::LangEnglish, "Report", "&View", "&Print", "&Send", "E&xit", "View the report on video", "Print the report",
+         "Send E-mail", "Close the window"},
+        {ui::LangPortuguese, "Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "Exibir o relatório em vídeo",
+         "Imprimir o relatório", "Enviar E-mail", "Fechar a janela"},
     };
     TF_Print_Form5 f; // created before the switch: follows it
     TestForm derived; // a derived form keeps its own caption
@@ -224,8 +219,7 @@ TEST(PrintForm, RefusingLeaveHandlingStopsTheClick)
         rec.seen.clear();
         f.log.clear();
         f.exitBody = [silent] {
-            if (silent)
-                ui::abortSilently();
+            if (silent) ui::abortSilently();
             throw std::runtime_error("Código inválido");
         };
         showAndFocus(f, f.edCodigo);
@@ -233,9 +227,7 @@ TEST(PrintForm, RefusingLeaveHandlingStopsTheClick)
         ASSERT_EQ(f.log.size(), 1u);
         EXPECT_EQ(f.log[0], "exit"); // the report handler never ran
         EXPECT_EQ(rec.seen.size(), silent ? 0u : 1u);
-        if (!silent) {
-            EXPECT_EQ(rec.seen[0], "Código inválido");
-        }
+        if (!silent) { EXPECT_EQ(rec.seen[0], "Código inválido"); }
         EXPECT_FALSE(f.isRunning());
     }
     // The same refusal on a plain change of field is reported as well, and
@@ -280,8 +272,7 @@ TEST(PrintForm, FailingHandlerClearsTheFlagAndIsReported)
     f.show();
     int calls = 0;
     f.body = [&](QObject*) {
-        if (++calls == 1)
-            throw std::runtime_error("Falha no relatório");
+        if (++calls == 1) throw std::runtime_error("Falha no relatório");
     };
     f.B_Visualiza->click();
     ASSERT_EQ(rec.seen.size(), 1u);
@@ -380,8 +371,7 @@ TEST(PrintForm, PreviewShowsTheReportAndReleasesTheWindow)
 {
     report::ColumnPipeline rows;
     std::vector<report::Value> text;
-    for (int i = 1; i <= 80; ++i)
-        text.emplace_back("Linha " + std::to_string(i));
+    for (int i = 1; i <= 80; ++i) text.emplace_back("Linha " + std::to_string(i));
     rows.addColumn("TEXTO", std::move(text));
     report::Report rep;
     rep.showPrintDialog = false;

@@ -40,8 +40,7 @@ TEST(BandLayout, WrapKeepsWordsWholeAndBreaksAtBlanks)
         {"trailing breaks dropped", "alfa\n\n\n", 100, {"alfa"}},
         {"empty text is one empty line", "", 100, {""}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(asList(layout::wrap(c.text, fi, c.width)), c.lines) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(asList(layout::wrap(c.text, fi, c.width)), c.lines) << c.what;
 }
 
 TEST(BandLayout, LinesThatFitAreAtLeastOne)
@@ -51,16 +50,10 @@ TEST(BandLayout, LinesThatFitAreAtLeastOne)
         std::size_t n;
     };
     const Case cases[] = {
-        {10, 3, 3},
-        {9, 3, 3},
-        {9 - 1e-9, 3, 3}, // rounding of sums still fits
-        {8.9, 3, 2},
-        {1, 3, 1},
-        {0, 3, 1},
-        {5, 0, 1},
+        {10, 3, 3},  {9, 3, 3}, {9 - 1e-9, 3, 3}, // rounding of sums still fits
+        {8.9, 3, 2}, {1, 3, 1}, {0, 3, 1},        {5, 0, 1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(layout::linesThatFit(c.box, c.line), c.n) << c.box << " / " << c.line;
+    for (const auto& c : cases) EXPECT_EQ(layout::linesThatFit(c.box, c.line), c.n) << c.box << " / " << c.line;
 }
 
 TEST(BandLayout, PlacedTextFollowsAlignmentAndIsCutAtFieldEdges)
@@ -146,8 +139,7 @@ TEST(BandLayout, FormattedNumbersAreRecognised)
         {"Costela 12", false},
         {"1e5", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(layout::isFormattedNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(layout::isFormattedNumber(QString::fromUtf8(c.text)), c.number) << c.text;
 }
 
 // A number wider than its element is drawn smaller, whole inside it, in
@@ -167,9 +159,7 @@ TEST(BandLayout, NumberWiderThanItsElementIsDrawnSmallerNotCut)
         bool numberFlag; // what the band's text source says of the element
         report::Align align;
         double width;
-        enum { Same,
-               Smaller,
-               Least } size;
+        enum { Same, Smaller, Least } size;
     };
     const Case cases[] = {
         {"a sum that fits", report::Calc{}, big, true, report::Align::Right, w + 0.01, Case::Same},
@@ -178,16 +168,26 @@ TEST(BandLayout, NumberWiderThanItsElementIsDrawnSmallerNotCut)
         {"the weight column", report::Calc{}, big, true, report::Align::Right, 15.9, Case::Smaller},
         {"a numeric field, left", report::DataText{}, big, true, report::Align::Left, 12, Case::Smaller},
         {"a numeric field, centred", report::DataText{}, big, true, report::Align::Center, 12, Case::Smaller},
-        {"a number with a unit (the field is numeric)", report::DataText{}, big + " kg", true, report::Align::Right, 15.9, Case::Smaller},
+        {"a number with a unit (the field is numeric)", report::DataText{}, big + " kg", true, report::Align::Right,
+         15.9, Case::Smaller},
         {"a text field holding a number", report::DataText{}, big, false, report::Align::Right, 15.9, Case::Smaller},
         {"a label holding a number", report::Label{}, big, false, report::Align::Right, 15.9, Case::Smaller},
         {"a memo line holding a number", report::Memo{}, big, false, report::Align::Right, 15.9, Case::Smaller},
-        {"a negative trillion", report::Calc{}, "-1.000.000.000.000,000", true, report::Align::Right, 15.9, Case::Smaller},
-        {"too wide even at the least size", report::Calc{}, "-1.000.000.000.000,000", true, report::Align::Right, 9.6, Case::Least},
-        {"too wide even at the least size, left", report::DataText{}, "1.000.000.000.000,000", true, report::Align::Left, 9.6, Case::Least},
+        {"a negative trillion", report::Calc{}, "-1.000.000.000.000,000", true, report::Align::Right, 15.9,
+         Case::Smaller},
+        {"too wide even at the least size", report::Calc{}, "-1.000.000.000.000,000", true, report::Align::Right, 9.6,
+         Case::Least},
+        {"too wide even at the least size, left", report::DataText{}, "1.000.000.000.000,000", true,
+         report::Align::Left, 9.6, Case::Least},
     };
     for (const auto& c : cases) {
-        Element e{.left = 140, .top = 1, .width = c.width, .font = f7b, .align = c.align, .color = 0x112233, .content = c.content};
+        Element e{.left = 140,
+                  .top = 1,
+                  .width = c.width,
+                  .font = f7b,
+                  .align = c.align,
+                  .color = 0x112233,
+                  .content = c.content};
         const report::DrawOp op = layout::placeText(e, fi, c.text, 3, c.numberFlag);
         EXPECT_TRUE(op.clip.isEmpty()) << c.what;
         EXPECT_EQ(op.text, c.text) << c.what;
@@ -209,7 +209,8 @@ TEST(BandLayout, NumberWiderThanItsElementIsDrawnSmallerNotCut)
         case Case::Smaller: {
             EXPECT_LT(pt, 7) << c.what;
             EXPECT_GE(pt, layout::kMinNumberPoints) << c.what;
-            EXPECT_NEAR(pt * layout::kNumberStepsPerPoint, std::round(pt * layout::kNumberStepsPerPoint), 1e-9) << c.what;
+            EXPECT_NEAR(pt * layout::kNumberStepsPerPoint, std::round(pt * layout::kNumberStepsPerPoint), 1e-9)
+                << c.what;
             EXPECT_LE(op.box.width(), c.width + layout::kFitTolerance) << c.what;
             // the largest step that fits
             const double up = pt + 1.0 / layout::kNumberStepsPerPoint;
@@ -237,8 +238,10 @@ TEST(BandLayout, NumberWiderThanItsElementIsDrawnSmallerNotCut)
 TEST(BandLayout, WideTextThatIsNoNumberIsStillCut)
 {
     const auto& fi = font8();
-    for (const QString& text : {QStringLiteral("PICANHA FATIADA"), QStringLiteral("07/03/2024"), QStringLiteral("226 3250")}) {
-        Element e{.left = 10, .width = fi.width(text) / 3, .align = report::Align::Right, .content = report::DataText{}};
+    for (const QString& text :
+         {QStringLiteral("PICANHA FATIADA"), QStringLiteral("07/03/2024"), QStringLiteral("226 3250")}) {
+        Element e{
+            .left = 10, .width = fi.width(text) / 3, .align = report::Align::Right, .content = report::DataText{}};
         const report::DrawOp op = layout::placeText(e, fi, text, 0);
         EXPECT_EQ(op.font.pointSizeF(), 8) << text.toStdString();
         EXPECT_FALSE(op.clip.isEmpty()) << text.toStdString();
@@ -263,8 +266,7 @@ TEST(BandLayout, CutsFallBetweenMemoLines)
         {"two memos settle on a start of both", ab, 14, 4},
         {"no memos", {}, 7.3, 7.3},
     };
-    for (const auto& c : cases)
-        EXPECT_NEAR(layout::cutAt(c.memos, c.want), c.cut, 1e-9) << c.what;
+    for (const auto& c : cases) EXPECT_NEAR(layout::cutAt(c.memos, c.want), c.cut, 1e-9) << c.what;
 }
 
 TEST(BandLayout, MeasuredHeightGrowsWithStretchingMemosOnly)
@@ -293,12 +295,18 @@ TEST(BandLayout, MeasuredHeightGrowsWithStretchingMemosOnly)
         report::Band b;
         b.height = 8;
         b.visible = c.bandVisible;
-        b.add({.name = "m", .top = 1, .width = 20, .height = 5, .visible = c.visible, .content = report::Memo{.stretch = c.stretch}});
+        b.add({.name = "m",
+               .top = 1,
+               .width = 20,
+               .height = 5,
+               .visible = c.visible,
+               .content = report::Memo{.stretch = c.stretch}});
         const layout::BandSize size = layout::measure(b, textOf);
         EXPECT_NEAR(size.height, c.height, 1e-9) << c.what;
         const layout::LaidBand laid = layout::lay(b, textOf, 100);
         EXPECT_NEAR(laid.height, c.height, 1e-9) << c.what; // laying out agrees with measuring
-        const std::size_t drawn = c.visible && c.bandVisible ? (c.stretch ? lines : layout::linesThatFit(5, fi.lineHeight)) : 0;
+        const std::size_t drawn =
+            c.visible && c.bandVisible ? (c.stretch ? lines : layout::linesThatFit(5, fi.lineHeight)) : 0;
         EXPECT_EQ(laid.ops.size(), drawn) << c.what;
     }
 }
@@ -325,9 +333,19 @@ TEST(BandLayout, ElementsUnderAGrowingMemoMoveDownWithIt)
         auto textOf = [&](const Element& e) { return e.name == "m" ? c.memoText : QString::fromStdString(e.name); };
         report::Band b;
         b.height = 10;
-        b.add({.name = "m", .top = 1, .width = 20, .height = memoH, .visible = c.memoVisible, .content = report::Memo{.stretch = true}});
+        b.add({.name = "m",
+               .top = 1,
+               .width = 20,
+               .height = memoH,
+               .visible = c.memoVisible,
+               .content = report::Memo{.stretch = true}});
         b.add({.name = "below", .left = 30, .top = 5, .width = 20, .content = report::Label{}, .shiftRelativeTo = "m"});
-        b.add({.name = "chained", .left = 30, .top = 7, .width = 20, .content = report::Label{}, .shiftRelativeTo = "below"});
+        b.add({.name = "chained",
+               .left = 30,
+               .top = 7,
+               .width = 20,
+               .content = report::Label{},
+               .shiftRelativeTo = "below"});
         b.add({.name = "fixed", .left = 60, .top = 7, .width = 20, .content = report::Label{}});
         b.add({.name = "rule", .top = 9, .content = report::Line{.fullWidth = true}, .shiftRelativeTo = "chained"});
         EXPECT_NEAR(layout::measure(b, textOf).height, 10 + c.shift, 1e-9) << c.what;

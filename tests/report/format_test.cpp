@@ -53,8 +53,7 @@ TEST(ReportFormat, NumericPatterns)
         {0.5, "#,0.##", "0,5"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(report::formatNumber(c.value, c.pattern, br()), c.expected)
-            << c.value << " with " << c.pattern;
+        EXPECT_EQ(report::formatNumber(c.value, c.pattern, br()), c.expected) << c.value << " with " << c.pattern;
 }
 
 // Patterns are taken apart once and kept; many different ones (more than
@@ -96,8 +95,7 @@ TEST(ReportFormat, DateTimes)
         {"'dia' dd", "dia 07"},
         {"hh\"h\"nn", "14h05"},
     };
-    for (const auto& [f, expected] : cases)
-        EXPECT_EQ(report::formatDateTime(t, f), expected) << f;
+    for (const auto& [f, expected] : cases) EXPECT_EQ(report::formatDateTime(t, f), expected) << f;
 }
 
 } // namespace

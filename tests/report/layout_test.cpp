@@ -23,7 +23,8 @@ void smallPage(Report& r)
     r.pageHeader.height = 10;
     r.pageHeader.add(Element{.name = "title", .width = 60, .content = report::Label{"Cabeçalho"}});
     r.pageFooter.height = 10;
-    r.pageFooter.add(Element{.name = "page", .top = 2, .width = 80, .content = report::Variable{report::SystemVariable::PageNofM}});
+    r.pageFooter.add(
+        Element{.name = "page", .top = 2, .width = 80, .content = report::Variable{report::SystemVariable::PageNofM}});
 }
 
 report::ColumnPipeline numbers(int rows)
@@ -43,16 +44,14 @@ std::vector<QString> texts(const std::vector<report::DrawOp>& ops)
 {
     std::vector<QString> t;
     for (const auto& op : ops)
-        if (op.kind == report::DrawOp::Text)
-            t.push_back(op.text);
+        if (op.kind == report::DrawOp::Text) t.push_back(op.text);
     return t;
 }
 
 const report::DrawOp* findText(const std::vector<report::DrawOp>& ops, const QString& text)
 {
     for (const auto& op : ops)
-        if (op.kind == report::DrawOp::Text && op.text == text)
-            return &op;
+        if (op.kind == report::DrawOp::Text && op.text == text) return &op;
     return nullptr;
 }
 
@@ -64,16 +63,9 @@ TEST(ReportLayout, PageCountFollowsRowsAndSummary)
         int pages;
     };
     const Case cases[] = {
-        {0, false, 1},
-        {1, false, 1},
-        {12, false, 1},
-        {13, false, 2},
-        {30, false, 3},
-        {30, true, 3},
-        {36, false, 3},
-        {36, true, 4}, // summary alone on page 4
-        {11, true, 1},
-        {12, true, 2},
+        {0, false, 1},  {1, false, 1}, {12, false, 1}, {13, false, 2},
+        {30, false, 3}, {30, true, 3}, {36, false, 3}, {36, true, 4}, // summary alone on page 4
+        {11, true, 1},  {12, true, 2},
     };
     for (const auto& c : cases) {
         Report r;
@@ -84,7 +76,8 @@ TEST(ReportLayout, PageCountFollowsRowsAndSummary)
         r.detail.add(Element{.name = "n", .width = 20, .content = report::DataText{.field = "N"}});
         if (c.summary) {
             r.summary.height = 5;
-            r.summary.add(Element{.name = "total", .width = 20, .align = report::Align::Right, .content = report::Calc{.field = "N"}});
+            r.summary.add(Element{
+                .name = "total", .width = 20, .align = report::Align::Right, .content = report::Calc{.field = "N"}});
         }
         ASSERT_TRUE(r.prepare());
         EXPECT_EQ(r.pageCount(), c.pages) << c.rows << " rows, summary " << c.summary;
@@ -93,13 +86,10 @@ TEST(ReportLayout, PageCountFollowsRowsAndSummary)
         std::vector<QString> seen;
         for (int pg = 1; pg <= r.pageCount(); ++pg)
             for (const QString& t : texts(report::pageOps(r, pg)))
-                if (!t.startsWith(QStringLiteral("Página")) && t != QStringLiteral("Cabeçalho"))
-                    seen.push_back(t);
+                if (!t.startsWith(QStringLiteral("Página")) && t != QStringLiteral("Cabeçalho")) seen.push_back(t);
         std::vector<QString> expected;
-        for (int i = 1; i <= c.rows; ++i)
-            expected.push_back(QString::number(i));
-        if (c.summary)
-            expected.push_back(QString::number(c.rows * (c.rows + 1) / 2));
+        for (int i = 1; i <= c.rows; ++i) expected.push_back(QString::number(i));
+        if (c.summary) expected.push_back(QString::number(c.rows * (c.rows + 1) / 2));
         EXPECT_EQ(seen, expected) << c.rows << " rows";
     }
 }
@@ -123,15 +113,19 @@ TEST(ReportLayout, StretchingMemoPushesBandDownAndWrapsAtBlanks)
     Report r;
     smallPage(r);
     report::ColumnPipeline p;
-    const std::string longText =
-        "Estoque sem contabilização por falta de conta contábil configurada para a espécie "
-        "de movimento informada no documento";
+    const std::string longText = "Estoque sem contabilização por falta de conta contábil configurada para a espécie "
+                                 "de movimento informada no documento";
     p.addColumn("DESCRICAO", {report::Value(longText), report::Value("curta")});
     p.addColumn("N", {report::Value(1), report::Value(2)});
     r.setPipeline(&p);
     r.detail.height = 5;
     r.detail.add(Element{.name = "n", .width = 8, .content = report::DataText{.field = "N"}});
-    r.detail.add(Element{.name = "memo", .left = 10, .width = 30, .height = 4, .font = report::Font{"Arial", 8}, .content = report::Memo{.field = "DESCRICAO"}});
+    r.detail.add(Element{.name = "memo",
+                         .left = 10,
+                         .width = 30,
+                         .height = 4,
+                         .font = report::Font{"Arial", 8},
+                         .content = report::Memo{.field = "DESCRICAO"}});
     ASSERT_TRUE(r.prepare());
     auto ops = report::pageOps(r, 1);
 
@@ -141,7 +135,8 @@ TEST(ReportLayout, StretchingMemoPushesBandDownAndWrapsAtBlanks)
     // lines of the first memo
     std::vector<const report::DrawOp*> lines;
     for (const auto& op : ops)
-        if (op.kind == report::DrawOp::Text && op.box.left() >= 19.9 && op.text != "curta" && op.box.top() < row2->box.top())
+        if (op.kind == report::DrawOp::Text && op.box.left() >= 19.9 && op.text != "curta" &&
+            op.box.top() < row2->box.top())
             lines.push_back(&op);
     ASSERT_GE(lines.size(), 4u);
     QStringList words;
@@ -161,13 +156,16 @@ TEST(ReportLayout, MemoLongerThanThePageContinuesOnTheNext)
     Report r;
     smallPage(r);
     std::string text;
-    for (int i = 1; i <= 60; ++i)
-        text += "palavra" + std::to_string(i) + " ";
+    for (int i = 1; i <= 60; ++i) text += "palavra" + std::to_string(i) + " ";
     report::ColumnPipeline p;
     p.addColumn("DESCRICAO", {report::Value("antes"), report::Value(text), report::Value("depois")});
     r.setPipeline(&p);
     r.detail.height = 5;
-    r.detail.add(Element{.name = "memo", .width = 20, .height = 4, .font = report::Font{"Arial", 8}, .content = report::Memo{.field = "DESCRICAO"}});
+    r.detail.add(Element{.name = "memo",
+                         .width = 20,
+                         .height = 4,
+                         .font = report::Font{"Arial", 8},
+                         .content = report::Memo{.field = "DESCRICAO"}});
     ASSERT_TRUE(r.prepare());
     ASSERT_GE(r.pageCount(), 2);
 
@@ -177,20 +175,17 @@ TEST(ReportLayout, MemoLongerThanThePageContinuesOnTheNext)
         auto ops = report::pageOps(r, pg);
         double lastBottom = 0;
         for (const auto& op : ops) {
-            if (op.kind != report::DrawOp::Text || op.text.startsWith("Página") || op.text == "Cabeçalho")
-                continue;
+            if (op.kind != report::DrawOp::Text || op.text.startsWith("Página") || op.text == "Cabeçalho") continue;
             // body text stays between header and footer
             EXPECT_GE(op.box.top(), 20.0 - 1e-6);
             EXPECT_LE(op.box.bottom(), 80.0 + 1e-6);
             EXPECT_GE(op.box.top() + 1e-6, lastBottom);
             lastBottom = op.box.bottom();
-            for (const QString& w : op.text.split(' '))
-                all << w, pageOf.push_back(pg);
+            for (const QString& w : op.text.split(' ')) all << w, pageOf.push_back(pg);
         }
     }
     QStringList expected{"antes"};
-    for (int i = 1; i <= 60; ++i)
-        expected << QStringLiteral("palavra%1").arg(i);
+    for (int i = 1; i <= 60; ++i) expected << QStringLiteral("palavra%1").arg(i);
     expected << "depois";
     EXPECT_EQ(all, expected);
     // the memo starts on page 1 right after "antes" and goes on over the break
@@ -204,9 +199,13 @@ TEST(ReportLayout, PageHeaderGrowsWithItsMemo)
         Report r;
         smallPage(r);
         std::string sif;
-        for (int i = 0; i < words; ++i)
-            sif += std::to_string(1000 + i) + ", ";
-        r.pageHeader.add(Element{.name = "sif", .top = 5, .width = 40, .height = 4, .font = report::Font{"Arial", 8}, .content = report::Memo{.text = sif}});
+        for (int i = 0; i < words; ++i) sif += std::to_string(1000 + i) + ", ";
+        r.pageHeader.add(Element{.name = "sif",
+                                 .top = 5,
+                                 .width = 40,
+                                 .height = 4,
+                                 .font = report::Font{"Arial", 8},
+                                 .content = report::Memo{.text = sif}});
         auto p = numbers(3);
         r.setPipeline(&p);
         r.detail.height = 5;
@@ -233,8 +232,12 @@ TEST(ReportLayout, GroupSumsRestartAndOutlineHasPagesAndGroups)
     Report r;
     smallPage(r);
     report::ColumnPipeline p;
-    p.addColumn("G", {report::Value(1), report::Value(1), report::Value(2), report::Value(3), report::Value(3), report::Value(3)});
-    p.addColumn("V", {report::Value(1.5), report::Value(2), report::Value(10), report::Value(0), report::Value(4), report::Value(5)});
+    p.addColumn(
+        "G",
+        {report::Value(1), report::Value(1), report::Value(2), report::Value(3), report::Value(3), report::Value(3)});
+    p.addColumn("V",
+                {report::Value(1.5), report::Value(2), report::Value(10), report::Value(0), report::Value(4),
+                 report::Value(5)});
     r.setPipeline(&p);
     auto& g = r.addGroup("G");
     g.header.height = 5;
@@ -242,22 +245,28 @@ TEST(ReportLayout, GroupSumsRestartAndOutlineHasPagesAndGroups)
     g.footer.height = 5;
     g.footer.add(Element{.name = "t", .width = 10, .content = report::Label{"soma"}});
     g.footer.add(Element{.name = "gf", .left = 12, .width = 10, .content = report::DataText{.field = "G"}});
-    g.footer.add(Element{.name = "s", .left = 30, .width = 20, .align = report::Align::Right, .content = report::Calc{.field = "V", .group = &g, .format = "#,0.000;-#,0.000"}});
+    g.footer.add(Element{.name = "s",
+                         .left = 30,
+                         .width = 20,
+                         .align = report::Align::Right,
+                         .content = report::Calc{.field = "V", .group = &g, .format = "#,0.000;-#,0.000"}});
     r.detail.height = 5;
     r.detail.add(Element{.name = "v", .width = 20, .content = report::DataText{.field = "V", .format = "#,0.0"}});
     r.summary.height = 5;
-    r.summary.add(Element{.name = "total", .left = 30, .width = 20, .align = report::Align::Right, .content = report::Calc{.field = "V", .format = "#,0.000;-#,0.000"}});
+    r.summary.add(Element{.name = "total",
+                          .left = 30,
+                          .width = 20,
+                          .align = report::Align::Right,
+                          .content = report::Calc{.field = "V", .format = "#,0.000;-#,0.000"}});
     ASSERT_TRUE(r.prepare());
     ASSERT_EQ(r.pageCount(), 2); // 3 headers + 6 details + 3 footers + summary = 13 bands
 
     std::vector<QString> seq;
     for (int pg = 1; pg <= 2; ++pg)
         for (const QString& t : texts(report::pageOps(r, pg)))
-            if (!t.startsWith("Página") && t != "Cabeçalho")
-                seq.push_back(t);
-    const std::vector<QString> expected{"1", "1,5", "2,0", "soma", "1", "3,500",
-                                        "2", "10,0", "soma", "2", "10,000",
-                                        "3", "0,0", "4,0", "5,0", "soma", "3", "9,000", "22,500"};
+            if (!t.startsWith("Página") && t != "Cabeçalho") seq.push_back(t);
+    const std::vector<QString> expected{"1",      "1,5", "2,0", "soma", "1",   "3,500", "2", "10,0",  "soma",  "2",
+                                        "10,000", "3",   "0,0", "4,0",  "5,0", "soma",  "3", "9,000", "22,500"};
     EXPECT_EQ(seq, expected);
 
     const auto& outline = r.outline();
@@ -266,8 +275,7 @@ TEST(ReportLayout, GroupSumsRestartAndOutlineHasPagesAndGroups)
     EXPECT_EQ(outline[1].page, 2);
     std::vector<std::pair<std::string, int>> groups;
     for (const auto& pn : outline)
-        for (const auto& gn : pn.children)
-            groups.emplace_back(gn.text, gn.page);
+        for (const auto& gn : pn.children) groups.emplace_back(gn.text, gn.page);
     EXPECT_EQ(groups, (std::vector<std::pair<std::string, int>>{{"1", 1}, {"2", 1}, {"3", 1}}));
 
     // drawing a page again gives the same page
@@ -329,8 +337,7 @@ TEST(ReportLayout, BeforePrintChangesTextsAndVisibilityPerBand)
     ASSERT_TRUE(n13);
     bool markFound = false;
     for (const auto& op : ops)
-        if (op.text == "ímpar" && std::abs(op.box.top() - n13->box.top()) < 1e-6)
-            markFound = true;
+        if (op.text == "ímpar" && std::abs(op.box.top() - n13->box.top()) < 1e-6) markFound = true;
     EXPECT_TRUE(markFound);
 }
 
@@ -346,10 +353,18 @@ TEST(ReportLayout, PagesAreDrawnOnDemandFromTheirStart)
     g.header.height = 5;
     g.header.add(Element{.name = "d", .width = 80, .content = report::DataText{.field = "DESCRICAO_LINHA"}});
     g.footer.height = 5;
-    g.footer.add(Element{.name = "s", .left = 100, .width = 30, .align = report::Align::Right, .content = report::Calc{.field = "PESO", .group = &g, .format = "#,0.000;-#,0.000"}});
+    g.footer.add(Element{.name = "s",
+                         .left = 100,
+                         .width = 30,
+                         .align = report::Align::Right,
+                         .content = report::Calc{.field = "PESO", .group = &g, .format = "#,0.000;-#,0.000"}});
     r.detail.height = 4;
     r.detail.add(Element{.name = "p", .width = 50, .content = report::DataText{.field = "DESCRICAO_PRODUTO"}});
-    r.detail.add(Element{.name = "w", .left = 100, .width = 30, .align = report::Align::Right, .content = report::DataText{.field = "PESO", .format = "#,0.000"}});
+    r.detail.add(Element{.name = "w",
+                         .left = 100,
+                         .width = 30,
+                         .align = report::Align::Right,
+                         .content = report::DataText{.field = "PESO", .format = "#,0.000"}});
     ASSERT_TRUE(r.prepare());
     const int pages = r.pageCount();
     EXPECT_GT(pages, 50);
@@ -377,8 +392,7 @@ TEST(ReportLayout, CancelEndsCountingAndLeavesNoPages)
     std::vector<std::string> statuses;
     r.onStatus = [&](const std::string& s) {
         statuses.push_back(s);
-        if (s == "Gerando página 12")
-            r.cancel();
+        if (s == "Gerando página 12") r.cancel();
     };
     EXPECT_FALSE(r.prepare());
     EXPECT_FALSE(r.prepared());
@@ -415,8 +429,7 @@ TEST(ReportLayout, CalcsCountOverTheirGroupAndRefuseForeignGroups)
     ASSERT_TRUE(r.prepare());
     std::vector<QString> seq;
     for (const QString& t : texts(report::pageOps(r, 1)))
-        if (!t.startsWith("Página") && t != "Cabeçalho")
-            seq.push_back(t);
+        if (!t.startsWith("Página") && t != "Cabeçalho") seq.push_back(t);
     EXPECT_EQ(seq, (std::vector<QString>{"3", "2", "5"}));
 
     Report other;

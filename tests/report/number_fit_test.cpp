@@ -24,9 +24,11 @@ constexpr double kPxPerMm = 20; // pictures read back at 508 dpi
 constexpr double kPictureHeight = 100; // mm of the page's top read back
 
 // How a number is drawn in its column.
-enum class Fit { Same, // at its font's size
-                 Smaller, // at a smaller size, whole inside the column
-                 Beyond }; // at the least size, whole, running past the column's left edge
+enum class Fit {
+    Same, // at its font's size
+    Smaller, // at a smaller size, whole inside the column
+    Beyond
+}; // at the least size, whole, running past the column's left edge
 
 struct Case {
     double value;
@@ -73,8 +75,7 @@ void build(Report& r, report::ColumnPipeline& p)
     std::vector<Value> keys, weight;
     for (std::size_t i = 0; i < rows; ++i) {
         keys.emplace_back("linha" + std::to_string(i));
-        weight.emplace_back(i == 0 ? kGrandWeight - 0.45 : i == 1 ? 0.45
-                                                                  : 0.0);
+        weight.emplace_back(i == 0 ? kGrandWeight - 0.45 : i == 1 ? 0.45 : 0.0);
     }
     p.addColumn("K", keys);
     p.addColumn("PESO", weight);
@@ -86,16 +87,30 @@ void build(Report& r, report::ColumnPipeline& p)
     r.setPipeline(&p);
     const Font f7{"Arial", 7}, f7b{"Arial", 7, true};
     r.detail.height = 5;
-    r.detail.add({.name = "k", .left = 2, .top = 0.5, .width = 20, .font = f7, .content = report::DataText{.field = "K"}});
+    r.detail.add(
+        {.name = "k", .left = 2, .top = 0.5, .width = 20, .font = f7, .content = report::DataText{.field = "K"}});
     // each case's pattern in an element of its own, empty on other rows
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
         const std::string n = std::to_string(i);
         for (const Column* c : {&kWide, &kNarrow})
-            r.detail.add({.name = c->name + n, .left = c->left, .top = 0.5, .width = c->width, .font = f7, .align = Align::Right, .content = report::DataText{.field = "V" + n, .format = kCases[i].pattern}});
+            r.detail.add({.name = c->name + n,
+                          .left = c->left,
+                          .top = 0.5,
+                          .width = c->width,
+                          .font = f7,
+                          .align = Align::Right,
+                          .content = report::DataText{.field = "V" + n, .format = kCases[i].pattern}});
     }
     r.summary.height = 5;
-    r.summary.add({.name = "tg", .left = 2, .top = 0.5, .width = 30, .font = f7b, .content = report::Label{"Total Geral"}});
-    r.summary.add({.name = "gp", .left = kWide.left, .top = 0.5, .width = kWide.width, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "PESO", .format = "#,0.000;-#,0.000", .blankWhenZero = true}});
+    r.summary.add(
+        {.name = "tg", .left = 2, .top = 0.5, .width = 30, .font = f7b, .content = report::Label{"Total Geral"}});
+    r.summary.add({.name = "gp",
+                   .left = kWide.left,
+                   .top = 0.5,
+                   .width = kWide.width,
+                   .font = f7b,
+                   .align = Align::Right,
+                   .content = report::Calc{.field = "PESO", .format = "#,0.000;-#,0.000", .blankWhenZero = true}});
 }
 
 // The word `text` whose box ends between `minX` and `maxX` (points) and
@@ -126,12 +141,10 @@ struct Expected {
 std::optional<rt::Word> checkWord(const std::vector<rt::Word>& words, const Expected& e, double marginLeft)
 {
     const double left = (marginLeft + e.column->left) * kPt, right = left + e.column->width * kPt;
-    if (!e.key)
-        return std::nullopt;
+    if (!e.key) return std::nullopt;
     const rt::Word* w = findWord(words, e.text, right - 1, right + 1, e.key);
     EXPECT_TRUE(w) << e.what << ": no word " << e.text.toStdString() << " ending at the column's right edge";
-    if (!w)
-        return std::nullopt;
+    if (!w) return std::nullopt;
     EXPECT_NEAR(w->xMax, right, 0.3) << e.what;
     const double h = w->yMax - w->yMin, keyH = e.key->yMax - e.key->yMin;
     EXPECT_NEAR((w->yMin + w->yMax) / 2, (e.key->yMin + e.key->yMax) / 2, 0.2) << e.what << ": off its line";
@@ -156,7 +169,10 @@ std::optional<rt::Word> checkWord(const std::vector<rt::Word>& words, const Expe
 QImage pdfPicture(const QString& pdf, const QString& name)
 {
     const QString prefix = rt::tempPath(name);
-    rt::run(QStringLiteral("pdftoppm"), {"-r", QString::number(kPxPerMm * 25.4), "-gray", "-f", "1", "-l", "1", "-x", "0", "-y", "0", "-W", QString::number(210 * kPxPerMm), "-H", QString::number(kPictureHeight * kPxPerMm), "-singlefile", pdf, prefix});
+    rt::run(QStringLiteral("pdftoppm"),
+            {"-r", QString::number(kPxPerMm * 25.4), "-gray", "-f", "1", "-l", "1", "-x", "0", "-y", "0", "-W",
+             QString::number(210 * kPxPerMm), "-H", QString::number(kPictureHeight * kPxPerMm), "-singlefile", pdf,
+             prefix});
     return QImage(prefix + ".pgm");
 }
 
@@ -195,18 +211,19 @@ TEST(NumberFit, NumbersOfEveryMagnitudeAreDrawnWhole)
             const rt::Word* key = findWord(words, QStringLiteral("linha%1").arg(i));
             EXPECT_TRUE(key) << i;
             for (const Column* c : {&kWide, &kNarrow})
-                expected.push_back({QString::fromUtf8(kCases[i].text), c == &kWide ? kCases[i].wide : kCases[i].narrow, c, key,
-                                    std::string(kCases[i].text) + " in the " + c->name + " column of " + file.toStdString()});
+                expected.push_back(
+                    {QString::fromUtf8(kCases[i].text), c == &kWide ? kCases[i].wide : kCases[i].narrow, c, key,
+                     std::string(kCases[i].text) + " in the " + c->name + " column of " + file.toStdString()});
         }
         const rt::Word* total = findWord(words, QStringLiteral("Geral"));
         EXPECT_TRUE(total);
         // the key's height in bold: "Total Geral" is two words of the same line
-        expected.push_back({QString::fromUtf8(kGrandText), Fit::Smaller, &kWide, total, "grand total of " + file.toStdString()});
+        expected.push_back(
+            {QString::fromUtf8(kGrandText), Fit::Smaller, &kWide, total, "grand total of " + file.toStdString()});
 
         for (const Expected& e : expected) {
             const std::optional<rt::Word> w = checkWord(words, e, r.page.marginLeft);
-            if (!w)
-                continue;
+            if (!w) continue;
             // drawn whole: ink at both ends of the word's box, and none
             // left of a column that holds its number
             const double x0 = w->xMin / kPt, x1 = w->xMax / kPt, y0 = w->yMin / kPt, y1 = w->yMax / kPt;
@@ -215,12 +232,16 @@ TEST(NumberFit, NumbersOfEveryMagnitudeAreDrawnWhole)
                 const QImage& img = pictures[k];
                 ASSERT_FALSE(img.isNull()) << pictureNames[k];
                 const std::string where = e.what + " (" + pictureNames[k] + ")";
-                EXPECT_GT(rt::inkIn(img, kPxPerMm, {x0, y0, 0.6, y1 - y0}), 0) << where << ": its first character is missing";
-                EXPECT_GT(rt::inkIn(img, kPxPerMm, {x1 - 0.6, y0, 0.6, y1 - y0}), 0) << where << ": its last character is missing";
+                EXPECT_GT(rt::inkIn(img, kPxPerMm, {x0, y0, 0.6, y1 - y0}), 0)
+                    << where << ": its first character is missing";
+                EXPECT_GT(rt::inkIn(img, kPxPerMm, {x1 - 0.6, y0, 0.6, y1 - y0}), 0)
+                    << where << ": its last character is missing";
                 if (e.fit != Fit::Beyond)
-                    EXPECT_EQ(rt::inkIn(img, kPxPerMm, {columnLeft - 2, y0, 1.85, y1 - y0}), 0) << where << ": ink left of its column";
+                    EXPECT_EQ(rt::inkIn(img, kPxPerMm, {columnLeft - 2, y0, 1.85, y1 - y0}), 0)
+                        << where << ": ink left of its column";
                 else
-                    EXPECT_GT(rt::inkIn(img, kPxPerMm, {x0, y0, columnLeft - x0 - 0.1, y1 - y0}), 0) << where << ": cut at its column";
+                    EXPECT_GT(rt::inkIn(img, kPxPerMm, {x0, y0, columnLeft - x0 - 0.1, y1 - y0}), 0)
+                        << where << ": cut at its column";
             }
         }
     }

@@ -30,7 +30,8 @@ std::string pdfWith(const std::vector<std::string>& objects)
         std::string n = std::to_string(o);
         pdf += std::string(10 - n.size(), '0') + n + " 00000 n \n";
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+        std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -73,10 +74,8 @@ void expectOffsetsHold(const QByteArray& pdf)
 TEST(PdfSubsetTags, FontNamesTakeTheirDescriptorsTagAndOffsetsFollow)
 {
     const std::string pdf = pdfWith({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
-        "<< /Length 10 >>\nstream\nBT ET q Q \nendstream",
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", "<< /Length 10 >>\nstream\nBT ET q Q \nendstream",
         "<< /Type /Font /Subtype /Type0\n/BaseFont /LiberationSans\n/Encoding /Identity-H >>",
         "<< /Type /FontDescriptor\n/FontName /QSAAAA+LiberationSans\n/Flags 4 >>",
         "<< /Type /Font /Subtype /Type0\n/BaseFont /LiberationSans-Bold\n/Encoding /Identity-H >>",
@@ -111,7 +110,8 @@ TEST(PdfSubsetTags, FilesWithoutTaggedSubsetsAreLeftAlone)
     const Case cases[] = {
         {"no embedded subset", pdfWith({"<< /Type /Catalog >>", "<< /Type /Font\n/BaseFont /Helvetica >>"})},
         {"descriptor without a tag",
-         pdfWith({"<< /Type /Font\n/BaseFont /LiberationSans >>", "<< /Type /FontDescriptor\n/FontName /LiberationSans >>"})},
+         pdfWith({"<< /Type /Font\n/BaseFont /LiberationSans >>",
+                  "<< /Type /FontDescriptor\n/FontName /LiberationSans >>"})},
         {"not a PDF at all", "nothing here\n"},
         {"empty file", ""},
     };

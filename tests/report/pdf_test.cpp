@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "text/numbers.h"
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <map>
-#include "text/numbers.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -41,8 +41,7 @@ struct Row {
 std::vector<Row> stockRows()
 {
     std::vector<Row> rows;
-    for (int i = 0; i < 40; ++i)
-        rows.push_back({10, "COSTELA", double(i % 9 + 1), (i % 9 + 1) * 17.345, 21.5 + i});
+    for (int i = 0; i < 40; ++i) rows.push_back({10, "COSTELA", double(i % 9 + 1), (i % 9 + 1) * 17.345, 21.5 + i});
     rows.push_back({20, "PICANHA", 3, 45.1, 59.9});
     for (int i = 0; i < 35; ++i)
         rows.push_back({30, "ACEM", double(i * 37 % 1000 + 1), (i * 37 % 1000 + 1) * 18.0015, 15.75});
@@ -83,43 +82,147 @@ void stockLayout(Report& r)
     const Font f8{"Arial", 8}, f8b{"Arial", 8, true}, f7{"Arial", 7}, f7b{"Arial", 7, true}, f6{"Arial", 6};
     const std::string boxes = "#,0;-#,0", num = "#,0.000;-#,0.000";
     r.pageHeader.height = 20;
-    r.pageHeader.add(Element{.name = "title", .left = 59.8, .top = 3, .width = 136, .font = Font{"Arial", 14, true}, .align = Align::Right, .content = report::Label{"Estoque Físico Valorizado"}});
+    r.pageHeader.add(Element{.name = "title",
+                             .left = 59.8,
+                             .top = 3,
+                             .width = 136,
+                             .font = Font{"Arial", 14, true},
+                             .align = Align::Right,
+                             .content = report::Label{"Estoque Físico Valorizado"}});
     r.pageHeader.add(Element{.name = "l1", .top = 10, .content = report::Line{.fullWidth = true}});
-    r.pageHeader.add(Element{.name = "box", .left = 182.8, .top = 11, .width = 14.6, .height = 5, .content = report::Shape{0xD7D7D7}});
-    r.pageHeader.add(Element{.name = "code", .left = 184.5, .top = 11.8, .width = 12.2, .font = Font{"Arial", 10, true}, .content = report::Label{"EST026"}});
-    r.pageHeader.add(Element{.name = "chk", .left = 114, .top = 11, .width = 5.6, .height = 5, .content = report::CheckBox{true}});
-    r.pageHeader.add(Element{.name = "c1", .left = 1.6, .top = 16, .width = 11.6, .font = f8b, .content = report::Label{"Produto"}});
-    r.pageHeader.add(Element{.name = "c2", .left = 127.9, .top = 16, .width = 9.5, .font = f8b, .align = Align::Right, .content = report::Label{"Caixas"}});
+    r.pageHeader.add(Element{
+        .name = "box", .left = 182.8, .top = 11, .width = 14.6, .height = 5, .content = report::Shape{0xD7D7D7}});
+    r.pageHeader.add(Element{.name = "code",
+                             .left = 184.5,
+                             .top = 11.8,
+                             .width = 12.2,
+                             .font = Font{"Arial", 10, true},
+                             .content = report::Label{"EST026"}});
+    r.pageHeader.add(
+        Element{.name = "chk", .left = 114, .top = 11, .width = 5.6, .height = 5, .content = report::CheckBox{true}});
+    r.pageHeader.add(
+        Element{.name = "c1", .left = 1.6, .top = 16, .width = 11.6, .font = f8b, .content = report::Label{"Produto"}});
+    r.pageHeader.add(Element{.name = "c2",
+                             .left = 127.9,
+                             .top = 16,
+                             .width = 9.5,
+                             .font = f8b,
+                             .align = Align::Right,
+                             .content = report::Label{"Caixas"}});
     auto& g = r.addGroup("SEQUENCIAL_LINHA");
     g.outlineField = "DESCRICAO_LINHA";
     g.header.height = 5.8;
-    g.header.add(Element{.name = "linha", .top = 0.5, .width = 10, .font = Font{"Arial", 9, true}, .content = report::Label{"Linha"}});
-    g.header.add(Element{.name = "desc", .left = 16.4, .top = 0.5, .width = 180.4, .font = Font{"Arial", 9, true}, .content = report::DataText{.field = "DESCRICAO_LINHA"}});
+    g.header.add(Element{
+        .name = "linha", .top = 0.5, .width = 10, .font = Font{"Arial", 9, true}, .content = report::Label{"Linha"}});
+    g.header.add(Element{.name = "desc",
+                         .left = 16.4,
+                         .top = 0.5,
+                         .width = 180.4,
+                         .font = Font{"Arial", 9, true},
+                         .content = report::DataText{.field = "DESCRICAO_LINHA"}});
     g.header.add(Element{.name = "gl", .top = 4.8, .content = report::Line{.fullWidth = true}});
     g.footer.height = 5.3;
-    g.footer.add(Element{.name = "tl", .left = 13.5, .top = 0.5, .width = 30, .font = f7b, .content = report::Label{"Total Linha"}});
-    g.footer.add(Element{.name = "sc", .left = 128, .top = 0.5, .width = 9.6, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "CAIXAS", .group = &g, .format = boxes}});
-    g.footer.add(Element{.name = "sp", .left = 140, .top = 0.5, .width = 15.9, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "PESO", .group = &g, .format = num}});
-    g.footer.add(Element{.name = "sv", .left = 175, .top = 0.5, .width = 21.5, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "VALOR_TOTAL", .group = &g, .format = num}});
+    g.footer.add(Element{
+        .name = "tl", .left = 13.5, .top = 0.5, .width = 30, .font = f7b, .content = report::Label{"Total Linha"}});
+    g.footer.add(Element{.name = "sc",
+                         .left = 128,
+                         .top = 0.5,
+                         .width = 9.6,
+                         .font = f7b,
+                         .align = Align::Right,
+                         .content = report::Calc{.field = "CAIXAS", .group = &g, .format = boxes}});
+    g.footer.add(Element{.name = "sp",
+                         .left = 140,
+                         .top = 0.5,
+                         .width = 15.9,
+                         .font = f7b,
+                         .align = Align::Right,
+                         .content = report::Calc{.field = "PESO", .group = &g, .format = num}});
+    g.footer.add(Element{.name = "sv",
+                         .left = 175,
+                         .top = 0.5,
+                         .width = 21.5,
+                         .font = f7b,
+                         .align = Align::Right,
+                         .content = report::Calc{.field = "VALOR_TOTAL", .group = &g, .format = num}});
     r.detail.height = 4;
-    r.detail.add(Element{.name = "cod", .width = 12.4, .font = f6, .align = Align::Right, .content = report::DataText{.field = "CODIGO_PRODUTO"}});
-    r.detail.add(Element{.name = "prod", .left = 13.5, .width = 58.7, .font = f6, .content = report::DataText{.field = "DESCRICAO_PRODUTO"}});
-    r.detail.add(Element{.name = "cx", .left = 128, .width = 9.6, .font = f7, .align = Align::Right, .content = report::DataText{.field = "CAIXAS", .format = boxes, .blankWhenZero = true}});
-    r.detail.add(Element{.name = "peso", .left = 140, .width = 15.9, .font = f7, .align = Align::Right, .content = report::DataText{.field = "PESO", .format = num, .blankWhenZero = true}});
-    r.detail.add(Element{.name = "vu", .left = 158.8, .width = 14.8, .font = f7, .align = Align::Right, .content = report::DataText{.field = "VALOR_UNITARIO", .format = num}});
-    r.detail.add(Element{.name = "vt", .left = 175, .width = 21.5, .font = f7, .align = Align::Right, .content = report::DataText{.field = "VALOR_TOTAL", .format = num}});
+    r.detail.add(Element{.name = "cod",
+                         .width = 12.4,
+                         .font = f6,
+                         .align = Align::Right,
+                         .content = report::DataText{.field = "CODIGO_PRODUTO"}});
+    r.detail.add(Element{.name = "prod",
+                         .left = 13.5,
+                         .width = 58.7,
+                         .font = f6,
+                         .content = report::DataText{.field = "DESCRICAO_PRODUTO"}});
+    r.detail.add(Element{.name = "cx",
+                         .left = 128,
+                         .width = 9.6,
+                         .font = f7,
+                         .align = Align::Right,
+                         .content = report::DataText{.field = "CAIXAS", .format = boxes, .blankWhenZero = true}});
+    r.detail.add(Element{.name = "peso",
+                         .left = 140,
+                         .width = 15.9,
+                         .font = f7,
+                         .align = Align::Right,
+                         .content = report::DataText{.field = "PESO", .format = num, .blankWhenZero = true}});
+    r.detail.add(Element{.name = "vu",
+                         .left = 158.8,
+                         .width = 14.8,
+                         .font = f7,
+                         .align = Align::Right,
+                         .content = report::DataText{.field = "VALOR_UNITARIO", .format = num}});
+    r.detail.add(Element{.name = "vt",
+                         .left = 175,
+                         .width = 21.5,
+                         .font = f7,
+                         .align = Align::Right,
+                         .content = report::DataText{.field = "VALOR_TOTAL", .format = num}});
     r.summary.height = 4.8;
     r.summary.add(Element{.name = "s1", .content = report::Line{.fullWidth = true}});
-    r.summary.add(Element{.name = "tg", .left = 13.5, .top = 0.5, .width = 30, .font = f7b, .content = report::Label{"Total Geral"}});
-    r.summary.add(Element{.name = "gc", .left = 128, .top = 0.5, .width = 9.6, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "CAIXAS", .format = boxes, .blankWhenZero = true}});
-    r.summary.add(Element{.name = "gp", .left = 140, .top = 0.5, .width = 15.9, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "PESO", .format = num, .blankWhenZero = true}});
-    r.summary.add(Element{.name = "gv", .left = 175, .top = 0.5, .width = 21.5, .font = f7b, .align = Align::Right, .content = report::Calc{.field = "VALOR_TOTAL", .format = num}});
+    r.summary.add(Element{
+        .name = "tg", .left = 13.5, .top = 0.5, .width = 30, .font = f7b, .content = report::Label{"Total Geral"}});
+    r.summary.add(Element{.name = "gc",
+                          .left = 128,
+                          .top = 0.5,
+                          .width = 9.6,
+                          .font = f7b,
+                          .align = Align::Right,
+                          .content = report::Calc{.field = "CAIXAS", .format = boxes, .blankWhenZero = true}});
+    r.summary.add(Element{.name = "gp",
+                          .left = 140,
+                          .top = 0.5,
+                          .width = 15.9,
+                          .font = f7b,
+                          .align = Align::Right,
+                          .content = report::Calc{.field = "PESO", .format = num, .blankWhenZero = true}});
+    r.summary.add(Element{.name = "gv",
+                          .left = 175,
+                          .top = 0.5,
+                          .width = 21.5,
+                          .font = f7b,
+                          .align = Align::Right,
+                          .content = report::Calc{.field = "VALOR_TOTAL", .format = num}});
     r.summary.add(Element{.name = "s2", .top = 4.6, .content = report::Line{.fullWidth = true}});
     r.pageFooter.height = 4.8;
     r.pageFooter.add(Element{.name = "f1", .content = report::Line{.fullWidth = true}});
-    r.pageFooter.add(Element{.name = "q", .left = 2.4, .top = 1, .width = 40, .font = f8, .content = report::Label{"QUILTERA Software"}});
-    r.pageFooter.add(Element{.name = "em", .left = 145.5, .top = 1, .width = 30, .font = f8, .content = report::Variable{report::SystemVariable::PrintDateTime, "dd/mm/yyyy hh:nn"}});
-    r.pageFooter.add(Element{.name = "pg", .left = 150, .top = 1, .width = 46.6, .font = f8, .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNofM}});
+    r.pageFooter.add(Element{
+        .name = "q", .left = 2.4, .top = 1, .width = 40, .font = f8, .content = report::Label{"QUILTERA Software"}});
+    r.pageFooter.add(Element{.name = "em",
+                             .left = 145.5,
+                             .top = 1,
+                             .width = 30,
+                             .font = f8,
+                             .content = report::Variable{report::SystemVariable::PrintDateTime, "dd/mm/yyyy hh:nn"}});
+    r.pageFooter.add(Element{.name = "pg",
+                             .left = 150,
+                             .top = 1,
+                             .width = 46.6,
+                             .font = f8,
+                             .align = Align::Right,
+                             .content = report::Variable{report::SystemVariable::PageNofM}});
 }
 
 struct Sums {
@@ -158,8 +261,8 @@ TEST(ReportPdf, GroupSumsAndGrandTotalReadBackEqualTheData)
     auto it = totalsLine(QStringLiteral("Total Linha")).globalMatch(text);
     while (it.hasNext()) {
         auto m = it.next();
-        printed.push_back({rt::parseNumber(m.captured(1)), rt::parseNumber(m.captured(2)),
-                           rt::parseNumber(m.captured(3))});
+        printed.push_back(
+            {rt::parseNumber(m.captured(1)), rt::parseNumber(m.captured(2)), rt::parseNumber(m.captured(3))});
     }
     ASSERT_EQ(printed.size(), byLine.size());
     std::size_t i = 0;
@@ -200,7 +303,8 @@ TEST(ReportPdf, ZeroBoxesAndWeightPrintBlankZeroValuesPrintZero)
     ASSERT_TRUE(m.hasMatch());
     const QStringList cells = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     EXPECT_EQ(cells, (QStringList{"0,000", "0,000"})); // unit and total value only
-    auto picanha = QRegularExpression(QStringLiteral("PICANHA \\d+(.*)$"), QRegularExpression::MultilineOption).match(text);
+    auto picanha =
+        QRegularExpression(QStringLiteral("PICANHA \\d+(.*)$"), QRegularExpression::MultilineOption).match(text);
     ASSERT_TRUE(picanha.hasMatch());
     EXPECT_EQ(picanha.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts),
               (QStringList{"3", "45,100", "59,900", "2.701,490"}));
@@ -273,8 +377,7 @@ TEST(ReportPdf, FailedOrCancelledExportLeavesTheEarlierFile)
     }
     r.outputFileName = file.toStdString();
     r.onStatus = [&](const std::string& s) {
-        if (s.rfind("Imprimindo página 2 ", 0) == 0)
-            r.cancel();
+        if (s.rfind("Imprimindo página 2 ", 0) == 0) r.cancel();
     };
     EXPECT_FALSE(r.printToDevices());
     QFile f(file);
@@ -392,12 +495,10 @@ TEST(ReportPdf, StretchingDescriptionPrintsInFullWithPageNumbers)
     std::string longest;
     for (int i = 0; i < 30; ++i) {
         std::string d = "Documento " + std::to_string(i) + ":";
-        for (int w = 0; w < 20 + i * 3; ++w)
-            d += " conta" + std::to_string(i) + "x" + std::to_string(w);
+        for (int w = 0; w < 20 + i * 3; ++w) d += " conta" + std::to_string(i) + "x" + std::to_string(w);
         company.emplace_back(i + 1);
         desc.emplace_back(d);
-        if (d.size() > longest.size())
-            longest = d;
+        if (d.size() > longest.size()) longest = d;
     }
     ASSERT_GT(longest.size(), 250u);
     report::ColumnPipeline p;
@@ -407,17 +508,48 @@ TEST(ReportPdf, StretchingDescriptionPrintsInFullWithPageNumbers)
     rt::fixFormats(r);
     r.page.marginBottom = 19.05;
     r.pageHeader.height = 38.1;
-    r.pageHeader.add(Element{.name = "t", .left = 60, .top = 2, .width = 136, .font = Font{"Arial", 14, true}, .align = Align::Right, .content = report::Label{"Relação Inconsistências Contabilização"}});
-    r.pageHeader.add(Element{.name = "e", .top = 20, .width = 20, .font = Font{"Arial", 8, false, true}, .content = report::Label{"Empresa:"}});
-    r.pageHeader.add(Element{.name = "pplbEmpresa", .left = 22, .top = 20, .width = 100, .font = Font{"Arial", 8, false, true}, .content = report::Label{"-"}});
-    r.pageHeader.beforePrint = [](report::Band& b) { b["pplbEmpresa"].as<report::Label>().text = "FRIGORÍFICO MODELO"; };
+    r.pageHeader.add(Element{.name = "t",
+                             .left = 60,
+                             .top = 2,
+                             .width = 136,
+                             .font = Font{"Arial", 14, true},
+                             .align = Align::Right,
+                             .content = report::Label{"Relação Inconsistências Contabilização"}});
+    r.pageHeader.add(Element{.name = "e",
+                             .top = 20,
+                             .width = 20,
+                             .font = Font{"Arial", 8, false, true},
+                             .content = report::Label{"Empresa:"}});
+    r.pageHeader.add(Element{.name = "pplbEmpresa",
+                             .left = 22,
+                             .top = 20,
+                             .width = 100,
+                             .font = Font{"Arial", 8, false, true},
+                             .content = report::Label{"-"}});
+    r.pageHeader.beforePrint = [](report::Band& b) {
+        b["pplbEmpresa"].as<report::Label>().text = "FRIGORÍFICO MODELO";
+    };
     r.detail.height = 4;
-    r.detail.add(Element{.name = "emp", .width = 12, .font = Font{"Arial", 7}, .align = Align::Right, .content = report::DataText{.field = "CODIGO_EMPRESA"}});
-    r.detail.add(Element{.name = "desc", .left = 80, .width = 116, .height = 4, .font = Font{"Arial", 7}, .content = report::Memo{.field = "DESCRICAO_ERRO"}});
+    r.detail.add(Element{.name = "emp",
+                         .width = 12,
+                         .font = Font{"Arial", 7},
+                         .align = Align::Right,
+                         .content = report::DataText{.field = "CODIGO_EMPRESA"}});
+    r.detail.add(Element{.name = "desc",
+                         .left = 80,
+                         .width = 116,
+                         .height = 4,
+                         .font = Font{"Arial", 7},
+                         .content = report::Memo{.field = "DESCRICAO_ERRO"}});
     r.pageFooter.height = 5;
     r.pageFooter.add(Element{.name = "l", .content = report::Line{.fullWidth = true}});
     r.pageFooter.add(Element{.name = "pag", .left = 170, .top = 1, .width = 10, .content = report::Label{"Pag.:"}});
-    r.pageFooter.add(Element{.name = "n", .left = 181, .top = 1, .width = 15, .align = Align::Right, .content = report::Variable{report::SystemVariable::PageNumber}});
+    r.pageFooter.add(Element{.name = "n",
+                             .left = 181,
+                             .top = 1,
+                             .width = 15,
+                             .align = Align::Right,
+                             .content = report::Variable{report::SystemVariable::PageNumber}});
     r.setPipeline(&p);
     r.deviceType = report::DeviceType::PDFFile;
     r.outputFileName = rt::tempPath("inconsistencias.pdf").toStdString();
@@ -429,7 +561,9 @@ TEST(ReportPdf, StretchingDescriptionPrintsInFullWithPageNumbers)
     QString all;
     for (int pg = 1; pg <= pages; ++pg) {
         const QString t = rt::pdfText(file, pg);
-        EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("Pag\\.:\\s+%1\\s*$").arg(pg), QRegularExpression::MultilineOption))) << pg;
+        EXPECT_TRUE(t.contains(
+            QRegularExpression(QStringLiteral("Pag\\.:\\s+%1\\s*$").arg(pg), QRegularExpression::MultilineOption)))
+            << pg;
         EXPECT_TRUE(t.contains(QStringLiteral("FRIGORÍFICO MODELO")));
         all += t;
     }
@@ -457,9 +591,24 @@ TEST(ReportPdf, OverlongWordIsCutAtItsColumnsEdges)
     p.addColumn("COD", {Value(std::string(40, 'M'))});
     r.setPipeline(&p);
     r.detail.height = 20;
-    r.detail.add(Element{.name = "memo", .left = 20, .width = 30, .height = 4, .font = Font{"Arial", 10}, .content = report::Memo{.field = "MEMO"}});
-    r.detail.add(Element{.name = "cod", .left = 130, .top = 12, .width = 25, .font = Font{"Arial", 10}, .align = Align::Right, .content = report::DataText{.field = "COD"}});
-    r.detail.add(Element{.name = "lbl", .left = 175, .width = 5, .font = Font{"Arial", 8}, .content = report::Label{"Rótulo que cresce com o texto"}});
+    r.detail.add(Element{.name = "memo",
+                         .left = 20,
+                         .width = 30,
+                         .height = 4,
+                         .font = Font{"Arial", 10},
+                         .content = report::Memo{.field = "MEMO"}});
+    r.detail.add(Element{.name = "cod",
+                         .left = 130,
+                         .top = 12,
+                         .width = 25,
+                         .font = Font{"Arial", 10},
+                         .align = Align::Right,
+                         .content = report::DataText{.field = "COD"}});
+    r.detail.add(Element{.name = "lbl",
+                         .left = 175,
+                         .width = 5,
+                         .font = Font{"Arial", 8},
+                         .content = report::Label{"Rótulo que cresce com o texto"}});
     ASSERT_TRUE(r.prepare());
     const double left = r.page.marginLeft, top = r.page.marginTop;
 
@@ -467,8 +616,7 @@ TEST(ReportPdf, OverlongWordIsCutAtItsColumnsEdges)
     const auto ops = report::pageOps(r, 1);
     int clipped = 0;
     for (const auto& op : ops) {
-        if (op.kind != report::DrawOp::Text)
-            continue;
+        if (op.kind != report::DrawOp::Text) continue;
         if (op.text.startsWith("WWW")) {
             ++clipped;
             EXPECT_NEAR(op.clip.left(), left + 20, 1e-9);
@@ -524,24 +672,30 @@ TEST(ReportPdf, OverlongWordIsCutAtItsColumnsEdges)
 // edge, and every text comes back whole.
 TEST(ReportPdf, TextsReadBackWholeAtTheirElementsEdges)
 {
-    const std::vector<std::string> texts = {"Descrição", "1.234.567,890", "Ação-Ãé", "€1.234,50", "Ελληνικά",
-                                            "WAVE", "fiflffi", "0,000"};
+    const std::vector<std::string> texts = {"Descrição", "1.234.567,890", "Ação-Ãé", "€1.234,50",
+                                            "Ελληνικά",  "WAVE",          "fiflffi", "0,000"};
     std::vector<Value> col;
-    for (const auto& t : texts)
-        col.emplace_back(t);
+    for (const auto& t : texts) col.emplace_back(t);
     report::ColumnPipeline p;
     p.addColumn("T", col);
     Report r;
     rt::fixFormats(r);
     r.setPipeline(&p);
     r.detail.height = 6;
-    r.detail.add(Element{.name = "l", .left = 10, .width = 60, .font = Font{"Arial", 9}, .content = report::DataText{.field = "T"}});
-    r.detail.add(Element{.name = "r", .left = 100, .width = 60, .font = Font{"Arial", 9, true}, .align = Align::Right, .content = report::DataText{.field = "T"}});
+    r.detail.add(Element{
+        .name = "l", .left = 10, .width = 60, .font = Font{"Arial", 9}, .content = report::DataText{.field = "T"}});
+    r.detail.add(Element{.name = "r",
+                         .left = 100,
+                         .width = 60,
+                         .font = Font{"Arial", 9, true},
+                         .align = Align::Right,
+                         .content = report::DataText{.field = "T"}});
     r.deviceType = report::DeviceType::PDFFile;
     r.outputFileName = rt::tempPath("edges.pdf").toStdString();
     ASSERT_TRUE(r.printToDevices());
 
-    const QString html = rt::run("pdftotext", {"-bbox", "-enc", "UTF-8", QString::fromStdString(r.outputFileName), "-"});
+    const QString html =
+        rt::run("pdftotext", {"-bbox", "-enc", "UTF-8", QString::fromStdString(r.outputFileName), "-"});
     struct Word {
         double xMin, xMax;
         QString text;
@@ -558,16 +712,14 @@ TEST(ReportPdf, TextsReadBackWholeAtTheirElementsEdges)
         const QString q = QString::fromStdString(t).toHtmlEscaped();
         int seen = 0;
         for (const Word& w : words) {
-            if (w.text != q)
-                continue;
+            if (w.text != q) continue;
             ++seen;
             if (w.xMin < 100 * pt)
                 EXPECT_NEAR(w.xMin, leftEdge, 0.2) << t;
             else
                 EXPECT_NEAR(w.xMax, rightEdge, 0.2) << t;
         }
-        EXPECT_EQ(seen, 2) << t << "\n"
-                           << html.toStdString();
+        EXPECT_EQ(seen, 2) << t << "\n" << html.toStdString();
     }
 }
 
@@ -583,25 +735,33 @@ TEST(ReportPdf, TextAfterACutTextKeepsItsFont)
     rt::fixFormats(r);
     r.setPipeline(&p);
     r.detail.height = 6;
-    r.detail.add(Element{.name = "a", .left = 10, .width = 20, .font = Font{"Arial", 9}, .content = report::DataText{.field = "A"}});
-    r.detail.add(Element{.name = "b", .left = 100, .width = 40, .font = Font{"Arial", 9}, .content = report::DataText{.field = "B"}});
-    r.detail.add(Element{.name = "c", .left = 150, .top = 2, .width = 40, .font = Font{"Arial", 9}, .content = report::DataText{.field = "B"}});
+    r.detail.add(Element{
+        .name = "a", .left = 10, .width = 20, .font = Font{"Arial", 9}, .content = report::DataText{.field = "A"}});
+    r.detail.add(Element{
+        .name = "b", .left = 100, .width = 40, .font = Font{"Arial", 9}, .content = report::DataText{.field = "B"}});
+    r.detail.add(Element{.name = "c",
+                         .left = 150,
+                         .top = 2,
+                         .width = 40,
+                         .font = Font{"Arial", 9},
+                         .content = report::DataText{.field = "B"}});
     ASSERT_TRUE(r.prepare());
     double laidOut = 0;
     for (const auto& op : report::pageOps(r, 1))
-        if (op.text == QStringLiteral("€12,50"))
-            laidOut = op.box.width();
+        if (op.text == QStringLiteral("€12,50")) laidOut = op.box.width();
     ASSERT_GT(laidOut, 5);
     r.deviceType = report::DeviceType::PDFFile;
     r.outputFileName = rt::tempPath("after-cut.pdf").toStdString();
     ASSERT_TRUE(r.printToDevices());
-    const QString html = rt::run("pdftotext", {"-bbox", "-enc", "UTF-8", QString::fromStdString(r.outputFileName), "-"});
+    const QString html =
+        rt::run("pdftotext", {"-bbox", "-enc", "UTF-8", QString::fromStdString(r.outputFileName), "-"});
     QRegularExpression re(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">€12,50</word>)re");
     int seen = 0;
     for (auto it = re.globalMatch(html); it.hasNext();) {
         auto m = it.next();
         ++seen;
-        EXPECT_NEAR(m.captured(2).toDouble() - m.captured(1).toDouble(), laidOut * 72 / 25.4, 0.3) << html.toStdString();
+        EXPECT_NEAR(m.captured(2).toDouble() - m.captured(1).toDouble(), laidOut * 72 / 25.4, 0.3)
+            << html.toStdString();
     }
     EXPECT_EQ(seen, 2) << html.toStdString();
 }
@@ -614,8 +774,7 @@ TEST(ReportPdf, RoundingTableReadsBackFromThePdf)
         std::vector<Value> keys, values;
         std::map<QString, QString> expected;
         for (const auto& c : numbercases::kRounding) {
-            if (c.decimals != decimals)
-                continue;
+            if (c.decimals != decimals) continue;
             const std::string key = "k" + std::string(c.value);
             keys.emplace_back(key);
             values.emplace_back(text::readDecimal(std::string(c.value)).value());
@@ -629,15 +788,25 @@ TEST(ReportPdf, RoundingTableReadsBackFromThePdf)
         rt::fixFormats(r);
         const std::string pattern = decimals ? "#,0." + std::string(std::size_t(decimals), '0') : "#,0";
         r.detail.height = 5;
-        r.detail.add({.name = "k", .left = 10, .width = 50, .font = Font{"Arial", 9}, .content = report::DataText{.field = "CHAVE"}});
-        r.detail.add({.name = "v", .left = 80, .width = 60, .font = Font{"Arial", 9}, .align = Align::Right, .content = report::DataText{.field = "VALOR", .format = pattern}});
+        r.detail.add({.name = "k",
+                      .left = 10,
+                      .width = 50,
+                      .font = Font{"Arial", 9},
+                      .content = report::DataText{.field = "CHAVE"}});
+        r.detail.add({.name = "v",
+                      .left = 80,
+                      .width = 60,
+                      .font = Font{"Arial", 9},
+                      .align = Align::Right,
+                      .content = report::DataText{.field = "VALOR", .format = pattern}});
         r.setPipeline(&p);
         r.deviceType = report::DeviceType::PDFFile;
         r.outputFileName = rt::tempPath(QStringLiteral("rounding%1.pdf").arg(decimals)).toStdString();
         ASSERT_TRUE(r.printToDevices());
 
         std::map<QString, QString> printed;
-        const QRegularExpression line(QStringLiteral("^\\s*(k\\S+)\\s+(\\S+)\\s*$"), QRegularExpression::MultilineOption);
+        const QRegularExpression line(QStringLiteral("^\\s*(k\\S+)\\s+(\\S+)\\s*$"),
+                                      QRegularExpression::MultilineOption);
         auto it = line.globalMatch(rt::pdfText(QString::fromStdString(r.outputFileName)));
         while (it.hasNext()) {
             const auto m = it.next();

@@ -61,14 +61,16 @@ int inkIn(const QImage& img, double pxPerMm, QRectF mm)
     int n = 0;
     for (int y = std::max(0, px.top()); y <= std::min(img.height() - 1, px.bottom()); ++y)
         for (int x = std::max(0, px.left()); x <= std::min(img.width() - 1, px.right()); ++x)
-            if (qGray(img.pixel(x, y)) < 128)
-                ++n;
+            if (qGray(img.pixel(x, y)) < 128) ++n;
     return n;
 }
 
 std::vector<Word> pdfWords(const QString& file, int page)
 {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
+    const QString html =
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
+             QString::number(page), QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
     static const QRegularExpression re(
         QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     std::vector<Word> words;
@@ -93,9 +95,9 @@ double parseNumber(const QString& s)
 
 const std::vector<std::string>& GeneratedPipeline::names()
 {
-    static const std::vector<std::string> n{"SEQUENCIAL_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO",
-                                            "DESCRICAO_PRODUTO", "CAIXAS", "PESO", "VALOR_UNITARIO",
-                                            "VALOR_TOTAL"};
+    static const std::vector<std::string> n{"SEQUENCIAL_LINHA",  "DESCRICAO_LINHA", "CODIGO_PRODUTO",
+                                            "DESCRICAO_PRODUTO", "CAIXAS",          "PESO",
+                                            "VALOR_UNITARIO",    "VALOR_TOTAL"};
     return n;
 }
 
@@ -103,15 +105,13 @@ int GeneratedPipeline::fieldIndex(std::string_view name) const
 {
     const auto& n = names();
     for (std::size_t i = 0; i < n.size(); ++i)
-        if (n[i] == name)
-            return static_cast<int>(i);
+        if (n[i] == name) return static_cast<int>(i);
     return -1;
 }
 
 report::Value GeneratedPipeline::fieldValue(int index) const
 {
-    if (row_ >= rows_ || index < 0 || index >= 8)
-        return {};
+    if (row_ >= rows_ || index < 0 || index >= 8) return {};
     ++reads[static_cast<std::size_t>(index)];
     const long long g = static_cast<long long>(row_ / groupSize_) + 1;
     const long long boxes = static_cast<long long>(row_ % 7) + 1;

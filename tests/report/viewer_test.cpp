@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -31,11 +31,18 @@ struct ViewerFixture : ::testing::Test {
         r.setPipeline(&pipe);
         auto& g = r.addGroup("SEQUENCIAL_LINHA");
         g.header.height = 5;
-        g.header.add(Element{.name = "d", .width = 80, .font = report::Font{"Arial", 9, true}, .content = report::DataText{.field = "DESCRICAO_LINHA"}});
+        g.header.add(Element{.name = "d",
+                             .width = 80,
+                             .font = report::Font{"Arial", 9, true},
+                             .content = report::DataText{.field = "DESCRICAO_LINHA"}});
         r.detail.height = 4;
         r.detail.add(Element{.name = "p", .width = 50, .content = report::DataText{.field = "DESCRICAO_PRODUTO"}});
         r.pageFooter.height = 5;
-        r.pageFooter.add(Element{.name = "n", .left = 150, .width = 46, .align = report::Align::Right, .content = report::Variable{report::SystemVariable::PageNofM}});
+        r.pageFooter.add(Element{.name = "n",
+                                 .left = 150,
+                                 .width = 46,
+                                 .align = report::Align::Right,
+                                 .content = report::Variable{report::SystemVariable::PageNofM}});
         v.resize(800, 600);
         v.show();
         v.setReport(&r);
@@ -62,23 +69,16 @@ TEST_F(ViewerFixture, GenerationShowsPageOneAndNavigates)
         int page;
     };
     const Step steps[] = {
-        {[&] { v.nextPage(); }, 2},
-        {[&] { v.nextPage(); }, 3},
-        {[&] { v.priorPage(); }, 2},
-        {[&] { v.lastPage(); }, count},
-        {[&] { v.nextPage(); }, count},
-        {[&] { v.firstPage(); }, 1},
-        {[&] { v.priorPage(); }, 1},
-        {[&] { v.gotoPage(4); }, 4},
-        {[&] { v.gotoPage(count + 10); }, count},
+        {[&] { v.nextPage(); }, 2},     {[&] { v.nextPage(); }, 3},     {[&] { v.priorPage(); }, 2},
+        {[&] { v.lastPage(); }, count}, {[&] { v.nextPage(); }, count}, {[&] { v.firstPage(); }, 1},
+        {[&] { v.priorPage(); }, 1},    {[&] { v.gotoPage(4); }, 4},    {[&] { v.gotoPage(count + 10); }, count},
         {[&] { v.gotoPage(-3); }, 1},
     };
     int expectedSignals = 0, last = 1;
     for (const auto& s : steps) {
         s.act();
         EXPECT_EQ(v.currentPage(), s.page);
-        if (s.page != last)
-            ++expectedSignals;
+        if (s.page != last) ++expectedSignals;
         last = s.page;
     }
     EXPECT_EQ(pages.count(), expectedSignals); // a signal per real change only
@@ -125,7 +125,8 @@ TEST_F(ViewerFixture, WholePageLeavesNothingToScroll)
 {
     ASSERT_TRUE(r.printToDevices());
     v.setZoomSetting(Viewer::ZoomSetting::WholePage);
-    const QSize sizes[] = {{800, 600}, {640, 480}, {1024, 768}, {979, 692}, {1280, 1003}, {500, 997}, {333, 901}, {1920, 1080}, {700, 757}, {450, 455}};
+    const QSize sizes[] = {{800, 600}, {640, 480}, {1024, 768},  {979, 692}, {1280, 1003},
+                           {500, 997}, {333, 901}, {1920, 1080}, {700, 757}, {450, 455}};
     for (const QSize& s : sizes) {
         v.resize(s);
         QApplication::processEvents();
@@ -136,8 +137,8 @@ TEST_F(ViewerFixture, WholePageLeavesNothingToScroll)
         EXPECT_EQ(v.horizontalScrollBar()->maximum(), 0) << s.width() << "x" << s.height();
         // the limiting side is filled to the pixel, not a pixel short
         EXPECT_TRUE(v.scrollRange() == vh || v.horizontalRange() == vw)
-            << s.width() << "x" << s.height() << ": " << v.scrollRange() << "/" << vh << ", "
-            << v.horizontalRange() << "/" << vw;
+            << s.width() << "x" << s.height() << ": " << v.scrollRange() << "/" << vh << ", " << v.horizontalRange()
+            << "/" << vw;
     }
     // every height from a small window to a tall one
     for (int h = 300; h <= 1200; ++h) {
@@ -161,8 +162,7 @@ TEST_F(ViewerFixture, DrawsThePageOnTheBackground)
     int dark = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
-            if (qGray(shot.pixel(x, y)) < 100 && shot.pixel(x, y) != background.rgb())
-                ++dark;
+            if (qGray(shot.pixel(x, y)) < 100 && shot.pixel(x, y) != background.rgb()) ++dark;
     EXPECT_GT(dark, 50);
 }
 
@@ -211,8 +211,7 @@ TEST_F(ViewerFixture, OutlineNodesShowTheirPageAndPlace)
         EXPECT_EQ(page->text(0), QStringLiteral("Página %1").arg(i + 1));
         for (int k = 0; k < page->childCount(); ++k) {
             ++groups;
-            if (i >= 2 && k == page->childCount() - 1 && !later)
-                later = page->child(k);
+            if (i >= 2 && k == page->childCount() - 1 && !later) later = page->child(k);
         }
     }
     EXPECT_EQ(groups, 600 / 40) << "a node per group";
@@ -224,7 +223,8 @@ TEST_F(ViewerFixture, OutlineNodesShowTheirPageAndPlace)
     v.resize(800, 300);
     outline.itemClicked(later, 0);
     EXPECT_EQ(v.currentPage(), page);
-    const int want = std::min(v.verticalScrollBar()->maximum(), 30 + int(std::floor(top * v.effectiveZoom() / 100.0 * v.logicalDpiX() / 25.4)));
+    const int want = std::min(v.verticalScrollBar()->maximum(),
+                              30 + int(std::floor(top * v.effectiveZoom() / 100.0 * v.logicalDpiX() / 25.4)));
     EXPECT_NEAR(v.verticalScrollBar()->value(), want, 2);
     EXPECT_GT(v.verticalScrollBar()->value(), 0);
     // The node says the group's value (the line number of this fixture).
@@ -278,8 +278,7 @@ TEST_F(ViewerFixture, FoundTextIsHighlightedOnItsPage)
     int changed = 0;
     for (int y = 0; y < plain.height(); ++y)
         for (int x = 0; x < plain.width(); ++x)
-            if (marked.pixel(x, y) != plain.pixel(x, y))
-                ++changed;
+            if (marked.pixel(x, y) != plain.pixel(x, y)) ++changed;
     EXPECT_GT(changed, 50) << "the highlight shows";
 }
 
@@ -296,8 +295,7 @@ TEST_F(ViewerFixture, ThumbnailsFollowThePages)
     int dark = 0;
     for (int y = 2; y < img.height() - 2; ++y)
         for (int x = 2; x < img.width() - 2; ++x)
-            if (qGray(img.pixel(x, y)) < 220)
-                ++dark;
+            if (qGray(img.pixel(x, y)) < 220) ++dark;
     EXPECT_GT(dark, 20);
     v.gotoPage(3);
     EXPECT_EQ(thumbs.currentIndex().row(), 2);

@@ -60,10 +60,7 @@ void typeAndLeave(QWidget* field, const std::string& text)
     QApplication::processEvents();
 }
 
-bool Sent::sectionOn(const std::string& name) const
-{
-    return sql.find("/*" + name + "(I)*/") != std::string::npos;
-}
+bool Sent::sectionOn(const std::string& name) const { return sql.find("/*" + name + "(I)*/") != std::string::npos; }
 
 void recordOpens(TF_REstoqueFisicoValorizadoQuelmar& w, Sent& sent)
 {

@@ -5,10 +5,10 @@
 #include "fixture.h"
 
 #include "db/db.h"
+#include "report/report.h"
 #include "reports/CabecalhoEstoque.h"
 #include "reports/q_linha_preparo.h"
 #include "reports/q_linha_sql.h"
-#include "report/report.h"
 #include "ui/messages.h"
 
 #include <QLineEdit>
@@ -65,9 +65,9 @@ TEST(Filtro, SectionsAndParametersComeFromTheFilter)
     EXPECT_DOUBLE_EQ(q.paramByName("FILTRA_SIF").value().toDouble(), 1);
     EXPECT_DOUBLE_EQ(q.paramByName("P_DATA_FINAL").value().toDouble(), db::makeDateTime(2026, 11, 30, 23, 59, 59));
     EXPECT_DOUBLE_EQ(q.paramByName("litar_fornecedor").value().toDouble(), 1);
-    for (const char* on : {"P_CODIGO_EMPRESA", "P_LINHA", "P_CONTRATO", "P_SEM_CAMARA", "P_DATA", "P_MIX_PRODUTO",
-                           "P_CANCELADO", "P_EXPEDIDO", "P_ALMOXARIFADO", "P_ID_TIPO_CONSERVACAO",
-                           "P_DISPONIVEL_VENDA", "P_BLOQUEADO"})
+    for (const char* on :
+         {"P_CODIGO_EMPRESA", "P_LINHA", "P_CONTRATO", "P_SEM_CAMARA", "P_DATA", "P_MIX_PRODUTO", "P_CANCELADO",
+          "P_EXPEDIDO", "P_ALMOXARIFADO", "P_ID_TIPO_CONSERVACAO", "P_DISPONIVEL_VENDA", "P_BLOQUEADO"})
         EXPECT_TRUE(ligada(q, on)) << on;
     for (const char* off : {"SEM_CONTRATO", "P_CAMARA", "P_ESPECIE_MOVIMENTO", "P_DATA_BASE"})
         EXPECT_FALSE(ligada(q, off)) << off;
@@ -87,8 +87,7 @@ TEST(Filtro, SectionsAndParametersComeFromTheFilter)
     est026::QLinhaSecoesDoFiltro(q, f);
     EXPECT_EQ(perguntas, 0);
     EXPECT_DOUBLE_EQ(q.paramByName("DATA_BASE").value().toDouble(), *f.dataBase);
-    for (const char* on : {"P_DATA_BASE", "P_CAMARA", "SEM_CONTRATO"})
-        EXPECT_TRUE(ligada(q, on)) << on;
+    for (const char* on : {"P_DATA_BASE", "P_CAMARA", "SEM_CONTRATO"}) EXPECT_TRUE(ligada(q, on)) << on;
     for (const char* off : {"P_CANCELADO", "P_EXPEDIDO", "P_BLOQUEADO", "P_SEM_CAMARA", "P_CONTRATO"})
         EXPECT_FALSE(ligada(q, off)) << off;
 }

@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <string>
-#include <charconv>
 
 using rwtest::scalar;
 
@@ -51,7 +51,8 @@ TEST(Header, NoFilterAtAll)
     EXPECT_EQ(c.contrato, "0 - <Todos>");
     EXPECT_EQ(c.conservacao, "0 - <Todos>");
     EXPECT_EQ(c.produto, "0 - <Todos>");
-    EXPECT_EQ(c.almoxarifado, almox + " - " + scalar("select nome from norva_mat.almoxarifado where codigo_almoxarifado = " + almox));
+    EXPECT_EQ(c.almoxarifado,
+              almox + " - " + scalar("select nome from norva_mat.almoxarifado where codigo_almoxarifado = " + almox));
     EXPECT_EQ(c.dias, "0 à 9999");
     EXPECT_EQ(c.sif, "<Todos>");
     EXPECT_EQ(c.especieMovimento, "<Todos>");
@@ -184,15 +185,16 @@ TEST(Header, PrintedPagesEchoTheFilters)
     w->ArquivoImpressao = pdf.toStdString();
     rwtest::typeAndLeave(w->edCamara, "-1");
     rwtest::typeAndLeave(w->edContrato, "-1");
-    w->MemoSIF->setPlainText("  " + QString::fromStdString(scalar("select min(codigo_sif) from norva_pcp.lote_entrada")));
+    w->MemoSIF->setPlainText("  " +
+                             QString::fromStdString(scalar("select min(codigo_sif) from norva_pcp.lote_entrada")));
     w->B_Imprime->click();
     ASSERT_TRUE(QFile::exists(pdf)) << (script.shown().empty() ? "" : script.shown().back().text);
     const std::string text = pdfText(pdf);
     // (the two blanks of the contract echo are not told apart by the text reader)
     EXPECT_NE(text.find("-1 - "), std::string::npos);
     EXPECT_NE(text.find(" <Sem Contrato>"), std::string::npos);
-    for (const char* expected : {"Estoque Físico Valorizado Sintético", "-1 - <Sem Câmara>",
-                                 "0 - <Todas>", "0 - <Todos>", "0 à 9999", "EST026"})
+    for (const char* expected : {"Estoque Físico Valorizado Sintético", "-1 - <Sem Câmara>", "0 - <Todas>",
+                                 "0 - <Todos>", "0 à 9999", "EST026"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     EXPECT_EQ(text.find("Mix de Produto:"), std::string::npos);
     EXPECT_EQ(text.find("Data Base:"), std::string::npos);
@@ -205,13 +207,14 @@ namespace {
 double wordTop(const QString& pdf, const std::string& word)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+             QStringLiteral("1"), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
     const std::string html = p.readAllStandardOutput().toStdString();
     const std::string tail = ">" + word + "</word>";
     const auto at = html.find(tail);
-    if (at == std::string::npos)
-        return -1;
+    if (at == std::string::npos) return -1;
     const auto open = html.rfind("<word", at);
     const auto y = html.find("yMin=\"", open);
     double v = -1;
@@ -263,8 +266,7 @@ TEST(Header, LongSifListGrowsTheHeaderDownwards)
     w->MemoSIF->setPlainText(QString::fromStdString(sif));
     printTo(*w, curta);
     QString lista = QString::fromStdString(sif);
-    for (int i = 0; i < 60; ++i)
-        lista += QStringLiteral("\n%1").arg(90000 + i);
+    for (int i = 0; i < 60; ++i) lista += QStringLiteral("\n%1").arg(90000 + i);
     w->MemoSIF->setPlainText(lista);
     printTo(*w, longa);
     ASSERT_TRUE(QFile::exists(curta));

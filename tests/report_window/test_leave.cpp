@@ -45,7 +45,9 @@ TEST(Leave, CompanyShowsItsNameAndLoadsItsDefaultWarehouse)
               scalar("select nome from norva_mat.almoxarifado where codigo_almoxarifado = " + padrao2));
 
     // Another warehouse typed afterwards stays until the company changes.
-    const std::string outro = scalar("select max(codigo_almoxarifado) from norva_mat.almoxarifado where codigo_empresa = 2 and codigo_almoxarifado <> " + padrao2);
+    const std::string outro = scalar(
+        "select max(codigo_almoxarifado) from norva_mat.almoxarifado where codigo_empresa = 2 and codigo_almoxarifado <> " +
+        padrao2);
     ASSERT_FALSE(outro.empty());
     rwtest::typeAndLeave(w->Edt_Almoxarifado, outro);
     EXPECT_EQ(s(w->Edt_Almoxarifado->text()), outro);
@@ -71,7 +73,8 @@ TEST(Leave, WarehouseOfAnotherCompanyIsNotFound)
 {
     ui::MessageScript script;
     auto w = rwtest::shownWindow();
-    const std::string outro = scalar("select min(codigo_almoxarifado) from norva_mat.almoxarifado where codigo_empresa <> 1");
+    const std::string outro =
+        scalar("select min(codigo_almoxarifado) from norva_mat.almoxarifado where codigo_empresa <> 1");
     rwtest::typeAndLeave(w->Edt_Almoxarifado, outro);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].text, "Almoxarifado não localizado!");
@@ -180,10 +183,12 @@ TEST(Leave, ProductMustBelongToTheLineAndConservationType)
                                        linha + "'");
     // Line 0: any line.
     rwtest::typeAndLeave(w->EdtProduto, deOutra);
-    EXPECT_EQ(s(w->Label8->text()), scalar("select descricao from norva_ven.produto where codigo_produto = '" + deOutra + "'"));
+    EXPECT_EQ(s(w->Label8->text()),
+              scalar("select descricao from norva_ven.produto where codigo_produto = '" + deOutra + "'"));
     rwtest::typeAndLeave(w->edLinha, linha);
     rwtest::typeAndLeave(w->EdtProduto, daLinha);
-    EXPECT_EQ(s(w->Label8->text()), scalar("select descricao from norva_ven.produto where codigo_produto = '" + daLinha + "'"));
+    EXPECT_EQ(s(w->Label8->text()),
+              scalar("select descricao from norva_ven.produto where codigo_produto = '" + daLinha + "'"));
     EXPECT_TRUE(script.shown().empty());
     // A product of another line is refused.
     rwtest::typeAndLeave(w->EdtProduto, deOutra);
@@ -196,7 +201,8 @@ TEST(Leave, ProductMustBelongToTheLineAndConservationType)
     EXPECT_EQ(QApplication::focusWidget(), w->EdtProduto);
     // Of the right line but another conservation type: refused too.
     script.clear();
-    const std::string conserv = scalar("select id_tipo_conservacao from norva_ven.produto where codigo_produto = '" + daLinha + "'");
+    const std::string conserv =
+        scalar("select id_tipo_conservacao from norva_ven.produto where codigo_produto = '" + daLinha + "'");
     rwtest::typeAndLeave(w->edtConservacao, conserv == "1" ? "2" : "1");
     rwtest::typeAndLeave(w->EdtProduto, daLinha);
     EXPECT_EQ(script.shown().size(), 1u);
@@ -218,7 +224,8 @@ TEST(Leave, MixIsCheckedOnlyWithItsBox)
     EXPECT_EQ(s(w->edtMixProduto->text()), "999");
     w->ckbMixProduto->setChecked(true);
     rwtest::typeAndLeave(w->edtMixProduto, mix);
-    EXPECT_EQ(s(w->txtMixProduto->text()), scalar("select descricao from norva_ven.produto_mix where id_produto_mix = " + mix));
+    EXPECT_EQ(s(w->txtMixProduto->text()),
+              scalar("select descricao from norva_ven.produto_mix where id_produto_mix = " + mix));
     rwtest::typeAndLeave(w->edtMixProduto, "999");
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].text, "Mix de Produto não encontrado ou não cadastrado no sistema!");

@@ -90,8 +90,7 @@ TEST(Panel, ControlsDefaultsAndPositions)
     EXPECT_FALSE(w.btnMixProduto->isEnabled());
     EXPECT_FALSE(w.txtMixProduto->isVisible());
     EXPECT_FALSE(w.ckbMixProduto->isChecked());
-    for (QCheckBox* c : {w.chkTendal, w.chkDesossa, w.chkMiudos, w.chkSubProduto})
-        EXPECT_TRUE(c->isChecked());
+    for (QCheckBox* c : {w.chkTendal, w.chkDesossa, w.chkMiudos, w.chkSubProduto}) EXPECT_TRUE(c->isChecked());
     EXPECT_EQ(s(w.ckbDataBase->text()), "       Data Base");
     EXPECT_FALSE(w.ckbDataBase->isChecked());
     EXPECT_FALSE(w.edtDataBase->isEnabled());
@@ -121,8 +120,7 @@ TEST(Panel, ControlsDefaultsAndPositions)
 
     // Every caption ends 5 pixels before its field and shows in full.
     for (QLabel* l : w.pnlFiltros->findChildren<QLabel*>()) {
-        if (l->x() >= 123)
-            continue;
+        if (l->x() >= 123) continue;
         SCOPED_TRACE(s(l->text()));
         EXPECT_EQ(l->geometry().right() + 1, 118);
         EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
@@ -135,18 +133,36 @@ TEST(Panel, TabOrderWalksThePanelTopToBottom)
     w->Chk_Periodo->setChecked(true);
     w->ckbDataBase->setChecked(true);
     w->ckbMixProduto->setChecked(true);
-    const std::vector<QWidget*> expected = {
-        w->edt_empresa, w->Edt_Almoxarifado, w->edLinha, w->edCamara, w->edContrato, w->edtConservacao,
-        w->EdtProduto, w->ckbMixProduto, w->edtMixProduto, w->MemoSIF, w->chkTendal, w->chkDesossa,
-        w->chkMiudos, w->chkSubProduto, w->ckbDataBase, w->edtDataBase, w->Chk_Periodo, w->DT_Inicial,
-        w->DT_Final, w->EdtDiasEstoqueIni, w->EdtDiasEstoqueFim, w->edtEspecieMovimento,
-        w->chkListarSomenteCaixasDisponivel, w->ckbListarCaixasProducaoBloqueada};
+    const std::vector<QWidget*> expected = {w->edt_empresa,
+                                            w->Edt_Almoxarifado,
+                                            w->edLinha,
+                                            w->edCamara,
+                                            w->edContrato,
+                                            w->edtConservacao,
+                                            w->EdtProduto,
+                                            w->ckbMixProduto,
+                                            w->edtMixProduto,
+                                            w->MemoSIF,
+                                            w->chkTendal,
+                                            w->chkDesossa,
+                                            w->chkMiudos,
+                                            w->chkSubProduto,
+                                            w->ckbDataBase,
+                                            w->edtDataBase,
+                                            w->Chk_Periodo,
+                                            w->DT_Inicial,
+                                            w->DT_Final,
+                                            w->EdtDiasEstoqueIni,
+                                            w->EdtDiasEstoqueFim,
+                                            w->edtEspecieMovimento,
+                                            w->chkListarSomenteCaixasDisponivel,
+                                            w->ckbListarCaixasProducaoBloqueada};
     ui::MessageScript script;
     w->edt_empresa->setFocus();
     for (size_t i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), expected[i]) << "step " << i << " got "
-                                                            << s(QApplication::focusWidget()->objectName());
+        ASSERT_EQ(QApplication::focusWidget(), expected[i])
+            << "step " << i << " got " << s(QApplication::focusWidget()->objectName());
     }
     // The option group is skipped by Tab: the panel wraps to the company field.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -170,7 +186,8 @@ TEST(Panel, ShowWarnsTwiceWhenTheDefaultWarehouseBelongsToAnotherCompany)
 {
     rwtest::demo();
     const std::string padrao = scalar("select almoxarifado_padrao from norva_ven.parametros where codigo_empresa = 1");
-    const std::string outro = scalar("select min(codigo_almoxarifado) from norva_mat.almoxarifado where codigo_empresa <> 1");
+    const std::string outro =
+        scalar("select min(codigo_almoxarifado) from norva_mat.almoxarifado where codigo_empresa <> 1");
     rwtest::exec("update norva_ven.parametros set almoxarifado_padrao = " + outro + " where codigo_empresa = 1");
     ui::MessageScript script;
     auto w = std::make_unique<TF_REstoqueFisicoValorizadoQuelmar>();
@@ -239,16 +256,12 @@ TEST(Panel, ClassBoxesCycleSoThatOneStaysChecked)
     // The last box unchecked of each kind brings back the next in the cycle.
     for (int last = 0; last < 4; ++last) {
         SCOPED_TRACE(last);
-        for (QCheckBox* b : boxes)
-            b->setChecked(true);
-        for (int i = 1; i <= 4; ++i)
-            boxes[(last + i) % 4]->click(); // `last` is unchecked last
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(boxes[i]->isChecked(), i == (last + 1) % 4) << i;
+        for (QCheckBox* b : boxes) b->setChecked(true);
+        for (int i = 1; i <= 4; ++i) boxes[(last + i) % 4]->click(); // `last` is unchecked last
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(boxes[i]->isChecked(), i == (last + 1) % 4) << i;
     }
     // Unchecking one of several changes nothing else.
-    for (QCheckBox* b : boxes)
-        b->setChecked(true);
+    for (QCheckBox* b : boxes) b->setChecked(true);
     w->chkMiudos->click();
     EXPECT_TRUE(w->chkTendal->isChecked());
     EXPECT_FALSE(w->chkMiudos->isChecked());
@@ -263,8 +276,15 @@ TEST(Panel, F3ClicksTheFieldsSearch)
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    const std::pair<QWidget*, const char*> fields[] = {
-        {w.edt_empresa, "btn_empresa"}, {w.Edt_Almoxarifado, "b_almoxarifado"}, {w.edLinha, "b_Linha"}, {w.edCamara, "b_Camara"}, {w.edContrato, "b_Contrato"}, {w.edtConservacao, "btnConservacao"}, {w.EdtProduto, "SpeedButton1"}, {w.edtMixProduto, "btnMixProduto"}, {w.edtEspecieMovimento, "btnEspecieMovimento"}};
+    const std::pair<QWidget*, const char*> fields[] = {{w.edt_empresa, "btn_empresa"},
+                                                       {w.Edt_Almoxarifado, "b_almoxarifado"},
+                                                       {w.edLinha, "b_Linha"},
+                                                       {w.edCamara, "b_Camara"},
+                                                       {w.edContrato, "b_Contrato"},
+                                                       {w.edtConservacao, "btnConservacao"},
+                                                       {w.EdtProduto, "SpeedButton1"},
+                                                       {w.edtMixProduto, "btnMixProduto"},
+                                                       {w.edtEspecieMovimento, "btnEspecieMovimento"}};
     for (const auto& [field, button] : fields) {
         SCOPED_TRACE(button);
         w.searches.clear();

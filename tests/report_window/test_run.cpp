@@ -44,10 +44,22 @@ struct Recorder {
     ~Recorder() { ui::resetExceptionHandler(); }
 };
 
-const std::vector<std::string> kSections = {
-    "P_LINHA", "P_CONTRATO", "SEM_CONTRATO", "P_CAMARA", "P_SEM_CAMARA", "P_DATA", "P_CODIGO_EMPRESA",
-    "P_ALMOXARIFADO", "P_ESPECIE_MOVIMENTO", "P_MIX_PRODUTO", "P_DATA_BASE", "P_ID_TIPO_CONSERVACAO",
-    "P_DISPONIVEL_VENDA", "P_BLOQUEADO", "P_EXPEDIDO", "P_CANCELADO"};
+const std::vector<std::string> kSections = {"P_LINHA",
+                                            "P_CONTRATO",
+                                            "SEM_CONTRATO",
+                                            "P_CAMARA",
+                                            "P_SEM_CAMARA",
+                                            "P_DATA",
+                                            "P_CODIGO_EMPRESA",
+                                            "P_ALMOXARIFADO",
+                                            "P_ESPECIE_MOVIMENTO",
+                                            "P_MIX_PRODUTO",
+                                            "P_DATA_BASE",
+                                            "P_ID_TIPO_CONSERVACAO",
+                                            "P_DISPONIVEL_VENDA",
+                                            "P_BLOQUEADO",
+                                            "P_EXPEDIDO",
+                                            "P_CANCELADO"};
 
 // A window with a recorded Q_Linha and a preview that only counts.
 struct Janela {
@@ -64,8 +76,7 @@ struct Janela {
     {
         std::set<std::string> on;
         for (const auto& n : kSections)
-            if (sent.sectionOn(n))
-                on.insert(n);
+            if (sent.sectionOn(n)) on.insert(n);
         return on;
     }
 };
@@ -77,8 +88,7 @@ std::string keyed(int chave, const char* column)
                  " ORDER BY ROWID");
     q.open();
     std::string out;
-    for (; !q.eof(); q.next())
-        out += (out.empty() ? "" : "|") + q.field(0).asString();
+    for (; !q.eof(); q.next()) out += (out.empty() ? "" : "|") + q.field(0).asString();
     return out;
 }
 
@@ -98,7 +108,8 @@ TEST(Run, StatementAndParametersFollowTheFilters)
     Janela r;
     auto& w = *r.w;
     const std::string linha = scalar("select min(codigo_linha) from norva_ven.linha");
-    const std::string seqLinha = scalar("select sequencial_linha from norva_ven.linha where codigo_linha = '" + linha + "'");
+    const std::string seqLinha =
+        scalar("select sequencial_linha from norva_ven.linha where codigo_linha = '" + linha + "'");
     const std::string camara = scalar("select min(codigo_camara) from norva_mat.camara");
     const std::string contrato = scalar("select min(id_ordem_venda) from norva_ven.ordem_venda");
     const std::string mix = scalar("select min(id_produto_mix) from norva_ven.produto_mix");
@@ -112,7 +123,23 @@ TEST(Run, StatementAndParametersFollowTheFilters)
         std::map<std::string, std::string> params; // expected values (subset)
     };
     const std::vector<State> states = {
-        {"defaults", [] {}, {"P_CODIGO_EMPRESA", "P_ALMOXARIFADO", "P_BLOQUEADO", "P_EXPEDIDO", "P_CANCELADO"}, {{"P_CODIGO_EMPRESA", "1"}, {"P_ALMOXARIFADO", padrao}, {"P_LINHA", "0"}, {"FILTRA_SIF", "0"}, {"LITAR_FORNECEDOR", "0"}, {"P_TENDAL", "1"}, {"P_DESOSSA", "1"}, {"P_MIUDO", "1"}, {"P_SUBPRODUTO", "1"}, {"P_DIA_ESTOQUE_INI", "0"}, {"P_DIA_ESTOQUE_FIM", "9999"}, {"P_CODIGO_PRODUTO", "0"}, {"P_DATA_INICIAL", ""}, {"P_DATA_FINAL", ""}}},
+        {"defaults",
+         [] {},
+         {"P_CODIGO_EMPRESA", "P_ALMOXARIFADO", "P_BLOQUEADO", "P_EXPEDIDO", "P_CANCELADO"},
+         {{"P_CODIGO_EMPRESA", "1"},
+          {"P_ALMOXARIFADO", padrao},
+          {"P_LINHA", "0"},
+          {"FILTRA_SIF", "0"},
+          {"LITAR_FORNECEDOR", "0"},
+          {"P_TENDAL", "1"},
+          {"P_DESOSSA", "1"},
+          {"P_MIUDO", "1"},
+          {"P_SUBPRODUTO", "1"},
+          {"P_DIA_ESTOQUE_INI", "0"},
+          {"P_DIA_ESTOQUE_FIM", "9999"},
+          {"P_CODIGO_PRODUTO", "0"},
+          {"P_DATA_INICIAL", ""},
+          {"P_DATA_FINAL", ""}}},
         {"every company and warehouse",
          [&] {
              rwtest::typeAndLeave(w.edt_empresa, "0");
@@ -134,9 +161,16 @@ TEST(Run, StatementAndParametersFollowTheFilters)
              w.rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
              w.chkMiudos->setChecked(false);
          },
-         {"P_LINHA", "P_CAMARA", "P_CONTRATO", "P_DATA", "P_ID_TIPO_CONSERVACAO", "P_DISPONIVEL_VENDA",
-          "P_EXPEDIDO", "P_CANCELADO"},
-         {{"P_LINHA", seqLinha}, {"P_CAMARA", camara}, {"P_CONTRATO", contrato}, {"P_ID_TIPO_CONSERVACAO", "2"}, {"LITAR_FORNECEDOR", "1"}, {"P_MIUDO", "0"}, {"P_DATA_INICIAL", "2020-01-01"}, {"P_DATA_FINAL", "2030-12-31T23:59:59"}}},
+         {"P_LINHA", "P_CAMARA", "P_CONTRATO", "P_DATA", "P_ID_TIPO_CONSERVACAO", "P_DISPONIVEL_VENDA", "P_EXPEDIDO",
+          "P_CANCELADO"},
+         {{"P_LINHA", seqLinha},
+          {"P_CAMARA", camara},
+          {"P_CONTRATO", contrato},
+          {"P_ID_TIPO_CONSERVACAO", "2"},
+          {"LITAR_FORNECEDOR", "1"},
+          {"P_MIUDO", "0"},
+          {"P_DATA_INICIAL", "2020-01-01"},
+          {"P_DATA_FINAL", "2030-12-31T23:59:59"}}},
         {"without chamber and contract, lists and mix",
          [&] {
              rwtest::typeAndLeave(w.edLinha, "0");
@@ -170,14 +204,12 @@ TEST(Run, StatementAndParametersFollowTheFilters)
         const State& st = states[i];
         SCOPED_TRACE(st.name);
         st.set();
-        if (std::string(st.name) == "base date")
-            registraSaidas();
+        if (std::string(st.name) == "base date") registraSaidas();
         const int before = r.sent.opens;
         r.preview();
         ASSERT_EQ(r.sent.opens, before + 1) << (script.shown().empty() ? "" : script.shown().back().text);
         std::set<std::string> on = st.on;
-        if (std::string(st.name) == "base date")
-            on = {"P_DATA_BASE", "SEM_CONTRATO", "P_SEM_CAMARA"};
+        if (std::string(st.name) == "base date") on = {"P_DATA_BASE", "SEM_CONTRATO", "P_SEM_CAMARA"};
         EXPECT_EQ(r.sectionsOn(), on);
         // Exactly one FROM clause: the current or the base-date position.
         EXPECT_NE(r.sent.sectionOn("P_EXPEDIDO"), r.sent.sectionOn("P_DATA_BASE"));
@@ -185,8 +217,7 @@ TEST(Run, StatementAndParametersFollowTheFilters)
             SCOPED_TRACE(name);
             ASSERT_TRUE(r.sent.params.count(name));
             std::string got = r.sent.params.at(name);
-            if (got.size() > 2 && got.compare(got.size() - 2, 2, ".0") == 0)
-                got.resize(got.size() - 2);
+            if (got.size() > 2 && got.compare(got.size() - 2, 2, ".0") == 0) got.resize(got.size() - 2);
             EXPECT_EQ(got, value);
         }
         // P_ALMOXARIFADO occurs, and is bound, only with its section on.
@@ -205,8 +236,7 @@ TEST(Run, RowsMatchTheBoxesInStock)
     ASSERT_EQ(r.previews, 1);
     double caixas = 0;
     db::Query& q = *r.w->Q_Linha;
-    for (q.first(); !q.eof(); q.next())
-        caixas += q.fieldByName("CAIXAS").asFloat();
+    for (q.first(); !q.eof(); q.next()) caixas += q.fieldByName("CAIXAS").asFloat();
     EXPECT_EQ(std::to_string(static_cast<long long>(caixas)),
               scalar("select count(*) from norva_pcp.lote_entrada where tipo = 'E' and expedido = 0 and "
                      "cancelado = 0 and bloqueado = 0"));
@@ -281,9 +311,7 @@ TEST(Run, StopsOfTheRun)
         EXPECT_TRUE(rec.seen.empty()); // stopped silently after its own message
         EXPECT_FALSE(r.w->isRunning());
         EXPECT_EQ(keyed(1, "NUMERO"), "42"); // stopped before the lists were touched
-        if (c.focus) {
-            EXPECT_EQ(QApplication::focusWidget(), c.focus(*r.w));
-        }
+        if (c.focus) { EXPECT_EQ(QApplication::focusWidget(), c.focus(*r.w)); }
         LimpaClausulaIn(1);
     }
 }
@@ -369,22 +397,20 @@ TEST(Run, MixItemsAndAnEmptyMix)
         std::vector<std::string> v;
         for (size_t a = 0; a <= list.size();) {
             size_t b = list.find('|', a);
-            if (b == std::string::npos)
-                b = list.size();
+            if (b == std::string::npos) b = list.size();
             v.push_back(list.substr(a, b - a));
             a = b + 1;
         }
         std::sort(v.begin(), v.end());
         return v;
     };
-    EXPECT_EQ(sorted(keyed(4, "NUMERO")),
-              sorted([&] {
+    EXPECT_EQ(sorted(keyed(4, "NUMERO")), sorted([&] {
                   db::Query q("Data_Base");
-                  q.setSqlText("SELECT SEQUENCIAL_PRODUTO FROM NORVA_VEN.PRODUTO_MIX_ITEM WHERE ID_PRODUTO_MIX = " + mix);
+                  q.setSqlText("SELECT SEQUENCIAL_PRODUTO FROM NORVA_VEN.PRODUTO_MIX_ITEM WHERE ID_PRODUTO_MIX = " +
+                               mix);
                   q.open();
                   std::string out;
-                  for (; !q.eof(); q.next())
-                      out += (out.empty() ? "" : "|") + q.field(0).asString();
+                  for (; !q.eof(); q.next()) out += (out.empty() ? "" : "|") + q.field(0).asString();
                   return out;
               }()));
     for (db::Query& q = *w.Q_Linha; !q.eof(); q.next())

@@ -1,10 +1,10 @@
 // Typed rows of a query and the table model over them, on a real demo ERP
 // database: kinds kept, display texts, reading in place, reopening.
+#include "data/QueryPipeline.h"
 #include "data/QueryRows.h"
 #include "data/QueryTableModel.h"
 #include "db/db.h"
 #include "demo_database.h"
-#include "data/QueryPipeline.h"
 
 #include <QDateTime>
 

@@ -43,8 +43,7 @@ std::vector<std::string> rows(const std::string& sql)
     std::vector<std::string> out;
     for (q.first(); !q.eof(); q.next()) {
         std::string line;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            line += (i ? "|" : "") + q.field(i).displayText();
+        for (int i = 0; i < q.fieldCount(); ++i) line += (i ? "|" : "") + q.field(i).displayText();
         out.push_back(line);
     }
     return out;
@@ -56,19 +55,15 @@ namespace {
 // with its own copy of what it needs: nothing refers to itself.
 void quandoVisivel(QPointer<QDialog> d, std::function<void()> fn, int tentativas)
 {
-    if (!d)
-        return;
+    if (!d) return;
     if (!d->isVisible()) {
-        if (tentativas < 400)
-            QTimer::singleShot(5, [d, fn, tentativas] { quandoVisivel(d, fn, tentativas + 1); });
+        if (tentativas < 400) QTimer::singleShot(5, [d, fn, tentativas] { quandoVisivel(d, fn, tentativas + 1); });
         return;
     }
     d->activateWindow();
-    if (!QTest::qWaitForWindowActive(d.data(), 1000))
-        ADD_FAILURE() << "the dialog did not become active";
+    if (!QTest::qWaitForWindowActive(d.data(), 1000)) ADD_FAILURE() << "the dialog did not become active";
     fn();
-    if (d && d->isVisible())
-        d->reject();
+    if (d && d->isVisible()) d->reject();
 }
 } // namespace
 
@@ -94,8 +89,7 @@ void digita(QWidget* edit, const std::string& text)
     const QString t = QString::fromStdString(text);
     bool plano = true;
     for (QChar c : t)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            plano = false;
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e) plano = false;
     if (plano && t.size() < 200)
         QTest::keyClicks(e, t);
     else

@@ -53,8 +53,7 @@ protected:
 void escolheLinha(TF_PesquisaGlobal5& d, int row)
 {
     d.DBGrid1->setFocus();
-    for (int i = 0; i < row; ++i)
-        tecla(d.DBGrid1, Qt::Key_Down);
+    for (int i = 0; i < row; ++i) tecla(d.DBGrid1, Qt::Key_Down);
     tecla(d.DBGrid1, Qt::Key_Return);
 }
 
@@ -66,10 +65,9 @@ TEST_F(BuscasRelatorio, SingleChoiceSearchesSetTheCodeAndValidateIt)
         "select id_ordem_venda from norva_ven.ordem_venda where codigo_empresa = 1 order by substr(descricao,1,55)");
     const std::string nomeContrato =
         rwtest::scalar("select descricao from norva_ven.ordem_venda where id_ordem_venda = " + contrato);
-    const std::string primeiroProduto = rwtest::scalar(
-        "select min(codigo_produto) from norva_ven.produto");
-    const std::string nomePrimeiro = rwtest::scalar(
-        "select descricao from norva_ven.produto where codigo_produto = '" + primeiroProduto + "'");
+    const std::string primeiroProduto = rwtest::scalar("select min(codigo_produto) from norva_ven.produto");
+    const std::string nomePrimeiro =
+        rwtest::scalar("select descricao from norva_ven.produto where codigo_produto = '" + primeiroProduto + "'");
     const std::string mix1 = rwtest::scalar("select descricao from norva_ven.produto_mix where id_produto_mix = 1");
     struct Caso {
         const char* nome;
@@ -88,13 +86,24 @@ TEST_F(BuscasRelatorio, SingleChoiceSearchesSetTheCodeAndValidateIt)
          nomePrimeiro, 0},
         {"contract", w->b_Contrato, [&] { escolheLinha(*p5, 2); }, w->edContrato, contrato, w->lblContrato,
          nomeContrato, 0},
-        {"company", w->btn_empresa, [&] { digita(p5->Word_Search, "ind"); tecla(p5->Word_Search, Qt::Key_Return); },
+        {"company", w->btn_empresa,
+         [&] {
+             digita(p5->Word_Search, "ind");
+             tecla(p5->Word_Search, Qt::Key_Return);
+         },
          w->edt_empresa, "2", w->Label4, "Indústria de Carnes Paraná S.A.", 0},
-        {"line", w->b_Linha, [&] { digita(p5->Word_Search, "sub"); tecla(p5->Word_Search, Qt::Key_Return); },
+        {"line", w->b_Linha,
+         [&] {
+             digita(p5->Word_Search, "sub");
+             tecla(p5->Word_Search, Qt::Key_Return);
+         },
          w->edLinha, "31", w->lblLinha, "Subprodutos", 0},
         {"chamber", w->b_Camara, [&] { escolheLinha(*p5, 1); }, w->edCamara, "-1", w->lblCamara, "<Sem Câmara>", 0},
         {"conservation", w->btnConservacao,
-         [&] { digita(p5->Word_Search, "gelad"); tecla(p5->Word_Search, Qt::Key_Return); },
+         [&] {
+             digita(p5->Word_Search, "gelad");
+             tecla(p5->Word_Search, Qt::Key_Return);
+         },
          w->edtConservacao, "2", w->txtConservacao, "Congelado", 2},
         {"mix", w->btnMixProduto, [&] { escolheLinha(*p5, 0); }, w->edtMixProduto, "1", w->txtMixProduto, mix1, 0},
     };

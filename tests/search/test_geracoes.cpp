@@ -53,8 +53,7 @@ TEST_F(Geracao2, DifferencesFromTheCurrentDialog)
     QWidget* focoAposEnter = nullptr;
     std::vector<std::string> ordenados;
     quandoAberto(f.get(), [&] {
-        for (int i = 0; i < f->ComboBox1->count(); ++i)
-            itens << f->ComboBox1->itemText(i);
+        for (int i = 0; i < f->ComboBox1->count(); ++i) itens << f->ComboBox1->itemText(i);
         operador = f->ComboBox2->currentText();
         rowidVisivel = !f->DBGrid1->isColumnHidden(0);
         EXPECT_EQ(f->focusWidget(), f->Word_Search);
@@ -72,8 +71,9 @@ TEST_F(Geracao2, DifferencesFromTheCurrentDialog)
         f->DBGrid1->setFocus();
         tecla(f->DBGrid1, Qt::Key_Return);
     });
-    const db::Variant v = f->Open("select codigo_almoxarifado \"ROWID\", codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado",
-                                  2, 3, 1, pgWordSearch);
+    const db::Variant v = f->Open(
+        "select codigo_almoxarifado \"ROWID\", codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado",
+        2, 3, 1, pgWordSearch);
     EXPECT_EQ(itens.size(), 3);
     EXPECT_EQ(itens.last(), QStringLiteral("Nome"));
     EXPECT_EQ(operador, QStringLiteral("Contendo"));
@@ -182,15 +182,25 @@ TEST_F(Geracao1, TitleClickTogglesOnTheWholeText)
         std::string esperado;
     };
     const Caso casos[] = {
-        {base + " order by \"Código\"", {1}, "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado  where ativo = 1 order by "
-                                             "\"Nome\" ASC /* ORDER ASC */\r\n"},
-        {base + " order by \"Código\"", {1, 1}, "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado   where ativo = 1 order by "
-                                                "\"Nome\" DESC /* ORDER DESC */\r\n"},
-        {base + " order by \"Código\"", {1, 1, 0}, "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado    where ativo = 1 order by "
-                                                   "\"Código\" ASC /* ORDER ASC */\r\n"},
+        {base + " order by \"Código\"",
+         {1},
+         "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado  where ativo = 1 order by "
+         "\"Nome\" ASC /* ORDER ASC */\r\n"},
+        {base + " order by \"Código\"",
+         {1, 1},
+         "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado   where ativo = 1 order by "
+         "\"Nome\" DESC /* ORDER DESC */\r\n"},
+        {base + " order by \"Código\"",
+         {1, 1, 0},
+         "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado    where ativo = 1 order by "
+         "\"Código\" ASC /* ORDER ASC */\r\n"},
         // Ordered by exactly the clicked column: the click removes the order.
-        {base + " order by \"Nome\"", {1}, "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado  where ativo = 1\r\n"},
-        {"select codigo_almoxarifado \"Código\" from norva_mat.almoxarifado", {0}, "select codigo_almoxarifado \"Código\" from norva_mat.almoxarifado\r\n order by \"Código\" ASC /* ORDER ASC */\r\n"},
+        {base + " order by \"Nome\"",
+         {1},
+         "select codigo_almoxarifado \"Código\", nome \"Nome\" from norva_mat.almoxarifado  where ativo = 1\r\n"},
+        {"select codigo_almoxarifado \"Código\" from norva_mat.almoxarifado",
+         {0},
+         "select codigo_almoxarifado \"Código\" from norva_mat.almoxarifado\r\n order by \"Código\" ASC /* ORDER ASC */\r\n"},
     };
     for (const Caso& c : casos) {
         f->Query.setSqlText(c.sql);
@@ -198,8 +208,7 @@ TEST_F(Geracao1, TitleClickTogglesOnTheWholeText)
         f->ResultField = 1;
         std::string texto;
         quandoAberto(f.get(), [&] {
-            for (int col : c.cliques)
-                f->DBGrid1->clickTitle(col);
+            for (int col : c.cliques) f->DBGrid1->clickTitle(col);
             texto = f->Query.sqlText();
         });
         f->Open();

@@ -29,8 +29,7 @@ const std::string O = pesquisa::kMarcadorOrderBy;
 std::string comoGravado(const std::string& t)
 {
     std::string out;
-    for (char c : t)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : t) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return out;
 }
 
@@ -75,8 +74,7 @@ protected:
         ASSERT_GT(o, int(cabeca)) << completo;
         // Between the markers: exactly the condition (split by the line breaks it holds).
         std::string condicao;
-        for (int i = int(cabeca) + 1; i < o; ++i)
-            condicao += (i > int(cabeca) + 1 ? "\r\n" : "") + linhas[i];
+        for (int i = int(cabeca) + 1; i < o; ++i) condicao += (i > int(cabeca) + 1 ? "\r\n" : "") + linhas[i];
         std::string valor = pesquisa::Apara(texto);
         std::string esperado = "'%";
         for (char c : valor) {
@@ -89,11 +87,9 @@ protected:
         EXPECT_EQ(condicao, "WHERE \"Texto\" LIKE " + esperado) << completo;
         // Only one literal: the quotes outside it are the doubled ones.
         size_t aspas = 0;
-        for (char c : condicao)
-            aspas += c == '\'';
+        for (char c : condicao) aspas += c == '\'';
         size_t dobradas = 0;
-        for (char c : valor)
-            dobradas += c == '\'';
+        for (char c : valor) dobradas += c == '\'';
         EXPECT_EQ(aspas, 2 + 2 * dobradas) << completo;
     }
 };
@@ -116,8 +112,7 @@ TEST_F(Hostil, SingleChoiceDialogKeepsTheShapeAndFindsTheText)
             tecla(f.Word_Search, Qt::Key_F3);
             linhas = f.consulta().sql();
             auto* m = f.DBGrid1->model();
-            for (int r = 0; r < m->rowCount(); ++r)
-                achados.push_back(m->index(r, 0).data().toString().toStdString());
+            for (int r = 0; r < m->rowCount(); ++r) achados.push_back(m->index(r, 0).data().toString().toStdString());
             tecla(f.DBGrid1, Qt::Key_Escape);
         });
         f.Open(sql(), 1, 2, 3, pgWordSearch, "");
@@ -143,7 +138,8 @@ TEST_F(Hostil, SingleChoiceDialogKeepsTheShapeAndFindsTheText)
         EXPECT_TRUE(erros.mensagens.empty()) << t << ": " << (erros.mensagens.empty() ? "" : erros.mensagens[0]);
         erros.mensagens.clear();
     }
-    EXPECT_EQ(searchtest::scalar("select count(*) from norva_ven.tipo_conservacao where id_tipo_conservacao < 1000"), "4");
+    EXPECT_EQ(searchtest::scalar("select count(*) from norva_ven.tipo_conservacao where id_tipo_conservacao < 1000"),
+              "4");
     f.RadioMaiuscula->setChecked(true);
 }
 
@@ -160,8 +156,7 @@ TEST_F(Hostil, EveryDialogRunsTheHostileTextsAsOneLiteral)
     rep.RadioIdentico->setChecked(true);
     mult.RadioIdentico->setChecked(true);
     for (const std::string& t : hostis()) {
-        if (t.find('\n') != std::string::npos)
-            continue; // covered above; the stored form differs
+        if (t.find('\n') != std::string::npos) continue; // covered above; the stored form differs
         const std::string valor = "<" + t;
         std::vector<std::string> a2, aRep, aMult;
         auto procura = [&](TF_PesquisaDialogo& d, ui::DataGrid* g, int operador, int colunaId,
@@ -186,12 +181,10 @@ TEST_F(Hostil, EveryDialogRunsTheHostileTextsAsOneLiteral)
         std::vector<std::string> esperado;
         int id = 1;
         std::vector<std::string> todos;
-        for (const std::string& h : hostis())
-            todos.push_back("<" + h + ">");
+        for (const std::string& h : hostis()) todos.push_back("<" + h + ">");
         todos.insert(todos.end(), {"<nada>", "<outra coisa>"});
         for (const std::string& v : todos) {
-            if (v.rfind(pesquisa::Apara(valor), 0) == 0)
-                esperado.push_back(std::to_string(id));
+            if (v.rfind(pesquisa::Apara(valor), 0) == 0) esperado.push_back(std::to_string(id));
             ++id;
         }
         EXPECT_EQ(a2, esperado) << t;
@@ -201,7 +194,8 @@ TEST_F(Hostil, EveryDialogRunsTheHostileTextsAsOneLiteral)
         EXPECT_TRUE(erros.mensagens.empty()) << t << ": " << (erros.mensagens.empty() ? "" : erros.mensagens[0]);
         erros.mensagens.clear();
     }
-    EXPECT_EQ(searchtest::scalar("select count(*) from norva_ven.tipo_conservacao where id_tipo_conservacao < 1000"), "4");
+    EXPECT_EQ(searchtest::scalar("select count(*) from norva_ven.tipo_conservacao where id_tipo_conservacao < 1000"),
+              "4");
 }
 
 } // namespace

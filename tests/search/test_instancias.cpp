@@ -28,24 +28,18 @@ TEST(InstanciasPesquisa, CreatedAtStartFreedAtTheEnd)
     // Created in order: each later object is a later child of the owner.
     const QObjectList filhos = ui::Application::instance().owner()->children();
     std::vector<qsizetype> posicoes;
-    for (int i = 0; i < 4; ++i)
-        posicoes.push_back(filhos.indexOf(objetos[i].object));
+    for (int i = 0; i < 4; ++i) posicoes.push_back(filhos.indexOf(objetos[i].object));
     for (int i = 0; i < 4; ++i) {
         EXPECT_GE(posicoes[i], 0) << objetos[i].name << " belongs to the application object";
-        if (i > 0) {
-            EXPECT_GT(posicoes[i], posicoes[i - 1]) << objetos[i].name;
-        }
+        if (i > 0) { EXPECT_GT(posicoes[i], posicoes[i - 1]) << objetos[i].name; }
     }
     // Plain windows: none shown.
-    for (int i = 0; i < 4; ++i)
-        EXPECT_FALSE(static_cast<QWidget*>(objetos[i].object)->isVisible()) << objetos[i].name;
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(static_cast<QWidget*>(objetos[i].object)->isVisible()) << objetos[i].name;
 
     QPointer<QObject> vivos[4];
-    for (int i = 0; i < 4; ++i)
-        vivos[i] = objetos[i].object;
+    for (int i = 0; i < 4; ++i) vivos[i] = objetos[i].object;
     est026::FinishModule();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(vivos[i].isNull()) << objetos[i].name << " freed";
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(vivos[i].isNull()) << objetos[i].name << " freed";
     EXPECT_EQ(::F_PesquisaGlobal, nullptr);
     EXPECT_EQ(::F_PesquisaGlobal2, nullptr);
     EXPECT_EQ(::F_PesquisaGlobal5, nullptr);

@@ -52,9 +52,10 @@ TEST_F(Multipla, FormElements)
     // OK, Cancela, Selecionar Tudo, divider, Localizar in that order.
     std::vector<QString> ordem;
     for (QAction* a : f->ToolBar1->actions())
-        if (QWidget* w = f->ToolBar1->widgetForAction(a); w && a->isVisible())
-            ordem.push_back(w->objectName());
-    EXPECT_EQ(ordem, (std::vector<QString>{"Panel_Separator_1", "B_OK", "B_Cancela", "B_SelecionarTudo", "ToolButton1", "B_Localiza"}));
+        if (QWidget* w = f->ToolBar1->widgetForAction(a); w && a->isVisible()) ordem.push_back(w->objectName());
+    EXPECT_EQ(ordem,
+              (std::vector<QString>{"Panel_Separator_1", "B_OK", "B_Cancela", "B_SelecionarTudo", "ToolButton1",
+                                    "B_Localiza"}));
     EXPECT_EQ(f->DBGrid1->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
@@ -68,29 +69,63 @@ TEST_F(Multipla, SelectionsAndResults)
     };
     const Caso casos[] = {
         {"three with Ctrl+click, in row order",
-         [&] { clica(4); clica(0, Qt::ControlModifier); clica(2, Qt::ControlModifier); tecla(f->DBGrid1, Qt::Key_Return); },
+         [&] {
+             clica(4);
+             clica(0, Qt::ControlModifier);
+             clica(2, Qt::ControlModifier);
+             tecla(f->DBGrid1, Qt::Key_Return);
+         },
          {"AJE", "PRD", "REP"}},
         // The one row left selected, not the current row it was taken from.
         {"Ctrl+click removes a row",
-         [&] { clica(1); clica(3, Qt::ControlModifier); clica(1, Qt::ControlModifier); tecla(f->DBGrid1, Qt::Key_Return); },
+         [&] {
+             clica(1);
+             clica(3, Qt::ControlModifier);
+             clica(1, Qt::ControlModifier);
+             tecla(f->DBGrid1, Qt::Key_Return);
+         },
          {"REC"}},
         {"arrow keys select nothing",
-         [&] { tecla(f->DBGrid1, Qt::Key_Down); tecla(f->DBGrid1, Qt::Key_Down); tecla(f->DBGrid1, Qt::Key_Return); },
+         [&] {
+             tecla(f->DBGrid1, Qt::Key_Down);
+             tecla(f->DBGrid1, Qt::Key_Down);
+             tecla(f->DBGrid1, Qt::Key_Return);
+         },
          {}},
         {"moving with the keys drops the selection",
-         [&] { clica(1); tecla(f->DBGrid1, Qt::Key_Down); tecla(f->DBGrid1, Qt::Key_Return); },
+         [&] {
+             clica(1);
+             tecla(f->DBGrid1, Qt::Key_Down);
+             tecla(f->DBGrid1, Qt::Key_Return);
+         },
          {}},
         {"Shift+arrow extends it",
-         [&] { clica(1); tecla(f->DBGrid1, Qt::Key_Down, Qt::ShiftModifier); tecla(f->DBGrid1, Qt::Key_Return); },
+         [&] {
+             clica(1);
+             tecla(f->DBGrid1, Qt::Key_Down, Qt::ShiftModifier);
+             tecla(f->DBGrid1, Qt::Key_Return);
+         },
          {"DEV", "PRD"}},
-        {"select all", [&] {
+        {"select all",
+         [&] {
              QTest::mouseClick(f->B_SelecionarTudo, Qt::LeftButton);
              EXPECT_EQ(f->consulta().recNo(), 5) << "the last row becomes current";
              tecla(f->DBGrid1, Qt::Key_Return);
          },
          {"AJE", "DEV", "PRD", "REC", "REP", "TRF"}},
-        {"double-click selects the row alone and accepts", [&] { clica(0); clica(5); QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, centro(5)); }, {"TRF"}},
-        {"OK button", [&] { clica(3); QTest::mouseClick(f->B_OK, Qt::LeftButton); }, {"REC"}},
+        {"double-click selects the row alone and accepts",
+         [&] {
+             clica(0);
+             clica(5);
+             QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, centro(5));
+         },
+         {"TRF"}},
+        {"OK button",
+         [&] {
+             clica(3);
+             QTest::mouseClick(f->B_OK, Qt::LeftButton);
+         },
+         {"REC"}},
     };
     for (const Caso& c : casos) {
         quandoAberto(f, [&] {

@@ -54,8 +54,7 @@ TEST(Predicado, CaseOptionsTouchOnlyAsciiLetters)
         {Caixa::Identico, "AçÃo", "WHERE \"Linha\" LIKE 'AçÃo%' "},
         {Caixa::Maiusculas, "straße 1", "WHERE Upper(\"Linha\") LIKE 'STRAßE 1%' "},
     };
-    for (const Caso& c : casos)
-        EXPECT_EQ(pesquisa::Condicao(c.caixa, "Linha", "Iniciado", c.valor), c.esperado);
+    for (const Caso& c : casos) EXPECT_EQ(pesquisa::Condicao(c.caixa, "Linha", "Iniciado", c.valor), c.esperado);
     // A double quote in a column name is doubled, as in a title sort.
     EXPECT_EQ(pesquisa::Condicao(Caixa::Identico, "a\"b", "=", "1"), "WHERE \"a\"\"b\" = '1' ");
 }
@@ -93,17 +92,21 @@ TEST(MarcadorLinha, ConditionReplacedBetweenTheMarkers)
     searchtest::demo();
     const std::string W = pesquisa::kMarcadorWhere, O = pesquisa::kMarcadorOrderBy;
     db::Query q("Data_Base");
-    q.setSql({"SELECT * FROM (", "select codigo_linha \"Código\", descricao \"Linha\" from norva_ven.linha", ")", W,
-              O, "ORDER BY \"Linha\""});
+    q.setSql({"SELECT * FROM (", "select codigo_linha \"Código\", descricao \"Linha\" from norva_ven.linha", ")", W, O,
+              "ORDER BY \"Linha\""});
     pesquisa::InsereCondicao(q, "WHERE \"Código\" LIKE '1%' ");
     pesquisa::InsereCondicao(q, "WHERE \"Código\" LIKE '%1' ");
-    const db::Lines esperado = {"SELECT * FROM (", "select codigo_linha \"Código\", descricao \"Linha\" from norva_ven.linha",
-                                ")", W, "WHERE \"Código\" LIKE '%1' ", O, "ORDER BY \"Linha\""};
+    const db::Lines esperado = {"SELECT * FROM (",
+                                "select codigo_linha \"Código\", descricao \"Linha\" from norva_ven.linha",
+                                ")",
+                                W,
+                                "WHERE \"Código\" LIKE '%1' ",
+                                O,
+                                "ORDER BY \"Linha\""};
     EXPECT_EQ(q.sql(), esperado);
     q.open();
     std::vector<std::string> codigos;
-    for (q.first(); !q.eof(); q.next())
-        codigos.push_back(q.field(0).asString());
+    for (q.first(); !q.eof(); q.next()) codigos.push_back(q.field(0).asString());
     EXPECT_EQ(codigos, (std::vector<std::string>{"11", "41", "31", "21"})); // by "Linha"
 }
 

@@ -25,8 +25,7 @@ std::vector<std::string> padroes() { return {"\\", "a\\", "\\%", "\\_", "%", "_"
 std::vector<std::string> palavras()
 {
     std::vector<std::string> p = searchtest::hostis();
-    for (const std::string& x : padroes())
-        p.push_back(x);
+    for (const std::string& x : padroes()) p.push_back(x);
     return p;
 }
 
@@ -35,10 +34,8 @@ std::vector<std::string> palavras()
 std::vector<std::string> textos()
 {
     std::vector<std::string> t;
-    for (const std::string& p : palavras())
-        t.push_back("<" + p + ">");
-    for (const char* x : {"<nada>", "<outra coisa>", "<a\\%b>", "<100%>", "<a_b>", "<axb>", "<a\\\\b>"})
-        t.push_back(x);
+    for (const std::string& p : palavras()) t.push_back("<" + p + ">");
+    for (const char* x : {"<nada>", "<outra coisa>", "<a\\%b>", "<100%>", "<a_b>", "<axb>", "<a\\\\b>"}) t.push_back(x);
     return t;
 }
 
@@ -47,12 +44,9 @@ std::u32string pontos(const std::string& s)
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2
-            : c < 0xF0                        ? 3
-                                              : 4;
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         char32_t v = n == 1 ? c : c & (0x3F >> (n - 1));
-        for (int k = 1; k < n && i + k < s.size(); ++k)
-            v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        for (int k = 1; k < n && i + k < s.size(); ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         out += v;
         i += n;
     }
@@ -63,18 +57,14 @@ std::u32string pontos(const std::string& s)
 // ESCAPE character (none when 0) makes the next one plain.
 bool like(const std::u32string& t, size_t i, const std::u32string& p, size_t j, char32_t escape)
 {
-    if (j == p.size())
-        return i == t.size();
+    if (j == p.size()) return i == t.size();
     if (p[j] == U'%') {
         for (size_t k = i; k <= t.size(); ++k)
-            if (like(t, k, p, j + 1, escape))
-                return true;
+            if (like(t, k, p, j + 1, escape)) return true;
         return false;
     }
-    if (i == t.size())
-        return false;
-    if (escape && p[j] == escape && j + 1 < p.size())
-        return t[i] == p[j + 1] && like(t, i + 1, p, j + 2, escape);
+    if (i == t.size()) return false;
+    if (escape && p[j] == escape && j + 1 < p.size()) return t[i] == p[j + 1] && like(t, i + 1, p, j + 2, escape);
     return (p[j] == U'_' || p[j] == t[i]) && like(t, i + 1, p, j + 1, escape);
 }
 
@@ -90,8 +80,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        if (IsSkipped())
-            return;
+        if (IsSkipped()) return;
         db::Query q("Data_Base_Palavra");
         q.setSqlText("insert into palavra (id, texto) values (:id, :texto)");
         int id = 0;
@@ -107,22 +96,19 @@ protected:
     {
         std::vector<int> out;
         q.open();
-        for (q.first(); !q.eof(); q.next())
-            out.push_back(q.field(0).asInteger());
+        for (q.first(); !q.eof(); q.next()) out.push_back(q.field(0).asInteger());
         q.close();
         return out;
     }
 
     // Ids of the rows whose text satisfies `cond`.
-    template <class F>
-    static std::vector<int> onde(F cond)
+    template <class F> static std::vector<int> onde(F cond)
     {
         std::vector<int> out;
         int id = 0;
         for (const std::string& t : textos()) {
             ++id;
-            if (cond(t))
-                out.push_back(id);
+            if (cond(t)) out.push_back(id);
         }
         return out;
     }
@@ -140,11 +126,8 @@ TEST_P(PalavraMotores, EveryOperatorFindsTheRowsItsPatternMeans)
             std::string valor;
         };
         const Caso casos[] = {
-            {"Contendo", p},
-            {"Iniciado", "<" + p},
-            {"Finalizado", p + ">"},
-            {"=", "<" + p + ">"},
-            {"<>", "<" + p + ">"},
+            {"Contendo", p},      {"Iniciado", "<" + p}, {"Finalizado", p + ">"},
+            {"=", "<" + p + ">"}, {"<>", "<" + p + ">"},
         };
         for (const Caso& c : casos) {
             SCOPED_TRACE(std::string(c.operador) + " [" + c.valor.substr(0, 60) + "]");
@@ -154,12 +137,9 @@ TEST_P(PalavraMotores, EveryOperatorFindsTheRowsItsPatternMeans)
             const std::string v = pesquisa::Apara(c.valor);
             const std::string op = c.operador;
             std::vector<int> esperado = onde([&](const std::string& t) {
-                if (op == "Contendo")
-                    return like(t, "%" + v + "%");
-                if (op == "Iniciado")
-                    return like(t, v + "%");
-                if (op == "Finalizado")
-                    return like(t, "%" + v);
+                if (op == "Contendo") return like(t, "%" + v + "%");
+                if (op == "Iniciado") return like(t, v + "%");
+                if (op == "Finalizado") return like(t, "%" + v);
                 // An empty text is NULL to the ERP's database: no comparison holds.
                 return !v.empty() && (op == "=" ? t == v : t != v);
             });

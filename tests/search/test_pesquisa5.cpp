@@ -41,8 +41,7 @@ protected:
     {
         std::vector<std::string> out;
         auto* m = f->DBGrid1->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            out.push_back(m->index(r, col).data().toString().toStdString());
+        for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->index(r, col).data().toString().toStdString());
         return out;
     }
     std::unique_ptr<TF_PesquisaGlobal5> f;
@@ -68,8 +67,7 @@ TEST_F(Pesquisa5, FormElementsAndStatementLayout)
     EXPECT_EQ(f->RadioIdentico->text(), QStringLiteral("&Idêntico"));
     EXPECT_TRUE(f->RadioMaiuscula->isChecked());
     QStringList ops;
-    for (int i = 0; i < f->ComboBox2->count(); ++i)
-        ops << f->ComboBox2->itemText(i);
+    for (int i = 0; i < f->ComboBox2->count(); ++i) ops << f->ComboBox2->itemText(i);
     EXPECT_EQ(ops, (QStringList{"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"}));
 
     struct Caso {
@@ -171,8 +169,12 @@ TEST_F(Pesquisa5, StatementAfterSearchesAndTitleClicksInAnyOrder)
     };
     const Caso casos[] = {
         {{{'s', "dep"}}, {"SELECT * FROM (", base, ")", W, cond1, O}, {"10", "11", "12", "20"}},
-        {{{'s', "dep"}, {'s', ""}}, {"SELECT * FROM (", base, ")", W, cond2, O}, {"1", "2", "3", "4", "10", "11", "12", "20"}},
-        {{{'t', "1"}}, {"SELECT * FROM (", base, ")", W, O, "ORDER BY \"Nome\""}, {"1", "3", "12", "20", "11", "10", "2", "4"}},
+        {{{'s', "dep"}, {'s', ""}},
+         {"SELECT * FROM (", base, ")", W, cond2, O},
+         {"1", "2", "3", "4", "10", "11", "12", "20"}},
+        {{{'t', "1"}},
+         {"SELECT * FROM (", base, ")", W, O, "ORDER BY \"Nome\""},
+         {"1", "3", "12", "20", "11", "10", "2", "4"}},
         {{{'s', "dep"}, {'t', "1"}},
          {"SELECT * FROM (", base, ")", W, cond1, O, "ORDER BY \"Nome\""},
          {"12", "20", "11", "10"}},
@@ -213,8 +215,7 @@ TEST_F(Pesquisa5, RowidColumnsHiddenAndLeftOutOfTheColumnList)
         bool escondida = false;
         QString atual;
         quandoAberto(f.get(), [&] {
-            for (int i = 0; i < f->ComboBox1->count(); ++i)
-                itens << f->ComboBox1->itemText(i);
+            for (int i = 0; i < f->ComboBox1->count(); ++i) itens << f->ComboBox1->itemText(i);
             escondida = f->DBGrid1->isColumnHidden(0);
             atual = f->ComboBox1->currentText();
             f->DBGrid1->clickTitle(2);
@@ -254,9 +255,7 @@ TEST_F(Pesquisa5, CancelPathsReturnNullAndKeepTheText)
         });
         EXPECT_TRUE(f->Open(kLinhas, 1, 2, 1, pgWordSearch, "").isNull()) << c.nome;
         EXPECT_EQ(f->Word_Search->text().toStdString(), texto) << c.nome;
-        if (i > 1) {
-            EXPECT_EQ(antes.toStdString(), "bov" + std::to_string(i - 2)) << c.nome;
-        }
+        if (i > 1) { EXPECT_EQ(antes.toStdString(), "bov" + std::to_string(i - 2)) << c.nome; }
     }
 }
 
@@ -268,9 +267,15 @@ TEST_F(Pesquisa5, OkPathsAcceptTheCurrentRow)
         std::string esperado;
     };
     const Caso casos[] = {
-        {"Enter in the grid", [&] { tecla(f->DBGrid1, Qt::Key_Down); tecla(f->DBGrid1, Qt::Key_Return); }, "2"},
+        {"Enter in the grid",
+         [&] {
+             tecla(f->DBGrid1, Qt::Key_Down);
+             tecla(f->DBGrid1, Qt::Key_Return);
+         },
+         "2"},
         {"OK button", [&] { QTest::mouseClick(f->B_OK, Qt::LeftButton); }, "1"},
-        {"double-click", [&] {
+        {"double-click",
+         [&] {
              const QRect r = f->DBGrid1->visualRect(f->DBGrid1->model()->index(2, 1));
              QTest::mouseClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
              QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
@@ -331,8 +336,10 @@ TEST_F(Pesquisa5, AccentedLettersStayAsTypedInUpperCase)
 {
     // "ação" becomes "AçãO": it does not match the database's upper-case
     // form "AÇÃO"; the identical option finds the row as typed.
-    searchtest::exec("insert into norva_ven.tipo_conservacao (id_tipo_conservacao, descricao) values (90, 'AÇÃO TESTE')");
-    searchtest::exec("insert into norva_ven.tipo_conservacao (id_tipo_conservacao, descricao) values (91, 'AçãO teste')");
+    searchtest::exec(
+        "insert into norva_ven.tipo_conservacao (id_tipo_conservacao, descricao) values (90, 'AÇÃO TESTE')");
+    searchtest::exec(
+        "insert into norva_ven.tipo_conservacao (id_tipo_conservacao, descricao) values (91, 'AçãO teste')");
     std::vector<std::string> achados;
     std::string sql;
     quandoAberto(f.get(), [&] {

@@ -9,8 +9,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -26,8 +26,7 @@ std::string almoxarifados(int empresa)
     const std::string q = "'" + std::to_string(empresa) + "'";
     return "SELECT a.codigo_almoxarifado \"Código\"        ,a.nome \"Descrição\"        ,a.ativo     "
            "FROM norva_mat.almoxarifado a   WHERE a.codigo_empresa = decode(" +
-        q + ",0,a.codigo_empresa," + q +
-        ")   ORDER BY a.codigo_almoxarifado ";
+        q + ",0,a.codigo_empresa," + q + ")   ORDER BY a.codigo_almoxarifado ";
 }
 const std::string kEspecies = "select 0 SEL, codigo_especie \"Espécie\", descricao \"Descrição\" from "
                               "norva_mat.especie order by codigo_especie";
@@ -43,16 +42,14 @@ protected:
     {
         std::vector<std::string> out;
         auto* m = f->cxGrid1->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            out.push_back(m->index(r, gridCol).data().toString().toStdString());
+        for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->index(r, gridCol).data().toString().toStdString());
         return out;
     }
     std::vector<int> colunasVisiveis()
     {
         std::vector<int> out;
         for (int g = 0; g < TF_PesquisaGlobal5Report::kColunasGrade; ++g)
-            if (!f->cxGrid1->isColumnHidden(g))
-                out.push_back(g);
+            if (!f->cxGrid1->isColumnHidden(g)) out.push_back(g);
         return out;
     }
     // Clicks the check cell of grid row `r`.
@@ -101,8 +98,7 @@ TEST_F(Pesquisa5Report, SituationFilterColoursAndSingleChoice)
         QTest::mouseClick(f->chkInativos, Qt::LeftButton);
         todos = coluna(1);
         for (int r = 0; r < f->cxGrid1->model()->rowCount(); ++r)
-            if (f->linhaVermelha(f->linhaDaGrade(r)))
-                vermelhas.push_back(coluna(1)[r]);
+            if (f->linhaVermelha(f->linhaDaGrade(r))) vermelhas.push_back(coluna(1)[r]);
         selecao = f->cxGrid1->palette().color(QPalette::Highlight);
         f->cxGrid1->setFocus();
         tecla(f->cxGrid1, Qt::Key_Down);
@@ -192,23 +188,42 @@ TEST_F(Pesquisa5Report, MultipleChoiceMarksAndResults)
     };
     const Caso casos[] = {
         // Row order, whatever the order of the clicks (codes sorted: AJE DEV PRD REC REP TRF).
-        {"two marked", [&] { marca(4); marca(1); tecla(f->cxGrid1, Qt::Key_Return); }, {"DEV", "REP"}},
+        {"two marked",
+         [&] {
+             marca(4);
+             marca(1);
+             tecla(f->cxGrid1, Qt::Key_Return);
+         },
+         {"DEV", "REP"}},
         {"none marked", [&] { tecla(f->cxGrid1, Qt::Key_Return); }, {}},
-        {"double-click adds the row", [&] {
+        {"double-click adds the row",
+         [&] {
              marca(0);
              const QRect rc = f->cxGrid1->visualRect(f->cxGrid1->model()->index(2, 1));
              QTest::mouseClick(f->cxGrid1->viewport(), Qt::LeftButton, {}, rc.center());
              QTest::mouseDClick(f->cxGrid1->viewport(), Qt::LeftButton, {}, rc.center());
          },
          {"AJE", "PRD"}},
-        {"select all", [&] { QTest::mouseClick(f->b_SelecionarTodos, Qt::LeftButton); tecla(f->cxGrid1, Qt::Key_Return); }, {"AJE", "DEV", "PRD", "REC", "REP", "TRF"}},
-        {"all then none", [&] {
+        {"select all",
+         [&] {
+             QTest::mouseClick(f->b_SelecionarTodos, Qt::LeftButton);
+             tecla(f->cxGrid1, Qt::Key_Return);
+         },
+         {"AJE", "DEV", "PRD", "REC", "REP", "TRF"}},
+        {"all then none",
+         [&] {
              QTest::mouseClick(f->b_SelecionarTodos, Qt::LeftButton);
              QTest::mouseClick(f->b_DesmarcarTodos, Qt::LeftButton);
              tecla(f->cxGrid1, Qt::Key_Return);
          },
          {}},
-        {"invert", [&] { marca(0); QTest::mouseClick(f->b_InverterSelecao, Qt::LeftButton); tecla(f->cxGrid1, Qt::Key_Return); }, {"DEV", "PRD", "REC", "REP", "TRF"}},
+        {"invert",
+         [&] {
+             marca(0);
+             QTest::mouseClick(f->b_InverterSelecao, Qt::LeftButton);
+             tecla(f->cxGrid1, Qt::Key_Return);
+         },
+         {"DEV", "PRD", "REC", "REP", "TRF"}},
     };
     for (const Caso& c : casos) {
         bool barra = false, checkVisivel = false;
@@ -216,8 +231,7 @@ TEST_F(Pesquisa5Report, MultipleChoiceMarksAndResults)
         quandoAberto(f.get(), [&] {
             barra = f->pnlMultiplasSelecao->isVisible();
             checkVisivel = !f->cxGrid1->isColumnHidden(0);
-            for (int i = 0; i < f->ComboBox1->count(); ++i)
-                colunas << f->ComboBox1->itemText(i);
+            for (int i = 0; i < f->ComboBox1->count(); ++i) colunas << f->ComboBox1->itemText(i);
             digita(f->Word_Search, "");
             tecla(f->Word_Search, Qt::Key_F3);
             f->cxGrid1->setFocus();

@@ -101,10 +101,8 @@ TEST(StartDetached, OutcomeByHowTheProgramEnds)
         bool started;
         bool stillRunning;
     } cases[] = {
-        {"ok", "exit 0", true, false},
-        {"fails", "exit 4", false, false},
-        {"killed", "kill -9 $$", false, false},
-        {"lingers", "exec /bin/sleep 30", true, true},
+        {"ok", "exit 0", true, false},          {"fails", "exit 4", false, false},
+        {"killed", "kill -9 $$", false, false}, {"lingers", "exec /bin/sleep 30", true, true},
         {"notexec", "", false, false},
     };
     for (auto& c : cases) {
@@ -158,7 +156,9 @@ TEST(Openers, RealLibreOfficeCalcLoadsAWrittenWorkbook)
     FakePath path;
     // The soffice on the PATH records the call and starts the real one
     // headless with a private profile, so no window and no user profile.
-    path.program("soffice", "PATH=/usr/bin:/bin exec /usr/bin/soffice -env:UserInstallation=file://" + path.dir() + "/profile --headless --norestore \"$@\"");
+    path.program("soffice",
+                 "PATH=/usr/bin:/bin exec /usr/bin/soffice -env:UserInstallation=file://" + path.dir() +
+                     "/profile --headless --norestore \"$@\"");
     const std::string book = path.dir() + "/estoque.xlsx";
     sheet::Workbook wb;
     wb.sheet(0).setName("Relatório");
@@ -179,8 +179,6 @@ TEST(Openers, RealLibreOfficeCalcLoadsAWrittenWorkbook)
         if (!loaded) std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(loaded) << "no lock file: the workbook was not loaded";
-    if (loaded) {
-        EXPECT_NE(slurp(lock).find(','), std::string::npos);
-    }
+    if (loaded) { EXPECT_NE(slurp(lock).find(','), std::string::npos); }
     endGroup(l.pid);
 }

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -88,8 +88,7 @@ double serial(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
 // Runs `fn` in a child process, optionally as an unprivileged user (so that
 // folder permissions apply even when the tests run as root); true when the
 // child reported success.
-template <class Fn>
-bool inChild(bool unprivileged, Fn fn)
+template <class Fn> bool inChild(bool unprivileged, Fn fn)
 {
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -270,9 +269,7 @@ TEST(Workbook, CellsMayComeInAnyOrderAcrossTheStreamedRows)
     EXPECT_EQ(s.at(7, 1)->text, "replaced");
     for (int r : {1, 2, 33, 100, 1234, rows - 1}) {
         EXPECT_EQ(s.at(r, 0)->number, r);
-        if (r != 7) {
-            EXPECT_EQ(s.at(r, 1)->text, "r" + std::to_string(r));
-        }
+        if (r != 7) { EXPECT_EQ(s.at(r, 1)->text, "r" + std::to_string(r)); }
         EXPECT_EQ(s.at(r, 2)->number, r + 0.5);
     }
 }
@@ -341,22 +338,8 @@ TEST(Workbook, ColumnWidthsAreWritten)
 TEST(Workbook, TextsThatLookEscapedAreReadBackAsGiven)
 {
     const std::string texts[] = {
-        "_x0041_",
-        "_x005F_",
-        "a_x1234_b",
-        "_x12_",
-        "_X0041_",
-        "__x0041__",
-        "_x005F_x0041_",
-        "_x41_x42_",
-        "_x0041",
-        "x_x00e9_y",
-        "Câmara_x00C3_",
-        "_x_",
-        "_x12345_",
-        "_xzz_",
-        "ctl\x01x",
-        "_x000A_ e _x000a_",
+        "_x0041_", "_x005F_",   "a_x1234_b",     "_x12_", "_X0041_",  "__x0041__", "_x005F_x0041_", "_x41_x42_",
+        "_x0041",  "x_x00e9_y", "Câmara_x00C3_", "_x_",   "_x12345_", "_xzz_",     "ctl\x01x",      "_x000A_ e _x000a_",
     };
     TempDir dir;
     Workbook wb;
@@ -475,7 +458,9 @@ TEST(WorkbookSave, FailureLeavesNoPartialFileAndTheEarlierFileIntact)
     fs::create_directory(dir.file("ro"));
     const std::string target = dir.file("ro/livro.xlsx");
     std::ofstream(target) << earlier;
-    fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.file("ro"),
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec);
     EXPECT_TRUE(inChild(true, [&] {
         try {
             wb.saveAs(target);
@@ -620,8 +605,7 @@ TEST(WorkbookSave, SavedAsideIsInPlaceOnlyWhenCommitted)
 TEST(WorkbookSave, NumbersKeepTheirDecimalPointUnderALocaleWithADecimalComma)
 {
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "pt_BR.UTF-8"))
-        GTEST_SKIP() << "the pt_BR.UTF-8 locale is not installed";
+    if (!std::setlocale(LC_ALL, "pt_BR.UTF-8")) GTEST_SKIP() << "the pt_BR.UTF-8 locale is not installed";
     TempDir dir;
     Workbook wb;
     wb.sheet(0).setFloat(0, 0, 1603.627);

@@ -84,7 +84,8 @@ inline Book read(const std::string& path, const std::string& scriptDir)
 {
     Book b;
     std::string out;
-    int rc = run(std::string(EST026_PYTHON) + " " + shellQuote(scriptDir + "/xlsx_dump.py") + " " + shellQuote(path) + " 2>&1",
+    int rc = run(std::string(EST026_PYTHON) + " " + shellQuote(scriptDir + "/xlsx_dump.py") + " " + shellQuote(path) +
+                     " 2>&1",
                  out);
     if (rc != 0) {
         b.error = "openpyxl failed: " + out;
@@ -111,7 +112,8 @@ inline Book read(const std::string& path, const std::string& scriptDir)
         }
         QJsonObject w = so.value("widths").toObject();
         for (auto it = w.begin(); it != w.end(); ++it) s.widths[it.key().toStdString()] = it.value().toDouble();
-        for (const auto& f : so.value("number_formats").toArray()) s.numberFormats.push_back(f.toString().toStdString());
+        for (const auto& f : so.value("number_formats").toArray())
+            s.numberFormats.push_back(f.toString().toStdString());
         b.sheets.push_back(std::move(s));
     }
     b.ok = true;
@@ -122,7 +124,8 @@ inline Book read(const std::string& path, const std::string& scriptDir)
 inline std::string libreOfficeDisagrees(const std::string& path, const std::string& scriptDir)
 {
     std::string out;
-    int rc = run(std::string(EST026_PYTHON) + " " + shellQuote(scriptDir + "/check_libreoffice.py") + " " + shellQuote(path) + " 2>&1",
+    int rc = run(std::string(EST026_PYTHON) + " " + shellQuote(scriptDir + "/check_libreoffice.py") + " " +
+                     shellQuote(path) + " 2>&1",
                  out);
     return rc == 0 ? std::string() : "LibreOffice check failed: " + out;
 }

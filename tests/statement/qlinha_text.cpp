@@ -20,15 +20,12 @@ int main(int argc, char** argv)
         db::Query q;
         q.setSql(QLinhaSql());
         if (argc > 1 && std::strcmp(argv[1], "--stored") == 0) {
-            for (const auto& l : q.sql())
-                std::cout << l << '\n';
+            for (const auto& l : q.sql()) std::cout << l << '\n';
             return 0;
         }
         AlternaSecoesSQL(q, QLinhaSecoes(), false);
-        for (int i = 1; i < argc; ++i)
-            AlternaSecoesSQL(q, {argv[i]}, true);
-        for (const auto& l : q.sql())
-            std::cout << l << '\n';
+        for (int i = 1; i < argc; ++i) AlternaSecoesSQL(q, {argv[i]}, true);
+        for (const auto& l : q.sql()) std::cout << l << '\n';
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "est026-qlinha-text: " << e.what() << '\n';

@@ -17,8 +17,7 @@ namespace {
 int occurrences(const std::string& text, const std::string& what)
 {
     int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
     return n;
 }
 
@@ -33,22 +32,10 @@ std::set<std::string> upperSet(const std::vector<std::string>& names)
 }
 
 const std::set<std::string> kAlwaysPresent = {
-    "P_CODIGO_EMPRESA",
-    "P_LINHA",
-    "P_CAMARA",
-    "P_CONTRATO",
-    "P_DATA_INICIAL",
-    "P_DATA_FINAL",
-    "DATA_BASE",
-    "P_ID_TIPO_CONSERVACAO",
-    "LITAR_FORNECEDOR",
-    "P_TENDAL",
-    "P_DESOSSA",
-    "P_MIUDO",
-    "P_SUBPRODUTO",
-    "P_DIA_ESTOQUE_INI",
-    "P_DIA_ESTOQUE_FIM",
-    "P_CODIGO_PRODUTO",
+    "P_CODIGO_EMPRESA", "P_LINHA",           "P_CAMARA",          "P_CONTRATO",
+    "P_DATA_INICIAL",   "P_DATA_FINAL",      "DATA_BASE",         "P_ID_TIPO_CONSERVACAO",
+    "LITAR_FORNECEDOR", "P_TENDAL",          "P_DESOSSA",         "P_MIUDO",
+    "P_SUBPRODUTO",     "P_DIA_ESTOQUE_INI", "P_DIA_ESTOQUE_FIM", "P_CODIGO_PRODUTO",
     "FILTRA_SIF",
 };
 
@@ -61,8 +48,7 @@ TEST(QLinhaText, SectionsAndTheirMarkers)
     EXPECT_EQ(std::set<std::string>(secoes.begin(), secoes.end()).size(), 16u);
 
     std::map<std::string, int> expectedCount;
-    for (const auto& s : secoes)
-        expectedCount[s] = s == "P_EXPEDIDO" ? 2 : 1;
+    for (const auto& s : secoes) expectedCount[s] = s == "P_EXPEDIDO" ? 2 : 1;
 
     const std::string text = db::joinLines(QLinhaSql(), "\n");
     for (const auto& [name, n] : expectedCount) {
@@ -141,8 +127,7 @@ TEST(QLinhaText, EveryOffThenOnSequenceGivesBackTheStoredText)
     EXPECT_EQ(q.sqlText(), allOff);
     auto reversed = QLinhaSecoes();
     std::reverse(reversed.begin(), reversed.end());
-    for (const auto& s : reversed)
-        AlternaSecoesSQL(q, {s}, true);
+    for (const auto& s : reversed) AlternaSecoesSQL(q, {s}, true);
     EXPECT_EQ(q.sqlText(), stored);
 }
 

@@ -1,9 +1,9 @@
 #include "fixture.h"
 
+#include "data/QueryPipeline.h"
 #include "data/helpers.h"
 #include "db/db.h"
 #include "demo_database.h"
-#include "data/QueryPipeline.h"
 #include "report/report.h"
 #include "reports/EstoqueLayout.h"
 #include "reports/q_linha_sql.h"
@@ -58,19 +58,14 @@ void abre(db::Query& q, const Filtro& f)
     q.setSql(QLinhaSql());
     AlternaSecoesSQL(q, QLinhaSecoes(), false);
     std::vector<std::string> on;
-    if (f.empresa > 0)
-        on.push_back("P_CODIGO_EMPRESA");
+    if (f.empresa > 0) on.push_back("P_CODIGO_EMPRESA");
     on.insert(on.end(), {"P_CANCELADO", "P_EXPEDIDO"});
-    if (f.disponivel)
-        on.push_back("P_DISPONIVEL_VENDA");
-    if (!f.bloqueadas)
-        on.push_back("P_BLOQUEADO");
-    for (const auto& s : on)
-        AlternaSecoesSQL(q, {s}, true);
+    if (f.disponivel) on.push_back("P_DISPONIVEL_VENDA");
+    if (!f.bloqueadas) on.push_back("P_BLOQUEADO");
+    for (const auto& s : on) AlternaSecoesSQL(q, {s}, true);
     const db::DateTime hoje = db::localNow();
     auto num = [&](const char* name, double v) {
-        if (db::Param* p = q.findParam(name))
-            p->setAsFloat(v);
+        if (db::Param* p = q.findParam(name)) p->setAsFloat(v);
     };
     num("P_CODIGO_PRODUTO", 0);
     num("P_CODIGO_EMPRESA", f.empresa);
@@ -85,14 +80,10 @@ void abre(db::Query& q, const Filtro& f)
     num("P_SUBPRODUTO", 1);
     num("FILTRA_SIF", 0);
     num("P_ID_TIPO_CONSERVACAO", 0);
-    if (db::Param* p = q.findParam("P_DATA_INICIAL"))
-        p->setAsDate(hoje - 30);
-    if (db::Param* p = q.findParam("P_DATA_FINAL"))
-        p->setAsDate(hoje);
-    if (db::Param* p = q.findParam("DATA_BASE"))
-        p->setAsDateTime(hoje);
-    if (db::Param* p = q.findParam("litar_fornecedor"))
-        p->setAsInteger(f.analitico ? 1 : 0);
+    if (db::Param* p = q.findParam("P_DATA_INICIAL")) p->setAsDate(hoje - 30);
+    if (db::Param* p = q.findParam("P_DATA_FINAL")) p->setAsDate(hoje);
+    if (db::Param* p = q.findParam("DATA_BASE")) p->setAsDateTime(hoje);
+    if (db::Param* p = q.findParam("litar_fornecedor")) p->setAsInteger(f.analitico ? 1 : 0);
     q.open();
 }
 
@@ -138,8 +129,7 @@ QString run(const QString& program, const QStringList& args, int* exitCode)
 QString pdfText(const QString& file, int page)
 {
     QStringList args{"-layout"};
-    if (page > 0)
-        args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
     args << "-enc"
          << "UTF-8" << file << "-";
     return run("pdftotext", args);
@@ -154,7 +144,8 @@ int pdfPages(const QString& file)
 
 std::vector<Word> pdfWords(const QString& file, int page)
 {
-    const QString html = run("pdftotext", {"-bbox", "-enc", "UTF-8", "-f", QString::number(page), "-l", QString::number(page), file, "-"});
+    const QString html = run(
+        "pdftotext", {"-bbox", "-enc", "UTF-8", "-f", QString::number(page), "-l", QString::number(page), file, "-"});
     static const QRegularExpression re(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     const double mm = 25.4 / 72.0;
@@ -163,8 +154,8 @@ std::vector<Word> pdfWords(const QString& file, int page)
         const QRegularExpressionMatch m = it.next();
         QString t = m.captured(5);
         t.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
-        words.push_back({t, m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm,
-                         m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm});
+        words.push_back({t, m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm, m.captured(3).toDouble() * mm,
+                         m.captured(4).toDouble() * mm});
     }
     return words;
 }
@@ -179,13 +170,11 @@ std::vector<Word> find(const std::vector<Word>& words, const QString& text, doub
             const Word& w = words[i + static_cast<std::size_t>(k)];
             ok = w.text == parts[k] && std::abs(w.yMin - words[i].yMin) < 0.3;
         }
-        if (!ok)
-            continue;
+        if (!ok) continue;
         if (best.empty() || (nearY >= 0 && std::abs(words[i].yMin - nearY) < std::abs(best.front().yMin - nearY)))
             best.assign(words.begin() + static_cast<std::ptrdiff_t>(i),
                         words.begin() + static_cast<std::ptrdiff_t>(i) + parts.size());
-        if (nearY < 0)
-            break;
+        if (nearY < 0) break;
     }
     return best;
 }

@@ -124,8 +124,8 @@ void conferirSomas(const QString& pdf)
 {
     int code = -1;
     const QString out = run(QStringLiteral(STOCK_REPORT_PYTHON),
-                            {QStringLiteral(STOCK_REPORT_CHECKER), "--db", QString::fromStdString(demoPath()),
-                             "--pdf", pdf, "--company", "1"},
+                            {QStringLiteral(STOCK_REPORT_CHECKER), "--db", QString::fromStdString(demoPath()), "--pdf",
+                             pdf, "--company", "1"},
                             &code);
     EXPECT_EQ(code, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("agree")) << out.toStdString();
@@ -142,8 +142,7 @@ TEST(StockReportLayout, LineSumsAndGrandTotalsEqualPlainSql)
         f.analitico = analitico;
         abre(q, f);
         CabecalhoEstoque c = semFiltro();
-        if (analitico)
-            c.titulo = "Estoque Físico Valorizado Analítico (por Fornecedor)";
+        if (analitico) c.titulo = "Estoque Físico Valorizado Analítico (por Fornecedor)";
         conferirSomas(imprime(q, c, analitico ? "analitico.pdf" : "sintetico.pdf"));
     }
 }
@@ -165,10 +164,10 @@ TEST(StockReportLayout, EveryPageHasItsHeaderAndFooter)
         const QString text = pdfText(pdf, p).simplified();
         for (const QString& want :
              {QStringLiteral("Estoque Físico Valorizado Analítico (por Fornecedor)"), QStringLiteral("EST026"),
-              QStringLiteral("Empresa: ( 01) -"), QStringLiteral("Produto Descrição Caixas Peso Valor Unit. Valor Total"),
+              QStringLiteral("Empresa: ( 01) -"),
+              QStringLiteral("Produto Descrição Caixas Peso Valor Unit. Valor Total"),
               QStringLiteral("QUILTERA Software"), QStringLiteral("Usuário: ") + user,
-              QStringLiteral("Emissão 15/12/2026 09:41"),
-              QStringLiteral("Página %1 de %2").arg(p).arg(pages)})
+              QStringLiteral("Emissão 15/12/2026 09:41"), QStringLiteral("Página %1 de %2").arg(p).arg(pages)})
             EXPECT_TRUE(text.contains(want)) << want.toStdString();
         // Header at the top, footer at the bottom of the page.
         const auto words = pdfWords(pdf, p);
@@ -184,10 +183,10 @@ TEST(StockReportLayout, EveryPageHasItsHeaderAndFooter)
 TEST(StockReportLayout, ZeroWeightIsBlankAndZeroValuesPrintThreeDecimals)
 {
     // Every box in stock of one product weighs nothing.
-    const std::string produto = scalar(
-        "SELECT MIN(V.CODIGO_PRODUTO) FROM NORVA.V_POSICAO_ETIQUETA V, NORVA_MAT.ALMOXARIFADO A"
-        " WHERE V.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = 1"
-        " AND V.EXPEDIDO = 0 AND V.CANCELADO = 0 AND V.BLOQUEADO = 0");
+    const std::string produto =
+        scalar("SELECT MIN(V.CODIGO_PRODUTO) FROM NORVA.V_POSICAO_ETIQUETA V, NORVA_MAT.ALMOXARIFADO A"
+               " WHERE V.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = 1"
+               " AND V.EXPEDIDO = 0 AND V.CANCELADO = 0 AND V.BLOQUEADO = 0");
     ASSERT_FALSE(produto.empty());
     exec("UPDATE NORVA_PCP.LOTE_ENTRADA SET PESO = 0 WHERE SEQUENCIAL_PRODUTO IN"
          " (SELECT SEQUENCIAL_PRODUTO FROM NORVA_VEN.PRODUTO WHERE TO_NUMBER(CODIGO_PRODUTO) = " +
@@ -201,15 +200,11 @@ TEST(StockReportLayout, ZeroWeightIsBlankAndZeroValuesPrintThreeDecimals)
     const double y = code.front().yMin;
     QStringList peso, total, caixas;
     for (const Word& w : words) {
-        if (std::abs(w.yMin - y) > 0.6)
-            continue;
+        if (std::abs(w.yMin - y) > 0.6) continue;
         const double mid = (w.xMin + w.xMax) / 2 - kMargin;
-        if (mid > 128.0 && mid < 137.6)
-            caixas << w.text;
-        if (mid > 140.0 && mid < 155.9)
-            peso << w.text;
-        if (mid > 175.0 && mid < 196.5)
-            total << w.text;
+        if (mid > 128.0 && mid < 137.6) caixas << w.text;
+        if (mid > 140.0 && mid < 155.9) peso << w.text;
+        if (mid > 175.0 && mid < 196.5) total << w.text;
     }
     EXPECT_EQ(caixas.size(), 1) << "the boxes are counted";
     EXPECT_TRUE(peso.isEmpty()) << peso.join(' ').toStdString();
@@ -226,10 +221,10 @@ TEST(StockReportLayout, HiddenHeaderElementsAndPrintTime)
     EXPECT_TRUE(text.contains("Estoque em: 15/12/2026 09:41:07"));
     for (const char* hidden : {"Mix de Produto:", "Data Base:", "Período:"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden;
-    for (const char* shown : {"Linha: 0 - <Todas>", "Câmara: 0 - <Todas>", "Contrato: 0 - <Todos>",
-                              "Tipo Conservação: 0 - <Todos>", "Produto: 0 - <Todos>", "SIF: <Todos>",
-                              "Espécie Movimento: <Todos>", "Almoxarifado 1 - ALMOXARIFADO CENTRAL",
-                              "Dias Estoque 0 à 9999"})
+    for (const char* shown :
+         {"Linha: 0 - <Todas>", "Câmara: 0 - <Todas>", "Contrato: 0 - <Todos>", "Tipo Conservação: 0 - <Todos>",
+          "Produto: 0 - <Todos>", "SIF: <Todos>", "Espécie Movimento: <Todos>", "Almoxarifado 1 - ALMOXARIFADO CENTRAL",
+          "Dias Estoque 0 à 9999"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
 
     c.periodo = "01/12/2026 a 15/12/2026";
@@ -247,8 +242,7 @@ TEST(StockReportLayout, LongSifListGrowsTheHeaderAndPushesWhatIsUnderIt)
     abre(q, {});
     CabecalhoEstoque c = semFiltro();
     QStringList sif;
-    for (int i = 0; i < 60; ++i)
-        sif << QString::number(1000 + i * 7);
+    for (int i = 0; i < 60; ++i) sif << QString::number(1000 + i * 7);
     c.sif = sif.join(", ").toStdString();
     c.especieMovimento = "PRD, TRF, DEV, AJU, INV, REP, PRD, TRF, DEV, AJU, INV, REP, PRD, TRF, DEV, AJU, INV, REP, "
                          "PRD, TRF, DEV, AJU, INV, REP";
@@ -268,8 +262,7 @@ TEST(StockReportLayout, LongSifListGrowsTheHeaderAndPushesWhatIsUnderIt)
     // under the movement kinds; the first detail line is under the titles.
     double lowestMemo = 0;
     for (const Word& w : words)
-        if (w.text == "REP" || w.text == "REP,")
-            lowestMemo = std::max(lowestMemo, w.yMax);
+        if (w.text == "REP" || w.text == "REP,") lowestMemo = std::max(lowestMemo, w.yMax);
     ASSERT_GT(lowestMemo, 0);
     for (const char* below : {"Listar Somente Caixas", "EST026", "Valor Total"}) {
         const auto f = find(words, QString::fromUtf8(below));

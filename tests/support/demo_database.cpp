@@ -38,8 +38,7 @@ std::string identifierSecret(std::size_t length)
 std::string makeFolder(const std::string& prefix)
 {
     std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (!::mkdtemp(tmpl.data()))
-        throw std::runtime_error("cannot make a temporary folder from " + tmpl);
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder from " + tmpl);
     return tmpl;
 }
 
@@ -49,14 +48,12 @@ std::string randomSecret(std::size_t length)
 {
     std::uniform_int_distribution<int> pick(0, sizeof kAlphabet - 2);
     std::string s;
-    for (std::size_t i = 0; i < length; ++i)
-        s += kAlphabet[pick(rng())];
+    for (std::size_t i = 0; i < length; ++i) s += kAlphabet[pick(rng())];
     return s;
 }
 
 DemoDatabase::DemoDatabase(const DemoSetup& setup)
-    : user_(setup.user),
-      password_(setup.password.empty() ? "Pw" + randomSecret(14) : setup.password),
+    : user_(setup.user), password_(setup.password.empty() ? "Pw" + randomSecret(14) : setup.password),
       rolePassword_(setup.rolePassword.empty() ? identifierSecret(29) : setup.rolePassword)
 {
     erp::installServer();
@@ -147,8 +144,7 @@ void releaseSharedDemo()
 SharedDemo& sharedDemo(const DemoSetup& setup)
 {
     auto& d = sharedState();
-    if (d)
-        return *d;
+    if (d) return *d;
     auto& file = sharedFile();
     file = std::make_unique<DemoDatabase>(setup);
     auto demo = std::make_unique<SharedDemo>();

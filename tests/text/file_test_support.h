@@ -21,8 +21,7 @@ public:
     {
         std::filesystem::create_directories(std::filesystem::path(prefix).parent_path());
         std::string t = prefix + "-XXXXXX";
-        if (!::mkdtemp(t.data()))
-            throw std::runtime_error("cannot make a folder " + t);
+        if (!::mkdtemp(t.data())) throw std::runtime_error("cannot make a folder " + t);
         path_ = t;
     }
     ~Folder()
@@ -40,8 +39,7 @@ public:
     static std::set<std::string> namesIn(const std::string& folder)
     {
         std::set<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            out.insert(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(folder)) out.insert(e.path().filename().string());
         return out;
     }
 

@@ -17,8 +17,7 @@ public:
     explicit InLocale(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)), savedGlobal_(std::locale())
     {
         ok_ = std::setlocale(LC_ALL, name) != nullptr;
-        if (ok_)
-            std::locale::global(std::locale(name)); // locale-safe: the test switches the locale on purpose
+        if (ok_) std::locale::global(std::locale(name)); // locale-safe: the test switches the locale on purpose
     }
     ~InLocale()
     {

@@ -109,8 +109,7 @@ TEST(AtomicFile, PermissionsOfTheEarlierFileOrPrivate)
 
 TEST(AtomicFile, OwnerOfTheEarlierFileIsKeptWhereTheSystemAllows)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can give a file to another owner";
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
     Folder d;
     const std::string target = d.file("dono.pdf");
     writePlain(target, "old");
@@ -166,12 +165,9 @@ TEST(AtomicFile, TargetsThatAreNotRegularFilesAreRefusedUntouched)
         const char* reason;
     };
     const Case cases[] = {
-        {"pasta", "é uma pasta"},
-        {"pasta/", "não é um nome de arquivo"},
-        {".", "é uma pasta"},
+        {"pasta", "é uma pasta"},           {"pasta/", "não é um nome de arquivo"}, {".", "é uma pasta"},
         {"fifo", "não é um arquivo comum"}, // never opened: that would block
-        {"sock", "não é um arquivo comum"},
-        {"null", "não é um arquivo comum"}, // a link to a device
+        {"sock", "não é um arquivo comum"}, {"null", "não é um arquivo comum"}, // a link to a device
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,8 +226,7 @@ TEST(AtomicFile, LongNamesFitTheirTemporaryNameAndTooLongOnesAreRefused)
     // Cutting never splits a character: 'é' is two bytes.
     Folder d;
     std::string name;
-    while (name.size() < 250)
-        name += "\xc3\xa9";
+    while (name.size() < 250) name += "\xc3\xa9";
     text::AtomicFile f(d.file(name));
     const std::string temp = fs::path(f.tempPath()).filename().string();
     const std::string stem = temp.substr(1, temp.size() - 8); // ".NAME.XXXXXX"
@@ -297,8 +292,7 @@ TEST(AtomicFile, SameTargetThroughOtherSpellings)
         {d.file("sub/r.pdf"), d.file("sub/r.xlsx"), false},
         {d.file("sub/existe.pdf"), d.file("existe.pdf"), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(text::sameTarget(c.a, c.b), c.same) << c.a << " / " << c.b;
+    for (const Case& c : cases) EXPECT_EQ(text::sameTarget(c.a, c.b), c.same) << c.a << " / " << c.b;
 
     text::AtomicFile one(d.file("sub/r.pdf")), two(d.file("atalho/r.pdf"));
     try {
@@ -326,10 +320,8 @@ TEST(AtomicFile, SeveralFilesGoInPlaceTogetherOrNone)
         SCOPED_TRACE(c.what);
         Folder d;
         const std::string a = d.file("r.xlsx"), b = d.file("r.pdf");
-        if (c.firstExisted)
-            writePlain(a, "old workbook", 0600);
-        if (c.secondExisted)
-            writePlain(b, "old pdf");
+        if (c.firstExisted) writePlain(a, "old workbook", 0600);
+        if (c.secondExisted) writePlain(b, "old pdf");
         const std::set<std::string> before = d.names();
 
         // Both complete: both in place.
@@ -340,9 +332,7 @@ TEST(AtomicFile, SeveralFilesGoInPlaceTogetherOrNone)
             text::commitAll({&x, &y});
             EXPECT_EQ(readAll(a), "new workbook");
             EXPECT_EQ(readAll(b), "new pdf");
-            if (c.firstExisted) {
-                EXPECT_EQ(modeOf(a), 0600u);
-            }
+            if (c.firstExisted) { EXPECT_EQ(modeOf(a), 0600u); }
             EXPECT_EQ(d.names(), (std::set<std::string>{"r.pdf", "r.xlsx"}));
         }
         // The second rename fails after the first succeeded (its target
@@ -350,10 +340,8 @@ TEST(AtomicFile, SeveralFilesGoInPlaceTogetherOrNone)
         // its earlier content back, nothing else stays.
         fs::remove(a);
         fs::remove(b);
-        if (c.firstExisted)
-            writePlain(a, "old workbook", 0600);
-        if (c.secondExisted)
-            writePlain(b, "old pdf");
+        if (c.firstExisted) writePlain(a, "old workbook", 0600);
+        if (c.secondExisted) writePlain(b, "old pdf");
         {
             text::AtomicFile x(a), y(b);
             x.write("new workbook");
@@ -404,13 +392,11 @@ int writeTooMuch(const std::string& target)
     try {
         text::AtomicFile f(target);
         const std::string block(32 * 1024, 'b');
-        for (int i = 0; i < 16; ++i)
-            f.write(block);
+        for (int i = 0; i < 16; ++i) f.write(block);
         f.commit();
         return 1; // written whole: the limit did not bite
     } catch (const text::FileError& e) {
-        if (e.kind() != text::FileError::Kind::System)
-            return 2;
+        if (e.kind() != text::FileError::Kind::System) return 2;
         return e.code() == EFBIG || e.code() == ENOSPC ? 0 : 3;
     }
 }
@@ -441,8 +427,7 @@ TEST(AtomicFile, ATinyFileSystemThatFillsUp)
     EXPECT_EQ(writeTooMuch(target), 0);
     EXPECT_EQ(readAll(target), "good report");
     std::set<std::string> left;
-    for (const auto& e : fs::directory_iterator(mnt))
-        left.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(mnt)) left.insert(e.path().filename().string());
     EXPECT_EQ(left, std::set<std::string>{"r.pdf"});
     ::umount(mnt.c_str());
 }
@@ -463,8 +448,7 @@ TEST(AtomicFile, ASignalRemovesTheFilesAside)
             b.write("b");
             b.finish();
             (void)!::write(ready[1], "r", 1);
-            for (;;)
-                ::pause();
+            for (;;) ::pause();
         }
         ::close(ready[1]); // a child that dies early gives an end of file, not a wait
         char c = 0;

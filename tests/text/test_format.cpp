@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <string>
 #include "text/numbers.h"
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -25,10 +25,7 @@ long double longDouble(std::string_view s)
 
 double number(std::string_view s) { return text::readDecimal(std::string(s)).value(); }
 
-std::string patternFor(int decimals)
-{
-    return decimals ? "#,0." + std::string(std::size_t(decimals), '0') : "#,0";
-}
+std::string patternFor(int decimals) { return decimals ? "#,0." + std::string(std::size_t(decimals), '0') : "#,0"; }
 
 TEST(TextFormat, RoundingTableByFixedAndByPattern)
 {
@@ -47,8 +44,7 @@ TEST(TextFormat, RoundToGivesTheNumberOfTheRoundedText)
     for (const auto& c : numbercases::kRounding) {
         std::string plain;
         for (char ch : c.expected)
-            if (ch != '.')
-                plain += ch == ',' ? '.' : ch;
+            if (ch != '.') plain += ch == ',' ? '.' : ch;
         EXPECT_EQ(text::roundTo(number(c.value), c.decimals), text::readDecimal(plain).value()) << c.value;
     }
     struct {
@@ -56,17 +52,10 @@ TEST(TextFormat, RoundToGivesTheNumberOfTheRoundedText)
         int places;
         double expected;
     } more[] = {
-        {1250, -2, 1300},
-        {-1250, -2, -1300},
-        {49, -2, 0},
-        {50, -2, 100},
-        {0.0, 2, 0.0},
-        {123.456, 5, 123.456},
-        {9.995, 2, 10},
-        {-0.0049, 2, -0.0},
+        {1250, -2, 1300}, {-1250, -2, -1300},    {49, -2, 0},    {50, -2, 100},
+        {0.0, 2, 0.0},    {123.456, 5, 123.456}, {9.995, 2, 10}, {-0.0049, 2, -0.0},
     };
-    for (const auto& m : more)
-        EXPECT_EQ(text::roundTo(m.v, m.places), m.expected) << m.v << " at " << m.places;
+    for (const auto& m : more) EXPECT_EQ(text::roundTo(m.v, m.places), m.expected) << m.v << " at " << m.places;
     EXPECT_TRUE(std::isnan(text::roundTo(std::nan(""), 2)));
     EXPECT_EQ(text::truncateTo(2.679, 2), 2.67);
     EXPECT_EQ(text::truncateTo(-2.679, 2), -2.67);

@@ -139,10 +139,8 @@ const WriteCase kWrites[] = {
 
 void expectAllTables(const std::string& where)
 {
-    for (const auto& c : kReads)
-        expectRead(c, where);
-    for (const auto& c : kIntegers)
-        EXPECT_EQ(text::readInteger(c.text), c.expected) << '"' << c.text << '"' << where;
+    for (const auto& c : kReads) expectRead(c, where);
+    for (const auto& c : kIntegers) EXPECT_EQ(text::readInteger(c.text), c.expected) << '"' << c.text << '"' << where;
     for (const auto& c : kWrites) {
         EXPECT_EQ(text::decimalText(c.value), c.shortest) << where;
         EXPECT_EQ(text::significantText(c.value, 15), c.fifteen) << where;

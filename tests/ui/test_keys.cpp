@@ -42,8 +42,7 @@ struct Form {
         list = new QListWidget(&w);
         list->addItems({"a", "b"});
         e3 = new QLineEdit(&w);
-        for (QWidget* c : std::initializer_list<QWidget*>{e1, e2, memo, grid, list, e3})
-            l->addWidget(c);
+        for (QWidget* c : std::initializer_list<QWidget*>{e1, e2, memo, grid, list, e3}) l->addWidget(c);
         ui::installKeyPreview(&w, [this](QWidget* target, QKeyEvent* k) {
             ++previewed;
             return ui::enterAsNextField(&w, target, k, options);
@@ -195,8 +194,7 @@ TEST(DataGrid, SelectedColumnIsClampedAndTitleClicksAreGuarded)
     std::vector<int> clicked;
     grid.setTitleClick([&](int c) {
         clicked.push_back(c);
-        if (c == 2)
-            throw std::runtime_error("ordem");
+        if (c == 2) throw std::runtime_error("ordem");
     });
     grid.clickTitle(1);
     grid.clickTitle(2);

@@ -24,8 +24,7 @@ TEST(LanguageDispatcher, OutOfRangeValuesBehaveAsPortuguese)
         ui::setActiveLanguage(in);
         EXPECT_EQ(ui::activeLanguage(), out) << in;
     }
-    EXPECT_EQ(ui::LanguageDispatcher::languageNames(),
-              (std::vector<std::string>{"Portuguese", "Spanish", "English"}));
+    EXPECT_EQ(ui::LanguageDispatcher::languageNames(), (std::vector<std::string>{"Portuguese", "Spanish", "English"}));
 }
 
 TEST(LanguageDispatcher, ListenersHearChangesOnly)

@@ -18,22 +18,21 @@ std::string writeFile(const QTemporaryDir& dir, const char* name, const QByteArr
     return path.toStdString();
 }
 
-const QByteArray kThreeLanguages =
-    "\xEF\xBB\xBF; standard control texts\r\n"
-    "[Languages]\r\n"
-    "0=Portuguese\r\n"
-    "1=Spanish\r\n"
-    "2=English\r\n"
-    "\r\n"
-    "[Portuguese]\r\n"
-    "sdxGridFilterClear=Limpar filtro\r\n"
-    "[spanish]\r\n"
-    "sdxGridFilterClear=Borrar filtro\r\n"
-    "sdxMultiLine=Línea uno\\nLínea dos\r\n"
-    "sdxGridFilterClear=ignored second\r\n"
-    "# comment\r\n"
-    "[English]\r\n"
-    "sdxGridFilterClear=Clear filter\r\n";
+const QByteArray kThreeLanguages = "\xEF\xBB\xBF; standard control texts\r\n"
+                                   "[Languages]\r\n"
+                                   "0=Portuguese\r\n"
+                                   "1=Spanish\r\n"
+                                   "2=English\r\n"
+                                   "\r\n"
+                                   "[Portuguese]\r\n"
+                                   "sdxGridFilterClear=Limpar filtro\r\n"
+                                   "[spanish]\r\n"
+                                   "sdxGridFilterClear=Borrar filtro\r\n"
+                                   "sdxMultiLine=Línea uno\\nLínea dos\r\n"
+                                   "sdxGridFilterClear=ignored second\r\n"
+                                   "# comment\r\n"
+                                   "[English]\r\n"
+                                   "sdxGridFilterClear=Clear filter\r\n";
 
 TEST(Localizer, MissingFileIsNotAnErrorAndLoadsNothing)
 {

@@ -95,8 +95,7 @@ TEST(MessageScript, AnswersFromTheQueueThenTheFirstOfferedButton)
     EXPECT_TRUE(ui::confirm("Confirma de novo?")); // queue empty: Yes
     EXPECT_EQ(ui::messageBox("x", "", ui::MsgIcon::None, ui::BtnOk | ui::BtnCancel), ui::MsgResult::Ok);
     EXPECT_EQ(ui::messageBox("x", "", ui::MsgIcon::None, ui::BtnNo | ui::BtnCancel), ui::MsgResult::No);
-    EXPECT_EQ(ui::messageBox("x", "", ui::MsgIcon::None, ui::BtnYes | ui::BtnNo | ui::BtnCancel),
-              ui::MsgResult::Yes);
+    EXPECT_EQ(ui::messageBox("x", "", ui::MsgIcon::None, ui::BtnYes | ui::BtnNo | ui::BtnCancel), ui::MsgResult::Yes);
     ASSERT_EQ(script.shown().size(), 5u);
     EXPECT_EQ(script.shown()[0].text, "Confirma?");
     EXPECT_EQ(script.shown()[0].buttons, ui::BtnYes | ui::BtnNo);
@@ -138,8 +137,7 @@ TEST(MessageBoxReal, SpanishButtonsAndTheClickedAnswer)
         QAbstractButton* no = nullptr;
         for (QAbstractButton* b : box->buttons()) {
             captions << b->text();
-            if (b->text() == QStringLiteral("&No"))
-                no = b;
+            if (b->text() == QStringLiteral("&No")) no = b;
         }
         ASSERT_NE(no, nullptr);
         no->click();

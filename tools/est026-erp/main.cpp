@@ -30,8 +30,9 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: est026-erp create [--boxes N] [--seed S] [--anchor YYYY-MM-DD] [--force] PATH|postgresql:///DBNAME?host=DIR&port=P\n"
-                 "       est026-erp settings [--server DATABASE] [--force] PATH\n";
+    std::cerr
+        << "usage: est026-erp create [--boxes N] [--seed S] [--anchor YYYY-MM-DD] [--force] PATH|postgresql:///DBNAME?host=DIR&port=P\n"
+           "       est026-erp settings [--server DATABASE] [--force] PATH\n";
     return 2;
 }
 
@@ -113,8 +114,8 @@ int create(const std::vector<std::string>& args)
         const auto t0 = std::chrono::steady_clock::now();
         erp::DemoSummary sum = erp::createDemoDatabase(path, o);
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::cout << "created " << text::maskedDatabaseName(path) << ": " << sum.boxes << " boxes, " << sum.companies << " companies, "
-                  << sum.warehouses << " warehouses, " << sum.products << " products, anchor "
+        std::cout << "created " << text::maskedDatabaseName(path) << ": " << sum.boxes << " boxes, " << sum.companies
+                  << " companies, " << sum.warehouses << " warehouses, " << sum.products << " products, anchor "
                   << db::formatIsoDate(sum.anchorDate) << " (" << secs << " s)\n";
     } catch (const std::exception& e) {
         std::cerr << "est026-erp: " << text::withoutSecretsOf(e.what(), path) << "\n";

@@ -127,8 +127,9 @@ Result runReport(const Config& c, db::DateTime today)
     q.paramByName("DATA_BASE").setAsDateTime(std::floor(today) - c.baseDaysBack);
     q.paramByName("P_ID_TIPO_CONSERVACAO").setAsFloat(0);
     AlternaSecoesSQL(q, QLinhaSecoes(), false);
-    AlternaSecoesSQL(q, {"P_CODIGO_EMPRESA", "P_ESPECIE_MOVIMENTO", "P_MIX_PRODUTO", "P_DATA_BASE", "P_ALMOXARIFADO", "P_BLOQUEADO"},
-                     true);
+    AlternaSecoesSQL(
+        q, {"P_CODIGO_EMPRESA", "P_ESPECIE_MOVIMENTO", "P_MIX_PRODUTO", "P_DATA_BASE", "P_ALMOXARIFADO", "P_BLOQUEADO"},
+        true);
     q.paramByName("P_ALMOXARIFADO").setAsFloat(c.warehouse);
     q.paramByName("litar_fornecedor").setAsInteger(0);
     q.open();
@@ -258,7 +259,10 @@ std::vector<int> parseList(const std::string& s)
     return v;
 }
 
-std::string serialize(const Result& r) { return std::to_string(r.rows) + " " + std::to_string(r.boxes) + " " + r.digest + "\n"; }
+std::string serialize(const Result& r)
+{
+    return std::to_string(r.rows) + " " + std::to_string(r.boxes) + " " + r.digest + "\n";
+}
 
 } // namespace
 
@@ -317,9 +321,10 @@ int main(int argc, char** argv)
         std::vector<std::string> digests;
         for (const auto& r : expected)
             if (std::find(digests.begin(), digests.end(), r.digest) == digests.end()) digests.push_back(r.digest);
-        std::printf("reference: %d sessions' filters give %zu different results (%ld to %ld rows)\n", most,
-                    digests.size(), std::min_element(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.rows < b.rows; })->rows,
-                    std::max_element(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.rows < b.rows; })->rows);
+        std::printf(
+            "reference: %d sessions' filters give %zu different results (%ld to %ld rows)\n", most, digests.size(),
+            std::min_element(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.rows < b.rows; })->rows,
+            std::max_element(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.rows < b.rows; })->rows);
     }
 
     bool failed = false;

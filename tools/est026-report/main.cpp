@@ -27,6 +27,7 @@
 // The tool never shows a window: it runs on Qt's offscreen platform whatever
 // the environment names, and like the other tools that hold passwords it
 // marks itself not dumpable.
+#include "data/QueryPipeline.h"
 #include "db/db.h"
 #include "db/settings.h"
 #include "erp/erp_server.h"
@@ -34,10 +35,9 @@
 #include "kit/DateEdit.h"
 #include "kit/U_Erro.h"
 #include "module/exports.h"
-#include "output.h"
 #include "module/module.h"
+#include "output.h"
 #include "print/Exportacao.h"
-#include "data/QueryPipeline.h"
 #include "report/format.h"
 #include "report/report.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
@@ -134,14 +134,12 @@ db::DateTime parseDate(const std::string& v, const std::string& option, bool wit
     static const std::regex dateOnly(R"((\d{4})-(\d{2})-(\d{2}))");
     static const std::regex dateTime(R"((\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2}))?)?)");
     std::smatch m;
-    if (!std::regex_match(v, m, withTime ? dateTime : dateOnly))
-        throw BadOption{option + ": not a date: " + v};
+    if (!std::regex_match(v, m, withTime ? dateTime : dateOnly)) throw BadOption{option + ": not a date: " + v};
     const int y = toInt(m[1]), mo = toInt(m[2]), d = toInt(m[3]);
     const int h = withTime && m[4].matched ? toInt(m[4]) : 0;
     const int mi = withTime && m[5].matched ? toInt(m[5]) : 0;
     const int s = withTime && m[6].matched ? toInt(m[6]) : 0;
-    if (y < 1900)
-        throw BadOption{option + ": a year from 1900 on: " + v};
+    if (y < 1900) throw BadOption{option + ": a year from 1900 on: " + v};
     const db::DateTime t = db::makeDateTime(y, mo, d, h, mi, s);
     int cy, cmo, cd, ch, cmi, cs;
     db::decodeDateTime(t, cy, cmo, cd, ch, cmi, cs);
@@ -156,8 +154,7 @@ Options parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                throw BadOption{a + " needs a value"};
+            if (i + 1 >= argc) throw BadOption{a + " needs a value"};
             return argv[++i];
         };
         auto integer = [&](bool allowNegative) {
@@ -177,8 +174,7 @@ Options parse(int argc, char** argv)
         // A chamber or contract: a code, 0 (every one) or -1 (none).
         auto codeOrNone = [&] {
             std::string v = integer(true);
-            if (toInt(v) < -1)
-                throw BadOption{a + ": a code, 0 (every one) or -1 (none): " + v};
+            if (toInt(v) < -1) throw BadOption{a + ": a code, 0 (every one) or -1 (none): " + v};
             return v;
         };
         if (a == "--help") {
@@ -186,12 +182,10 @@ Options parse(int argc, char** argv)
             return o;
         } else if (a == "--pdf") {
             o.pdf = value();
-            if (o.pdf.empty())
-                throw BadOption{"--pdf needs a file name"};
+            if (o.pdf.empty()) throw BadOption{"--pdf needs a file name"};
         } else if (a == "--xlsx") {
             o.xlsx = value();
-            if (o.xlsx.empty())
-                throw BadOption{"--xlsx needs a file name"};
+            if (o.xlsx.empty()) throw BadOption{"--xlsx needs a file name"};
         } else if (a == "--database") {
             o.database = value();
             if (o.database.empty())
@@ -227,7 +221,8 @@ Options parse(int argc, char** argv)
             for (size_t p = 0; p <= v.size(); ++p) {
                 if (p == v.size() || v[p] == ',') {
                     if (item != "tendal" && item != "desossa" && item != "miudos" && item != "subproduto")
-                        throw BadOption{"--classes: unknown class \"" + item + "\" (tendal, desossa, miudos, subproduto)"};
+                        throw BadOption{"--classes: unknown class \"" + item +
+                                        "\" (tendal, desossa, miudos, subproduto)"};
                     list.push_back(item);
                     item.clear();
                 } else {
@@ -242,8 +237,7 @@ Options parse(int argc, char** argv)
             o.period = {parseDate(from, a, false), parseDate(to, a, false)};
         } else if (a == "--days") {
             const auto [from, to] = splitPair(value(), a);
-            if (!isInteger(from, true) || !isInteger(to, true))
-                throw BadOption{"--days: two whole numbers"};
+            if (!isInteger(from, true) || !isInteger(to, true)) throw BadOption{"--days: two whole numbers"};
             o.days = {from, to};
         } else if (a == "--available-only") {
             o.availableOnly = true;
@@ -256,23 +250,20 @@ Options parse(int argc, char** argv)
             o.analytic = true;
         } else if (a == "--summary") {
             const std::string v = value();
-            if (v != "text" && v != "json")
-                throw BadOption{"--summary: text or json"};
+            if (v != "text" && v != "json") throw BadOption{"--summary: text or json"};
             o.jsonSummary = v == "json";
         } else {
             throw BadOption{"unknown option " + a};
         }
     }
-    if (o.pdf.empty() && o.xlsx.empty())
-        throw BadOption{"--pdf FILE is required (or --xlsx FILE)"};
+    if (o.pdf.empty() && o.xlsx.empty()) throw BadOption{"--pdf FILE is required (or --xlsx FILE)"};
     return o;
 }
 
 std::string joinLines(const std::vector<std::string>& lines)
 {
     std::string out;
-    for (size_t i = 0; i < lines.size(); ++i)
-        out += (i ? "\n" : "") + lines[i];
+    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
     return out;
 }
 
@@ -313,8 +304,7 @@ std::string jsonString(const std::string& s)
 QtMessageHandler qtHandler = nullptr;
 void quietStartup(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
-        return;
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
     if (qtHandler)
         qtHandler(type, context, message);
     else
@@ -387,16 +377,14 @@ int main(int argc, char** argv)
         // A database error the error window could not word (its own query
         // failed too, e.g. the connection is gone) reaches the user as the
         // application's plain error box: an error, not a stop at a check.
-        if (m.icon == ui::MsgIcon::Error && m.text.find("ORA-") != std::string::npos)
-            outcome.error = true;
+        if (m.icon == ui::MsgIcon::Error && m.text.find("ORA-") != std::string::npos) outcome.error = true;
     };
     ui::ModalScript modals;
     modals.onShow = [&outcome](QDialog& d) {
         if (auto* erro = qobject_cast<TF_Erro*>(&d)) {
             outcome.error = true;
             QString text = QString::fromStdString(erro->memoText());
-            while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-                text.chop(1);
+            while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
             std::fprintf(stderr, "%s\n", text.toStdString().c_str());
             return int(QDialog::Accepted);
         }
@@ -426,15 +414,13 @@ int main(int argc, char** argv)
         // warehouse (or the company) typed next, whose own validation then
         // decides: that warning does not count.
         auto replaced = [&](bool typedNext) {
-            if (ok && !outcome.error && typedNext)
-                outcome.warned = false;
+            if (ok && !outcome.error && typedNext) outcome.warned = false;
         };
         replaced(o.company || o.warehouse);
 
         // The panel in its tab order, each field followed by its leave handling.
         auto type = [&](QLineEdit* field, const std::optional<std::string>& v) {
-            if (!going() || !v)
-                return;
+            if (!going() || !v) return;
             field->setText(QString::fromStdString(*v));
             ok = step([&] { w.SaiDoCampo(field); });
         };
@@ -447,8 +433,7 @@ int main(int argc, char** argv)
             }
         };
         auto check = [&](QCheckBox* box, bool on) {
-            if (going() && box->isChecked() != on)
-                ok = step([&] { box->setChecked(on); });
+            if (going() && box->isChecked() != on) ok = step([&] { box->setChecked(on); });
         };
         type(w.edt_empresa, o.company);
         named("--company", o.company, w.Label4);
@@ -471,28 +456,26 @@ int main(int argc, char** argv)
             ok = step([&] { w.SaiDoCampo(w.MemoSIF); });
         }
         if (o.classes) {
-            const std::pair<QCheckBox*, const char*> boxes[] = {
-                {w.chkTendal, "tendal"}, {w.chkDesossa, "desossa"}, {w.chkMiudos, "miudos"}, {w.chkSubProduto, "subproduto"}};
+            const std::pair<QCheckBox*, const char*> boxes[] = {{w.chkTendal, "tendal"},
+                                                                {w.chkDesossa, "desossa"},
+                                                                {w.chkMiudos, "miudos"},
+                                                                {w.chkSubProduto, "subproduto"}};
             auto wanted = [&](const char* name) {
                 for (const auto& c : *o.classes)
-                    if (c == name)
-                        return true;
+                    if (c == name) return true;
                 return false;
             };
             // Check the wanted ones first, so that unchecking never leaves
             // the panel without a class on the way.
             for (const auto& [box, name] : boxes)
-                if (wanted(name))
-                    check(box, true);
+                if (wanted(name)) check(box, true);
             for (const auto& [box, name] : boxes)
-                if (!wanted(name))
-                    check(box, false);
+                if (!wanted(name)) check(box, false);
         }
         if (o.baseDate) {
             // Checking it checks the blocked-production box too.
             check(w.ckbDataBase, true);
-            if (going())
-                w.edtDataBase->SetDate(*o.baseDate);
+            if (going()) w.edtDataBase->SetDate(*o.baseDate);
         }
         if (o.period) {
             check(w.Chk_Periodo, true);
@@ -509,12 +492,9 @@ int main(int argc, char** argv)
             w.edtEspecieMovimento->setPlainText(QString::fromStdString(joinLines(o.movement)));
             ok = step([&] { w.SaiDoCampo(w.edtEspecieMovimento); });
         }
-        if (o.availableOnly)
-            check(w.chkListarSomenteCaixasDisponivel, true);
-        if (o.includeBlocked)
-            check(w.ckbListarCaixasProducaoBloqueada, *o.includeBlocked);
-        if (going() && o.analytic)
-            w.rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
+        if (o.availableOnly) check(w.chkListarSomenteCaixasDisponivel, true);
+        if (o.includeBlocked) check(w.ckbListarCaixasProducaoBloqueada, *o.includeBlocked);
+        if (going() && o.analytic) w.rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
         ok = going();
 
         // The window's own print path, the printer writing PDF into the
@@ -570,12 +550,10 @@ int main(int argc, char** argv)
                             text::formatFixed(valor, 3, plain).c_str());
             } else {
                 const report::FormatSettings& f = r->format;
-                if (!xlsxName.empty())
-                    std::printf("workbook: %s\n", xlsxName.c_str());
-                if (!pdfName.empty())
-                    std::printf("file: %s\n", pdfName.c_str());
-                std::printf("pages: %d\ndetail lines: %zu\nboxes: %s\nweight: %s\nvalue: %s\n", r->pageCount(),
-                            linhas, report::formatNumber(caixas, "#,0;-#,0", f).c_str(),
+                if (!xlsxName.empty()) std::printf("workbook: %s\n", xlsxName.c_str());
+                if (!pdfName.empty()) std::printf("file: %s\n", pdfName.c_str());
+                std::printf("pages: %d\ndetail lines: %zu\nboxes: %s\nweight: %s\nvalue: %s\n", r->pageCount(), linhas,
+                            report::formatNumber(caixas, "#,0;-#,0", f).c_str(),
                             report::formatNumber(peso, "#,0.000;-#,0.000", f).c_str(),
                             report::formatNumber(valor, "#,0.000;-#,0.000", f).c_str());
             }

@@ -21,28 +21,24 @@ std::string absoluteName(const std::string& path)
     std::string whole = path;
     if (whole.empty() || whole[0] != '/') {
         std::vector<char> cwd(4096);
-        while (!::getcwd(cwd.data(), cwd.size()) && errno == ERANGE)
-            cwd.resize(cwd.size() * 2);
+        while (!::getcwd(cwd.data(), cwd.size()) && errno == ERANGE) cwd.resize(cwd.size() * 2);
         whole = std::string(cwd.data()) + "/" + path;
     }
     std::vector<std::string> parts;
     std::size_t at = 0;
     while (at <= whole.size()) {
         std::size_t next = whole.find('/', at);
-        if (next == std::string::npos)
-            next = whole.size();
+        if (next == std::string::npos) next = whole.size();
         const std::string part = whole.substr(at, next - at);
         if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
+            if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.push_back(part);
         }
         at = next + 1;
     }
     std::string out;
-    for (const std::string& p : parts)
-        out += "/" + p;
+    for (const std::string& p : parts) out += "/" + p;
     return out.empty() ? "/" : out;
 }
 
@@ -50,8 +46,7 @@ OutputError refused(const std::string& name, const text::FileError& e)
 {
     if (e.kind() == text::FileError::Kind::BadName && e.code() == ENOENT)
         return OutputError(2, "the folder of " + name + " does not exist");
-    return OutputError(e.kind() == text::FileError::Kind::BadName ? 2 : 4,
-                       "cannot write " + name + ": " + e.reason());
+    return OutputError(e.kind() == text::FileError::Kind::BadName ? 2 : 4, "cannot write " + name + ": " + e.reason());
 }
 
 } // namespace
@@ -70,16 +65,14 @@ Output::Output(const std::string& pdf, const std::string& xlsx) : d(std::make_un
         throw OutputError(2, "--pdf and --xlsx name the same file: " + pdf);
     // Both names are checked before anything is made.
     for (const std::string* name : {&pdf, &xlsx}) {
-        if (name->empty())
-            continue;
+        if (name->empty()) continue;
         try {
             text::checkTarget(*name);
         } catch (const text::FileError& e) {
             throw refused(*name, e);
         }
     }
-    const std::string pdfTarget =
-        pdf.empty() ? d->scratch.filePath(QStringLiteral("est026.pdf")).toStdString() : pdf;
+    const std::string pdfTarget = pdf.empty() ? d->scratch.filePath(QStringLiteral("est026.pdf")).toStdString() : pdf;
     try {
         d->pdf.emplace(pdfTarget);
     } catch (const text::FileError& e) {
@@ -96,26 +89,16 @@ Output::Output(const std::string& pdf, const std::string& xlsx) : d(std::make_un
 
 Output::~Output() = default;
 
-text::AtomicFile& Output::pdf()
-{
-    return *d->pdf;
-}
+text::AtomicFile& Output::pdf() { return *d->pdf; }
 
-text::AtomicFile* Output::xlsx()
-{
-    return d->xlsx ? &*d->xlsx : nullptr;
-}
+text::AtomicFile* Output::xlsx() { return d->xlsx ? &*d->xlsx : nullptr; }
 
-bool Output::printed() const
-{
-    return d->pdf->finished();
-}
+bool Output::printed() const { return d->pdf->finished(); }
 
 void Output::commit()
 {
     std::vector<text::AtomicFile*> files;
-    if (d->xlsx)
-        files.push_back(&*d->xlsx);
+    if (d->xlsx) files.push_back(&*d->xlsx);
     if (!d->pdfAsked.empty())
         files.push_back(&*d->pdf);
     else
@@ -128,14 +111,8 @@ void Output::commit()
     }
 }
 
-std::string Output::pdfName() const
-{
-    return d->pdfAsked.empty() ? "-" : absoluteName(d->pdfAsked);
-}
+std::string Output::pdfName() const { return d->pdfAsked.empty() ? "-" : absoluteName(d->pdfAsked); }
 
-std::string Output::xlsxName() const
-{
-    return d->xlsxAsked.empty() ? "-" : absoluteName(d->xlsxAsked);
-}
+std::string Output::xlsxName() const { return d->xlsxAsked.empty() ? "-" : absoluteName(d->xlsxAsked); }
 
 } // namespace est026report

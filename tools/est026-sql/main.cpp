@@ -12,10 +12,10 @@
 // (null as \N; backslash, tab and line breaks inside values escaped as \\,
 // \t, \n, \r); any other statement prints the number of rows it changed.
 #include "db/db.h"
-#include "text/strings.h"
 #include "db/driver.h"
 #include "db/settings.h"
 #include "text/secrets.h"
+#include "text/strings.h"
 
 #ifdef EST026_HAVE_ERP_SERVER
 #include "erp/erp_server.h"

@@ -73,9 +73,7 @@ struct FromItem {
     std::vector<Name> table; // empty for a subquery
     SelectP sub;
     std::string alias; // as written (upper case when unquoted)
-    enum Join { Comma,
-                Inner,
-                Left } join = Comma;
+    enum Join { Comma, Inner, Left } join = Comma;
     ExprP on;
 };
 
@@ -97,14 +95,7 @@ struct Select {
 };
 
 struct Statement {
-    enum Kind { Query,
-                Insert,
-                Update,
-                Delete,
-                Call,
-                SetRole,
-                Block,
-                Nothing } kind = Nothing;
+    enum Kind { Query, Insert, Update, Delete, Call, SetRole, Block, Nothing } kind = Nothing;
     SelectP select; // Query; Insert ... SELECT
     std::vector<Name> table; // Insert/Update/Delete; Call: routine name
     std::string alias;

@@ -187,8 +187,7 @@ bool positionArg(sqlite3_context* ctx, sqlite3_value* v, long long& out)
     }
     constexpr double kLimit = 4e18;
     d = std::trunc(d);
-    out = d > kLimit ? (long long)kLimit : d < -kLimit ? -(long long)kLimit
-                                                       : (long long)d;
+    out = d > kLimit ? (long long)kLimit : d < -kLimit ? -(long long)kLimit : (long long)d;
     return true;
 }
 
@@ -203,8 +202,7 @@ bool placesArg(sqlite3_context* ctx, sqlite3_value* v, int& out)
         return false;
     }
     d = std::trunc(d);
-    out = d > 400 ? 400 : d < -400 ? -400
-                                   : (int)d;
+    out = d > 400 ? 400 : d < -400 ? -400 : (int)d;
     return true;
 }
 
@@ -248,8 +246,8 @@ int daysInMonth(int y, int m)
     return m == 2 && leap ? 29 : dm[m - 1];
 }
 
-const char* kMonths[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY", "AUGUST",
-                         "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char* kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                         "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 const char* kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
 
 bool startsWithCI(const std::string& s, size_t i, const char* w)
@@ -364,7 +362,8 @@ bool parseDate(const std::string& text, const std::string& maskIn, double& out, 
         while (k < s.size() && s[k] == ' ') ++k;
         size_t st = k;
         v = 0;
-        while (k < s.size() && std::isdigit((unsigned char)s[k]) && (int)(k - st) < maxDigits) v = v * 10 + (s[k++] - '0');
+        while (k < s.size() && std::isdigit((unsigned char)s[k]) && (int)(k - st) < maxDigits)
+            v = v * 10 + (s[k++] - '0');
         return k > st;
     };
     err = "ORA-01858: a non-numeric character was found where a numeric was expected";
@@ -489,7 +488,8 @@ std::string formatNumber(double v, const std::string& maskIn, bool& ok)
     ok = true;
     std::string mask = maskIn;
     bool fm = false;
-    if (mask.size() >= 2 && std::toupper((unsigned char)mask[0]) == 'F' && std::toupper((unsigned char)mask[1]) == 'M') {
+    if (mask.size() >= 2 && std::toupper((unsigned char)mask[0]) == 'F' &&
+        std::toupper((unsigned char)mask[1]) == 'M') {
         fm = true;
         mask.erase(0, 2);
     }
@@ -1005,8 +1005,7 @@ void fnMod(ARGS)
     resultNumber(ctx, b == 0 ? a : std::fmod(a, b));
 }
 
-template <double (*F)(double)>
-void unaryMath(ARGS)
+template <double (*F)(double)> void unaryMath(ARGS)
 {
     (void)argc;
     if (isNullOrEmpty(argv[0])) {
@@ -1369,8 +1368,8 @@ void registerBuiltins(sqlite3* db, const std::string& userName)
             continue;
         }
         for (int n = f.anyCount ? -1 : f.minArgs; n <= (f.anyCount ? -1 : f.maxArgs); ++n)
-            if (sqlite3_create_function_v2(db, f.name, n, flags, const_cast<Function*>(&f), guarded, nullptr,
-                                           nullptr, nullptr) != SQLITE_OK)
+            if (sqlite3_create_function_v2(db, f.name, n, flags, const_cast<Function*>(&f), guarded, nullptr, nullptr,
+                                           nullptr) != SQLITE_OK)
                 throw db::Error(std::string("cannot register the function ") + f.name);
     }
 }

@@ -48,14 +48,41 @@ struct Dialect {
     bool setRoleBound;
 };
 
-inline constexpr Dialect kSqliteDialect{
-    '?', false, "ORA_PARAM", false, false, nullptr, "ORA_CONCAT(", ")", false, nullptr, false, false,
-    "IFNULL(MAX(CAST(ORA_FLOOR(", ") AS INTEGER), 0), 0)", "IFNULL(MAX(CAST(ORA_CEIL(", ") AS INTEGER) - 1, 0), 0)",
-    false};
+inline constexpr Dialect kSqliteDialect{'?',
+                                        false,
+                                        "ORA_PARAM",
+                                        false,
+                                        false,
+                                        nullptr,
+                                        "ORA_CONCAT(",
+                                        ")",
+                                        false,
+                                        nullptr,
+                                        false,
+                                        false,
+                                        "IFNULL(MAX(CAST(ORA_FLOOR(",
+                                        ") AS INTEGER), 0), 0)",
+                                        "IFNULL(MAX(CAST(ORA_CEIL(",
+                                        ") AS INTEGER) - 1, 0), 0)",
+                                        false};
 
-inline constexpr Dialect kPostgresDialect{
-    '$', true, nullptr, true, true, "pg_temp", "ora_concat(VARIADIC ARRAY[", "]::text[])", true, "''", true, true,
-    "GREATEST(FLOOR(", "), 0)", "GREATEST(CEIL(", ") - 1, 0)", true};
+inline constexpr Dialect kPostgresDialect{'$',
+                                          true,
+                                          nullptr,
+                                          true,
+                                          true,
+                                          "pg_temp",
+                                          "ora_concat(VARIADIC ARRAY[",
+                                          "]::text[])",
+                                          true,
+                                          "''",
+                                          true,
+                                          true,
+                                          "GREATEST(FLOOR(",
+                                          "), 0)",
+                                          "GREATEST(CEIL(",
+                                          ") - 1, 0)",
+                                          true};
 
 inline const Dialect& dialectOf(Target t) { return t == Target::Postgres ? kPostgresDialect : kSqliteDialect; }
 

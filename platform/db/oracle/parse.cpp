@@ -10,14 +10,7 @@
 namespace db::oracle::ast {
 namespace {
 
-enum class Tk { End,
-                Ident,
-                QIdent,
-                String,
-                Number,
-                Param,
-                Op,
-                OuterMark };
+enum class Tk { End, Ident, QIdent, String, Number, Param, Op, OuterMark };
 
 struct Token {
     Tk kind = Tk::End;
@@ -74,9 +67,10 @@ std::vector<Token> tokenize(const std::string& s)
             size_t j = i + 1;
             std::string v;
             while (true) {
-                if (j >= n) fail(c == '\'' ? "ORA-01756: quoted string not properly terminated"
-                                           : "ORA-01740: missing double quote in identifier",
-                                 i);
+                if (j >= n)
+                    fail(c == '\'' ? "ORA-01756: quoted string not properly terminated"
+                                   : "ORA-01740: missing double quote in identifier",
+                         i);
                 if ((unsigned char)s[j] == c) {
                     if (j + 1 < n && (unsigned char)s[j + 1] == c) {
                         v += (char)c;
@@ -163,11 +157,11 @@ std::vector<Token> tokenize(const std::string& s)
 const std::set<std::string>& reserved()
 {
     static const std::set<std::string> r = {
-        "SELECT", "FROM", "WHERE", "GROUP", "HAVING", "ORDER", "BY", "UNION", "ALL", "MINUS",
-        "INTERSECT", "AND", "OR", "NOT", "IN", "IS", "NULL", "LIKE", "BETWEEN", "EXISTS", "CASE",
-        "WHEN", "THEN", "ELSE", "END", "AS", "ON", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER",
-        "FULL", "CROSS", "DISTINCT", "SET", "VALUES", "INTO", "ASC", "DESC", "NULLS", "CONNECT",
-        "START", "WITH", "FOR", "ESCAPE", "PRIOR", "UPDATE", "DELETE", "INSERT", "BEGIN"};
+        "SELECT", "FROM",     "WHERE", "GROUP",  "HAVING", "ORDER",  "BY",   "UNION",   "ALL",     "MINUS", "INTERSECT",
+        "AND",    "OR",       "NOT",   "IN",     "IS",     "NULL",   "LIKE", "BETWEEN", "EXISTS",  "CASE",  "WHEN",
+        "THEN",   "ELSE",     "END",   "AS",     "ON",     "JOIN",   "LEFT", "RIGHT",   "INNER",   "OUTER", "FULL",
+        "CROSS",  "DISTINCT", "SET",   "VALUES", "INTO",   "ASC",    "DESC", "NULLS",   "CONNECT", "START", "WITH",
+        "FOR",    "ESCAPE",   "PRIOR", "UPDATE", "DELETE", "INSERT", "BEGIN"};
     return r;
 }
 
@@ -352,8 +346,7 @@ private:
         } else if (inBlock && isKw("NULL")) {
             ++p_;
             st->kind = Statement::Nothing;
-        } else if (inBlock && (cur().kind == Tk::Ident || cur().kind == Tk::QIdent) &&
-                   !reserved().count(cur().text)) {
+        } else if (inBlock && (cur().kind == Tk::Ident || cur().kind == Tk::QIdent) && !reserved().count(cur().text)) {
             st->kind = Statement::Call;
             st->table = dottedName();
             if (accept("(")) {
@@ -442,8 +435,8 @@ private:
         } while (accept(","));
         if (accept("FROM")) {
             fromList(*s);
-        } else if (!(cur().kind == Tk::End || isOp(")") || isOp(";") || isKw("UNION") ||
-                     isKw("MINUS") || isKw("INTERSECT") || isKw("WHERE") || isKw("ORDER"))) {
+        } else if (!(cur().kind == Tk::End || isOp(")") || isOp(";") || isKw("UNION") || isKw("MINUS") ||
+                     isKw("INTERSECT") || isKw("WHERE") || isKw("ORDER"))) {
             fail("ORA-00923: FROM keyword not found where expected", cur().pos);
         }
         if (accept("WHERE")) s->where = expr();
@@ -788,8 +781,7 @@ private:
             }
             return finish(e);
         }
-        default:
-            break;
+        default: break;
         }
         fail("ORA-00936: missing expression", t.pos);
     }

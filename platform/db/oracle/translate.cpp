@@ -5,9 +5,9 @@
 // dialect script, pg_dialect.sql) cover the rest.
 #include "db/oracle/translate_p.h"
 
+#include "db/oracle/ast_p.h"
 #include "db/oracle/dialect_p.h"
 #include "db/oracle/functions_p.h"
-#include "db/oracle/ast_p.h"
 #include "text/numbers.h"
 #include "text/strings.h"
 
@@ -25,10 +25,7 @@ namespace {
 
 using namespace ast;
 
-enum class T { U,
-               N,
-               S,
-               D }; // unknown, number, text, date
+enum class T { U, N, S, D }; // unknown, number, text, date
 
 // The value of a number literal; one beyond a double's range counts as
 // infinite, as SQLite reads it.
@@ -60,8 +57,7 @@ std::string quoteText(const std::string& s)
 
 bool isAggregate(const std::string& n)
 {
-    return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "STDDEV" ||
-        n == "VARIANCE";
+    return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "STDDEV" || n == "VARIANCE";
 }
 
 struct Source {
@@ -112,8 +108,9 @@ public:
             // arguments reach the routine with their bound types
             for (size_t i = 0; i < st.values.size(); ++i)
                 s += (i ? ", " : "") +
-                    (st.values[i]->kind == Expr::Param ? (d_.explicitConversions ? typedParam(st.values[i]->text) : param(st.values[i]->text))
-                                                       : expr(*st.values[i], root));
+                    (st.values[i]->kind == Expr::Param
+                         ? (d_.explicitConversions ? typedParam(st.values[i]->text) : param(st.values[i]->text))
+                         : expr(*st.values[i], root));
             out.sql = s + ")";
             break;
         }
@@ -253,10 +250,7 @@ private:
         return nullptr;
     }
 
-    enum class Ref { Column,
-                     Call,
-                     Sysdate,
-                     User };
+    enum class Ref { Column, Call, Sysdate, User };
     struct Resolved {
         Ref ref = Ref::Column;
         const Source* source = nullptr;
@@ -543,8 +537,8 @@ private:
     // compared with a number (ORA_TO_NUMBER keeps a number as it is).
     bool pgNumberWanted(const Expr& e, T mine, T theirs) const
     {
-        return d_.explicitConversions && theirs == T::N && mine == T::U && e.kind != Expr::Param && e.kind != Expr::Null &&
-            e.kind != Expr::String && e.kind != Expr::Number;
+        return d_.explicitConversions && theirs == T::N && mine == T::U && e.kind != Expr::Param &&
+            e.kind != Expr::Null && e.kind != Expr::String && e.kind != Expr::Number;
     }
 
     // Implicit conversion of a comparison operand: Oracle converts text to
@@ -585,9 +579,8 @@ private:
 
     std::string concatenation(const std::vector<const Expr*>& ops, const Scope& sc)
     {
-        bool literal = std::all_of(ops.begin(), ops.end(), [](const Expr* x) {
-            return x->kind == Expr::String || x->kind == Expr::Null;
-        });
+        bool literal = std::all_of(ops.begin(), ops.end(),
+                                   [](const Expr* x) { return x->kind == Expr::String || x->kind == Expr::Null; });
         if (literal) {
             std::string v;
             for (auto* x : ops) v += x->text;
@@ -595,7 +588,8 @@ private:
         }
         // one call, so that any number of terms fits
         std::string s = d_.concatOpen;
-        for (size_t i = 0; i < ops.size(); ++i) s += (i ? ", " : "") + (d_.explicitConversions ? textArg(*ops[i], sc) : expr(*ops[i], sc));
+        for (size_t i = 0; i < ops.size(); ++i)
+            s += (i ? ", " : "") + (d_.explicitConversions ? textArg(*ops[i], sc) : expr(*ops[i], sc));
         return s + d_.concatClose;
     }
 
@@ -723,8 +717,7 @@ private:
             size_t i = 0;
             if (e.hasOperand) s += " " + expr(*e.a[i++], sc);
             size_t end = e.a.size() - (e.hasElse ? 1 : 0);
-            for (; i + 1 < end; i += 2)
-                s += " WHEN " + expr(*e.a[i], sc) + " THEN " + loose(*e.a[i + 1], sc);
+            for (; i + 1 < end; i += 2) s += " WHEN " + expr(*e.a[i], sc) + " THEN " + loose(*e.a[i + 1], sc);
             if (e.hasElse) s += " ELSE " + loose(*e.a.back(), sc);
             return s + " END";
         }
@@ -734,8 +727,9 @@ private:
             bool numbers = false;
             for (size_t i = 1; i < e.a.size(); ++i) numbers = numbers || type(*e.a[i], sc) == T::N;
             const Expr& x = *e.a[0];
-            std::string left = pgNumberWanted(x, type(x, sc), numbers ? T::N : T::U) ? "ORA_TO_NUMBER(" + expr(x, sc) + ")"
-                                                                                     : expr(x, sc);
+            std::string left = pgNumberWanted(x, type(x, sc), numbers ? T::N : T::U)
+                ? "ORA_TO_NUMBER(" + expr(x, sc) + ")"
+                : expr(x, sc);
             std::string s = "(" + left + (e.negated ? " NOT IN (" : " IN (");
             for (size_t i = 1; i < e.a.size(); ++i) s += (i > 1 ? ", " : "") + operand(*e.a[i], *e.a[0], sc);
             return s + "))";
@@ -748,8 +742,8 @@ private:
                                 type(*e.a[1], sc) == T::N || type(*e.a[2], sc) == T::N ? T::N : T::U)
                      ? "ORA_TO_NUMBER(" + expr(*e.a[0], sc) + ")"
                      : expr(*e.a[0], sc)) +
-                (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
-                operand(*e.a[1], *e.a[0], sc) + " AND " + operand(*e.a[2], *e.a[0], sc) + ")";
+                (e.negated ? " NOT BETWEEN " : " BETWEEN ") + operand(*e.a[1], *e.a[0], sc) + " AND " +
+                operand(*e.a[2], *e.a[0], sc) + ")";
         case Expr::Like: {
             // Oracle has no default escape in a pattern; where the target has
             // one (PostgreSQL's backslash) an empty ESCAPE keeps every
@@ -767,7 +761,8 @@ private:
             // known kind (a NULL without a type) needs one, or the server
             // cannot prepare the statement.
             const Expr& x = *e.a[0];
-            const std::string v = d_.explicitConversions && x.kind == Expr::Param && paramKind(x.text) == ValueKind::Unknown
+            const std::string v =
+                d_.explicitConversions && x.kind == Expr::Param && paramKind(x.text) == ValueKind::Unknown
                 ? "CAST(" + param(x.text) + " AS text)"
                 : expr(x, sc);
             return "(" + v + (e.negated ? " IS NOT NULL)" : " IS NULL)");
@@ -837,7 +832,8 @@ private:
             s = "CASE ORA_DECODE_INDEX(" + expr(x, sc) + ", VARIADIC ARRAY[";
             for (size_t i = 0; i < pairs; ++i) s += (i ? ", " : "") + expr(*e.a[1 + 2 * i], sc);
             s += "])";
-            for (size_t i = 0; i < pairs; ++i) s += " WHEN " + std::to_string(i + 1) + " THEN " + result(*e.a[2 + 2 * i]);
+            for (size_t i = 0; i < pairs; ++i)
+                s += " WHEN " + std::to_string(i + 1) + " THEN " + result(*e.a[2 + 2 * i]);
         } else {
             auto key = [&](const Expr& v) -> std::string {
                 if (v.kind == Expr::Null) {
@@ -856,7 +852,9 @@ private:
                 if (cmp == T::S) return "ORA_DECODE_KEY(" + textArg(v, sc) + ")";
                 if (cmp == T::D)
                     return "ORA_DECODE_KEY(" +
-                        (v.kind == Expr::String || type(v, sc) == T::S ? "ORA_TO_DATE(" + expr(v, sc) + ")" : expr(v, sc)) + ")";
+                        (v.kind == Expr::String || type(v, sc) == T::S ? "ORA_TO_DATE(" + expr(v, sc) + ")"
+                                                                       : expr(v, sc)) +
+                        ")";
                 return "ORA_DECODE_KEY(" + expr(v, sc) + ", " + expr(first, sc) + ")";
             };
             s = "CASE " + key(x);
@@ -894,7 +892,8 @@ private:
             s = "CASE ORA_DECODE_INDEX(" + expr(x, sc);
             for (size_t i = 0; i < pairs; ++i) s += ", " + expr(*e.a[1 + 2 * i], sc);
             s += ")";
-            for (size_t i = 0; i < pairs; ++i) s += " WHEN " + std::to_string(i + 1) + " THEN " + result(*e.a[2 + 2 * i]);
+            for (size_t i = 0; i < pairs; ++i)
+                s += " WHEN " + std::to_string(i + 1) + " THEN " + result(*e.a[2 + 2 * i]);
         } else {
             const std::string kind = cmp == T::U ? ", " + expr(first, sc) : std::string();
             auto key = [&](const Expr& v, bool isValue) -> std::string {
@@ -933,8 +932,7 @@ private:
         for (size_t i = 0; i < e.a.size(); ++i) {
             char k = i < nk ? kinds[i] : '?';
             const Expr& a = *e.a[i];
-            s += (i ? ", " : "") + (k == 't' ? textArg(a, sc) : k == 'n' ? numberArg(a, sc)
-                                                                         : expr(a, sc));
+            s += (i ? ", " : "") + (k == 't' ? textArg(a, sc) : k == 'n' ? numberArg(a, sc) : expr(a, sc));
         }
         return s;
     }
@@ -942,9 +940,11 @@ private:
     std::string function(const Expr& e, const Scope& sc)
     {
         if (e.names.size() > 1)
-            return routineName(e.names, e.begin) + "(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) + ")";
+            return routineName(e.names, e.begin) + "(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) +
+                ")";
         std::string f = funcName(e);
-        if (f.empty()) return quoteIdent(e.names[0].text) + "(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) + ")";
+        if (f.empty())
+            return quoteIdent(e.names[0].text) + "(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) + ")";
         if (isAggregate(f)) {
             if (e.star) return f + "(*)";
             return f + "(" + (e.distinct ? "DISTINCT " : "") + args(e, sc) + ")";
@@ -978,7 +978,8 @@ private:
         }
         if (f == "COALESCE") {
             arity(e, 1, 999);
-            return e.a.size() == 1 ? expr(*e.a[0], sc) : "COALESCE(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) + ")";
+            return e.a.size() == 1 ? expr(*e.a[0], sc)
+                                   : "COALESCE(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) + ")";
         }
         if (f == "NULLIF") {
             arity(e, 2, 2);
@@ -1012,8 +1013,7 @@ private:
         if (f == "ROUND") {
             arity(e, 1, 2);
             if (d_.explicitConversions) return "ORA_ROUND(" + kindArgs(e, sc, "?n") + ")";
-            if (type(*e.a[0], sc) == T::D && e.a.size() == 1)
-                return "ORA_TRUNC_DATE(" + expr(*e.a[0], sc) + " + 0.5)";
+            if (type(*e.a[0], sc) == T::D && e.a.size() == 1) return "ORA_TRUNC_DATE(" + expr(*e.a[0], sc) + " + 0.5)";
             return "ORA_ROUND(" + args(e, sc) + ")";
         }
         if (const Function* fn = oracleFunction(f)) {
@@ -1085,8 +1085,7 @@ private:
     }
 
     // Qualifiers of the columns of a conjunct: those marked (+) and the others.
-    void qualifiers(const Expr& e, const Scope& sc, std::set<int>& outer, std::set<int>& other,
-                    bool& unqualified) const
+    void qualifiers(const Expr& e, const Scope& sc, std::set<int>& outer, std::set<int>& other, bool& unqualified) const
     {
         if (e.kind == Expr::Column) {
             Resolved r = resolve(e, sc);
@@ -1096,8 +1095,9 @@ private:
                 if (r.source == &sc.sources[i]) idx = (int)i;
             if (idx < 0) {
                 if (!r.source) {
-                    if (e.outer) throw db::Error("ORA-00918: outer-joined column must name its table at position " +
-                                                 std::to_string(e.begin + 1));
+                    if (e.outer)
+                        throw db::Error("ORA-00918: outer-joined column must name its table at position " +
+                                        std::to_string(e.begin + 1));
                     unqualified = true;
                 }
                 return;
@@ -1113,7 +1113,8 @@ private:
         if (f.sub) {
             std::string s = "(" + select(*f.sub, sc.parent, nullptr) + ")";
             // PostgreSQL 15 wants a name for every subquery in FROM
-            if (src.alias.empty() && d_.subqueryNeedsAlias) return s + " AS " + quoteIdent("_S" + std::to_string(++subqueryAliases_));
+            if (src.alias.empty() && d_.subqueryNeedsAlias)
+                return s + " AS " + quoteIdent("_S" + std::to_string(++subqueryAliases_));
             return src.alias.empty() ? s : s + " AS " + quoteIdent(src.alias);
         }
         return tableRef(f.table) + " AS " + quoteIdent(src.alias);
@@ -1132,7 +1133,8 @@ private:
     }
     [[noreturn]] static void rownumRefused(const Expr& e)
     {
-        throw db::Error("ORA-03001: unimplemented feature: this use of ROWNUM at position " + std::to_string(e.begin + 1));
+        throw db::Error("ORA-03001: unimplemented feature: this use of ROWNUM at position " +
+                        std::to_string(e.begin + 1));
     }
     // A condition ROWNUM <= n, ROWNUM < n or ROWNUM = 1 (n a number or a
     // parameter) of a query core: Oracle numbers the rows as it finds them,
@@ -1144,15 +1146,11 @@ private:
         const Expr* n = c.a[1].get();
         if (!isRownum(*c.a[0])) {
             n = c.a[0].get();
-            op = op == "<" ? ">" : op == "<=" ? ">="
-                : op == ">"                   ? "<"
-                : op == ">="                  ? "<="
-                                              : op;
+            op = op == "<" ? ">" : op == "<=" ? ">=" : op == ">" ? "<" : op == ">=" ? "<=" : op;
         }
         const bool negative = n->kind == Expr::Neg && n->a[0]->kind == Expr::Number;
         if (negative) n = n->a[0].get();
-        if (isRownum(*n) || (n->kind != Expr::Number && n->kind != Expr::Param))
-            rownumRefused(c);
+        if (isRownum(*n) || (n->kind != Expr::Number && n->kind != Expr::Param)) rownumRefused(c);
         if (n->kind == Expr::Number) {
             const double v = (negative ? -1 : 1) * numberToken(n->text);
             double rows;
@@ -1187,8 +1185,8 @@ private:
                 if (it.starQualifier.empty()) {
                     out += "*";
                 } else {
-                    const Source* src = it.starQualifier.size() == 1 ? findAlias(it.starQualifier[0].text, sc)
-                                                                     : nullptr;
+                    const Source* src =
+                        it.starQualifier.size() == 1 ? findAlias(it.starQualifier[0].text, sc) : nullptr;
                     if (!src) src = findTable(it.starQualifier, sc);
                     out += (src ? quoteIdent(src->alias) : tableRef(it.starQualifier)) + ".*";
                 }
@@ -1196,8 +1194,8 @@ private:
             }
             std::string name = itemName(it);
             // a bare parameter keeps its bound type
-            out += (it.expr->kind == Expr::Param ? param(it.expr->text) : expr(*it.expr, sc)) + " AS " +
-                quoteIdent(name);
+            out +=
+                (it.expr->kind == Expr::Param ? param(it.expr->text) : expr(*it.expr, sc)) + " AS " + quoteIdent(name);
             if (top && first) {
                 T t = type(*it.expr, sc);
                 top->columnNames.push_back(name);
@@ -1290,13 +1288,14 @@ private:
                 // PostgreSQL binds a JOIN tighter than a comma: a later join's
                 // condition sees the earlier tables only when every item is
                 // joined left to right
-                const bool anyJoin = d_.crossJoinAfterJoins && (std::find(isOuter.begin(), isOuter.end(), true) != isOuter.end() || std::any_of(s.from.begin(), s.from.end(), [](const FromItem& x) {
-                                                                    return x.join != FromItem::Comma;
-                                                                }));
+                const bool anyJoin = d_.crossJoinAfterJoins &&
+                    (std::find(isOuter.begin(), isOuter.end(), true) != isOuter.end() ||
+                     std::any_of(s.from.begin(), s.from.end(),
+                                 [](const FromItem& x) { return x.join != FromItem::Comma; }));
                 from += (any ? (anyJoin ? " CROSS JOIN " : ", ") : "") + item;
             } else {
-                from += std::string(f.join == FromItem::Left ? " LEFT JOIN " : " JOIN ") + item + " ON " +
-                    expr(*f.on, sc);
+                from +=
+                    std::string(f.join == FromItem::Left ? " LEFT JOIN " : " JOIN ") + item + " ON " + expr(*f.on, sc);
             }
             any = true;
         }

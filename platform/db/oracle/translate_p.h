@@ -36,14 +36,10 @@ struct Translation {
     void wipe(); // overwrites and empties every text
 };
 
-enum class Target { Sqlite,
-                    Postgres };
+enum class Target { Sqlite, Postgres };
 
 // Kind of a bound value, as far as the PostgreSQL text needs to know it.
-enum class ValueKind { Unknown,
-                       Number,
-                       Text,
-                       Date };
+enum class ValueKind { Unknown, Number, Text, Date };
 
 struct Options {
     std::vector<std::string> schemas; // known schema names, upper case
