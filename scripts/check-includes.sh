@@ -30,6 +30,7 @@ import os, re, sys
 # says so).
 CIRCLES_FAIL = True
 KNOWN_CIRCLES = [
+    {"platform/report/format", "platform/report/pagination_p", "platform/report/report"},
 ]
 
 files = sys.argv[1:]

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "db/error.h"
+#include "db/params.h"
 #include "db/variant.h"
 
 #include <cstdint>
@@ -20,32 +21,6 @@
 #include <vector>
 
 namespace db {
-
-// Lines of text, as the SQL of a query or a parameter list is held.
-using Lines = std::vector<std::string>;
-// Splits a text on CR LF, LF or CR (a trailing line break adds no empty line).
-Lines splitLines(const std::string& text);
-// Joins lines with the given break (default CR LF) after every line.
-std::string joinLines(const Lines& lines, const std::string& lineBreak = "\r\n");
-
-// name=value lines, searched by name without regard to case; first match wins.
-class ParamList {
-public:
-    ParamList() = default;
-    explicit ParamList(Lines lines) : lines_(std::move(lines)) { }
-    const Lines& lines() const { return lines_; }
-    void setLines(Lines lines) { lines_ = std::move(lines); }
-    void setText(const std::string& text) { lines_ = splitLines(text); }
-    std::string text() const { return joinLines(lines_); }
-    bool has(const std::string& name) const;
-    std::string value(const std::string& name) const; // "" when absent
-    void setValue(const std::string& name, const std::string& value); // replaces first match or appends
-    void clear() { lines_.clear(); }
-    bool empty() const { return lines_.empty(); }
-
-private:
-    Lines lines_;
-};
 
 // Opaque handle of an open connection, as a host hands it to a library.
 // Only handles issued by the session (and not yet closed) are accepted.
@@ -136,9 +111,6 @@ private:
     std::shared_ptr<Connection> own_; // self-opened connection
     std::vector<Query*> dataSets_;
 };
-
-enum class FieldType { Unknown, String, Integer, Float, Date, DateTime, Blob };
-enum class ParamType { Unknown, Float, Integer, String, Date, DateTime };
 
 class Param {
 public:

@@ -3,7 +3,9 @@
 // need raw access; the module never includes it.
 #pragma once
 
-#include "db/db.h"
+#include "db/error.h"
+#include "db/params.h"
+#include "db/variant.h"
 
 #include <memory>
 #include <optional>

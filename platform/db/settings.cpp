@@ -1,5 +1,6 @@
 #include "db/settings.h"
-#include "db/db.h"
+#include "db/error.h"
+#include "db/params.h"
 #include "text/atomic_file.h"
 #include "text/numbers.h"
 

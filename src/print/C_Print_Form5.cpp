@@ -8,8 +8,8 @@
 #include "ui/bind.h"
 #include "ui/guard.h"
 #include "ui/keys.h"
-#include "ui/language.h"
 #include "ui/modal.h"
+#include "ui/translator.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -6,16 +6,18 @@
 #pragma once
 
 #include "reports/CabecalhoEstoque.h"
-#include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 
 #include <QLabel>
 #include <QLineEdit>
+
+class QToolButton;
+class TF_REstoqueFisicoValorizadoQuelmar;
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Codes as the module reads them (U_REstoqueFisicoValorizadoQuelmar.cpp):
+// Codes as the module reads them:
 // a whole number, and a decimal number with "," or "." as its separator.
 int32_t strToInt(const std::string& text);
 double strToFloat(const std::string& text);

@@ -7,10 +7,8 @@
 #include "data/helpers.h"
 #include "db/db.h"
 #include "kit/DateEdit.h"
-#include "module/module.h"
 #include "print/U_Preview.h"
 #include "report/report.h"
-#include "reports/EstoqueLayout.h"
 #include "reports/q_linha_preparo.h"
 #include "reports/q_linha_sql.h"
 #include "text/atomic_file.h"
@@ -45,56 +43,6 @@
 #include <vector>
 
 using namespace est026;
-
-// ---- texts and numbers ----------------------------------------------------
-
-// A whole number as the module reads codes: optional blanks around, an
-// optional sign and digits.
-int32_t strToInt(const std::string& text)
-{
-    const std::string t = trim(text);
-    bool ok = !t.empty();
-    long long v = 0;
-    size_t i = 0;
-    bool neg = false;
-    if (ok && (t[0] == '-' || t[0] == '+')) {
-        neg = t[0] == '-';
-        i = 1;
-        ok = t.size() > 1;
-    }
-    for (; ok && i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9' || v > 2147483648LL) {
-            ok = false;
-            break;
-        }
-        v = v * 10 + (t[i] - '0');
-    }
-    if (neg) v = -v;
-    if (!ok || v > 2147483647LL || v < -2147483648LL)
-        throw std::runtime_error("'" + text + "' não é um número inteiro válido");
-    return static_cast<int32_t>(v);
-}
-
-// A decimal number: blanks around, optional sign, digits with one decimal
-// separator (the module's "," or ".").
-double strToFloat(const std::string& text)
-{
-    std::string t = trim(text);
-    bool ok = !t.empty();
-    bool digits = false, sep = false;
-    for (size_t i = 0; ok && i < t.size(); ++i) {
-        const char c = t[i];
-        if (c >= '0' && c <= '9')
-            digits = true;
-        else if ((c == ',' || c == '.') && !sep)
-            sep = true, t[i] = '.';
-        else if (!((c == '-' || c == '+') && i == 0))
-            ok = false;
-    }
-    const auto v = ok && digits ? text::readDecimal(t, text::Exponent::Refused) : std::nullopt;
-    if (!v) throw std::runtime_error("'" + text + "' não é um número válido");
-    return *v;
-}
 
 namespace {
 

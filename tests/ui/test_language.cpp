@@ -1,4 +1,4 @@
-#include "ui/language.h"
+#include "ui/translator.h"
 
 #include <QAction>
 #include <QLabel>

@@ -2,6 +2,8 @@
 // common leave handling and search it drives, and the fields that look their
 // code up or search on their own (warehouse, product, product mix, movement
 // kinds).
+#include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
+
 #include "reports/EstoqueCampos.h"
 
 #include "data/helpers.h"
@@ -9,12 +11,61 @@
 #include "search/C_PesquisaGlobal5.h"
 #include "search/C_PesquisaGlobal5Report.h"
 #include "search/C_PesquisaMultiplaSelecao5.h"
+#include "text/numbers.h"
 #include "ui/messages.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
 #include <stdexcept>
+
+// A whole number as the module reads codes: optional blanks around, an
+// optional sign and digits.
+int32_t strToInt(const std::string& text)
+{
+    const std::string t = est026::trim(text);
+    bool ok = !t.empty();
+    long long v = 0;
+    size_t i = 0;
+    bool neg = false;
+    if (ok && (t[0] == '-' || t[0] == '+')) {
+        neg = t[0] == '-';
+        i = 1;
+        ok = t.size() > 1;
+    }
+    for (; ok && i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9' || v > 2147483648LL) {
+            ok = false;
+            break;
+        }
+        v = v * 10 + (t[i] - '0');
+    }
+    if (neg) v = -v;
+    if (!ok || v > 2147483647LL || v < -2147483648LL)
+        throw std::runtime_error("'" + text + "' não é um número inteiro válido");
+    return static_cast<int32_t>(v);
+}
+
+// A decimal number: blanks around, optional sign, digits with one decimal
+// separator (the module's "," or ".").
+double strToFloat(const std::string& text)
+{
+    std::string t = est026::trim(text);
+    bool ok = !t.empty();
+    bool digits = false, sep = false;
+    for (size_t i = 0; ok && i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if ((c == ',' || c == '.') && !sep)
+            sep = true, t[i] = '.';
+        else if (!((c == '-' || c == '+') && i == 0))
+            ok = false;
+    }
+    const auto v = ok && digits ? text::readDecimal(t, text::Exponent::Refused) : std::nullopt;
+    if (!v) throw std::runtime_error("'" + text + "' não é um número válido");
+    return *v;
+}
 
 namespace est026 {
 
