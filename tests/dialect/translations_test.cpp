@@ -80,7 +80,8 @@ std::vector<db::oracle::KeptValue> keptValues()
 {
     std::vector<db::oracle::KeptValue> kept;
     for (const char* object : {"NORVA.V_POSICAO_ETIQUETA", "NORVA.V_POSICAO_ETIQUETA_DBASE", "NORVA_PCP.LOTE_ENTRADA"})
-        kept.push_back({"NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX", object, "NUMERO_CAIXA", "VALOR_KG"});
+        kept.push_back(
+            {"NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX", object, "NUMERO_CAIXA", "VALOR_KG"});
     return kept;
 }
 
