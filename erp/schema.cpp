@@ -232,17 +232,13 @@ CREATE INDEX NORVA_PCP__LOTE_ENTRADA_PROD_DATA ON NORVA_PCP__LOTE_ENTRADA (SEQUE
 
 -- The value per kg kept with the box: the cost of the box's product for the
 -- most recent reference month at or before its production date, 0 without
--- one.  A box written anew, or its product, production date or value
--- changed, gets it computed again; a cost written, changed or removed sets
--- it again on the boxes of the product from that month on.
+-- one.  A box whose product, production date or value is written gets it
+-- computed again (a new box too: its insert writes the value); a cost
+-- written, changed or removed sets it again on the boxes of the product from
+-- that month on.
 CREATE TRIGGER NORVA_PCP__LOTE_ENTRADA_VALOR_INS AFTER INSERT ON NORVA_PCP__LOTE_ENTRADA
 BEGIN
-  UPDATE NORVA_PCP__LOTE_ENTRADA
-     SET VALOR_KG = IFNULL((SELECT C.VALOR_KG FROM NORVA_CST__CUSTO_PRODUTO_ACABADO C
-                             WHERE C.SEQUENCIAL_PRODUTO = NEW.SEQUENCIAL_PRODUTO
-                               AND C.MES_REFERENCIA <= NEW.DATA_PRODUCAO
-                             ORDER BY C.MES_REFERENCIA DESC LIMIT 1), 0)
-   WHERE NUMERO_CAIXA = NEW.NUMERO_CAIXA;
+  UPDATE NORVA_PCP__LOTE_ENTRADA SET VALOR_KG = NULL WHERE NUMERO_CAIXA = NEW.NUMERO_CAIXA;
 END;
 CREATE TRIGGER NORVA_PCP__LOTE_ENTRADA_VALOR_UPD
 AFTER UPDATE OF NUMERO_CAIXA, SEQUENCIAL_PRODUTO, DATA_PRODUCAO, VALOR_KG ON NORVA_PCP__LOTE_ENTRADA

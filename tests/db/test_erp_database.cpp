@@ -62,15 +62,7 @@ protected:
         if (GetParam() == Engine::SQLite) {
             if (!sqliteDir) {
                 sqliteDir = std::make_unique<dbtest::TempDir>();
-                const std::string file = sqliteDir->file("erp.db");
-                erp::DemoOptions o;
-                o.boxes = 60;
-                o.seed = 7;
-                o.userName = kUser;
-                o.password = kPassword;
-                o.rolePassword = kRolePassword;
-                o.hashIterations = 1000; // throw-away database: cheap logins
-                erp::createDemoDatabase(file, o);
+                erp::createDemoDatabase(sqliteDir->file("erp.db"), demoOptions(7));
             }
             erp::installServer();
             path = sqliteDir->file("erp.db");
@@ -94,6 +86,19 @@ protected:
     }
 
     bool sqlite() const { return GetParam() == Engine::SQLite; }
+
+    // A 60-box plant of the file, with the suite's credentials.
+    static erp::DemoOptions demoOptions(uint64_t seed)
+    {
+        erp::DemoOptions o;
+        o.boxes = 60;
+        o.seed = seed;
+        o.userName = kUser;
+        o.password = kPassword;
+        o.rolePassword = kRolePassword;
+        o.hashIterations = 1000; // throw-away database: cheap logins
+        return o;
+    }
 
     ParamList params(const std::string& u, const std::string& pw) const
     {
@@ -380,14 +385,7 @@ TEST_P(ErpDatabaseTest, KeptValuePerKgFollowsCostsAndBoxes)
     std::string where = path, who = user, secret = password;
     if (sqlite()) {
         where = dir.file("valores.db");
-        erp::DemoOptions o;
-        o.boxes = 60;
-        o.seed = 11;
-        o.userName = kUser;
-        o.password = kPassword;
-        o.rolePassword = kRolePassword;
-        o.hashIterations = 1000;
-        erp::createDemoDatabase(where, o);
+        erp::createDemoDatabase(where, demoOptions(11));
     } else {
         own = std::make_unique<pgtest::Database>(60, 11);
         own->options().rolePassword = kRolePassword;
