@@ -145,7 +145,9 @@ CREATE TABLE NORVA_VEN__ITEM_RECEPCAO_PRODUTO (
   PESO                      NUMBER
 );
 
--- Labelled boxes: one row per box --------------------------------------
+-- Labelled boxes: one row per box.  VALOR_KG is the box's value per kg
+-- (the finished-product cost of its month), kept by the triggers on boxes
+-- and costs ------------------------------------------------------------
 CREATE TABLE NORVA_PCP__LOTE_ENTRADA (
   NUMERO_CAIXA              INTEGER PRIMARY KEY,
   SEQUENCIAL_PRODUTO        INTEGER NOT NULL REFERENCES NORVA_VEN__PRODUTO (SEQUENCIAL_PRODUTO),
@@ -163,8 +165,6 @@ CREATE TABLE NORVA_PCP__LOTE_ENTRADA (
   CANCELADO                 INTEGER NOT NULL DEFAULT 0 CHECK (CANCELADO IN (0, 1)),
   BLOQUEADO                 INTEGER NOT NULL DEFAULT 0 CHECK (BLOQUEADO IN (0, 1)),
   TIPO                      VARCHAR2(1) NOT NULL DEFAULT 'E' CHECK (TIPO IN ('E', 'S')),
-  -- value per kg of the box (the finished-product cost of its month), kept
-  -- by the triggers on boxes and costs
   VALOR_KG                  NUMBER
 );
 
