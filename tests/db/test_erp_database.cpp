@@ -449,3 +449,46 @@ TEST_P(ErpDatabaseTest, KeptValuePerKgFollowsCostsAndBoxes)
     for (size_t i = 1; i < valued.size(); ++i)
         EXPECT_EQ(valued[i] != valued[i - 1], steps[i].changesValues) << steps[i].what;
 }
+
+// A file made before the boxes kept their value per kg (no VALOR_KG, no list
+// of kept values) still opens: its session's base-date view goes without the
+// column, and the routine's calls stay calls.
+TEST_P(ErpDatabaseTest, FileWithoutKeptValuesStillOpens)
+{
+    if (!sqlite()) GTEST_SKIP() << "a file's own history";
+    dbtest::TempDir dir;
+    const std::string file = dir.file("antigo.db");
+    erp::createDemoDatabase(file, demoOptions(11));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        const char* older =
+            "DROP TRIGGER NORVA_PCP__LOTE_ENTRADA_VALOR_INS; DROP TRIGGER NORVA_PCP__LOTE_ENTRADA_VALOR_UPD;"
+            "DROP TRIGGER NORVA_CST__CUSTO_PRODUTO_ACABADO_INS; DROP TRIGGER "
+            "NORVA_CST__CUSTO_PRODUTO_ACABADO_UPD; DROP TRIGGER NORVA_CST__CUSTO_PRODUTO_ACABADO_DEL;"
+            "DROP INDEX NORVA_PCP__LOTE_ENTRADA_ESTOQUE; DROP TABLE ORA_KEPT_VALUES;"
+            "DROP VIEW NORVA__V_POSICAO_ETIQUETA;"
+            "ALTER TABLE NORVA_PCP__LOTE_ENTRADA DROP COLUMN VALOR_KG;"
+            "CREATE VIEW NORVA__V_POSICAO_ETIQUETA AS SELECT L.NUMERO_CAIXA AS NUMERO_CAIXA, "
+            "L.SEQUENCIAL_PRODUTO AS SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA L;";
+        char* err = nullptr;
+        EXPECT_EQ(sqlite3_exec(raw, older, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(raw);
+    }
+    Database data("Antigo");
+    ParamList p;
+    p.setValue("SERVER NAME", file);
+    p.setValue("USER NAME", kUser);
+    p.setValue("PASSWORD", kPassword);
+    data.setParams(p);
+    Query q("Antigo");
+    q.setSqlText("SELECT COUNT(*) N FROM NORVA.V_POSICAO_ETIQUETA_DBASE");
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 0);
+    q.close();
+    q.setSqlText("SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) VALOR FROM "
+                 "NORVA.V_POSICAO_ETIQUETA V WHERE V.NUMERO_CAIXA = 1000015");
+    q.open();
+    EXPECT_DOUBLE_EQ(q.field(0).asFloat(), 8.2914);
+}
