@@ -22,6 +22,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -487,7 +489,15 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
         k.finish();
     }
 
-    // Lines, conservation types, products, mixes, costs.
+    // Lines, conservation types, products, mixes, costs.  The boxes keep
+    // the value per kg of their month's cost (what the database's triggers
+    // keep once it is loaded): costs by product, month -> value.
+    std::vector<std::map<double, double>> costs(static_cast<size_t>(kProductCount));
+    auto valueOf = [&costs](int product, double producao) {
+        const auto& m = costs[static_cast<size_t>(product)];
+        auto it = m.upper_bound(producao);
+        return it == m.begin() ? 0.0 : std::prev(it)->second;
+    };
     {
         Insert l(sink, "NORVA_VEN__LINHA", {"SEQUENCIAL_LINHA", "CODIGO_LINHA", "DESCRICAO"});
         for (const auto& x : kLines) l.i(1, x.seq).t(2, x.code).t(3, x.name).run();
@@ -530,7 +540,9 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
             double price = kProducts[i].price;
             int y = ay, mo = am;
             for (int k = 0; k < 61; ++k) {
-                c.i(1, 501 + i).dt(2, dates::makeDate(y, mo, 1)).d(3, std::round(price * 10000.0) / 10000.0).run();
+                const double month = dates::makeDate(y, mo, 1), value = std::round(price * 10000.0) / 10000.0;
+                c.i(1, 501 + i).dt(2, month).d(3, value).run();
+                costs[static_cast<size_t>(i)].emplace(month, value);
                 price *= 1.0 - (rnd.real() * 0.03 - 0.005); // older months cost a little less
                 if (--mo == 0) {
                     mo = 12;
@@ -630,7 +642,7 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
     Insert box(sink, "NORVA_PCP__LOTE_ENTRADA",
                {"NUMERO_CAIXA", "SEQUENCIAL_PRODUTO", "PESO", "QUANTIDADE", "CODIGO_ALMOXARIFADO", "ID_CAMARA",
                 "ID_ITEM_RECEPCAO_PRODUTO", "ID_ORDEM_VENDA", "CODIGO_SIF", "ESPECIE_MOVIMENTO", "DATA_PRODUCAO",
-                "DATA_MOVIMENTACAO_SAIDA", "EXPEDIDO", "CANCELADO", "BLOQUEADO", "TIPO"});
+                "DATA_MOVIMENTACAO_SAIDA", "EXPEDIDO", "CANCELADO", "BLOQUEADO", "TIPO", "VALOR_KG"});
     const char* kinds[] = {"PRD", "TRF", "DEV", "REP", "AJE"};
     for (int64_t i = 0; i < o.boxes; ++i) {
         // Warehouse.
@@ -797,6 +809,7 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
         box.i(13, expedido).i(14, cancelado).i(15, bloqueado).t(16, tipo);
         // Box 1000010 (index 9) carries a receiving record whatever the draw.
         if (i == 9 && !items.empty()) box.i(7, items[0].id).i(2, 501 + items[0].product).t(10, "REC");
+        box.d(17, valueOf(i == 9 && !items.empty() ? items[0].product : prod, producao));
         box.run();
     }
     box.finish();

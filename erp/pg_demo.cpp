@@ -411,7 +411,8 @@ void grantRights(PGconn* c, const std::string& dbname, const std::vector<LoginRo
     sql += "REVOKE ALL ON SCHEMA public FROM PUBLIC;\n";
     sql += "GRANT USAGE ON SCHEMA public, " + schemas + " TO " + group + ";\n";
     sql += "GRANT SELECT ON ALL TABLES IN SCHEMA " + schemas + " TO " + group + ";\n";
-    const std::string dialectTables = "public.\"DUAL\", public.\"ORA_SCHEMAS\", public.\"ORA_SESSION_OBJECTS\"";
+    const std::string dialectTables =
+        "public.\"DUAL\", public.\"ORA_SCHEMAS\", public.\"ORA_SESSION_OBJECTS\", public.\"ORA_KEPT_VALUES\"";
     sql += "REVOKE ALL ON " + dialectTables + " FROM PUBLIC;\n";
     sql += "GRANT SELECT ON " + dialectTables + " TO " + group + ";\n";
     sql += "REVOKE ALL ON \"NORVA\".\"PAPEL\" FROM " + group + ", PUBLIC;\n";

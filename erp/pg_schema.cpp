@@ -24,6 +24,22 @@ VALUES ('NORVA', 'CLAUSULA_IN'), ('NORVA', 'NORVA_SESSION'), ('NORVA', 'V_POSICA
        ('NORVA_FIS', 'INCONSISTENCIA_PENDENTE'), ('NORVA_FIS', 'INCONSISTENCIA_CONTABILIZACAO'),
        ('NORVA_PCP', 'ESTOQUE_DATA_BASE');
 
+-- Routine values the database keeps with the rows of a table or view: the
+-- routine called with the row's key column gives the row's value column
+-- (the triggers keep the two equal).  The driver writes such a call over a
+-- row of the object as a read of the column.
+CREATE TABLE public."ORA_KEPT_VALUES" (
+  "ROUTINE_NAME"  text NOT NULL,
+  "OBJECT_NAME"   text NOT NULL,
+  "KEY_COLUMN"    text NOT NULL,
+  "VALUE_COLUMN"  text NOT NULL,
+  PRIMARY KEY ("ROUTINE_NAME", "OBJECT_NAME")
+);
+INSERT INTO public."ORA_KEPT_VALUES" ("ROUTINE_NAME", "OBJECT_NAME", "KEY_COLUMN", "VALUE_COLUMN")
+VALUES ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA_PCP.LOTE_ENTRADA', 'NUMERO_CAIXA', 'VALOR_KG'),
+       ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA.V_POSICAO_ETIQUETA', 'NUMERO_CAIXA', 'VALOR_KG'),
+       ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA.V_POSICAO_ETIQUETA_DBASE', 'NUMERO_CAIXA', 'VALOR_KG');
+
 -- Users, role and company rights.  The server keeps the users' passwords
 -- (SCRAM); SENHA_HASH is empty here.  The role's bcrypt hash is readable
 -- only by the owner of public.ora_role_password_ok().
@@ -155,7 +171,10 @@ CREATE TABLE "NORVA_PCP"."LOTE_ENTRADA" (
   "EXPEDIDO"                  smallint NOT NULL DEFAULT 0 CHECK ("EXPEDIDO" IN (0, 1)),
   "CANCELADO"                 smallint NOT NULL DEFAULT 0 CHECK ("CANCELADO" IN (0, 1)),
   "BLOQUEADO"                 smallint NOT NULL DEFAULT 0 CHECK ("BLOQUEADO" IN (0, 1)),
-  "TIPO"                      varchar(1) NOT NULL DEFAULT 'E' CHECK ("TIPO" IN ('E', 'S'))
+  "TIPO"                      varchar(1) NOT NULL DEFAULT 'E' CHECK ("TIPO" IN ('E', 'S')),
+  -- value per kg of the box (the finished-product cost of its month), kept
+  -- by the triggers on boxes and costs
+  "VALOR_KG"                  numeric(14, 4)
 );
 
 CREATE TABLE "NORVA_CST"."CUSTO_PRODUTO_ACABADO" (
@@ -187,7 +206,8 @@ SELECT L."NUMERO_CAIXA"              AS "NUMERO_CAIXA",
        L."ESPECIE_MOVIMENTO"         AS "ESPECIE_MOVIMENTO",
        P."ID_TIPO_CONSERVACAO"       AS "ID_TIPO_CONSERVACAO",
        L."BLOQUEADO"                 AS "BLOQUEADO",
-       L."DATA_MOVIMENTACAO_SAIDA"   AS "DATA_MOVIMENTACAO_SAIDA"
+       L."DATA_MOVIMENTACAO_SAIDA"   AS "DATA_MOVIMENTACAO_SAIDA",
+       L."VALOR_KG"                  AS "VALOR_KG"
   FROM "NORVA_PCP"."LOTE_ENTRADA" L
   JOIN "NORVA_VEN"."PRODUTO" P ON P."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO";
 )SQL";
@@ -533,7 +553,8 @@ BEGIN
          L."ESPECIE_MOVIMENTO"         AS "ESPECIE_MOVIMENTO",
          P."ID_TIPO_CONSERVACAO"       AS "ID_TIPO_CONSERVACAO",
          L."BLOQUEADO"                 AS "BLOQUEADO",
-         D."DATA_BASE"                 AS "DATA_BASE"
+         D."DATA_BASE"                 AS "DATA_BASE",
+         L."VALOR_KG"                  AS "VALOR_KG"
     FROM pg_temp."NORVA_PCP__ESTOQUE_DATA_BASE" D
     JOIN "NORVA_PCP"."LOTE_ENTRADA" L ON L."NUMERO_CAIXA" = D."NUMERO_CAIXA"
     JOIN "NORVA_VEN"."PRODUTO" P ON P."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO";
@@ -622,6 +643,42 @@ CREATE INDEX "ORDEM_VENDA_EMPRESA" ON "NORVA_VEN"."ORDEM_VENDA" ("CODIGO_EMPRESA
 CREATE INDEX "ALMOXARIFADO_EMPRESA" ON "NORVA_MAT"."ALMOXARIFADO" ("CODIGO_EMPRESA");
 CREATE INDEX "CAMARA_ALMOX" ON "NORVA_MAT"."CAMARA" ("CODIGO_ALMOXARIFADO");
 CREATE INDEX "USUARIO_EMPRESA_EMP" ON "NORVA"."USUARIO_EMPRESA" ("CODIGO_EMPRESA");
+CREATE INDEX "LOTE_ENTRADA_PROD_DATA" ON "NORVA_PCP"."LOTE_ENTRADA" ("SEQUENCIAL_PRODUTO", "DATA_PRODUCAO");
+
+-- The value per kg kept with the box: the cost of the box's product for the
+-- most recent reference month at or before its production date, 0 without
+-- one.  A box written anew, or its product, production date or value
+-- changed, gets it computed again; a cost written, changed or removed sets
+-- it again on the boxes of the product from that month on.
+CREATE FUNCTION "NORVA_PCP"."LOTE_ENTRADA_VALOR_KG"() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  NEW."VALOR_KG" := COALESCE((SELECT C."VALOR_KG" FROM "NORVA_CST"."CUSTO_PRODUTO_ACABADO" C
+                               WHERE C."SEQUENCIAL_PRODUTO" = NEW."SEQUENCIAL_PRODUTO"
+                                 AND C."MES_REFERENCIA" <= NEW."DATA_PRODUCAO"
+                               ORDER BY C."MES_REFERENCIA" DESC LIMIT 1), 0);
+  RETURN NEW;
+END $$;
+CREATE TRIGGER "LOTE_ENTRADA_VALOR_KG"
+  BEFORE INSERT OR UPDATE OF "SEQUENCIAL_PRODUTO", "DATA_PRODUCAO", "VALOR_KG" ON "NORVA_PCP"."LOTE_ENTRADA"
+  FOR EACH ROW EXECUTE FUNCTION "NORVA_PCP"."LOTE_ENTRADA_VALOR_KG"();
+
+CREATE FUNCTION "NORVA_CST"."CUSTO_PRODUTO_ACABADO_VALOR_KG"() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP IN ('UPDATE', 'DELETE') THEN
+    UPDATE "NORVA_PCP"."LOTE_ENTRADA" L SET "VALOR_KG" = NULL
+     WHERE L."SEQUENCIAL_PRODUTO" = OLD."SEQUENCIAL_PRODUTO" AND L."DATA_PRODUCAO" >= OLD."MES_REFERENCIA";
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') THEN
+    UPDATE "NORVA_PCP"."LOTE_ENTRADA" L SET "VALOR_KG" = NULL
+     WHERE L."SEQUENCIAL_PRODUTO" = NEW."SEQUENCIAL_PRODUTO" AND L."DATA_PRODUCAO" >= NEW."MES_REFERENCIA";
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER "CUSTO_PRODUTO_ACABADO_VALOR_KG"
+  AFTER INSERT OR UPDATE OR DELETE ON "NORVA_CST"."CUSTO_PRODUTO_ACABADO"
+  FOR EACH ROW EXECUTE FUNCTION "NORVA_CST"."CUSTO_PRODUTO_ACABADO_VALOR_KG"();
 )SQL";
 
 } // namespace erp::pg_schema

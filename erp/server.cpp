@@ -842,6 +842,19 @@ const FunctionDef kFunctions[] = {
     {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA", 6, guarded<fnRegistraInconsistencia>, false},
 };
 
+// The session's objects; the base-date view without the kept value per kg
+// on a file made before boxes kept it.
+std::string sessionObjects(sqlite3* db)
+{
+    std::string sql = schema::kSessionObjects;
+    Stmt kept(db, "SELECT 1 FROM pragma_table_info('NORVA_PCP__LOTE_ENTRADA') WHERE name = 'VALOR_KG'");
+    if (!kept.step()) {
+        const std::string column = ",\n       L.VALOR_KG                  AS VALOR_KG";
+        if (const size_t p = sql.find(column); p != std::string::npos) sql.erase(p, column.size());
+    }
+    return sql;
+}
+
 } // namespace
 
 bool isErpDatabase(sqlite3* db)
@@ -893,7 +906,7 @@ void initConnection(sqlite3* db, const std::string& userName, const std::string&
         }
     }
     try {
-        execScript(db, schema::kSessionObjects);
+        execScript(db, sessionObjects(db).c_str());
     } catch (const SqlError& e) {
         unregister();
         throw LogonError(std::string("ORA-01034: session set-up failed: ") + e.what());

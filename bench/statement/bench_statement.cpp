@@ -10,8 +10,9 @@
 // text, every section switched off and the typical ones switched on, the
 // parameters bound, the statement opened and every row fetched.  The plain
 // run prepares the SQLite text, binds, steps every row and reads every
-// column; its connection has the ERP's server routines registered, so both
-// compute the same value per kilogram.  Target: the layer adds under 10%.
+// column; it reads the value per kilogram the database keeps with each box,
+// as the layer does (its connection has the ERP's server routines
+// registered all the same).  Target: the layer adds under 10%.
 #include "data/helpers.h"
 #include "db/db.h"
 #include "db/settings.h"
@@ -31,6 +32,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #ifndef EST026_BENCH_DIR
 #define EST026_BENCH_DIR "bench-data"
@@ -66,7 +69,7 @@ SELECT SEQUENCIAL_LINHA, CODIGO_LINHA, CODIGO_LINHA || ' ' || DESCRICAO_LINHA AS
   FROM (SELECT V.ID_CAMARA, V.SEQUENCIAL_LINHA, V.SEQUENCIAL_PRODUTO,
                CAST(V.CODIGO_PRODUTO AS REAL) AS CODIGO_PRODUTO, V.DESCRICAO_PRODUTO, V.PESO,
                LI.CODIGO_LINHA AS CODIGO_LINHA, LI.DESCRICAO AS DESCRICAO_LINHA, V.QUANTIDADE,
-               NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX(V.NUMERO_CAIXA) AS VALOR_UNITARIO,
+               V.VALOR_KG AS VALOR_UNITARIO,
                CASE WHEN ?9 = 1 THEN E.CODIGO_ENTIDADE END AS CODIGO_FORNECEDOR,
                CASE WHEN ?9 = 1 THEN E.NOME END AS RAZAO_SOCIAL
           FROM NORVA__V_POSICAO_ETIQUETA V
@@ -95,6 +98,7 @@ constexpr int kEmpresa = 1;
 
 struct Figures {
     double seconds = 0;
+    double cpu = 0; // the process's processor time: what other work on the machine does not add
     long rows = 0;
     long boxes = 0;
 };
@@ -105,9 +109,17 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 Figures runLayer(db::Query& q, db::DateTime hoje)
 {
     const auto t0 = Clock::now();
+    const double c0 = cpuSeconds();
     q.close();
     q.setSql(QLinhaSql());
     q.paramByName("P_CODIGO_PRODUTO").setAsFloat(0);
@@ -137,12 +149,14 @@ Figures runLayer(db::Query& q, db::DateTime hoje)
         ++f.rows;
     }
     f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.cpu = cpuSeconds() - c0;
     return f;
 }
 
 Figures runPlain(sqlite3* h, db::DateTime hoje)
 {
     const auto t0 = Clock::now();
+    const double c0 = cpuSeconds();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, kPlainSql, -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(std::string("plain statement: ") + sqlite3_errmsg(h));
@@ -183,6 +197,7 @@ Figures runPlain(sqlite3* h, db::DateTime hoje)
     }
     sqlite3_finalize(st);
     f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.cpu = cpuSeconds() - c0;
     return f;
 }
 
@@ -249,10 +264,14 @@ int main(int argc, char** argv)
                       << " rows / " << wp.boxes << " boxes\n";
             return 1;
         }
-        std::vector<double> tl, tp;
+        std::vector<double> tl, tp, cl, cp;
         for (int i = 0; i < repeat; ++i) {
-            tl.push_back(runLayer(q, hoje).seconds);
-            tp.push_back(runPlain(h, hoje).seconds);
+            const Figures l = runLayer(q, hoje);
+            const Figures p = runPlain(h, hoje);
+            tl.push_back(l.seconds);
+            tp.push_back(p.seconds);
+            cl.push_back(l.cpu);
+            cp.push_back(p.cpu);
         }
         erp::server::finalizeConnection(h);
         sqlite3_close(h);
@@ -266,6 +285,9 @@ int main(int argc, char** argv)
         std::printf("  through the layer : best %.3f s, median %.3f s (%d runs)\n", bl, ml, repeat);
         std::printf("  plain sqlite3     : best %.3f s, median %.3f s (%d runs)\n", bp, mp, repeat);
         std::printf("  median ratio %.3f\n", ml / mp);
+        std::printf("  processor time    : layer best %.3f s, plain best %.3f s (ratio %.3f)\n",
+                    *std::min_element(cl.begin(), cl.end()), *std::min_element(cp.begin(), cp.end()),
+                    *std::min_element(cl.begin(), cl.end()) / *std::min_element(cp.begin(), cp.end()));
         std::printf("RATIO layer/plain (best of %d) = %.3f  (layer adds %+.1f%%; target under +10%%: %s)\n", repeat,
                     ratio, (ratio - 1) * 100, ratio < 1.10 ? "MET" : "NOT MET");
         return 0;

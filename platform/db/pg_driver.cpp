@@ -467,11 +467,13 @@ PgConnection::PgConnection(const ParamList& params)
         ResultHolder probe(PQexec(conn_,
                                   "SELECT to_regclass('public.\"ORA_SCHEMAS\"') IS NOT NULL, "
                                   "to_regclass('public.\"ORA_SESSION_OBJECTS\"') IS NOT NULL, "
-                                  "to_regprocedure('public.ora_session_start()') IS NOT NULL"));
+                                  "to_regprocedure('public.ora_session_start()') IS NOT NULL, "
+                                  "to_regclass('public.\"ORA_KEPT_VALUES\"') IS NOT NULL"));
         if (PQresultStatus(probe.r) != PGRES_TUPLES_OK) fail(probe.r);
         const bool schemas = std::strcmp(PQgetvalue(probe.r, 0, 0), "t") == 0;
         const bool sessionObjects = std::strcmp(PQgetvalue(probe.r, 0, 1), "t") == 0;
         const bool sessionStart = std::strcmp(PQgetvalue(probe.r, 0, 2), "t") == 0;
+        const bool keptValues = std::strcmp(PQgetvalue(probe.r, 0, 3), "t") == 0;
         options_.target = oracle::Target::Postgres;
         if (schemas) {
             ResultHolder r(PQexec(conn_, "SELECT upper(\"NAME\") FROM public.\"ORA_SCHEMAS\" ORDER BY 1"));
@@ -488,10 +490,17 @@ PgConnection::PgConnection(const ParamList& params)
             for (int i = 0; i < PQntuples(r.r); ++i)
                 if (!PQgetisnull(r.r, i, 0)) options_.sessionObjects.insert(PQgetvalue(r.r, i, 0));
         }
+        if (keptValues) {
+            ResultHolder r(PQexec(conn_,
+                                  "SELECT upper(\"ROUTINE_NAME\"), upper(\"OBJECT_NAME\"), upper(\"KEY_COLUMN\"), "
+                                  "upper(\"VALUE_COLUMN\") FROM public.\"ORA_KEPT_VALUES\" ORDER BY 1, 2, 3"));
+            if (PQresultStatus(r.r) != PGRES_TUPLES_OK) fail(r.r);
+            for (int i = 0; i < PQntuples(r.r); ++i)
+                options_.keptValues.push_back(
+                    {PQgetvalue(r.r, i, 0), PQgetvalue(r.r, i, 1), PQgetvalue(r.r, i, 2), PQgetvalue(r.r, i, 3)});
+        }
         if (sessionStart) command("SELECT public.ora_session_start()");
-        for (const auto& s : options_.schemas) optionsKey_ += s + ",";
-        optionsKey_ += ";";
-        for (const auto& s : options_.sessionObjects) optionsKey_ += s + ",";
+        optionsKey_ = oracle::optionsKey(options_);
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;

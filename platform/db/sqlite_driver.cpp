@@ -398,10 +398,19 @@ SqliteConnection::SqliteConnection(const ParamList& params)
                 if (!s.empty()) options_.schemas.push_back(s);
             }
         }
-        for (const auto& s : options_.schemas) {
-            schemaKey_ += s;
-            schemaKey_ += ',';
+        // Routine values the database keeps with its rows, when it lists them.
+        if (sqlite::Statement(db_,
+                              "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND upper(name) = "
+                              "'ORA_KEPT_VALUES'")
+                .step()) {
+            sqlite::Statement kept(db_,
+                                   "SELECT upper(ROUTINE_NAME), upper(OBJECT_NAME), upper(KEY_COLUMN), "
+                                   "upper(VALUE_COLUMN) FROM ORA_KEPT_VALUES ORDER BY 1, 2, 3");
+            while (kept.step())
+                options_.keptValues.push_back({columnText(kept.get(), 0), columnText(kept.get(), 1),
+                                               columnText(kept.get(), 2), columnText(kept.get(), 3)});
         }
+        schemaKey_ = oracle::optionsKey(options_);
     } catch (...) {
         closeDb();
         throw;

@@ -23,6 +23,7 @@
 #include "text/numbers.h"
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 
 using namespace db;
@@ -61,15 +62,7 @@ protected:
         if (GetParam() == Engine::SQLite) {
             if (!sqliteDir) {
                 sqliteDir = std::make_unique<dbtest::TempDir>();
-                const std::string file = sqliteDir->file("erp.db");
-                erp::DemoOptions o;
-                o.boxes = 60;
-                o.seed = 7;
-                o.userName = kUser;
-                o.password = kPassword;
-                o.rolePassword = kRolePassword;
-                o.hashIterations = 1000; // throw-away database: cheap logins
-                erp::createDemoDatabase(file, o);
+                erp::createDemoDatabase(sqliteDir->file("erp.db"), demoOptions(7));
             }
             erp::installServer();
             path = sqliteDir->file("erp.db");
@@ -93,6 +86,19 @@ protected:
     }
 
     bool sqlite() const { return GetParam() == Engine::SQLite; }
+
+    // A 60-box plant of the file, with the suite's credentials.
+    static erp::DemoOptions demoOptions(uint64_t seed)
+    {
+        erp::DemoOptions o;
+        o.boxes = 60;
+        o.seed = seed;
+        o.userName = kUser;
+        o.password = kPassword;
+        o.rolePassword = kRolePassword;
+        o.hashIterations = 1000; // throw-away database: cheap logins
+        return o;
+    }
 
     ParamList params(const std::string& u, const std::string& pw) const
     {
@@ -281,4 +287,208 @@ TEST_P(ErpDatabaseTest, RolePasswordsKeepTheirCase)
         d.close();
     }
     // the suite's own role password stays in place
+}
+
+namespace {
+
+// A write of the ERP's administrator, in the engine's own SQL: upper-case
+// names as the file spells them (SCHEMA__NAME) or quoted on the server
+// ("SCHEMA"."NAME", every column quoted).
+std::string nativeSql(const std::string& sql, bool sqlite)
+{
+    static const std::set<std::string> keywords = {"SELECT", "FROM",   "WHERE", "AND",    "OR",  "UPDATE", "SET",
+                                                   "DELETE", "INSERT", "INTO",  "VALUES", "MIN", "MAX",    "NULL"};
+    std::string out;
+    for (size_t i = 0; i < sql.size();) {
+        const unsigned char c = static_cast<unsigned char>(sql[i]);
+        if (!(std::isupper(c) || c == '_')) {
+            out += sql[i++];
+            continue;
+        }
+        size_t j = i;
+        while (j < sql.size() &&
+               (std::isupper(static_cast<unsigned char>(sql[j])) || std::isdigit(static_cast<unsigned char>(sql[j])) ||
+                sql[j] == '_'))
+            ++j;
+        std::string word = sql.substr(i, j - i);
+        if (keywords.count(word)) {
+            out += word;
+        } else if (sqlite) {
+            out += word;
+        } else if (const size_t p = word.find("__"); p != std::string::npos) {
+            out += "\"" + word.substr(0, p) + "\".\"" + word.substr(p + 2) + "\"";
+        } else {
+            out += "\"" + word + "\"";
+        }
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+// The value per kg kept with every box is the routine's value, as its plain
+// definition gives it (the cost of the box's product for the most recent
+// reference month at or before its production date, 0 without one), after
+// every kind of change to costs and boxes; and the stock statement's read of
+// the kept value gives what the routine gives.
+TEST_P(ErpDatabaseTest, KeptValuePerKgFollowsCostsAndBoxes)
+{
+    struct Step {
+        const char* what;
+        const char* sql; // see nativeSql
+        bool changesValues; // some box's kept value differs afterwards
+    };
+    // The boxes named hold costed products in the plant of seed 11.
+    const Step steps[] = {
+        {"as loaded", nullptr, false},
+        {"a product's costs raised",
+         "UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 1.5 WHERE SEQUENCIAL_PRODUTO = "
+         "(SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000015)",
+         true},
+        {"the cost of a box's month removed",
+         "DELETE FROM NORVA_CST__CUSTO_PRODUTO_ACABADO WHERE SEQUENCIAL_PRODUTO = 503 AND MES_REFERENCIA = (SELECT "
+         "MAX(MES_REFERENCIA) FROM NORVA_CST__CUSTO_PRODUTO_ACABADO WHERE SEQUENCIAL_PRODUTO = 503 AND "
+         "MES_REFERENCIA <= (SELECT DATA_PRODUCAO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000016))",
+         true},
+        {"the cost of a box's month moved to the newest box's time",
+         "UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET MES_REFERENCIA = (SELECT MAX(DATA_PRODUCAO) FROM "
+         "NORVA_PCP__LOTE_ENTRADA) WHERE SEQUENCIAL_PRODUTO = 501 AND MES_REFERENCIA = (SELECT MAX(MES_REFERENCIA) "
+         "FROM NORVA_CST__CUSTO_PRODUTO_ACABADO WHERE SEQUENCIAL_PRODUTO = 501 AND MES_REFERENCIA <= (SELECT "
+         "DATA_PRODUCAO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000017))",
+         true},
+        {"a box's product changed",
+         "UPDATE NORVA_PCP__LOTE_ENTRADA SET SEQUENCIAL_PRODUTO = 510 WHERE NUMERO_CAIXA = 1000020", true},
+        {"a box's production date moved to the oldest cost month",
+         "UPDATE NORVA_PCP__LOTE_ENTRADA SET DATA_PRODUCAO = (SELECT MIN(MES_REFERENCIA) FROM "
+         "NORVA_CST__CUSTO_PRODUTO_ACABADO WHERE SEQUENCIAL_PRODUTO = 513) WHERE NUMERO_CAIXA = 1000021",
+         true},
+        {"a new box of a product without cost, written with a value",
+         "INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, "
+         "CODIGO_ALMOXARIFADO, DATA_PRODUCAO, VALOR_KG) SELECT 2000001, 533, 10, 1, 1, MAX(DATA_PRODUCAO), 12345 FROM "
+         "NORVA_PCP__LOTE_ENTRADA",
+         false},
+        {"a first cost for that product, from the oldest box on",
+         "INSERT INTO NORVA_CST__CUSTO_PRODUTO_ACABADO (SEQUENCIAL_PRODUTO, MES_REFERENCIA, VALOR_KG) SELECT 533, "
+         "MIN(DATA_PRODUCAO), 7.25 FROM NORVA_PCP__LOTE_ENTRADA",
+         true},
+        {"a box's kept value overwritten",
+         "UPDATE NORVA_PCP__LOTE_ENTRADA SET VALOR_KG = 1 WHERE NUMERO_CAIXA = 1000030", false},
+        {"a product's costs all removed",
+         "DELETE FROM NORVA_CST__CUSTO_PRODUTO_ACABADO WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM "
+         "NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000022)",
+         true},
+    };
+    // A database of its own: the steps change it.
+    dbtest::TempDir dir;
+    std::unique_ptr<pgtest::Database> own;
+    std::string where = path, who = user, secret = password;
+    if (sqlite()) {
+        where = dir.file("valores.db");
+        erp::createDemoDatabase(where, demoOptions(11));
+    } else {
+        own = std::make_unique<pgtest::Database>(60, 11);
+        own->options().rolePassword = kRolePassword;
+        own->create();
+        const pgtest::Server s = pgtest::server();
+        where = "postgresql:///" + own->name() + "?host=" + s.host + "&port=" + s.port;
+        who = own->user();
+        secret = own->password();
+    }
+    auto write = [&](const std::string& sql) {
+        const std::string native = nativeSql(sql, sqlite());
+        if (sqlite()) {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(where.c_str(), &raw), SQLITE_OK);
+            char* err = nullptr;
+            const int rc = sqlite3_exec(raw, native.c_str(), nullptr, nullptr, &err);
+            EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << "\n" << native;
+            sqlite3_free(err);
+            EXPECT_GT(sqlite3_changes(raw), 0) << native;
+            sqlite3_close(raw);
+        } else {
+            EXPECT_EQ(own->admin()->exec(native), "") << native;
+        }
+    };
+
+    Database data("KeptValue");
+    ParamList p;
+    p.setValue("SERVER NAME", where);
+    p.setValue("USER NAME", who);
+    p.setValue("PASSWORD", secret);
+    data.setParams(p);
+    auto count = [&](const std::string& sql) {
+        Query q("KeptValue");
+        q.setSqlText(sql);
+        q.open();
+        return static_cast<long>(q.field(0).asFloat());
+    };
+    // The routine called with an expression stays a call of the routine.
+    const std::string routine = "NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(L.NUMERO_CAIXA + 0)";
+    const std::string definition =
+        "NVL((SELECT C.VALOR_KG FROM NORVA_CST.CUSTO_PRODUTO_ACABADO C WHERE C.SEQUENCIAL_PRODUTO = "
+        "L.SEQUENCIAL_PRODUTO AND C.MES_REFERENCIA = (SELECT MAX(C2.MES_REFERENCIA) FROM "
+        "NORVA_CST.CUSTO_PRODUTO_ACABADO C2 WHERE C2.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND "
+        "C2.MES_REFERENCIA <= L.DATA_PRODUCAO)), 0)";
+    std::vector<long> valued; // sum of the kept values (in thousandths) after each step
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.sql) write(step.sql);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA_PCP.LOTE_ENTRADA L WHERE L.VALOR_KG IS NULL OR L.VALOR_KG <> " +
+                        definition),
+                  0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA_PCP.LOTE_ENTRADA L WHERE NVL(L.VALOR_KG, -1) <> " + routine), 0);
+        // what the statement reads for a box of the position view is the routine's value
+        EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA.V_POSICAO_ETIQUETA V, NORVA_PCP.LOTE_ENTRADA L WHERE "
+                        "L.NUMERO_CAIXA = V.NUMERO_CAIXA AND "
+                        "NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) <> " +
+                        routine),
+                  0);
+        valued.push_back(count("SELECT ROUND(SUM(VALOR_KG) * 1000) FROM NORVA_PCP.LOTE_ENTRADA"));
+    }
+    for (size_t i = 1; i < valued.size(); ++i)
+        EXPECT_EQ(valued[i] != valued[i - 1], steps[i].changesValues) << steps[i].what;
+}
+
+// A file made before the boxes kept their value per kg (no VALOR_KG, no list
+// of kept values) still opens: its session's base-date view goes without the
+// column, and the routine's calls stay calls.
+TEST_P(ErpDatabaseTest, FileWithoutKeptValuesStillOpens)
+{
+    if (!sqlite()) GTEST_SKIP() << "a file's own history";
+    dbtest::TempDir dir;
+    const std::string file = dir.file("antigo.db");
+    erp::createDemoDatabase(file, demoOptions(11));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        const char* older =
+            "DROP TRIGGER NORVA_PCP__LOTE_ENTRADA_VALOR_INS; DROP TRIGGER NORVA_PCP__LOTE_ENTRADA_VALOR_UPD;"
+            "DROP TRIGGER NORVA_CST__CUSTO_PRODUTO_ACABADO_INS; DROP TRIGGER "
+            "NORVA_CST__CUSTO_PRODUTO_ACABADO_UPD; DROP TRIGGER NORVA_CST__CUSTO_PRODUTO_ACABADO_DEL;"
+            "DROP INDEX NORVA_PCP__LOTE_ENTRADA_ESTOQUE; DROP TABLE ORA_KEPT_VALUES;"
+            "DROP VIEW NORVA__V_POSICAO_ETIQUETA;"
+            "ALTER TABLE NORVA_PCP__LOTE_ENTRADA DROP COLUMN VALOR_KG;"
+            "CREATE VIEW NORVA__V_POSICAO_ETIQUETA AS SELECT L.NUMERO_CAIXA AS NUMERO_CAIXA, "
+            "L.SEQUENCIAL_PRODUTO AS SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA L;";
+        char* err = nullptr;
+        EXPECT_EQ(sqlite3_exec(raw, older, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(raw);
+    }
+    Database data("Antigo");
+    ParamList p;
+    p.setValue("SERVER NAME", file);
+    p.setValue("USER NAME", kUser);
+    p.setValue("PASSWORD", kPassword);
+    data.setParams(p);
+    Query q("Antigo");
+    q.setSqlText("SELECT COUNT(*) N FROM NORVA.V_POSICAO_ETIQUETA_DBASE");
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 0);
+    q.close();
+    q.setSqlText("SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) VALOR FROM "
+                 "NORVA.V_POSICAO_ETIQUETA V WHERE V.NUMERO_CAIXA = 1000015");
+    q.open();
+    EXPECT_DOUBLE_EQ(q.field(0).asFloat(), 8.2914);
 }

@@ -75,6 +75,16 @@ std::vector<Sample> samples()
     return out;
 }
 
+// The routine values the ERP database keeps with its boxes, as it lists them.
+std::vector<db::oracle::KeptValue> keptValues()
+{
+    std::vector<db::oracle::KeptValue> kept;
+    for (const char* object : {"NORVA.V_POSICAO_ETIQUETA", "NORVA.V_POSICAO_ETIQUETA_DBASE", "NORVA_PCP.LOTE_ENTRADA"})
+        kept.push_back(
+            {"NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX", object, "NUMERO_CAIXA", "VALOR_KG"});
+    return kept;
+}
+
 db::oracle::ValueKind kindOf(const Value& v)
 {
     if (std::holds_alternative<long long>(v) || std::holds_alternative<double>(v)) return db::oracle::ValueKind::Number;
@@ -88,6 +98,7 @@ std::string translated(const Sample& s, db::oracle::Target target)
 {
     db::oracle::Options o{{"NORVA", "NORVA_FIS", "NORVA_MAT", "NORVA_VEN", "NORVA_PCP", "NORVA_CST"}};
     o.target = target;
+    o.keptValues = keptValues();
     if (target == db::oracle::Target::Postgres) {
         o.sessionObjects = {"NORVA.NORVA_SESSION"};
         for (const auto& [name, value] : s.params) o.paramKinds[name] = kindOf(value);
@@ -185,4 +196,64 @@ TEST(Translations, EveryFunctionCalledIsInTheTable)
         }
     }
     EXPECT_GT(seen.size(), 20u);
+}
+
+// A routine whose value the database keeps with the rows of a table or view
+// is read from the row's column only where it is called with that row's key
+// column; every other call stays a call of the routine.
+TEST(Translations, KeptRoutineValuesAreReadFromTheRowOnlyForItsKey)
+{
+    struct Case {
+        const char* sql;
+        bool column; // the kept column is read; otherwise the routine is called
+    };
+    const Case cases[] = {
+        {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) FROM "
+         "NORVA.V_POSICAO_ETIQUETA V",
+         true},
+        {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX(L.NUMERO_CAIXA) X FROM "
+         "NORVA_PCP.LOTE_ENTRADA L WHERE L.PESO > 0",
+         true},
+        {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(NORVA_PCP.LOTE_ENTRADA.NUMERO_CAIXA) FROM "
+         "NORVA_PCP.LOTE_ENTRADA",
+         true},
+        {"SELECT (SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) FROM DUAL) FROM "
+         "NORVA.V_POSICAO_ETIQUETA V",
+         true},
+        // another column, a constant, an expression, a parameter
+        {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.ID_CAMARA) FROM "
+         "NORVA.V_POSICAO_ETIQUETA V",
+         false},
+        {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(1000001) FROM DUAL", false},
+        {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA + 1) FROM "
+         "NORVA.V_POSICAO_ETIQUETA V",
+         false},
+        {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(:N) FROM DUAL", false},
+        // a source the database keeps no value for: another table, a subquery
+        {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(C.NUMERO_CAIXA) FROM "
+         "NORVA_PCP.ESTOQUE_DATA_BASE C",
+         false},
+        {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(S.NUMERO_CAIXA) FROM (SELECT NUMERO_CAIXA "
+         "FROM NORVA.V_POSICAO_ETIQUETA) S",
+         false},
+        // another routine over the same row
+        {"SELECT NORVA.PKG_ERRO.MENSAGEM_ERRO(V.NUMERO_CAIXA) FROM NORVA.V_POSICAO_ETIQUETA V", false},
+    };
+    for (const auto target : {db::oracle::Target::Sqlite, db::oracle::Target::Postgres}) {
+        db::oracle::Options o{{"NORVA", "NORVA_FIS", "NORVA_MAT", "NORVA_VEN", "NORVA_PCP", "NORVA_CST"}};
+        o.target = target;
+        o.keptValues = keptValues();
+        for (const Case& c : cases) {
+            const std::string sql = db::oracle::translate(c.sql, o).statements.at(0).sql;
+            // the call's flattened name (a result column's name keeps the dots)
+            const bool call = sql.find("__VALOR_PRODUTO_ACABADO_KG_CX") != std::string::npos ||
+                sql.find("__MENSAGEM_ERRO") != std::string::npos;
+            EXPECT_EQ(c.column, sql.find("\"VALOR_KG\"") != std::string::npos) << c.sql << "\n" << sql;
+            EXPECT_EQ(!c.column, call) << c.sql << "\n" << sql;
+        }
+        // without the database's list every call stays a call
+        o.keptValues.clear();
+        const std::string sql = db::oracle::translate(cases[0].sql, o).statements.at(0).sql;
+        EXPECT_NE(sql.find("__VALOR_PRODUTO_ACABADO_KG_CX"), std::string::npos) << sql;
+    }
 }

@@ -197,7 +197,7 @@ TEST(ErpPgDemo, ViewsAndIndexesAreThere)
     EXPECT_EQ(admin->count("SELECT COUNT(*) FROM \"NORVA\".\"V_POSICAO_ETIQUETA\""), 200);
     EXPECT_EQ(
         admin->count("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'NORVA_PCP' AND tablename = 'LOTE_ENTRADA'"),
-        8);
+        9);
     EXPECT_EQ(
         admin->count(
             "SELECT COUNT(*) FROM pg_constraint WHERE contype = 'f' AND conrelid = '\"NORVA_PCP\".\"LOTE_ENTRADA\"'::regclass"),

@@ -797,6 +797,22 @@ private:
         return loose(r, sc);
     }
 
+    // Every search value of the DECODE is the NULL literal.
+    static bool onlyNullSearch(const Expr& e)
+    {
+        for (size_t i = 1; i + 1 < e.a.size(); i += 2)
+            if (e.a[i]->kind != Expr::Null) return false;
+        return true;
+    }
+    // DECODE(x, NULL, a[, b]) written as a CASE on `isNull`, the test that x
+    // is NULL or the empty text.
+    std::string decodeOnNull(const Expr& e, const std::string& isNull, T res, const Scope& sc)
+    {
+        const bool hasDefault = (e.a.size() - 1) % 2 == 1;
+        return "CASE WHEN " + isNull + " THEN " + decodeResult(*e.a[2], res, sc) + " ELSE " +
+            (hasDefault ? decodeResult(*e.a.back(), res, sc) : std::string("NULL")) + " END";
+    }
+
     // PostgreSQL: the same CASE on a key, with typed stand-ins for NULL
     // (ora_decode_key maps NULL and '' to a value of the key's type that no
     // real value of the ERP takes).
@@ -813,10 +829,8 @@ private:
             return v.kind == Expr::Column || v.kind == Expr::Param || v.kind == Expr::String ||
                 v.kind == Expr::Number || v.kind == Expr::Null;
         };
-        bool onlyNull = true;
-        for (size_t i = 0; i < pairs; ++i) onlyNull = onlyNull && e.a[1 + 2 * i]->kind == Expr::Null;
         std::string s;
-        if (onlyNull && leaf(x)) {
+        if (onlyNullSearch(e) && leaf(x)) {
             // DECODE(x, NULL, a, b): only whether x is NULL (or '') counts,
             // so x keeps its own type
             auto value = [&] {
@@ -824,9 +838,7 @@ private:
                     return "CAST(" + param(x.text) + " AS text)";
                 return expr(x, sc);
             };
-            s = "CASE WHEN " + value() + " IS NULL OR CAST(" + value() + " AS text) = '' THEN " + result(*e.a[2]) +
-                " ELSE " + (hasDefault ? result(*e.a.back()) : "NULL") + " END";
-            return s;
+            return decodeOnNull(e, value() + " IS NULL OR CAST(" + value() + " AS text) = ''", res, sc);
         }
         if (cmp == T::U && !leaf(first)) {
             s = "CASE ORA_DECODE_INDEX(" + expr(x, sc) + ", VARIADIC ARRAY[";
@@ -886,6 +898,12 @@ private:
                 v.kind == Expr::Number || v.kind == Expr::Null;
         };
         std::string s;
+        if (onlyNullSearch(e) && leaf(x)) {
+            // DECODE(x, NULL, a, b): whether x is NULL or the empty text, asked
+            // without converting x (a number never is the empty text)
+            const std::string v = expr(x, sc);
+            return decodeOnNull(e, v + " IS NULL OR " + v + " = ''", res, sc);
+        }
         if (cmp == T::U && !leaf(first)) {
             // converted as the first search value's kind dictates, which is
             // worked out once: every search value is evaluated up front
@@ -937,8 +955,27 @@ private:
         return s;
     }
 
+    // ROUTINE(alias.KEY) over a row of an object whose value the database
+    // keeps in a column of the row: that column ("" when not such a call).
+    std::string keptValue(const Expr& e, const Scope& sc) const
+    {
+        if (options_.keptValues.empty() || e.star || e.a.size() != 1 || e.a[0]->kind != Expr::Column) return {};
+        const Resolved r = resolve(*e.a[0], sc);
+        if (r.ref != Ref::Column || !r.source || r.source->table.empty()) return {};
+        std::string routine, object;
+        for (size_t i = 0; i < e.names.size(); ++i) routine += (i ? "." : "") + upperText(e.names[i].text);
+        for (size_t i = 0; i < r.source->table.size(); ++i) object += (i ? "." : "") + r.source->table[i];
+        for (const KeptValue& k : options_.keptValues)
+            if (k.routine == routine && k.object == object && k.keyColumn == r.column)
+                return quoteIdent(r.source->alias) + "." + quoteIdent(k.valueColumn);
+        return {};
+    }
+
     std::string function(const Expr& e, const Scope& sc)
     {
+        if (e.names.size() > 1) {
+            if (std::string kept = keptValue(e, sc); !kept.empty()) return kept;
+        }
         if (e.names.size() > 1)
             return routineName(e.names, e.begin) + "(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) +
                 ")";
@@ -1408,6 +1445,18 @@ void Translation::wipe()
         s.extraValues.clear();
     }
     statements.clear();
+}
+
+std::string optionsKey(const Options& options)
+{
+    std::string key;
+    for (const auto& s : options.schemas) key += s + ",";
+    key += ";";
+    for (const auto& s : options.sessionObjects) key += s + ",";
+    key += ";";
+    for (const auto& k : options.keptValues)
+        key += k.routine + "(" + k.object + "." + k.keyColumn + ")=" + k.valueColumn + ",";
+    return key;
 }
 
 Translation translate(const std::string& oracleSql, const Options& options)

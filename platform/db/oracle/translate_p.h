@@ -38,6 +38,17 @@ struct Translation {
 
 enum class Target { Sqlite, Postgres };
 
+// A routine whose value for a row of a table or view the database keeps in a
+// column of that row: ROUTINE(alias.KEY_COLUMN) over a row of OBJECT is
+// written alias.VALUE_COLUMN (the database keeps the two equal).  Names upper
+// case, dotted as statements write them ("SCHEMA.PACKAGE.NAME", "SCHEMA.NAME").
+struct KeptValue {
+    std::string routine;
+    std::string object;
+    std::string keyColumn;
+    std::string valueColumn;
+};
+
 // Kind of a bound value, as far as the PostgreSQL text needs to know it.
 enum class ValueKind { Unknown, Number, Text, Date };
 
@@ -50,7 +61,13 @@ struct Options {
     // PostgreSQL: kind of each bound parameter (upper-case name); a value
     // used where its type matters is cast to it.
     std::map<std::string, ValueKind> paramKinds;
+    // Routine values the database keeps with the rows (see KeptValue).
+    std::vector<KeptValue> keptValues;
 };
+
+// The part of the options that changes a translation, as one text (for a
+// cache of translations shared by connections to different databases).
+std::string optionsKey(const Options& options);
 
 // Throws db::Error ("ORA-00900: invalid SQL statement" style) for text it
 // cannot parse.  The message never quotes the statement text.

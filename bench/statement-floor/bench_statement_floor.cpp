@@ -1,0 +1,150 @@
+// The report statement through the database layer against a bare scan of the
+// same boxes (SELECT COUNT(*), SUM(PESO) over the box table, through the
+// same layer), on one ERP database: a SQLite file or a PostgreSQL server.
+//
+//   est026-bench-statement-floor --database PATH|URI [--repeat R]
+//
+// The settings (user and password) come from EST026_SETTINGS.  The
+// statement runs as the report window prepares it, for the window's
+// defaults (company 1 and its default warehouse, synthetic) and for every
+// company analytic, best of R runs each, every row and field read.  Prints
+// one line per run kind and then
+//   ratio R          the slowest statement over the bare scan
+//   statement S      the statements' best times added up (seconds)
+//   memory M         the process's peak resident memory (MB)
+#include "db/db.h"
+#include "db/settings.h"
+#include "erp/erp_server.h"
+#include "reports/EstoqueFiltro.h"
+#include "reports/q_linha_preparo.h"
+#include "reports/q_linha_sql.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+    double seconds = 0;
+    long rows = 0;
+    double boxes = 0;
+};
+
+// Best of `repeat` runs of `once`.
+Run best(int repeat, const std::function<Run()>& once)
+{
+    Run b;
+    for (int i = 0; i < repeat; ++i) {
+        const Run r = once();
+        if (i == 0 || r.seconds < b.seconds) b = r;
+    }
+    return b;
+}
+
+Run bareScan(db::Query& q)
+{
+    const auto t0 = Clock::now();
+    q.close();
+    q.setSqlText("SELECT COUNT(*) CAIXAS, SUM(PESO) PESO FROM NORVA_PCP.LOTE_ENTRADA");
+    q.open();
+    Run r;
+    r.boxes = q.fieldByName("CAIXAS").asFloat();
+    (void)q.fieldByName("PESO").asFloat();
+    r.rows = 1;
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return r;
+}
+
+Run statement(db::Query& q, const est026::EstoqueFiltro& f, db::DateTime agora)
+{
+    const auto t0 = Clock::now();
+    q.close();
+    q.setSql(QLinhaSql());
+    est026::QLinhaParametros(q, f, [agora] { return agora; });
+    est026::QLinhaSecoesDoFiltro(q, f);
+    q.open();
+    Run r;
+    const int nf = q.fieldCount();
+    db::Field& caixas = q.fieldByName("CAIXAS");
+    for (q.first(); !q.eof(); q.next()) {
+        for (int i = 0; i < nf; ++i) (void)q.field(i).value();
+        r.boxes += caixas.asFloat();
+        ++r.rows;
+    }
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return r;
+}
+
+double peakMegabytes()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return static_cast<double>(std::stol(line.substr(6))) / 1024.0;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string database;
+    int repeat = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--database" && i + 1 < argc)
+            database = argv[++i];
+        else if (a == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, std::stoi(argv[++i]));
+        else {
+            std::cerr << "usage: est026-bench-statement-floor --database PATH|URI [--repeat R]\n";
+            return 2;
+        }
+    }
+    if (database.empty()) {
+        std::cerr << "usage: est026-bench-statement-floor --database PATH|URI [--repeat R]\n";
+        return 2;
+    }
+    try {
+        erp::installServer();
+        db::Database data("Data_Base");
+        db::ParamList p = db::connectionParams(db::loadSettings());
+        p.setValue("SERVER NAME", database);
+        data.setParams(p);
+        data.open();
+        db::Query q("Data_Base");
+        const db::DateTime agora = db::localNow();
+
+        est026::EstoqueFiltro defaults; // the window's: company 1 and its default warehouse
+        defaults.empresa = 1;
+        defaults.almoxarifado = 1;
+        est026::EstoqueFiltro analytic; // every company, by product and supplier
+        analytic.opcao = 1;
+
+        (void)statement(q, defaults, agora); // warm-up: file cache, prepared statements
+        const Run bare = best(repeat, [&] { return bareScan(q); });
+        const Run d = best(repeat, [&] { return statement(q, defaults, agora); });
+        const Run a = best(repeat, [&] { return statement(q, analytic, agora); });
+        std::printf("bare scan: %.3f s (%.0f boxes in the table)\n", bare.seconds, bare.boxes);
+        std::printf("statement, the window's defaults: %.3f s, %ld rows, %.0f boxes in stock (%.2fx the scan)\n",
+                    d.seconds, d.rows, d.boxes, d.seconds / bare.seconds);
+        std::printf("statement, every company analytic: %.3f s, %ld rows, %.0f boxes in stock (%.2fx the scan)\n",
+                    a.seconds, a.rows, a.boxes, a.seconds / bare.seconds);
+        std::printf("ratio %.2f\n", std::max(d.seconds, a.seconds) / bare.seconds);
+        std::printf("statement %.3f\n", d.seconds + a.seconds);
+        std::printf("memory %.0f\n", peakMegabytes());
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "est026-bench-statement-floor: " << e.what() << "\n";
+        return 1;
+    }
+}
