@@ -72,19 +72,30 @@ void setWidth(QWidget* w, int width)
 void grow(QWidget* w, int delta);
 
 // Moves the positioned neighbours right of a control whose right edge went
-// from `oldRight` to `newRight` (both exclusive) where they would be covered.
-void pushRight(QWidget* w, const QRect& band, int oldRight, int newRight)
+// from `oldRight` to `newRight` (both exclusive) where they would be covered,
+// and in turn what they would cover: one pass from left to right over the
+// places the neighbours had.
+void pushRight(QWidget* w, int oldRight, int newRight)
 {
-    std::vector<QWidget*> siblings = positionedSiblings(w);
-    std::sort(siblings.begin(), siblings.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
-    for (QWidget* s : siblings) {
-        const QRect g = s->geometry();
-        if (g.x() < oldRight || !sideBySide(band, g)) continue;
-        const int gap = g.x() - oldRight;
-        const int shift = newRight + std::min(gap, kGap) - g.x();
+    struct Moved {
+        QRect band; // where it stood
+        int oldRight;
+        int newRight;
+    };
+    std::vector<Moved> moved{{w->geometry(), oldRight, newRight}};
+    std::vector<std::pair<QWidget*, QRect>> siblings;
+    for (QWidget* s : positionedSiblings(w)) siblings.emplace_back(s, s->geometry());
+    std::sort(siblings.begin(), siblings.end(),
+              [](const auto& a, const auto& b) { return a.second.x() < b.second.x(); });
+    for (const auto& [s, g] : siblings) {
+        int shift = 0;
+        for (const Moved& m : moved) {
+            if (g.x() < m.oldRight || !sideBySide(m.band, g)) continue;
+            shift = std::max(shift, m.newRight + std::min(g.x() - m.oldRight, kGap) - g.x());
+        }
         if (shift <= 0) continue;
         s->move(g.x() + shift, g.y());
-        pushRight(s, g, g.x() + g.width(), g.x() + g.width() + shift);
+        moved.push_back({g, g.x() + g.width(), g.x() + g.width() + shift});
     }
 }
 
@@ -135,7 +146,7 @@ void grow(QWidget* w, int delta)
     const int right = delta - left;
     setWidth(w, old.width() + delta);
     w->move(old.x() - left, old.y());
-    if (right > 0) pushRight(w, old, old.x() + old.width(), old.x() + old.width() + right);
+    if (right > 0) pushRight(w, old.x() + old.width(), old.x() + old.width() + right);
     holdChildren(parent);
 }
 
