@@ -78,7 +78,7 @@ std::string TDateEdit::AvisoDataInvalida() const
     static const ui::Translations aviso{"\"%1\" não é uma data válida. Por favor, verifique!",
                                         "\"%1\" no es una fecha válida. ¡Por favor, verifique!",
                                         "\"%1\" is not a valid date. Please check it!"};
-    return QString::fromStdString(aviso.forLanguage(ui::activeLanguage())).arg(text()).toStdString();
+    return QString::fromStdString(aviso.forLanguage(ui::activeLanguage())).arg(displayText()).toStdString();
 }
 
 void TDateEdit::focusOutEvent(QFocusEvent* e)
