@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QImage>
 #include <QLocale>
+#include <QMimeData>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -391,6 +393,41 @@ private slots:
         // ...and the number typed after it is negative.
         QTest::keyClicks(win.num, QStringLiteral("42"));
         QCOMPARE(double(win.num->Value()), -42.0);
+    }
+
+    void pastedAndDroppedTextKeepsOnlyWhatANumberIsWrittenWith_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("letters") << "abc"
+                                 << "";
+        QTest::newRow("a price") << "R$ 1.234,50"
+                                 << "1.234,50";
+        QTest::newRow("negative, blanks") << "- 12 a"
+                                          << "-12";
+        QTest::newRow("plain") << "42,5"
+                               << "42,5";
+    }
+
+    void pastedAndDroppedTextKeepsOnlyWhatANumberIsWrittenWith()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        Window win;
+        QVERIFY(win.active());
+        win.enter();
+        win.num->selectAll();
+        QGuiApplication::clipboard()->setText(given);
+        QTest::keyClick(win.num, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(win.num->text(), kept);
+        win.num->clear();
+        QMimeData mime;
+        mime.setText(given);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(win.num, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(win.num, &drop);
+        QCOMPARE(win.num->text(), kept);
     }
 
     void typingAfterEnteringReplacesTheNumber()
