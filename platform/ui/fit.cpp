@@ -162,7 +162,13 @@ int textWidthNeeded(const QWidget* control)
     if (auto* c = qobject_cast<const QComboBox*>(control)) return c->count() > 0 ? c->sizeHint().width() : 0;
     if (auto* t = qobject_cast<const QToolButton*>(control)) {
         if (t->text().isEmpty() || t->toolButtonStyle() == Qt::ToolButtonIconOnly) return 0;
-        return t->sizeHint().width();
+        // The label is drawn inside the button's frame (the size hint's
+        // extra blanks are no need of the text).
+        int need = t->fontMetrics().size(Qt::TextShowMnemonic, t->text()).width() +
+            2 * t->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, t);
+        if (t->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !t->icon().isNull())
+            need += t->iconSize().width() + 4;
+        return need;
     }
     if (auto* b = qobject_cast<const QPushButton*>(control)) {
         if (b->text().isEmpty()) return 0;

@@ -3,16 +3,15 @@
 // are fixed to a comma for decimals and a full stop for thousands.
 #include "kit/NumEdit.h"
 #include "support/number_cases.h"
+#include "support/user_text.h"
 #include "text/numbers.h"
 #include "ui/guard.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDropEvent>
 #include <QImage>
 #include <QLocale>
-#include <QMimeData>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -418,15 +417,10 @@ private slots:
         win.enter();
         win.num->selectAll();
         QGuiApplication::clipboard()->setText(given);
-        QTest::keyClick(win.num, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(win.num, Qt::Key_V, Qt::ControlModifier); // through the box's own key rules
         QCOMPARE(win.num->text(), kept);
         win.num->clear();
-        QMimeData mime;
-        mime.setText(given);
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(win.num, &enter);
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(win.num, &drop);
+        QVERIFY(testsupport::dropText(win.num, given));
         QCOMPARE(win.num->text(), kept);
     }
 

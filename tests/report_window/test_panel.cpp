@@ -4,16 +4,14 @@
 
 #include "kit/DateEdit.h"
 #include "report/report.h"
+#include "support/user_text.h"
 #include "ui/language.h"
 #include "ui/messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -44,6 +42,27 @@ public:
 };
 
 std::string s(const QString& q) { return q.toStdString(); }
+
+// The single-line fields with what each keeps of the text `typed`.
+const char* const typed = "a1-2,x9";
+struct Filtered {
+    QLineEdit* field;
+    const char* expected;
+};
+std::vector<Filtered> filteredFields(TF_REstoqueFisicoValorizadoQuelmar& w)
+{
+    return {
+        {w.edLinha, "129"},
+        {w.edCamara, "1-29"},
+        {w.edContrato, "1-29"},
+        {w.edtConservacao, "1-29"},
+        {w.EdtDiasEstoqueIni, "1-29"},
+        {w.EdtDiasEstoqueFim, "1-29"},
+        {w.edt_empresa, "a1-2,x9"},
+        {w.Edt_Almoxarifado, "a1-2,x9"},
+        {w.EdtProduto, "a1-2,x9"},
+    };
+}
 
 } // namespace
 
@@ -317,24 +336,8 @@ TEST(Panel, CharacterFilters)
 {
     ui::MessageScript script;
     auto w = rwtest::shownWindow();
-    const char* typed = "a1-2,x9";
-    struct Case {
-        QWidget* field;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {w->edLinha, "129"},
-        {w->edCamara, "1-29"},
-        {w->edContrato, "1-29"},
-        {w->edtConservacao, "1-29"},
-        {w->EdtDiasEstoqueIni, "1-29"},
-        {w->EdtDiasEstoqueFim, "1-29"},
-        {w->edt_empresa, "a1-2,x9"},
-        {w->Edt_Almoxarifado, "a1-2,x9"},
-        {w->EdtProduto, "a1-2,x9"},
-    };
-    for (const Case& c : cases) {
-        auto* e = static_cast<QLineEdit*>(c.field);
+    for (const Filtered& c : filteredFields(*w)) {
+        auto* e = c.field;
         SCOPED_TRACE(s(e->objectName()));
         e->setFocus();
         e->clear();
@@ -488,38 +491,17 @@ TEST(Panel, CharacterFiltersTakePastedAndDroppedTextToo)
 {
     ui::MessageScript script;
     auto w = rwtest::shownWindow();
-    const QString text = QStringLiteral("a1-2,x9");
-    struct Case {
-        QLineEdit* field;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {w->edLinha, "129"},
-        {w->edCamara, "1-29"},
-        {w->edContrato, "1-29"},
-        {w->edtConservacao, "1-29"},
-        {w->EdtDiasEstoqueIni, "1-29"},
-        {w->EdtDiasEstoqueFim, "1-29"},
-        {w->edt_empresa, "a1-2,x9"},
-        {w->Edt_Almoxarifado, "a1-2,x9"},
-        {w->EdtProduto, "a1-2,x9"},
-    };
-    for (const Case& c : cases) {
+    const QString text = QString::fromLatin1(typed);
+    for (const Filtered& c : filteredFields(*w)) {
         SCOPED_TRACE(s(c.field->objectName()));
         // Pasted.
         c.field->setFocus();
         c.field->clear();
-        QGuiApplication::clipboard()->setText(text);
-        c.field->paste();
+        testsupport::pasteText(c.field, text);
         EXPECT_EQ(s(c.field->text()), c.expected);
         // Dropped.
         c.field->clear();
-        QMimeData mime;
-        mime.setText(text);
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(c.field, &enter);
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(c.field, &drop);
+        EXPECT_TRUE(testsupport::dropText(c.field, text));
         EXPECT_EQ(s(c.field->text()), c.expected);
     }
     // A code the program puts in a field is never touched.

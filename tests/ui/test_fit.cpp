@@ -1,6 +1,7 @@
 // Controls that grow to show their whole text, Qt's own texts in the
 // module's language, fields that keep only their characters, the user's
 // documents folder.
+#include "support/user_text.h"
 #include "ui/application.h"
 #include "ui/fit.h"
 #include "ui/keys.h"
@@ -176,7 +177,8 @@ TEST(FitTexts, ToolBarButtonsGrowAndKeptSizesStay)
     dados->setGeometry(0, 0, 20, 10);
     janela.show();
     ui::fitTexts(&janela);
-    EXPECT_GE(b->width(), b->sizeHint().width());
+    EXPECT_GE(b->width(), ui::textWidthNeeded(b));
+    EXPECT_GT(b->width(), 95);
     EXPECT_EQ(b->minimumWidth(), b->maximumWidth());
     EXPECT_EQ(dados->width(), 20);
     EXPECT_EQ(ui::textWidthNeeded(dados), 0);
@@ -239,19 +241,12 @@ TEST(KeepOnlyCharacters, PastedDroppedAndTypedTextLoseRefusedCharacters)
     // Pasted in the middle: the caret stays after what was kept.
     campo.setText(QStringLiteral("19"));
     campo.setCursorPosition(1);
-    QGuiApplication::clipboard()->setText(QStringLiteral("x3 4y"));
-    campo.paste();
+    testsupport::pasteText(&campo, QStringLiteral("x3 4y"));
     EXPECT_EQ(campo.text(), QStringLiteral("1349"));
     EXPECT_EQ(campo.cursorPosition(), 3);
     // Dropped.
     campo.clear();
-    QMimeData mime;
-    mime.setText(QStringLiteral("abc-5"));
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&campo, &enter);
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&campo, &drop);
-    ASSERT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(testsupport::dropText(&campo, QStringLiteral("abc-5")));
     EXPECT_EQ(campo.text(), QStringLiteral("-5"));
     // Set by the program: left as it is.
     campo.setText(QStringLiteral("ABC"));
