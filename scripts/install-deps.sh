@@ -3,7 +3,8 @@
 #
 #   bash scripts/install-deps.sh run     the main job at run time (Qt's
 #                                        libraries with the offscreen platform,
-#                                        SQLite, libpq, libxlsxwriter, fonts)
+#                                        Qt's own translations, SQLite, libpq,
+#                                        libxlsxwriter, fonts)
 #   bash scripts/install-deps.sh build   compiler, CMake, compiler cache and
 #                                        the -dev packages of the libraries
 #   bash scripts/install-deps.sh test    the tests, benchmarks and their
@@ -22,6 +23,7 @@ RUN_PACKAGES=(
   libqt6widgets6
   libqt6printsupport6
   qt6-qpa-plugins
+  qt6-translations-l10n
   libsqlite3-0
   libpq5
   libxlsxwriter4

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace ui {
@@ -55,6 +58,14 @@ void Application::destroyOwned()
     owner_ = nullptr;
     delete handle_;
     handle_ = nullptr;
+}
+
+std::string documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir().mkpath(documents) && QFileInfo(documents).isWritable())
+        return QDir(documents).absolutePath().toStdString();
+    return QDir::homePath().toStdString();
 }
 
 } // namespace ui

@@ -3,6 +3,8 @@
 // of the module's modal windows.
 #pragma once
 
+#include <string>
+
 class QObject;
 class QWidget;
 
@@ -35,5 +37,10 @@ private:
     QObject* owner_ = nullptr;
     QWidget* handle_ = nullptr;
 };
+
+// The folder where the user's files are offered to be saved: the documents
+// folder of the desktop (created when it does not exist yet), or the home
+// folder when there is none or it cannot be created.
+std::string documentsFolder();
 
 } // namespace ui

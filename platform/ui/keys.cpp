@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -127,6 +128,26 @@ void clearActiveControl(QWidget* form)
 {
     QWidget* fw = QApplication::focusWidget();
     if (fw && fw->window() == form->window()) fw->clearFocus();
+}
+
+void keepOnlyCharacters(QLineEdit* field, std::function<bool(QChar)> accepts)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field, accepts = std::move(accepts)](const QString& text) {
+        guarded([&] {
+            const int caret = field->cursorPosition();
+            QString kept;
+            int keptBeforeCaret = 0;
+            for (int i = 0; i < text.size(); ++i) {
+                if (!accepts(text[i])) continue;
+                kept += text[i];
+                if (i < caret) ++keptBeforeCaret;
+            }
+            if (kept == text) return;
+            field->setText(kept);
+            field->setCursorPosition(keptBeforeCaret);
+            field->setModified(true);
+        });
+    });
 }
 
 } // namespace ui

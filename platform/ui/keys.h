@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class QChar;
 class QKeyEvent;
+class QLineEdit;
 class QObject;
 class QWidget;
 
@@ -39,6 +41,12 @@ bool enterAsNextField(QWidget* form, QWidget* focused, const QKeyEvent* key, Ent
 // Moves the focus to the next control in tab order inside `form`, wrapping
 // from the last to the first, as the Tab key does.
 void focusNextField(QWidget* form, bool forward = true);
+
+// The characters a field takes, for text the user pastes, drops or types:
+// after every such edit the characters that `accepts` refuses are dropped
+// (as a key filter discards a refused key) and the caret keeps its place
+// among the characters kept.  Text set by the program is left as it is.
+void keepOnlyCharacters(QLineEdit* field, std::function<bool(QChar)> accepts);
 
 // Takes the focus away from the focused control of `form` (the control's
 // exit handling runs); the form keeps the focus itself.

@@ -24,19 +24,39 @@ public:
 
     int activeLanguage() const { return active_; }
     // Stores normalize(language) and notifies every listener when it changed.
+    // Qt's own dialogs and menus (print and file dialogs, the context menu of
+    // text fields) follow it too: Qt's translations of the language are
+    // loaded on every call, also when the language stays the same.
     void setActiveLanguage(int language);
 
     // Listeners are called with the new active language.  The id is for
-    // removeListener; a listener must not outlive what it captures.
-    int addListener(std::function<void(int)> fn);
+    // removeListener; a listener must not outlive what it captures.  Late
+    // listeners are called after all others, when every text has been
+    // switched (for work on the texts' sizes).
+    enum class Order { Normal, Late };
+    int addListener(std::function<void(int)> fn, Order order = Order::Normal);
     void removeListener(int id);
 
 private:
     LanguageDispatcher() = default;
+    struct Listener {
+        int id;
+        Order order;
+        std::function<void(int)> fn;
+    };
     int active_ = LangPortuguese;
     int nextId_ = 1;
-    std::vector<std::pair<int, std::function<void(int)>>> listeners_;
+    std::vector<Listener> listeners_;
 };
+
+// Loads Qt's own translations ("qtbase_pt_BR", "qtbase_es"; English is Qt's
+// built-in language) from Qt's translations folder for a language of the
+// dispatcher and installs them in the application, in place of the ones
+// loaded before.  Returns false when the language's file is missing or no
+// application exists (Qt then speaks English).
+bool loadQtTranslations(int language);
+// The language whose Qt translations are installed (0 when none are).
+int qtTranslationsLanguage();
 
 // Shorthands for the main dispatcher.
 inline int activeLanguage() { return LanguageDispatcher::main().activeLanguage(); }

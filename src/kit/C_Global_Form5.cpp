@@ -1,6 +1,7 @@
 #include "kit/C_Global_Form5.h"
 
 #include "kit/ToolBarPanel.h"
+#include "ui/fit.h"
 
 #include <QAction>
 #include <QFrame>
@@ -50,6 +51,9 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent)
     ClientLayout->setContentsMargins(0, 0, 0, 0);
     ClientLayout->setSpacing(0);
     root->addWidget(ClientArea, 1);
+
+    // Captions grow where the font needs more room than the design gives.
+    ui::keepTextsFitting(this);
 }
 
 TF_Global_Form5::~TF_Global_Form5() = default;

@@ -1,6 +1,12 @@
 #include "kit/DateEdit.h"
 
+#include "ui/guard.h"
+#include "ui/language.h"
+#include "ui/messages.h"
+
 #include <QFocusEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,8 +66,34 @@ void TDateEdit::fromText()
         value_.reset();
 }
 
+bool TDateEdit::TextoInvalido() const
+{
+    if (value_) return false;
+    const QString t = text();
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+}
+
+std::string TDateEdit::AvisoDataInvalida() const
+{
+    static const ui::Translations aviso{"\"%1\" não é uma data válida. Por favor, verifique!",
+                                        "\"%1\" no es una fecha válida. ¡Por favor, verifique!",
+                                        "\"%1\" is not a valid date. Please check it!"};
+    return QString::fromStdString(aviso.forLanguage(ui::activeLanguage())).arg(displayText()).toStdString();
+}
+
 void TDateEdit::focusOutEvent(QFocusEvent* e)
 {
-    if (!value_ && e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) clear();
+    const bool leaving = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
     QLineEdit::focusOutEvent(e);
+    if (!leaving || value_) return;
+    if (!TextoInvalido()) {
+        clear();
+        return;
+    }
+    // Not emptied: the user reads what was typed and corrects it here.
+    ui::guarded([this] { ui::warning(AvisoDataInvalida()); });
+    if (isEnabled() && isVisible()) {
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+    }
 }

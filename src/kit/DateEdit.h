@@ -2,7 +2,9 @@
 // "dd/mm/yyyy".  Its value is a date (optionally with a time of day that is
 // kept but not shown) or nothing.  Typing a complete valid date sets the value
 // to that day at midnight; an empty or incomplete text is no value.  Leaving
-// the field with a text that is not a valid date empties it.
+// the field with typed digits that make no date (30/02/2026, 00/00/0000,
+// 12/__/____) shows a warning that names the text and keeps the text and the
+// focus in the field; a mask with no digit typed is emptied.
 #pragma once
 
 #include "db/variant.h"
@@ -23,6 +25,10 @@ public:
     bool IsEmpty() const { return !value_.has_value(); }
     // The text shown: "dd/mm/yyyy", or "" when empty.
     std::string Text() const;
+    // Digits were typed that make no date: the warning's case.
+    bool TextoInvalido() const;
+    // The warning that names the typed text, in the module's language.
+    std::string AvisoDataInvalida() const;
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;

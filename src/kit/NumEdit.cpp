@@ -2,6 +2,7 @@
 
 #include "text/format.h"
 #include "ui/guard.h"
+#include "ui/keys.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -163,7 +164,16 @@ QString formatFixed(long double value, int decimals, char16_t decimal, char16_t 
 // ---------------------------------------------------------------------------
 // TNumEdit
 
-TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) { QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter); }
+TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent)
+{
+    QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Pasted or dropped text keeps only what a number is written with.
+    ui::keepOnlyCharacters(this, [](QChar c) {
+        const NumberSeparators seps = numberSeparators();
+        const char16_t u = c.unicode();
+        return isDigit(u) || u == u'-' || u == seps.decimal || (seps.thousands != 0 && u == seps.thousands);
+    });
+}
 
 TNumEdit::~TNumEdit()
 {

@@ -4,6 +4,7 @@
 #include "kit/U_ProcessarContabilizacaoInconsistencia.h"
 #include "ui/application.h"
 #include "ui/bind.h"
+#include "ui/fit.h"
 #include "ui/guard.h"
 #include "ui/modal.h"
 
@@ -150,6 +151,7 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent)
     });
 
     setFocusProxy(Memo1);
+    ui::keepTextsFitting(this);
 }
 
 TF_Erro::~TF_Erro()

@@ -6,6 +6,7 @@
 #include "print/U_RelatorioExportar.h"
 #include "ui/application.h"
 #include "ui/bind.h"
+#include "ui/fit.h"
 #include "ui/guard.h"
 #include "ui/keys.h"
 #include "ui/modal.h"
@@ -88,6 +89,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent, Deferred)
     // Key preview.
     ui::installKeyPreview(this,
                           [this](QWidget* target, QKeyEvent* key) { return KeyPreview && FormKeyPress(target, key); });
+    // Captions grow where the font (or the language) needs more room.
+    ui::keepTextsFitting(this);
 }
 
 TF_Print_Form5::~TF_Print_Form5()

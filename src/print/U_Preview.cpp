@@ -3,10 +3,13 @@
 #include "kit/NumEdit.h"
 #include "report/report.h"
 #include "report/viewer.h"
+#include "ui/application.h"
+#include "ui/fit.h"
 #include "ui/guard.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -105,6 +108,7 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner)
     resize(979, 692);
     BuildLayout();
     BindHandlers();
+    ui::keepTextsFitting(this);
 }
 
 TF_Preview::~TF_Preview()
@@ -241,6 +245,7 @@ void TF_Preview::BuildLayout()
     status->setContentsMargins(4, 0, 4, 0);
     L_Status = new QLabel(QStringLiteral("..."), Panel1);
     L_Status->setObjectName(QStringLiteral("L_Status"));
+    L_Status->setProperty(ui::kKeepSize, true); // the viewer's status, not a caption
     L_Status->setFont(boldFont(L_Status->font()));
     QPalette pal = L_Status->palette();
     pal.setColor(QPalette::WindowText, Qt::black);
@@ -364,7 +369,37 @@ void TF_Preview::FormShow()
 
 void TF_Preview::B_SairClick() { close(); }
 
-void TF_Preview::B_ImprimeClick() { ppViewer1->print(); }
+void TF_Preview::B_ImprimeClick()
+{
+    report::Report* r = ppViewer1->report();
+    if (!r) return;
+    // Printing to a file offers a name in a folder that exists.
+    if (r->printFileName.empty())
+        r->printFileName =
+            QDir(QString::fromStdString(ui::documentsFolder())).filePath(QStringLiteral("Report.pdf")).toStdString();
+    // Printing lays the pages out again, which takes them off the screen:
+    // afterwards the page shown before comes back, where it was scrolled.
+    const int page = ppViewer1->currentPage();
+    const int top = ppViewer1->verticalScrollBar()->value();
+    const int left = ppViewer1->horizontalScrollBar()->value();
+    auto showAgain = [&] {
+        if (page == 0 || ppViewer1->report() != r) return;
+        if (r->prepared())
+            ppViewer1->reportGenerated(*r);
+        else
+            r->printTo(report::DeviceType::Screen);
+        ppViewer1->gotoPage(page);
+        ppViewer1->verticalScrollBar()->setValue(top);
+        ppViewer1->horizontalScrollBar()->setValue(left);
+    };
+    try {
+        ppViewer1->print();
+    } catch (...) {
+        showAgain();
+        throw;
+    }
+    showAgain();
+}
 
 void TF_Preview::SpeedButton3Click() { ppViewer1->firstPage(); }
 void TF_Preview::SpeedButton4Click() { ppViewer1->priorPage(); }

@@ -4,6 +4,7 @@
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 
 #include "kit/DateEdit.h"
+#include "ui/fit.h"
 #include "ui/guard.h"
 
 #include <QButtonGroup>
@@ -60,6 +61,7 @@ QLabel* description(QWidget* parent, const char* name, const char* text, int top
 {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setProperty(ui::kKeepSize, true); // shows a name read from the database
     l->setFont(boldNavyFont());
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 128));
@@ -243,6 +245,13 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
     auto* ate = new QLabel(QStringLiteral("à"), p);
     ate->setGeometry(178, dias, 10, 21);
     EdtDiasEstoqueFim = edit(p, "EdtDiasEstoqueFim", "9999", 190, dias, 50);
+
+    // A date field left with a text that is no date keeps the focus (and
+    // warns, see TDateEdit): nothing that left it goes on.
+    for (TDateEdit* d : {edtDataBase, DT_Inicial, DT_Final})
+        bindExit(d, [d] {
+            if (d->TextoInvalido()) ui::abortSilently();
+        });
 
     const int especie = dias + 23;
     caption(p, "Espécie Movimento", right, especie);

@@ -65,8 +65,11 @@ std::vector<std::string> memoLines(const QPlainTextEdit* m)
 
 [[noreturn]] void stop() { ui::abortSilently(); }
 
-// Accepted characters of the filtered fields: digits and Backspace, and the
-// minus sign where a code may be -1.
+// Characters of the filtered fields: digits, and the minus sign where a code
+// may be -1.
+bool codeChar(QChar c, bool minus) { return (c.isDigit() && c.unicode() < 128) || (minus && c == QLatin1Char('-')); }
+
+// Accepted keys of the filtered fields: their characters and Backspace.
 bool acceptsChar(const QKeyEvent* key, bool minus)
 {
     const QString t = key->text();
@@ -74,8 +77,7 @@ bool acceptsChar(const QKeyEvent* key, bool minus)
     const QChar c = t.at(0);
     if (c == QChar(8) || c == QChar(13) || c == QChar(9) || c == QChar(27) || c.unicode() < 32)
         return true; // Backspace; Enter, Tab, Escape are the form's
-    if (c.isDigit() && c.unicode() < 128) return true;
-    return minus && c == QLatin1Char('-');
+    return codeChar(c, minus);
 }
 
 } // namespace
@@ -123,8 +125,10 @@ void TF_REstoqueFisicoValorizadoQuelmar::BindHandlers()
             return false;
         });
     };
-    auto keys = [](QWidget* field, bool minus) {
+    auto keys = [](QLineEdit* field, bool minus) {
         ui::onKeyPress(field, [minus](QKeyEvent* k) { return !acceptsChar(k, minus); });
+        // Pasted and dropped text too.
+        ui::keepOnlyCharacters(field, [minus](QChar c) { return codeChar(c, minus); });
     };
     for (const CampoCodigo& c : CamposCodigo()) {
         leave(this->*c.campo, c.saida);

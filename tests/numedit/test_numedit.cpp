@@ -3,6 +3,7 @@
 // are fixed to a comma for decimals and a full stop for thousands.
 #include "kit/NumEdit.h"
 #include "support/number_cases.h"
+#include "support/user_text.h"
 #include "text/numbers.h"
 #include "ui/guard.h"
 
@@ -391,6 +392,36 @@ private slots:
         // ...and the number typed after it is negative.
         QTest::keyClicks(win.num, QStringLiteral("42"));
         QCOMPARE(double(win.num->Value()), -42.0);
+    }
+
+    void pastedAndDroppedTextKeepsOnlyWhatANumberIsWrittenWith_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("letters") << "abc"
+                                 << "";
+        QTest::newRow("a price") << "R$ 1.234,50"
+                                 << "1.234,50";
+        QTest::newRow("negative, blanks") << "- 12 a"
+                                          << "-12";
+        QTest::newRow("plain") << "42,5"
+                               << "42,5";
+    }
+
+    void pastedAndDroppedTextKeepsOnlyWhatANumberIsWrittenWith()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        Window win;
+        QVERIFY(win.active());
+        win.enter();
+        win.num->selectAll();
+        QGuiApplication::clipboard()->setText(given);
+        QTest::keyClick(win.num, Qt::Key_V, Qt::ControlModifier); // through the box's own key rules
+        QCOMPARE(win.num->text(), kept);
+        win.num->clear();
+        QVERIFY(testsupport::dropText(win.num, given));
+        QCOMPARE(win.num->text(), kept);
     }
 
     void typingAfterEnteringReplacesTheNumber()

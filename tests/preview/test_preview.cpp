@@ -10,12 +10,14 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -534,6 +536,34 @@ private slots:
         QVERIFY(out.contains(QStringLiteral("Linha 1 ")));
         QVERIFY(out.contains(QStringLiteral("Linha 200")));
         QVERIFY(out.contains(QStringLiteral("Página %1 de %1").arg(fx.rep.pageCount())));
+    }
+
+    void afterPrintingThePageIsShownAgain()
+    {
+        // Printing lays the pages out again; the page shown before comes
+        // back, scrolled where it was, and the print file offered lies in a
+        // folder that exists.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Fixture fx;
+        fx.rep.outputFileName = dir.filePath(QStringLiteral("again.pdf")).toStdString();
+        TF_Preview dlg;
+        const bool ran = runModal(dlg, fx.rep, [&] {
+            dlg.ppViewer1->gotoPage(3);
+            dlg.ppViewer1->verticalScrollBar()->setValue(bottomOf(dlg.ppViewer1) / 2);
+            const int top = dlg.ppViewer1->verticalScrollBar()->value();
+            const int pagesChangedBefore = dlg.TreeEstrutura->topLevelItemCount();
+            QTest::mouseClick(dlg.B_Imprime, Qt::LeftButton);
+            QVERIFY(QFile::exists(dir.filePath(QStringLiteral("again.pdf"))));
+            QCOMPARE(dlg.ppViewer1->currentPage(), 3);
+            QCOMPARE(dlg.NumEdit1->text(), QStringLiteral("3"));
+            QCOMPARE(dlg.ppViewer1->verticalScrollBar()->value(), top);
+            QCOMPARE(dlg.TreeEstrutura->topLevelItemCount(), pagesChangedBefore);
+            QVERIFY(!fx.rep.printFileName.empty());
+            QVERIFY(QFileInfo(QString::fromStdString(fx.rep.printFileName)).absoluteDir().exists());
+            QCOMPARE(QFileInfo(QString::fromStdString(fx.rep.printFileName)).fileName(), QStringLiteral("Report.pdf"));
+        });
+        QVERIFY(ran);
     }
 
     void generationFailureKeepsTheWindowOpen()

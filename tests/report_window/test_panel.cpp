@@ -3,6 +3,9 @@
 #include "fixture.h"
 
 #include "kit/DateEdit.h"
+#include "report/report.h"
+#include "support/user_text.h"
+#include "ui/language.h"
 #include "ui/messages.h"
 
 #include <QApplication>
@@ -39,6 +42,27 @@ public:
 };
 
 std::string s(const QString& q) { return q.toStdString(); }
+
+// The single-line fields with what each keeps of the text `typed`.
+const char* const typed = "a1-2,x9";
+struct Filtered {
+    QLineEdit* field;
+    const char* expected;
+};
+std::vector<Filtered> filteredFields(TF_REstoqueFisicoValorizadoQuelmar& w)
+{
+    return {
+        {w.edLinha, "129"},
+        {w.edCamara, "1-29"},
+        {w.edContrato, "1-29"},
+        {w.edtConservacao, "1-29"},
+        {w.EdtDiasEstoqueIni, "1-29"},
+        {w.EdtDiasEstoqueFim, "1-29"},
+        {w.edt_empresa, "a1-2,x9"},
+        {w.Edt_Almoxarifado, "a1-2,x9"},
+        {w.EdtProduto, "a1-2,x9"},
+    };
+}
 
 } // namespace
 
@@ -312,24 +336,8 @@ TEST(Panel, CharacterFilters)
 {
     ui::MessageScript script;
     auto w = rwtest::shownWindow();
-    const char* typed = "a1-2,x9";
-    struct Case {
-        QWidget* field;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {w->edLinha, "129"},
-        {w->edCamara, "1-29"},
-        {w->edContrato, "1-29"},
-        {w->edtConservacao, "1-29"},
-        {w->EdtDiasEstoqueIni, "1-29"},
-        {w->EdtDiasEstoqueFim, "1-29"},
-        {w->edt_empresa, "a1-2,x9"},
-        {w->Edt_Almoxarifado, "a1-2,x9"},
-        {w->EdtProduto, "a1-2,x9"},
-    };
-    for (const Case& c : cases) {
-        auto* e = static_cast<QLineEdit*>(c.field);
+    for (const Filtered& c : filteredFields(*w)) {
+        auto* e = c.field;
         SCOPED_TRACE(s(e->objectName()));
         e->setFocus();
         e->clear();
@@ -389,6 +397,7 @@ TEST(Panel, EmptyDaysFieldsBecomeZeroWhenLeft)
 
 TEST(Panel, DateEditsCanBeEmptyAndTakeTypedDates)
 {
+    ui::MessageScript script;
     auto w = rwtest::shownWindow();
     w->Chk_Periodo->setChecked(true);
     w->DT_Inicial->setFocus();
@@ -397,12 +406,105 @@ TEST(Panel, DateEditsCanBeEmptyAndTakeTypedDates)
     ASSERT_TRUE(w->DT_Inicial->Date());
     EXPECT_EQ(*w->DT_Inicial->Date(), db::makeDate(2024, 2, 5));
     EXPECT_EQ(w->DT_Inicial->Text(), "05/02/2024");
-    // An impossible date is no date, and leaving the field empties it.
+    // An impossible date is no date.
     w->DT_Final->setFocus();
     w->DT_Final->setCursorPosition(0);
     QTest::keyClicks(w->DT_Final, QStringLiteral("31022024"));
     EXPECT_FALSE(w->DT_Final->Date());
+    EXPECT_EQ(w->DT_Final->Text(), "");
+    // A mask with nothing typed is left empty, without a word.
+    w->DT_Final->clear();
     QTest::keyClick(w->DT_Final, Qt::Key_Tab);
     EXPECT_TRUE(w->DT_Final->IsEmpty());
-    EXPECT_EQ(w->DT_Final->Text(), "");
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST(Panel, ADateThatDoesNotExistWarnsAndKeepsTheFocus)
+{
+    struct Case {
+        const char* typed;
+        const char* shown; // the text the warning names
+        int language;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"30022026", "30/02/2026", 1, "\"30/02/2026\" não é uma data válida. Por favor, verifique!"},
+        {"00000000", "00/00/0000", 2, "\"00/00/0000\" no es una fecha válida. ¡Por favor, verifique!"},
+        {"29022025", "29/02/2025", 3, "\"29/02/2025\" is not a valid date. Please check it!"},
+        {"12", "12/__/____", 1, "\"12/__/____\" não é uma data válida. Por favor, verifique!"},
+    };
+    auto w = rwtest::shownWindow();
+    w->Chk_Periodo->setChecked(true);
+    w->ckbDataBase->setChecked(true);
+    for (TDateEdit* campo : {w->edtDataBase, w->DT_Inicial, w->DT_Final}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(s(campo->objectName()) + " " + c.typed);
+            ui::setActiveLanguage(c.language);
+            ui::MessageScript script;
+            campo->setFocus();
+            campo->clear();
+            campo->setCursorPosition(0);
+            QTest::keyClicks(campo, QString::fromLatin1(c.typed));
+            QTest::keyClick(campo, Qt::Key_Tab);
+            QApplication::processEvents();
+            ASSERT_EQ(script.shown().size(), 1u);
+            EXPECT_EQ(script.shown()[0].text, c.warning);
+            EXPECT_EQ(script.shown()[0].icon, ui::MsgIcon::Warning);
+            // Not emptied, and the user is back in the field.
+            EXPECT_EQ(s(campo->displayText()), c.shown);
+            EXPECT_TRUE(campo->hasFocus());
+            EXPECT_FALSE(campo->Date());
+        }
+        campo->clear();
+    }
+    ui::setActiveLanguage(1);
+}
+
+TEST(Panel, ADateThatDoesNotExistStopsTheRunWithItsWarningOnly)
+{
+    ui::MessageScript script;
+    auto w = rwtest::shownWindow();
+    int previews = 0;
+    w->MostraPrevia = [&](report::Report&) { ++previews; };
+    w->Chk_Periodo->setChecked(true);
+    w->DT_Final->SetDate(db::makeDate(2026, 3, 31));
+    w->DT_Inicial->setFocus();
+    w->DT_Inicial->setCursorPosition(0);
+    QTest::keyClicks(w->DT_Inicial, QStringLiteral("30022026"));
+    w->B_Visualiza->click();
+    QApplication::processEvents();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_NE(script.shown()[0].text.find("30/02/2026"), std::string::npos);
+    EXPECT_EQ(previews, 0);
+    EXPECT_TRUE(w->DT_Inicial->hasFocus());
+    // Corrected, the next run goes through.
+    script.clear();
+    w->DT_Inicial->selectAll();
+    QTest::keyClicks(w->DT_Inicial, QStringLiteral("01022026"));
+    w->B_Visualiza->click();
+    QApplication::processEvents();
+    EXPECT_EQ(previews, 1);
+    for (const auto& m : script.shown()) ADD_FAILURE() << m.text;
+}
+
+TEST(Panel, CharacterFiltersTakePastedAndDroppedTextToo)
+{
+    ui::MessageScript script;
+    auto w = rwtest::shownWindow();
+    const QString text = QString::fromLatin1(typed);
+    for (const Filtered& c : filteredFields(*w)) {
+        SCOPED_TRACE(s(c.field->objectName()));
+        // Pasted.
+        c.field->setFocus();
+        c.field->clear();
+        testsupport::pasteText(c.field, text);
+        EXPECT_EQ(s(c.field->text()), c.expected);
+        // Dropped.
+        c.field->clear();
+        EXPECT_TRUE(testsupport::dropText(c.field, text));
+        EXPECT_EQ(s(c.field->text()), c.expected);
+    }
+    // A code the program puts in a field is never touched.
+    w->edLinha->setText(QStringLiteral("AB12"));
+    EXPECT_EQ(s(w->edLinha->text()), "AB12");
 }
