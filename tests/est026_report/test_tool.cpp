@@ -270,6 +270,8 @@ TEST(Est026Report, BadOptionsExit2WithTheUsage)
         {pdf + QStringList{"--database", ""}, "--database needs a database path or URI"},
         {pdf + QStringList{"--include-blocked", "--exclude-blocked"}, "exclude each other"},
         {pdf + QStringList{"--summary", "xml"}, "--summary: text or json"},
+        {{"--workbook"}, "--workbook needs a value"},
+        {{"--workbook", ""}, "--workbook needs a file name"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
