@@ -22,13 +22,14 @@ namespace sheet {
 
 namespace {
 
-enum class Kind : std::uint8_t { Text = 1, Number = 2, DateTime = 3 };
+enum class Kind : std::uint8_t { Text = 1, Number = 2, DateTime = 3, Formula = 4 };
 
 struct Cell {
     std::int32_t col = 0;
     Kind kind = Kind::Text;
-    double number = 0;
-    std::string text;
+    std::int32_t style = 0;
+    double number = 0; // a number, a date-time, a formula's cached value
+    std::string text; // a text, a formula
 };
 
 using Row = std::vector<Cell>;
@@ -184,6 +185,20 @@ void settleRow(Row& r)
 
 } // namespace
 
+std::string cellName(int col, int row, bool absolute)
+{
+    checkCell(col, row);
+    std::string letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+    const std::string dollar = absolute ? "$" : "";
+    return dollar + letters + dollar + std::to_string(row + 1);
+}
+
+std::string rangeName(const CellRange& r, bool absolute)
+{
+    return cellName(r.firstCol, r.firstRow, absolute) + ":" + cellName(r.lastCol, r.lastRow, absolute);
+}
+
 std::string checkSheetName(const std::string& name)
 {
     if (name.empty()) return "O nome da planilha não pode ser vazio";
@@ -206,6 +221,16 @@ struct Worksheet::Data {
     std::size_t widest = 0; // most cells seen in one row (room made for new rows)
     std::int64_t writes = 0;
     std::map<int, double> widths;
+    std::map<int, RowOptions> rowOptions;
+    int freezeRow = 0, freezeCol = 0;
+    bool filtered = false;
+    CellRange filter;
+    PageSetup page;
+    struct PlacedChart {
+        int col, row;
+        Chart chart;
+    };
+    std::vector<PlacedChart> charts;
     std::FILE* spill = nullptr; // anonymous temporary file
     std::string buffer; // spill records not yet written
     std::int64_t spilledBytes = 0;
@@ -242,12 +267,12 @@ struct Worksheet::Data {
         for (const Cell& c : r) {
             append(c.col);
             append(c.kind);
-            if (c.kind == Kind::Text) {
+            append(c.style);
+            if (c.kind == Kind::Text || c.kind == Kind::Formula) {
                 append(static_cast<std::uint32_t>(c.text.size()));
                 buffer.append(c.text);
-            } else {
-                append(c.number);
             }
+            if (c.kind != Kind::Text) append(c.number);
         }
         lastSpilled = it->first;
         pending.erase(it);
@@ -274,6 +299,11 @@ struct Worksheet::Data {
         pending.clear();
         late.clear();
         widths.clear();
+        rowOptions.clear();
+        freezeRow = freezeCol = 0;
+        filtered = false;
+        page = PageSetup{};
+        charts.clear();
         lastSpilled = -1;
         rows = 0;
         widest = 0;
@@ -311,38 +341,142 @@ void Worksheet::setName(const std::string& name)
 
 void Worksheet::clear() { d->clear(); }
 
-void Worksheet::setText(int col, int row, std::string_view value)
+void Worksheet::setText(int col, int row, std::string_view value, int style)
 {
     checkCell(col, row);
+    book_.style(style);
     Cell c;
     c.col = col;
     c.kind = Kind::Text;
+    c.style = style;
     c.text = cleanText(value);
     d->put(row, std::move(c));
 }
 
-void Worksheet::setFloat(int col, int row, double value)
+void Worksheet::setFloat(int col, int row, double value, int style)
 {
     if (!std::isfinite(value)) {
-        setText(col, row, numberText(value));
+        setText(col, row, numberText(value), style);
         return;
     }
     checkCell(col, row);
+    book_.style(style);
     Cell c;
     c.col = col;
     c.kind = Kind::Number;
+    c.style = style;
     c.number = value;
     d->put(row, std::move(c));
 }
 
-void Worksheet::setInteger(int col, int row, std::int64_t value)
+void Worksheet::setInteger(int col, int row, std::int64_t value, int style)
 {
     checkCell(col, row);
+    book_.style(style);
     Cell c;
     c.col = col;
     c.kind = Kind::Number;
+    c.style = style;
     c.number = static_cast<double>(value);
     d->put(row, std::move(c));
+}
+
+void Worksheet::setFormula(int col, int row, std::string_view formula, double cachedValue, int style)
+{
+    checkCell(col, row);
+    book_.style(style);
+    std::string f = cleanText(formula);
+    if (!f.empty() && f.front() == '=') f.erase(0, 1);
+    if (f.empty()) throw Error("Fórmula vazia na célula " + cellName(col, row));
+    Cell c;
+    c.col = col;
+    c.kind = Kind::Formula;
+    c.style = style;
+    c.text = std::move(f);
+    c.number = std::isfinite(cachedValue) ? cachedValue : 0;
+    d->put(row, std::move(c));
+}
+
+void Worksheet::setRowOptions(int row, const RowOptions& o)
+{
+    checkCell(0, row);
+    if (o.outlineLevel < 0 || o.outlineLevel > 7)
+        throw Error("Nível de agrupamento inválido: " + std::to_string(o.outlineLevel));
+    if (!(o.height >= 0 && o.height <= 409)) throw Error("Altura de linha inválida: " + std::to_string(o.height));
+    if (o == RowOptions{})
+        d->rowOptions.erase(row);
+    else
+        d->rowOptions[row] = o;
+}
+
+RowOptions Worksheet::rowOptions(int row) const
+{
+    auto it = d->rowOptions.find(row);
+    return it == d->rowOptions.end() ? RowOptions{} : it->second;
+}
+
+void Worksheet::freezePanes(int row, int col)
+{
+    checkCell(col, row);
+    d->freezeRow = row;
+    d->freezeCol = col;
+}
+
+namespace {
+
+void checkRange(const CellRange& r)
+{
+    checkCell(r.firstCol, r.firstRow);
+    checkCell(r.lastCol, r.lastRow);
+    if (r.lastRow < r.firstRow || r.lastCol < r.firstCol)
+        throw Error("Intervalo de células invertido: " + rangeName(r));
+}
+
+} // namespace
+
+void Worksheet::setAutoFilter(const CellRange& range)
+{
+    checkRange(range);
+    d->filter = range;
+    d->filtered = true;
+}
+
+void Worksheet::setPageSetup(const PageSetup& setup)
+{
+    if (setup.fitWidth < 0 || setup.fitWidth > 32767)
+        throw Error("Número de páginas na largura inválido: " + std::to_string(setup.fitWidth));
+    if (setup.repeatFirstRow >= 0) {
+        checkCell(0, setup.repeatFirstRow);
+        checkCell(0, setup.repeatLastRow);
+        if (setup.repeatLastRow < setup.repeatFirstRow) throw Error("Linhas de título invertidas");
+    }
+    if (!(setup.marginMm >= 0 && setup.marginMm <= 100))
+        throw Error("Margem inválida: " + std::to_string(setup.marginMm));
+    if (setup.header.size() > 255 || setup.footer.size() > 255)
+        throw Error("Cabeçalho ou rodapé de página com mais de 255 caracteres");
+    d->page = setup;
+}
+
+const PageSetup& Worksheet::pageSetup() const { return d->page; }
+
+void Worksheet::insertChart(int col, int row, const Chart& chart)
+{
+    checkCell(col, row);
+    if (chart.series.empty()) throw Error("Gráfico sem séries");
+    if (chart.widthPx <= 0 || chart.heightPx <= 0) throw Error("Tamanho de gráfico inválido");
+    auto length = [](const CellRange& r) {
+        checkRange(r);
+        if (r.firstRow != r.lastRow && r.firstCol != r.lastCol)
+            throw Error("O intervalo " + rangeName(r) + " não é uma linha nem uma coluna");
+        return std::max(r.lastRow - r.firstRow, r.lastCol - r.firstCol) + 1;
+    };
+    for (const Chart::Series& s : chart.series) {
+        if (length(s.values) != length(s.categories))
+            throw Error("Valores e categorias de tamanhos diferentes na série \"" + s.name + "\"");
+        if (!s.sheet.empty() && !checkSheetName(s.sheet).empty())
+            throw Error("Planilha inválida na série \"" + s.name + "\": " + s.sheet);
+    }
+    d->charts.push_back({col, row, chart});
 }
 
 void Worksheet::setDateTime(int col, int row, double value)
@@ -383,7 +517,26 @@ std::int64_t Worksheet::cellWrites() const { return d->writes; }
 
 struct Workbook::Data {
     std::vector<std::unique_ptr<Worksheet>> sheets;
+    std::vector<CellStyle> styles{CellStyle{}}; // 0: the default look
 };
+
+int Workbook::addStyle(const CellStyle& s)
+{
+    if (!(s.fontSize >= 0 && s.fontSize <= 409)) throw Error("Tamanho de fonte inválido");
+    if (s.fill != kNoColor && s.fill > 0xFFFFFF) throw Error("Cor inválida");
+    for (std::size_t i = 0; i < d->styles.size(); ++i)
+        if (d->styles[i] == s) return static_cast<int>(i);
+    if (d->styles.size() >= 60000) throw Error("Estilos de célula demais");
+    d->styles.push_back(s);
+    return static_cast<int>(d->styles.size() - 1);
+}
+
+const CellStyle& Workbook::style(int id) const
+{
+    if (id < 0 || id >= static_cast<int>(d->styles.size()))
+        throw Error("Estilo de célula desconhecido: " + std::to_string(id));
+    return d->styles[static_cast<std::size_t>(id)];
+}
 
 Workbook::Workbook() : d(std::make_unique<Data>())
 {
@@ -451,15 +604,16 @@ public:
         row = r;
         cells.resize(static_cast<std::size_t>(n));
         for (Cell& c : cells) {
-            if (!read(c.col) || !read(c.kind)) throw Error("Arquivo temporário da planilha incompleto");
-            if (c.kind == Kind::Text) {
+            if (!read(c.col) || !read(c.kind) || !read(c.style))
+                throw Error("Arquivo temporário da planilha incompleto");
+            c.text.clear();
+            if (c.kind == Kind::Text || c.kind == Kind::Formula) {
                 std::uint32_t len;
                 if (!read(len)) throw Error("Arquivo temporário da planilha incompleto");
                 c.text.resize(len);
                 if (len && !readBytes(c.text.data(), len)) throw Error("Arquivo temporário da planilha incompleto");
-            } else if (!read(c.number)) {
-                throw Error("Arquivo temporário da planilha incompleto");
             }
+            if (c.kind != Kind::Text && !read(c.number)) throw Error("Arquivo temporário da planilha incompleto");
         }
         return true;
     }
@@ -493,7 +647,32 @@ private:
 struct Formats {
     lxw_format* date = nullptr;
     lxw_format* dateTime = nullptr;
+    std::vector<lxw_format*> styles; // by style id; [0] is null (the default look)
+    lxw_format* of(std::int32_t id) const { return styles.at(static_cast<std::size_t>(id)); }
 };
+
+lxw_format* makeFormat(lxw_workbook* wb, const CellStyle& s)
+{
+    lxw_format* f = workbook_add_format(wb);
+    if (!f) throw Error("Não foi possível criar um estilo de célula");
+    if (!s.numberFormat.empty()) format_set_num_format(f, s.numberFormat.c_str());
+    if (s.bold) format_set_bold(f);
+    if (s.italic) format_set_italic(f);
+    if (s.fontSize > 0) format_set_font_size(f, s.fontSize);
+    switch (s.align) {
+    case CellStyle::Align::General: break;
+    case CellStyle::Align::Left: format_set_align(f, LXW_ALIGN_LEFT); break;
+    case CellStyle::Align::Center: format_set_align(f, LXW_ALIGN_CENTER); break;
+    case CellStyle::Align::Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
+    }
+    if (s.fill != kNoColor) {
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, s.fill);
+    }
+    if (s.borderTop) format_set_top(f, LXW_BORDER_THIN);
+    if (s.borderBottom) format_set_bottom(f, LXW_BORDER_THIN);
+    return f;
+}
 
 void check(lxw_error e, const char* what)
 {
@@ -573,18 +752,21 @@ void writeRow(lxw_worksheet* ws, const Formats& f, int row, const Row& cells)
     for (const Cell& c : cells) {
         const auto r = static_cast<lxw_row_t>(row);
         const auto col = static_cast<lxw_col_t>(c.col);
+        lxw_format* style = f.of(c.style);
         switch (c.kind) {
         case Kind::Text:
             if (c.text.empty())
-                check(worksheet_write_blank(ws, r, col, nullptr), "Erro ao gravar célula");
+                check(worksheet_write_blank(ws, r, col, style), "Erro ao gravar célula");
             else
-                check(worksheet_write_string(ws, r, col, escapedText(c.text, escaped), nullptr),
-                      "Erro ao gravar célula");
+                check(worksheet_write_string(ws, r, col, escapedText(c.text, escaped), style), "Erro ao gravar célula");
             break;
-        case Kind::Number: check(worksheet_write_number(ws, r, col, c.number, nullptr), "Erro ao gravar célula"); break;
+        case Kind::Number: check(worksheet_write_number(ws, r, col, c.number, style), "Erro ao gravar célula"); break;
         case Kind::DateTime:
             check(worksheet_write_number(ws, r, col, c.number, hasTimeOfDay(c.number) ? f.dateTime : f.date),
                   "Erro ao gravar célula");
+            break;
+        case Kind::Formula:
+            check(worksheet_write_formula_num(ws, r, col, c.text.c_str(), style, c.number), "Erro ao gravar fórmula");
             break;
         }
     }
@@ -593,6 +775,9 @@ void writeRow(lxw_worksheet* ws, const Formats& f, int row, const Row& cells)
 // Merges the spilled rows, the cells written late to spilled rows and the
 // rows still in memory, in row order.
 void writeSheet(lxw_worksheet* ws, const Formats& f, Worksheet::Data& d);
+
+// Panes, filter, page setup and charts of a worksheet.
+void layOut(lxw_workbook* wb, lxw_worksheet* ws, const std::string& name, const Worksheet::Data& d);
 
 // A zip archive ends with its end-of-central-directory record (22 bytes, no
 // archive comment here): a workbook cut short by a failed write lacks it.
@@ -648,6 +833,9 @@ void Workbook::saveTo(text::AtomicFile& out)
         f.dateTime = workbook_add_format(wb);
         format_set_num_format(f.dateTime, "dd/mm/yyyy hh:mm:ss");
 
+        f.styles.push_back(nullptr);
+        for (std::size_t i = 1; i < d->styles.size(); ++i) f.styles.push_back(makeFormat(wb, d->styles[i]));
+
         for (auto& s : d->sheets) {
             lxw_worksheet* ws = workbook_add_worksheet(wb, s->name().c_str());
             if (!ws) throw Error("Não foi possível criar a planilha \"" + s->name() + "\"");
@@ -655,6 +843,7 @@ void Workbook::saveTo(text::AtomicFile& out)
                 check(
                     worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr),
                     "Erro ao definir a largura da coluna");
+            layOut(wb, ws, s->name(), *s->d);
             writeSheet(ws, f, *s->d);
         }
 
@@ -676,12 +865,32 @@ namespace {
 
 void writeSheet(lxw_worksheet* ws, const Formats& f, Worksheet::Data& d)
 {
+    // Rows go out in order (the format's constant-memory writing needs
+    // it); a row's options before its cells, rows with options and no cells
+    // in their places.
+    auto options = d.rowOptions.begin();
+    auto optionsUpTo = [&](int row) {
+        for (; options != d.rowOptions.end() && options->first <= row; ++options) {
+            const RowOptions& o = options->second;
+            lxw_row_col_options lo{};
+            lo.hidden = o.hidden ? LXW_TRUE : LXW_FALSE;
+            lo.level = static_cast<std::uint8_t>(o.outlineLevel);
+            lo.collapsed = o.collapsed ? LXW_TRUE : LXW_FALSE;
+            check(worksheet_set_row_opt(ws, static_cast<lxw_row_t>(options->first),
+                                        o.height > 0 ? o.height : LXW_DEF_ROW_HEIGHT, nullptr, &lo),
+                  "Erro ao definir as opções da linha");
+        }
+    };
+    auto emit = [&](int row, const Row& cells) {
+        optionsUpTo(row);
+        writeRow(ws, f, row, cells);
+    };
     auto late = d.late.begin();
     auto emitLateBefore = [&](int row) {
         for (; late != d.late.end() && late->first < row; ++late) {
             Row r = late->second;
             settleRow(r);
-            writeRow(ws, f, late->first, r);
+            emit(late->first, r);
         }
     };
     SpillReader reader(d.spill);
@@ -694,14 +903,111 @@ void writeSheet(lxw_worksheet* ws, const Formats& f, Worksheet::Data& d)
             settleRow(cells);
             ++late;
         }
-        writeRow(ws, f, row, cells);
+        emit(row, cells);
     }
     // Records still in the buffer were flushed before the save began.
     emitLateBefore(kMaxRows);
     for (auto& [r, cellsOfRow] : d.pending) {
         Row copy = cellsOfRow;
         settleRow(copy);
-        writeRow(ws, f, r, copy);
+        emit(r, copy);
+    }
+    optionsUpTo(kMaxRows);
+}
+
+std::string quotedSheet(const std::string& name)
+{
+    std::string q = "'";
+    for (char c : name) {
+        if (c == '\'') q += '\'';
+        q += c;
+    }
+    return q + "'";
+}
+
+void layOut(lxw_workbook* wb, lxw_worksheet* ws, const std::string& name, const Worksheet::Data& d)
+{
+    if (d.freezeRow > 0 || d.freezeCol > 0)
+        worksheet_freeze_panes(ws, static_cast<lxw_row_t>(d.freezeRow), static_cast<lxw_col_t>(d.freezeCol));
+    if (d.filtered)
+        check(worksheet_autofilter(ws, static_cast<lxw_row_t>(d.filter.firstRow),
+                                   static_cast<lxw_col_t>(d.filter.firstCol), static_cast<lxw_row_t>(d.filter.lastRow),
+                                   static_cast<lxw_col_t>(d.filter.lastCol)),
+              "Erro ao definir o filtro");
+    // Groups are summed below their rows (the outline's buttons on the
+    // summary rows).
+    worksheet_outline_settings(ws, LXW_TRUE, LXW_TRUE, LXW_TRUE, LXW_FALSE);
+
+    const PageSetup& p = d.page;
+    worksheet_set_paper(ws, p.paper == PageSetup::Paper::A4 ? 9 : 1);
+    if (p.landscape)
+        worksheet_set_landscape(ws);
+    else
+        worksheet_set_portrait(ws);
+    if (p.fitWidth > 0) worksheet_fit_to_pages(ws, static_cast<std::uint16_t>(p.fitWidth), 0);
+    if (p.repeatFirstRow >= 0)
+        check(worksheet_repeat_rows(ws, static_cast<lxw_row_t>(p.repeatFirstRow),
+                                    static_cast<lxw_row_t>(p.repeatLastRow)),
+              "Erro ao definir as linhas de título");
+    const double inches = p.marginMm / 25.4;
+    worksheet_set_margins(ws, inches, inches, inches, inches);
+    if (p.centerHorizontally) worksheet_center_horizontally(ws);
+    if (!p.header.empty()) check(worksheet_set_header(ws, p.header.c_str()), "Erro ao definir o cabeçalho");
+    if (!p.footer.empty()) check(worksheet_set_footer(ws, p.footer.c_str()), "Erro ao definir o rodapé");
+
+    for (const auto& placed : d.charts) {
+        const Chart& c = placed.chart;
+        std::uint8_t kind = LXW_CHART_BAR_STACKED;
+        switch (c.kind) {
+        case Chart::Kind::Bar: kind = LXW_CHART_BAR; break;
+        case Chart::Kind::BarStacked: kind = LXW_CHART_BAR_STACKED; break;
+        case Chart::Kind::Column: kind = LXW_CHART_COLUMN; break;
+        case Chart::Kind::ColumnStacked: kind = LXW_CHART_COLUMN_STACKED; break;
+        }
+        lxw_chart* chart = workbook_add_chart(wb, kind);
+        if (!chart) throw Error("Não foi possível criar o gráfico");
+        for (const Chart::Series& series : c.series) {
+            const std::string sheet = quotedSheet(series.sheet.empty() ? name : series.sheet);
+            const std::string categories = "=" + sheet + "!" + rangeName(series.categories, true);
+            const std::string values = "=" + sheet + "!" + rangeName(series.values, true);
+            lxw_chart_series* cs = chart_add_series(chart, categories.c_str(), values.c_str());
+            if (!cs) throw Error("Não foi possível criar a série \"" + series.name + "\" do gráfico");
+            if (!series.name.empty()) chart_series_set_name(cs, series.name.c_str());
+            if (series.color != kNoColor) {
+                lxw_chart_fill fill{};
+                fill.color = series.color;
+                chart_series_set_fill(cs, &fill);
+            }
+        }
+        if (!c.title.empty())
+            chart_title_set_name(chart, c.title.c_str());
+        else
+            chart_title_off(chart);
+        switch (c.legend) {
+        case Chart::Legend::None: chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE); break;
+        case Chart::Legend::Right: chart_legend_set_position(chart, LXW_CHART_LEGEND_RIGHT); break;
+        case Chart::Legend::Bottom: chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM); break;
+        case Chart::Legend::Top: chart_legend_set_position(chart, LXW_CHART_LEGEND_TOP); break;
+        case Chart::Legend::Left: chart_legend_set_position(chart, LXW_CHART_LEGEND_LEFT); break;
+        }
+        // Horizontal bars swap the axes: their x axis is the values' one
+        // (drawn across), y the categories' (drawn down).
+        const bool bars = c.kind == Chart::Kind::Bar || c.kind == Chart::Kind::BarStacked;
+        lxw_chart_axis* categoryAxis = bars ? chart->y_axis : chart->x_axis;
+        lxw_chart_axis* valueAxis = bars ? chart->x_axis : chart->y_axis;
+        if (!c.valueFormat.empty()) chart_axis_set_num_format(valueAxis, c.valueFormat.c_str());
+        if (!c.valueAxisTitle.empty()) chart_axis_set_name(valueAxis, c.valueAxisTitle.c_str());
+        if (!c.categoryAxisTitle.empty()) chart_axis_set_name(categoryAxis, c.categoryAxisTitle.c_str());
+        if (bars && c.firstCategoryOnTop) {
+            chart_axis_set_reverse(categoryAxis);
+            chart_axis_set_crossing_max(categoryAxis); // the values' axis stays at the bottom
+        }
+        lxw_chart_options opts{};
+        opts.x_scale = c.widthPx / 480.0; // the format's default chart is 480 x 288
+        opts.y_scale = c.heightPx / 288.0;
+        check(worksheet_insert_chart_opt(ws, static_cast<lxw_row_t>(placed.row), static_cast<lxw_col_t>(placed.col),
+                                         chart, &opts),
+              "Erro ao inserir o gráfico");
     }
 }
 

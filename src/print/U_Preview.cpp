@@ -1,15 +1,21 @@
 #include "print/U_Preview.h"
 
 #include "kit/NumEdit.h"
+#include "print/CursorEspera.h"
+#include "print/Exportador.h"
 #include "report/report.h"
 #include "report/viewer.h"
 #include "ui/application.h"
 #include "ui/fit.h"
 #include "ui/guard.h"
+#include "ui/language.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -113,6 +119,7 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner)
 
 TF_Preview::~TF_Preview()
 {
+    siLang_.reset();
     // Focus and viewer notifications during destruction must not reach the
     // handlers of a window that is going away.
     NumEdit1->OnEnter = nullptr;
@@ -210,7 +217,26 @@ void TF_Preview::BuildLayout()
     bar->addWidget(ToolButton7);
     bar->addWidget(Panel4);
     bar->addWidget(B_Navegacao);
+    B_Planilha = toolBarButton(ToolBar1, "B_Planilha", QStringLiteral("&Planilha"),
+                               QStringLiteral("Exportar o relatório para planilha"), QStyle::SP_FileDialogDetailedView);
+    B_Planilha->setVisible(false);
+    bar->addWidget(B_Planilha);
     bar->addStretch(1);
+
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setWindowTitle(QStringLiteral("Exportar o relatório para planilha"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    SaveDialog1->setNameFilter(QStringLiteral("Planilha (*.xlsx)"));
+    SaveDialog1->setDefaultSuffix(QStringLiteral("xlsx"));
+    exportador_ = std::make_unique<Exportador>(this);
+    // The new button's texts follow the module's language.
+    siLang_ = std::make_unique<ui::FormTranslator>(this);
+    siLang_->addCaption(B_Planilha, ui::Translations{"&Planilha", "&Planilla", "&Spreadsheet"});
+    siLang_->addHint(B_Planilha,
+                     ui::Translations{"Exportar o relatório para planilha", "Exportar el informe a una planilla",
+                                      "Export the report to a spreadsheet"});
     root->addWidget(ToolBar1);
 
     auto* line = new QFrame(this);
@@ -323,6 +349,7 @@ void TF_Preview::BindHandlers()
     connect(Irparapgina1, &QAction::triggered, this, [this] { ui::guarded([this] { Irparapgina1Click(); }); });
     connect(Zoom1, &QAction::triggered, this, [this] { ui::guarded([this] { Zoom1Click(); }); });
     connect(Sair1, &QAction::triggered, this, [this] { ui::guarded([this] { Sair1Click(); }); });
+    connect(B_Planilha, &QToolButton::clicked, this, [this] { ui::guarded([this] { B_PlanilhaClick(); }); });
     connect(B_Navegacao, &QToolButton::toggled, this,
             [this](bool on) { ui::guarded([this, on] { PageControlNavegacao->setVisible(on); }); });
     connect(EdtLocalizar, &QLineEdit::returnPressed, this, [this] { ui::guarded([this] { Localiza(true); }); });
@@ -507,6 +534,28 @@ void TF_Preview::Imprime1Click() { B_Imprime->click(); }
 void TF_Preview::Irparapgina1Click() { NumEdit1->setFocus(Qt::ShortcutFocusReason); }
 void TF_Preview::Zoom1Click() { ComboBox1->setFocus(Qt::ShortcutFocusReason); }
 void TF_Preview::Sair1Click() { B_Sair->click(); }
+
+void TF_Preview::PermitePlanilha(std::function<void(const std::string&)> grava)
+{
+    gravaPlanilha_ = std::move(grava);
+    B_Planilha->setVisible(bool(gravaPlanilha_));
+}
+
+void TF_Preview::B_PlanilhaClick()
+{
+    if (!gravaPlanilha_) return;
+    if (ui::execModal(*SaveDialog1) != QDialog::Accepted) return;
+    const QStringList escolhidos = SaveDialog1->selectedFiles();
+    if (escolhidos.isEmpty() || escolhidos.first().isEmpty()) return;
+    const std::string caminho = escolhidos.first().toStdString();
+    {
+        exportacao::CursorEspera espera(this);
+        gravaPlanilha_(caminho);
+    }
+    if (ui::messageBox("Exportação concluída! \r\nDeseja visualizar a planilha?", ".:: Processo Concluído ::.",
+                       ui::MsgIcon::Question, ui::BtnYes | ui::BtnNo) == ui::MsgResult::Yes)
+        exportador_->AbrePlanilha(caminho);
+}
 
 void TF_Preview::Localiza(bool proximo)
 {

@@ -8,12 +8,23 @@
 // window afterwards.  Every handler runs inside ui::guarded: a failure while
 // generating or printing reaches the application's exception handler and the
 // window stays open.
+//
+// A caller that can write the report as a workbook hands the writer to
+// PermitePlanilha(): the tool bar then shows "Planilha" after its own items,
+// which asks for a file (.xlsx), writes it, asks whether to show it and
+// shows it in a spreadsheet program.
 #pragma once
 
 #include <QDialog>
 
+#include <functional>
+#include <memory>
+#include <string>
+
+class Exportador;
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -23,6 +34,9 @@ class QTabWidget;
 class QToolButton;
 class TNumEdit;
 
+namespace ui {
+class FormTranslator;
+}
 namespace report {
 class OutlineView;
 class Report;
@@ -42,6 +56,11 @@ public:
 
     // The report has been generated into the viewer during this showing.
     bool IsExecuted() const { return Executed; }
+
+    // Shows "Planilha" on the tool bar; `grava` writes the report's
+    // workbook to the file chosen (raising on failure; an earlier file is
+    // then as it was).
+    void PermitePlanilha(std::function<void(const std::string& caminho)> grava);
 
     // Components, by their form names.
     QFrame* ToolBar1 = nullptr;
@@ -68,6 +87,8 @@ public:
     QToolButton* B_LocalizarAnterior = nullptr;
     QToolButton* B_LocalizarProximo = nullptr;
     QToolButton* B_Navegacao = nullptr; // shows or hides the panel beside the pages
+    QToolButton* B_Planilha = nullptr; // the report as a workbook; hidden until allowed
+    QFileDialog* SaveDialog1 = nullptr; // where the workbook goes (.xlsx)
     QSplitter* Splitter1 = nullptr;
     QTabWidget* PageControlNavegacao = nullptr;
     report::OutlineView* TreeEstrutura = nullptr;
@@ -101,6 +122,9 @@ public:
     void Irparapgina1Click();
     void Zoom1Click();
     void Sair1Click();
+    // Asks for a file, writes the workbook there, then asks "Exportação
+    // concluída! ..." and on Yes shows the file in a spreadsheet program.
+    void B_PlanilhaClick();
     // Finds the search box's text after (or before) the occurrence found
     // last; the status line says when it is not in the report.
     void Localiza(bool proximo);
@@ -114,4 +138,7 @@ private:
     int ScrollBottom() const;
 
     bool Executed = false;
+    std::function<void(const std::string&)> gravaPlanilha_;
+    std::unique_ptr<Exportador> exportador_; // the spreadsheet opener
+    std::unique_ptr<ui::FormTranslator> siLang_; // the texts of B_Planilha
 };

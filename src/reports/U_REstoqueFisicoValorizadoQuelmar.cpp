@@ -4,13 +4,16 @@
 #include "reports/EstoqueLayout.h"
 
 #include "data/QueryPipeline.h"
+#include "data/QueryRows.h"
 #include "data/helpers.h"
 #include "db/db.h"
 #include "kit/DateEdit.h"
 #include "print/U_Preview.h"
 #include "report/report.h"
+#include "reports/EstoquePlanilha.h"
 #include "reports/q_linha_preparo.h"
 #include "reports/q_linha_sql.h"
+#include "sheet/sheet.h"
 #include "text/atomic_file.h"
 #include "text/numbers.h"
 #include "ui/bind.h"
@@ -477,6 +480,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
             return;
         }
         std::unique_ptr<TF_Preview> F_Preview(new TF_Preview(this));
+        F_Preview->PermitePlanilha([this](const std::string& caminho) { GravaPlanilha(caminho); });
         F_Preview->Execute(&rep);
         return;
     }
@@ -512,6 +516,27 @@ void TF_REstoqueFisicoValorizadoQuelmar::MontaRelatorio()
     // Each page header shows the texts worked out for the run.
     ppReport_Linha_ =
         estoque::CriaRelatorio(ppDBPipeline_Linha.get(), [this](est026::CabecalhoEstoque& c) { c = cabecalho_; });
+}
+
+// ---- workbook -----------------------------------------------------------------
+
+void TF_REstoqueFisicoValorizadoQuelmar::GravaPlanilha(text::AtomicFile& destino)
+{
+    if (!Q_Linha || !Q_Linha->active()) throw std::logic_error("O relatório ainda não foi gerado");
+    const data::QueryRows linhas(Q_Linha.get());
+    estoque::GravaPlanilha(*Q_Linha, cabecalho_, filtro.opcao != 0, estoque::RodapeDasLinhas(linhas, db::localNow()),
+                           destino);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::GravaPlanilha(const std::string& caminho)
+{
+    try {
+        text::AtomicFile arquivo(caminho);
+        GravaPlanilha(arquivo);
+        arquivo.commit();
+    } catch (const text::FileError& e) {
+        throw sheet::Error("Não foi possível gravar o arquivo \"" + e.path() + "\": " + e.reason());
+    }
 }
 
 // ---- page header ------------------------------------------------------------

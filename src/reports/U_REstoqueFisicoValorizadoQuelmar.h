@@ -205,6 +205,14 @@ public:
     // logo; every page header of the run shows them.
     est026::CabecalhoEstoque ppHeaderBand2BeforePrint();
 
+    // The workbook of the last run (print/PlanilhaRelatorio.h: the sheet
+    // "Estoque" laid out like the report, from the statement's rows and the
+    // run's header texts): into `destino`, written aside and left complete
+    // (not in place), or to `caminho`, which only a complete workbook
+    // replaces.  Raises when no run opened the statement, or on failure.
+    void GravaPlanilha(text::AtomicFile& destino);
+    void GravaPlanilha(const std::string& caminho);
+
     void CarregaAlmoxarifadoPadrao(const std::string& empresa);
     void LocalizaAlmoxarifado(int32_t empresa, const std::string& codigo, bool pesquisa);
     // Single-choice search of a code field: opens the module's

@@ -157,20 +157,30 @@ std::string systemText(int err)
 }
 
 // Which files a run asks for.
-enum class Kind { Pdf, Workbook, Both };
+// The files of a run: the PDF, a workbook (the rows' with --xlsx, the
+// report's with --workbook), or both.
+enum class Kind { Pdf, Workbook, Both, ReportWorkbook, ReportBoth };
 
-const char* nameOf(Kind k) { return k == Kind::Pdf ? "pdf" : k == Kind::Workbook ? "workbook" : "both"; }
+const char* nameOf(Kind k)
+{
+    const char* names[] = {"pdf", "workbook", "both", "report workbook", "pdf and report workbook"};
+    return names[static_cast<int>(k)];
+}
+
+bool withPdf(Kind k) { return k == Kind::Pdf || k == Kind::Both || k == Kind::ReportBoth; }
+bool withWorkbook(Kind k) { return k != Kind::Pdf; }
 
 // The options for a PDF and a workbook named `pdf` and `xlsx` in `d`.
 std::vector<std::string> outputs(Kind k, const std::string& pdf, const std::string& xlsx)
 {
     std::vector<std::string> a;
-    if (k != Kind::Workbook) a.insert(a.end(), {"--pdf", pdf});
-    if (k != Kind::Pdf) a.insert(a.end(), {"--xlsx", xlsx});
+    if (withPdf(k)) a.insert(a.end(), {"--pdf", pdf});
+    if (withWorkbook(k))
+        a.insert(a.end(), {k == Kind::ReportWorkbook || k == Kind::ReportBoth ? "--workbook" : "--xlsx", xlsx});
     return a;
 }
 
-const Kind kKinds[] = {Kind::Pdf, Kind::Workbook, Kind::Both};
+const Kind kKinds[] = {Kind::Pdf, Kind::Workbook, Kind::Both, Kind::ReportWorkbook, Kind::ReportBoth};
 
 bool isPdf(const std::string& bytes)
 {
@@ -202,12 +212,12 @@ TEST(Est026ReportFiles, NamesThatCanBeFilesAreWrittenAsGiven)
             ASSERT_TRUE(r.finished);
             EXPECT_EQ(r.code, 0) << r.err;
             std::set<std::string> expected;
-            if (k != Kind::Workbook) {
+            if (withPdf(k)) {
                 expected.insert(pdf);
                 EXPECT_TRUE(isPdf(readAll(d.file(pdf))));
                 EXPECT_NE(r.out.find("file: " + d.file(pdf) + "\n"), std::string::npos) << r.out;
             }
-            if (k != Kind::Pdf) {
+            if (withWorkbook(k)) {
                 expected.insert(xlsx);
                 EXPECT_TRUE(isZip(readAll(d.file(xlsx))));
                 EXPECT_NE(r.out.find("workbook: " + d.file(xlsx) + "\n"), std::string::npos) << r.out;
@@ -248,7 +258,7 @@ TEST(Est026ReportFiles, NamesThatCannotBeFilesAreRefusedUntouched)
             // For "both", only one of the two is a bad name: the other is a
             // plain new file, which must not appear either.
             const std::string pdf = d.file(c.name);
-            const std::string xlsx = k == Kind::Both ? d.file("bom.xlsx") : d.file(c.name + ".xlsx");
+            const std::string xlsx = withPdf(k) && withWorkbook(k) ? d.file("bom.xlsx") : d.file(c.name + ".xlsx");
             const ToolResult r = runTool(outputs(k, pdf, xlsx), how);
             ASSERT_TRUE(r.finished) << "the run blocked";
             EXPECT_EQ(r.code, 2) << r.err;
@@ -272,16 +282,20 @@ TEST(Est026ReportFiles, TheSameFileTwiceIsRefused)
         {d.file("sub/r.pdf"), d.file("atalho/r.pdf")},
         {d.file("sub/novo.pdf"), d.file("atalho/novo.pdf")}, // not there yet
     };
-    for (const auto& [pdf, xlsx] : cases) {
-        SCOPED_TRACE(pdf + " / " + xlsx);
-        const ToolResult r = runTool({"--pdf", pdf, "--xlsx", xlsx});
-        ASSERT_TRUE(r.finished);
-        EXPECT_EQ(r.code, 2) << r.err;
-        EXPECT_NE(r.err.find("--pdf and --xlsx name the same file"), std::string::npos) << r.err;
-        EXPECT_EQ(readAll(d.file("sub/r.pdf")), "earlier");
-        EXPECT_EQ(d.names(), (std::set<std::string>{"atalho", "sub"}));
-        EXPECT_EQ(Folder::namesIn(d.file("sub")), std::set<std::string>{"r.pdf"});
-    }
+    const std::pair<const char*, const char*> options[] = {
+        {"--pdf", "--xlsx"}, {"--pdf", "--workbook"}, {"--xlsx", "--workbook"}};
+    for (const auto& [pdf, xlsx] : cases)
+        for (const auto& [first, second] : options) {
+            SCOPED_TRACE(pdf + " / " + xlsx + " " + first + " " + second);
+            const ToolResult r = runTool({first, pdf, second, xlsx});
+            ASSERT_TRUE(r.finished);
+            EXPECT_EQ(r.code, 2) << r.err;
+            EXPECT_NE(r.err.find(std::string(first) + " and " + second + " name the same file"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(readAll(d.file("sub/r.pdf")), "earlier");
+            EXPECT_EQ(d.names(), (std::set<std::string>{"atalho", "sub"}));
+            EXPECT_EQ(Folder::namesIn(d.file("sub")), std::set<std::string>{"r.pdf"});
+        }
 }
 
 // A re-run keeps the earlier files' permissions; new files get the usual
@@ -297,11 +311,11 @@ TEST(Est026ReportFiles, EarlierPermissionsAreKept)
         const ToolResult r = runTool(outputs(k, pdf, xlsx));
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.code, 0) << r.err;
-        if (k != Kind::Workbook) {
+        if (withPdf(k)) {
             EXPECT_TRUE(isPdf(readAll(pdf)));
             EXPECT_EQ(modeOf(pdf), 0600u);
         }
-        if (k != Kind::Pdf) {
+        if (withWorkbook(k)) {
             EXPECT_TRUE(isZip(readAll(xlsx)));
             EXPECT_EQ(modeOf(xlsx), 0640u);
         }

@@ -270,6 +270,8 @@ TEST(Est026Report, BadOptionsExit2WithTheUsage)
         {pdf + QStringList{"--database", ""}, "--database needs a database path or URI"},
         {pdf + QStringList{"--include-blocked", "--exclude-blocked"}, "exclude each other"},
         {pdf + QStringList{"--summary", "xml"}, "--summary: text or json"},
+        {{"--workbook"}, "--workbook needs a value"},
+        {{"--workbook", ""}, "--workbook needs a file name"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -438,6 +440,85 @@ TEST_P(ToolOnEngine, BaseDateListsBlockedProductionAsTheWindowDoes)
     // The plant has blocked boxes in stock: leaving them out lists fewer.
     EXPECT_LT(excluded, plain);
     EXPECT_GT(excluded, 0);
+}
+
+// The report's workbook (--workbook) beside the PDF of the same run, for a
+// table of filter sets: laid out as the checker expects (formats, SUBTOTAL
+// formulas, outline, frozen and repeated titles, filter, print setup, widths)
+// and, recalculated by LibreOffice, every line total and the grand totals
+// equal to the PDF's.
+TEST_P(ToolOnEngine, ReportWorkbookAgreesWithThePdf)
+{
+    const Plant p = plant();
+    // Base-date stock needs every label that went out to have its exit date.
+    plainExec(
+        p,
+        "UPDATE NORVA_PCP__LOTE_ENTRADA SET DATA_MOVIMENTACAO_SAIDA = DATA_PRODUCAO + 1"
+        " WHERE EXPEDIDO + CANCELADO > 0 AND DATA_MOVIMENTACAO_SAIDA IS NULL",
+        "UPDATE \"NORVA_PCP\".\"LOTE_ENTRADA\" SET \"DATA_MOVIMENTACAO_SAIDA\" = \"DATA_PRODUCAO\" + interval '1 day'"
+        " WHERE \"EXPEDIDO\" + \"CANCELADO\" > 0 AND \"DATA_MOVIMENTACAO_SAIDA\" IS NULL");
+    // The line with the most boxes in stock in company 1.
+    const QString line = QString::fromStdString(plainScalar(
+        p,
+        "SELECT LI.CODIGO_LINHA FROM NORVA_PCP__LOTE_ENTRADA L"
+        " JOIN NORVA_VEN__PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO"
+        " JOIN NORVA_VEN__LINHA LI ON LI.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA"
+        " JOIN NORVA_MAT__ALMOXARIFADO A ON A.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO"
+        " WHERE L.TIPO = 'E' AND L.EXPEDIDO = 0 AND L.CANCELADO = 0 AND L.BLOQUEADO = 0 AND A.CODIGO_EMPRESA = 1"
+        " GROUP BY LI.CODIGO_LINHA ORDER BY COUNT(*) DESC, 1 LIMIT 1",
+        "SELECT LI.\"CODIGO_LINHA\" FROM \"NORVA_PCP\".\"LOTE_ENTRADA\" L"
+        " JOIN \"NORVA_VEN\".\"PRODUTO\" P ON P.\"SEQUENCIAL_PRODUTO\" = L.\"SEQUENCIAL_PRODUTO\""
+        " JOIN \"NORVA_VEN\".\"LINHA\" LI ON LI.\"SEQUENCIAL_LINHA\" = P.\"SEQUENCIAL_LINHA\""
+        " JOIN \"NORVA_MAT\".\"ALMOXARIFADO\" A ON A.\"CODIGO_ALMOXARIFADO\" = L.\"CODIGO_ALMOXARIFADO\""
+        " WHERE L.\"TIPO\" = 'E' AND L.\"EXPEDIDO\" = 0 AND L.\"CANCELADO\" = 0 AND L.\"BLOQUEADO\" = 0"
+        " AND A.\"CODIGO_EMPRESA\" = 1 GROUP BY 1 ORDER BY COUNT(*) DESC, 1 LIMIT 1"));
+    ASSERT_FALSE(line.isEmpty());
+    const QString today =
+        QString::fromStdString(plainScalar(p, "SELECT date('now', 'localtime')", "SELECT current_date::text"));
+    struct Case {
+        const char* name;
+        QStringList args;
+        bool analytic;
+        QStringList echoes; // header texts the sheet must show
+    };
+    const Case cases[] = {
+        {"defaults",
+         {},
+         false,
+         {"Linha: 0 - <Todas>", "SIF: <Todos>", "Listar Somente Caixas em Câmaras Disponíveis para Venda: Não",
+          "Listar Caixas com produção \"Bloqueada\": Não", "Dias Estoque 0 à 9999"}},
+        {"analytic",
+         {"--analytic", "--available-only"},
+         true,
+         {"Listar Somente Caixas em Câmaras Disponíveis para Venda: Sim"}},
+        {"line", {"--warehouse", "0", "--line", line, "--days", "0,9000"}, false, {"Dias Estoque 0 à 9000"}},
+        {"base date",
+         {"--company", "0", "--warehouse", "0", "--base-date", today + "T23:00"},
+         false,
+         {"Listar Caixas com produção \"Bloqueada\": Sim"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = outPath("book.pdf"), book = outPath("book.xlsx");
+        const ToolRun r = run(QStringList{"--pdf", pdf, "--workbook", book, "--summary", "json"} + c.args,
+                              environment(p), p.secrets());
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QJsonObject summary = jsonSummary(r);
+        EXPECT_EQ(summary.value("report_workbook").toString(), QFileInfo(book).absoluteFilePath());
+        EXPECT_TRUE(summary.value("workbook").isNull());
+        QStringList args{EST026_WORKBOOK_CHECKER, "--xlsx", book, "--pdf", pdf, "--recalc", EST026_WORKBOOK_RECALC};
+        if (c.analytic) args << "--analytic";
+        for (const QString& e : c.echoes) args << "--echo" << e;
+        QProcess checker;
+        checker.start(EST026_PYTHON, args);
+        ASSERT_TRUE(checker.waitForFinished(300000));
+        const QString err = QString::fromUtf8(checker.readAllStandardError());
+        EXPECT_EQ(checker.exitCode(), 0) << err.toStdString();
+        const QJsonObject found = QJsonDocument::fromJson(checker.readAllStandardOutput()).object();
+        EXPECT_EQ(found.value("details").toInt(-1), summary.value("detail_lines").toInt(-2));
+        EXPECT_GT(found.value("lines").toInt(), 0);
+        if (c.name == std::string("line")) { EXPECT_EQ(found.value("lines").toInt(), 1); }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ToolOnEngine, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);

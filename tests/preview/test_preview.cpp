@@ -7,10 +7,16 @@
 #include "report/report.h"
 #include "report/viewer.h"
 #include "ui/guard.h"
+#include "ui/language.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
 #include <QScrollBar>
@@ -601,6 +607,110 @@ private slots:
         TF_Preview dlg;
         QVERIFY(runModal(dlg, fx.rep, [&] { QCOMPARE(fx.counter.generated, 1); }));
         QVERIFY(runModal(dlg, fx.rep, [&] { QCOMPARE(fx.counter.generated, 2); }));
+    }
+
+    void workbookButtonAfterTheToolBarsOwnItems()
+    {
+        TF_Preview dlg;
+        // Hidden until a caller can write the workbook.
+        QVERIFY(dlg.B_Planilha->isHidden());
+        dlg.PermitePlanilha([](const std::string&) {});
+        QVERIFY(!dlg.B_Planilha->isHidden());
+        auto* bar = qobject_cast<QHBoxLayout*>(dlg.ToolBar1->layout());
+        QVERIFY(bar);
+        QCOMPARE(bar->indexOf(dlg.B_Planilha), bar->indexOf(dlg.B_Navegacao) + 1);
+        // Its texts follow the module's language.
+        const struct {
+            int language;
+            const char *caption, *hint;
+        } texts[] = {{2, "&Planilla", "Exportar el informe a una planilla"},
+                     {3, "&Spreadsheet", "Export the report to a spreadsheet"},
+                     {1, "&Planilha", "Exportar o relatório para planilha"}};
+        for (const auto& t : texts) {
+            ui::setActiveLanguage(t.language);
+            QCOMPARE(dlg.B_Planilha->text(), QString::fromUtf8(t.caption));
+            QCOMPARE(dlg.B_Planilha->toolTip(), QString::fromUtf8(t.hint));
+        }
+        // The other texts of the window stay Portuguese.
+        ui::setActiveLanguage(3);
+        QCOMPARE(dlg.B_Sair->text(), QStringLiteral("&Sair"));
+        ui::setActiveLanguage(1);
+    }
+
+    void workbookButtonAsksForAFileWritesItAndOffersToShowIt()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // A desktop opener of our own on PATH records what it is given.
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString log = dir.filePath(QStringLiteral("opened.txt"));
+        {
+            QFile f(bin + QStringLiteral("/xdg-open"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
+            f.close();
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ":" + path);
+
+        QStringList written;
+        bool fails = false;
+        TF_Preview dlg;
+        dlg.PermitePlanilha([&](const std::string& caminho) {
+            if (fails) throw std::runtime_error("Não foi possível gravar o arquivo");
+            written << QString::fromStdString(caminho);
+        });
+        QStringList caught;
+        ui::setExceptionHandler([&](const std::exception& e) { caught << QString::fromUtf8(e.what()); });
+        ui::MessageScript messages;
+        ui::ModalScript modals;
+        QString chosen; // empty: the dialog is cancelled
+        QString suffix;
+        modals.onShow = [&](QDialog& d) {
+            auto* f = qobject_cast<QFileDialog*>(&d);
+            if (!f || chosen.isEmpty()) return int(QDialog::Rejected);
+            suffix = f->defaultSuffix();
+            f->selectFile(chosen);
+            return int(QDialog::Accepted);
+        };
+        const char* pergunta = "Exportação concluída! \r\nDeseja visualizar a planilha?";
+
+        // Cancelled: nothing written, nothing asked.
+        dlg.B_Planilha->click();
+        QVERIFY(written.isEmpty());
+        QVERIFY(messages.shown().empty());
+        QCOMPARE(modals.shown().size(), size_t(1));
+
+        // A name without extension gets ".xlsx"; answered No: not shown.
+        chosen = dir.filePath(QStringLiteral("estoque"));
+        messages.answer(ui::MsgResult::No);
+        dlg.B_Planilha->click();
+        QCOMPARE(suffix, QStringLiteral("xlsx"));
+        QCOMPARE(written, QStringList{chosen + QStringLiteral(".xlsx")});
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QCOMPARE(QString::fromStdString(messages.shown()[0].text), QString::fromUtf8(pergunta));
+        QCOMPARE(QString::fromStdString(messages.shown()[0].title), QStringLiteral(".:: Processo Concluído ::."));
+        QVERIFY(messages.shown()[0].icon == ui::MsgIcon::Question);
+        QVERIFY(!QFile::exists(log));
+
+        // Answered Yes: the file goes to the desktop's spreadsheet program.
+        messages.answer(ui::MsgResult::Yes);
+        dlg.B_Planilha->click();
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(log); }, 5000));
+        QFile opened(log);
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(opened.readAll()), chosen + QStringLiteral(".xlsx"));
+
+        // A failing write reaches the application's handler; nothing asked.
+        fails = true;
+        messages.clear();
+        dlg.B_Planilha->click();
+        QCOMPARE(caught, QStringList{QStringLiteral("Não foi possível gravar o arquivo")});
+        QVERIFY(messages.shown().empty());
+        QVERIFY(dlg.B_Planilha->isEnabled());
+        qputenv("PATH", path);
     }
 };
 

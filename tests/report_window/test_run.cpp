@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -549,4 +550,55 @@ TEST(Run, BaseDateModeWithoutADateIsRefused)
     EXPECT_EQ(QApplication::focusWidget(), r.w->edtDataBase);
     EXPECT_EQ(r.previews, 0);
     EXPECT_EQ(scalar("select count(*) from norva_pcp.estoque_data_base"), "0"); // nothing generated
+}
+
+// The workbook of the last run: refused before any run; afterwards the sheet
+// "Estoque" with the run's title and header echoes and one row per row of the
+// statement; a file that cannot be written leaves an earlier one as it was.
+TEST(Run, WorkbookOfTheLastRun)
+{
+    ui::MessageScript script;
+    Janela r;
+    auto& w = *r.w;
+    QTemporaryDir dir;
+    const QString book = dir.filePath("estoque.xlsx");
+    EXPECT_THROW(w.GravaPlanilha(book.toStdString()), std::logic_error);
+    EXPECT_FALSE(QFile::exists(book));
+
+    w.rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
+    r.preview();
+    ASSERT_EQ(r.previews, 1);
+    w.GravaPlanilha(book.toStdString());
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys, openpyxl\n"
+              "ws = openpyxl.load_workbook(sys.argv[1])['Estoque']\n"
+              "print(ws['A1'].value)\n"
+              "print(sum(1 for r in range(1, ws.max_row + 1) if isinstance(ws.cell(r, 4).value, (int, float))))\n"
+              "print([c.value for c in ws[2]][0])\n",
+              book});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    const QStringList out = QString::fromUtf8(py.readAllStandardOutput()).split('\n');
+    ASSERT_GE(out.size(), 3) << s(QString::fromUtf8(py.readAllStandardError()));
+    EXPECT_EQ(out[0], "Estoque Físico Valorizado Analítico (por Fornecedor)");
+    // The analytic sheet has the supplier column: boxes in column D, one
+    // number per detail row.
+    const int rows = w.Q_Linha->recordCount();
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(out[1].toInt(), rows);
+    EXPECT_TRUE(out[2].startsWith("Empresa: ")) << s(out[2]);
+
+    // Into a folder that does not exist: an error naming the file, and the
+    // workbook written before stays as it was.
+    const QByteArray before = [&] {
+        QFile f(book);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_THROW(w.GravaPlanilha(dir.filePath("nao/existe.xlsx").toStdString()), std::exception);
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"estoque.xlsx"});
 }

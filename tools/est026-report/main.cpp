@@ -68,7 +68,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: est026-report [--pdf FILE] [--xlsx FILE] [--database PATH|URI] [--language N]\n"
+    "usage: est026-report [--pdf FILE] [--xlsx FILE] [--workbook FILE] [--database PATH|URI] [--language N]\n"
     "                     [--company N] [--warehouse N] [--line CODE] [--chamber N] [--contract N]\n"
     "                     [--conservation N] [--product N] [--mix N] [--sif N]... [--movement K]...\n"
     "                     [--classes tendal,desossa,miudos,subproduto] [--base-date YYYY-MM-DD[THH:MM[:SS]]]\n"
@@ -77,13 +77,15 @@ const char* const kUsage =
     "                     [--summary text|json]\n"
     "       est026-report --help\n"
     "Writes the valued stock report EST026 to FILE as PDF through the report window;\n"
-    "--xlsx writes the report's rows (every field) to a workbook; one of the two is required.\n"
+    "--xlsx writes the report's rows (every field) to a workbook; --workbook writes the report\n"
+    "laid out like the page (title, filters, product lines with their totals) to a workbook;\n"
+    "at least one of --pdf, --xlsx and --workbook is required.\n"
     "--chamber -1: boxes without chamber; --contract -1: boxes without contract.\n"
     "--base-date also lists boxes of blocked production, as the window does (--exclude-blocked: not).\n"
     "The database must exist (demo data: est026-erp create PATH).\n"
     "Any warning of the window ends the run without a file.\n"
-    "--summary json: the summary as one JSON object (file, workbook, pages, detail_lines, boxes,\n"
-    "weight, value).\n"
+    "--summary json: the summary as one JSON object (file, workbook, report_workbook, pages,\n"
+    "detail_lines, boxes, weight, value).\n"
     "Exit: 0 written, 2 bad options, 3 stopped at a check or a warning, 4 error,\n"
     "1 database or module not opened.\n";
 
@@ -91,6 +93,7 @@ struct Options {
     bool help = false;
     std::string pdf, database;
     std::string xlsx; // the report's rows as an .xlsx workbook
+    std::string workbook; // the report laid out like the page, as an .xlsx workbook
     int language = 1;
     std::optional<std::string> company, warehouse, line, chamber, contract, conservation, product, mix;
     std::vector<std::string> sif, movement;
@@ -186,6 +189,9 @@ Options parse(int argc, char** argv)
         } else if (a == "--xlsx") {
             o.xlsx = value();
             if (o.xlsx.empty()) throw BadOption{"--xlsx needs a file name"};
+        } else if (a == "--workbook") {
+            o.workbook = value();
+            if (o.workbook.empty()) throw BadOption{"--workbook needs a file name"};
         } else if (a == "--database") {
             o.database = value();
             if (o.database.empty())
@@ -256,7 +262,8 @@ Options parse(int argc, char** argv)
             throw BadOption{"unknown option " + a};
         }
     }
-    if (o.pdf.empty() && o.xlsx.empty()) throw BadOption{"--pdf FILE is required (or --xlsx FILE)"};
+    if (o.pdf.empty() && o.xlsx.empty() && o.workbook.empty())
+        throw BadOption{"--pdf FILE is required (or --xlsx FILE, or --workbook FILE)"};
     return o;
 }
 
@@ -348,7 +355,7 @@ int main(int argc, char** argv)
     // The files, written aside in their folders and put in place at the end.
     std::optional<est026report::Output> output;
     try {
-        output.emplace(o.pdf, o.xlsx);
+        output.emplace(o.pdf, o.xlsx, o.workbook);
     } catch (const est026report::OutputError& e) {
         std::fprintf(stderr, "est026-report: %s\n", e.what());
         return e.exitCode();
@@ -514,6 +521,10 @@ int main(int argc, char** argv)
                 ok = false;
             }
         }
+        if (ok && output->workbook()) {
+            ok = step([&] { w.GravaPlanilha(*output->workbook()); }) && !outcome.error;
+            if (!ok) outcome.error = true;
+        }
         if (ok) {
             try {
                 output->commit();
@@ -539,18 +550,21 @@ int main(int argc, char** argv)
             }
             const std::string pdfName = o.pdf.empty() ? std::string() : output->pdfName();
             const std::string xlsxName = o.xlsx.empty() ? std::string() : output->xlsxName();
+            const std::string workbookName = o.workbook.empty() ? std::string() : output->workbookName();
             if (o.jsonSummary) {
                 // Plain numbers for scripts: '.' before the decimals, no grouping.
                 const text::Separators plain{".", ""};
-                std::printf("{\"file\": %s, \"workbook\": %s, \"pages\": %d, \"detail_lines\": %zu, "
-                            "\"boxes\": %s, \"weight\": %s, \"value\": %s}\n",
+                std::printf("{\"file\": %s, \"workbook\": %s, \"report_workbook\": %s, \"pages\": %d, "
+                            "\"detail_lines\": %zu, \"boxes\": %s, \"weight\": %s, \"value\": %s}\n",
                             pdfName.empty() ? "null" : jsonString(pdfName).c_str(),
-                            xlsxName.empty() ? "null" : jsonString(xlsxName).c_str(), r->pageCount(), linhas,
+                            xlsxName.empty() ? "null" : jsonString(xlsxName).c_str(),
+                            workbookName.empty() ? "null" : jsonString(workbookName).c_str(), r->pageCount(), linhas,
                             text::formatFixed(caixas, 0, plain).c_str(), text::formatFixed(peso, 3, plain).c_str(),
                             text::formatFixed(valor, 3, plain).c_str());
             } else {
                 const report::FormatSettings& f = r->format;
                 if (!xlsxName.empty()) std::printf("workbook: %s\n", xlsxName.c_str());
+                if (!workbookName.empty()) std::printf("report workbook: %s\n", workbookName.c_str());
                 if (!pdfName.empty()) std::printf("file: %s\n", pdfName.c_str());
                 std::printf("pages: %d\ndetail lines: %zu\nboxes: %s\nweight: %s\nvalue: %s\n", r->pageCount(), linhas,
                             report::formatNumber(caixas, "#,0;-#,0", f).c_str(),

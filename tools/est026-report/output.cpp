@@ -52,19 +52,28 @@ OutputError refused(const std::string& name, const text::FileError& e)
 } // namespace
 
 struct Output::Data {
-    std::string pdfAsked, xlsxAsked;
+    std::string pdfAsked, xlsxAsked, workbookAsked;
     QTemporaryDir scratch; // only used without --pdf
-    std::optional<text::AtomicFile> pdf, xlsx;
+    std::optional<text::AtomicFile> pdf, xlsx, workbook;
 };
 
-Output::Output(const std::string& pdf, const std::string& xlsx) : d(std::make_unique<Data>())
+Output::Output(const std::string& pdf, const std::string& xlsx, const std::string& workbook)
+    : d(std::make_unique<Data>())
 {
     d->pdfAsked = pdf;
     d->xlsxAsked = xlsx;
-    if (!pdf.empty() && !xlsx.empty() && text::sameTarget(pdf, xlsx))
-        throw OutputError(2, "--pdf and --xlsx name the same file: " + pdf);
-    // Both names are checked before anything is made.
-    for (const std::string* name : {&pdf, &xlsx}) {
+    d->workbookAsked = workbook;
+    const std::pair<const char*, const std::string*> named[] = {
+        {"--pdf", &pdf}, {"--xlsx", &xlsx}, {"--workbook", &workbook}};
+    for (std::size_t i = 0; i < std::size(named); ++i)
+        for (std::size_t j = i + 1; j < std::size(named); ++j)
+            if (!named[i].second->empty() && !named[j].second->empty() &&
+                text::sameTarget(*named[i].second, *named[j].second))
+                throw OutputError(2,
+                                  std::string(named[i].first) + " and " + named[j].first +
+                                      " name the same file: " + *named[i].second);
+    // Every name is checked before anything is made.
+    for (const std::string* name : {&pdf, &xlsx, &workbook}) {
         if (name->empty()) continue;
         try {
             text::checkTarget(*name);
@@ -85,6 +94,13 @@ Output::Output(const std::string& pdf, const std::string& xlsx) : d(std::make_un
             throw refused(xlsx, e);
         }
     }
+    if (!workbook.empty()) {
+        try {
+            d->workbook.emplace(workbook);
+        } catch (const text::FileError& e) {
+            throw refused(workbook, e);
+        }
+    }
 }
 
 Output::~Output() = default;
@@ -93,12 +109,15 @@ text::AtomicFile& Output::pdf() { return *d->pdf; }
 
 text::AtomicFile* Output::xlsx() { return d->xlsx ? &*d->xlsx : nullptr; }
 
+text::AtomicFile* Output::workbook() { return d->workbook ? &*d->workbook : nullptr; }
+
 bool Output::printed() const { return d->pdf->finished(); }
 
 void Output::commit()
 {
     std::vector<text::AtomicFile*> files;
     if (d->xlsx) files.push_back(&*d->xlsx);
+    if (d->workbook) files.push_back(&*d->workbook);
     if (!d->pdfAsked.empty())
         files.push_back(&*d->pdf);
     else
@@ -107,12 +126,20 @@ void Output::commit()
         text::commitAll(files);
     } catch (const text::FileError& e) {
         const bool isPdf = !d->pdfAsked.empty() && e.path() == d->pdf->target();
-        throw OutputError(4, "cannot write " + (isPdf ? d->pdfAsked : d->xlsxAsked) + ": " + e.reason());
+        const bool isWorkbook = d->workbook && e.path() == d->workbook->target();
+        throw OutputError(4,
+                          "cannot write " +
+                              (isPdf            ? d->pdfAsked
+                                   : isWorkbook ? d->workbookAsked
+                                                : d->xlsxAsked) +
+                              ": " + e.reason());
     }
 }
 
 std::string Output::pdfName() const { return d->pdfAsked.empty() ? "-" : absoluteName(d->pdfAsked); }
 
 std::string Output::xlsxName() const { return d->xlsxAsked.empty() ? "-" : absoluteName(d->xlsxAsked); }
+
+std::string Output::workbookName() const { return d->workbookAsked.empty() ? "-" : absoluteName(d->workbookAsked); }
 
 } // namespace est026report

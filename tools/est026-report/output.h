@@ -1,7 +1,9 @@
-// The files one run of est026-report writes: the PDF and the workbook.
+// The files one run of est026-report writes: the PDF, the workbook of the
+// report's rows (--xlsx) and the report's workbook laid out like the page
+// (--workbook).
 //
-// Both are written aside in their targets' folders (text/atomic_file.h) and
-// put in place together when both are complete, or neither: a failed or
+// All are written aside in their targets' folders (text/atomic_file.h) and
+// put in place together when all are complete, or none: a failed or
 // stopped run, or a signal, leaves every earlier file as it was and no
 // temporary file behind.  Without a PDF asked for, the run still prints, to
 // a file in a private folder that is thrown away.
@@ -31,17 +33,19 @@ private:
 
 class Output {
 public:
-    // Checks the names (either may be empty, not both) and makes the files
+    // Checks the names (any may be empty, not all) and makes the files
     // aside; OutputError when they cannot be written.
-    Output(const std::string& pdf, const std::string& xlsx);
+    Output(const std::string& pdf, const std::string& xlsx, const std::string& workbook = {});
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
     // Where the report window prints (a thrown-away file without --pdf).
     text::AtomicFile& pdf();
-    // The workbook's file; nullptr without --xlsx.
+    // The rows' workbook; nullptr without --xlsx.
     text::AtomicFile* xlsx();
+    // The report's workbook; nullptr without --workbook.
+    text::AtomicFile* workbook();
 
     // True when the PDF was printed whole.
     bool printed() const;
@@ -51,6 +55,7 @@ public:
     // The targets as absolute names (bytes as given); "-" when not asked for.
     std::string pdfName() const;
     std::string xlsxName() const;
+    std::string workbookName() const;
 
 private:
     struct Data;

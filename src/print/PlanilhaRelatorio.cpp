@@ -1,0 +1,194 @@
+#include "print/PlanilhaRelatorio.h"
+
+#include "data/QueryRows.h"
+#include "sheet/sheet.h"
+#include "text/format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace planilha {
+
+namespace {
+
+using sheet::CellStyle;
+
+constexpr std::uint32_t kCinza = 0xD7D7D7; // the report's code box
+
+std::size_t caracteres(const std::string& s)
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The looks of the sheet, registered once.
+struct Estilos {
+    int titulo, codigo, eco, tituloTexto, tituloNumero, grupo;
+    int detalhe[3]; // by Coluna::Tipo
+    int total[3];
+    int totalGeral[3];
+
+    explicit Estilos(sheet::Workbook& livro)
+    {
+        titulo = livro.addStyle({.bold = true, .fontSize = 14});
+        codigo = livro.addStyle({.bold = true, .align = CellStyle::Align::Center, .fill = kCinza});
+        eco = livro.addStyle({.fontSize = 9});
+        tituloTexto = livro.addStyle({.bold = true, .fill = kCinza, .borderTop = true, .borderBottom = true});
+        tituloNumero = livro.addStyle(
+            {.bold = true, .align = CellStyle::Align::Right, .fill = kCinza, .borderTop = true, .borderBottom = true});
+        grupo = livro.addStyle({.bold = true});
+        const char* formatos[] = {"", "#,##0", "#,##0.000"};
+        for (int t = 0; t < 3; ++t) {
+            detalhe[t] = livro.addStyle({.numberFormat = formatos[t]});
+            total[t] = livro.addStyle({.numberFormat = formatos[t], .bold = true, .borderTop = true});
+            totalGeral[t] =
+                livro.addStyle({.numberFormat = formatos[t], .bold = true, .borderTop = true, .borderBottom = true});
+        }
+    }
+};
+
+int tipo(const Coluna& c) { return static_cast<int>(c.tipo); }
+
+// The text a number shows in its column's format (its length sets the width).
+std::string mostrado(double v, Coluna::Tipo t)
+{
+    static const text::Separators sep{",", "."};
+    if (t == Coluna::Tipo::Texto) return text::formatFixed(v, v == std::floor(v) ? 0 : 3, sep);
+    return text::formatFixed(v, t == Coluna::Tipo::Inteiro ? 0 : 3, sep, true);
+}
+
+} // namespace
+
+Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folha& folha, const data::QueryRows& linhas)
+{
+    const int ncol = static_cast<int>(folha.colunas.size());
+    if (ncol == 0) throw std::invalid_argument("Folha sem colunas: " + folha.nome);
+    auto campo = [&](const std::string& nome) {
+        const int i = linhas.columnIndex(nome);
+        if (i < 0) throw std::invalid_argument("Campo inexistente nas linhas do relatório: " + nome);
+        return i;
+    };
+    std::vector<int> campos;
+    for (const Coluna& c : folha.colunas) campos.push_back(campo(c.campo));
+    const int campoGrupo = campo(folha.campoGrupo);
+    const int campoTituloGrupo = campo(folha.campoTituloGrupo);
+
+    ws.clear();
+    ws.setName(folha.nome);
+    const Estilos e(livro);
+    // Widths: the longest text or number of each column of the table; bold
+    // texts count a little wider.
+    std::vector<double> largura(static_cast<std::size_t>(ncol), 0);
+    auto cabe = [&](int col, const std::string& texto, bool negrito = false) {
+        double w = static_cast<double>(caracteres(texto));
+        if (negrito) w *= 1.1;
+        largura[col] = std::max(largura[col], w);
+    };
+
+    // Title and header echoes.
+    int row = 0;
+    ws.setText(0, row, folha.titulo, e.titulo);
+    ws.setRowOptions(row, {.height = 21});
+    if (!folha.codigo.empty()) ws.setText(ncol - 1, row, folha.codigo, e.codigo);
+    ++row;
+    int colunaDireita = 0;
+    while (colunaDireita < ncol && folha.colunas[colunaDireita].tipo == Coluna::Tipo::Texto) ++colunaDireita;
+    if (colunaDireita == ncol) colunaDireita = ncol - 1;
+    const std::size_t ecos = std::max(folha.ecosEsquerda.size(), folha.ecosDireita.size());
+    for (std::size_t i = 0; i < ecos; ++i, ++row) {
+        if (i < folha.ecosEsquerda.size()) ws.setText(0, row, folha.ecosEsquerda[i], e.eco);
+        if (i < folha.ecosDireita.size()) ws.setText(colunaDireita, row, folha.ecosDireita[i], e.eco);
+    }
+    ++row; // a blank row before the table
+
+    Disposicao d;
+    d.linhaTitulos = row;
+    for (int c = 0; c < ncol; ++c) {
+        const Coluna& col = folha.colunas[c];
+        ws.setText(c, row, col.titulo, col.tipo == Coluna::Tipo::Texto ? e.tituloTexto : e.tituloNumero);
+        cabe(c, col.titulo, true);
+    }
+    ++row;
+    d.primeiraLinhaDados = row;
+
+    // Groups.
+    std::vector<double> somaGeral(static_cast<std::size_t>(ncol), 0);
+    auto escreveTotal = [&](int linha, int primeira, int ultima, const std::vector<double>& somas, const int* estilos) {
+        for (int c = 0; c < ncol; ++c) {
+            const Coluna& col = folha.colunas[c];
+            if (!col.totaliza) continue;
+            const std::string intervalo = sheet::rangeName({primeira, c, ultima, c});
+            ws.setFormula(c, linha, "SUBTOTAL(9," + intervalo + ")", somas[c], estilos[tipo(col)]);
+            cabe(c, mostrado(somas[c], col.tipo), true);
+        }
+    };
+    const int total = linhas.rowCount();
+    int r = 0;
+    while (r < total) {
+        const data::CellValue chave = linhas.value(r, campoGrupo);
+        const std::string tituloGrupo = linhas.displayText(r, campoTituloGrupo);
+        const int cabecalho = row;
+        ws.setText(0, row, folha.rotuloGrupo, e.grupo);
+        ws.setText(1 < ncol ? 1 : 0, row, tituloGrupo, e.grupo);
+        ws.setRowOptions(row, {.outlineLevel = 1});
+        cabe(0, folha.rotuloGrupo, true);
+        ++row;
+        std::vector<double> somas(static_cast<std::size_t>(ncol), 0);
+        for (; r < total && linhas.value(r, campoGrupo) == chave; ++r, ++row) {
+            for (int c = 0; c < ncol; ++c) {
+                const Coluna& col = folha.colunas[c];
+                const data::CellValue v = linhas.value(r, campos[c]);
+                if (v.isNull()) continue;
+                if (v.isNumber()) {
+                    ws.setFloat(c, row, v.asNumber(), e.detalhe[tipo(col)]);
+                    somas[c] += v.asNumber();
+                    cabe(c, mostrado(v.asNumber(), col.tipo));
+                } else {
+                    const std::string texto = linhas.displayText(v, campos[c]);
+                    ws.setText(c, row, texto, e.detalhe[0]);
+                    cabe(c, texto);
+                }
+            }
+            ws.setRowOptions(row, {.outlineLevel = 1});
+        }
+        ws.setText(0, row, folha.rotuloTotalGrupo, e.grupo);
+        if (ncol > 1 && !folha.colunas[1].totaliza) ws.setText(1, row, tituloGrupo, e.grupo);
+        cabe(0, folha.rotuloTotalGrupo, true);
+        escreveTotal(row, cabecalho + 1, row - 1, somas, e.total);
+        for (int c = 0; c < ncol; ++c) somaGeral[c] += somas[c];
+        d.linhasTotalGrupo.push_back(row);
+        ++row;
+    }
+    d.linhaTotalGeral = row;
+    ws.setText(0, row, folha.rotuloTotalGeral, e.totalGeral[0]);
+    cabe(0, folha.rotuloTotalGeral, true);
+    for (int c = 1; c < ncol; ++c)
+        if (!folha.colunas[c].totaliza) ws.setText(c, row, "", e.totalGeral[0]);
+    if (total > 0) {
+        escreveTotal(row, d.primeiraLinhaDados, row - 1, somaGeral, e.totalGeral);
+    } else {
+        for (int c = 0; c < ncol; ++c)
+            if (folha.colunas[c].totaliza) ws.setFloat(c, row, 0, e.totalGeral[tipo(folha.colunas[c])]);
+    }
+
+    // The table's columns: widths, frozen titles, filter.
+    for (int c = 0; c < ncol; ++c) ws.setColumnWidth(c, std::min(255.0, std::ceil(largura[c]) + 3));
+    ws.freezePanes(d.linhaTitulos + 1, 0);
+    ws.setAutoFilter({d.linhaTitulos, 0, std::max(d.linhaTitulos, d.linhaTotalGeral - 1), ncol - 1});
+
+    sheet::PageSetup page;
+    page.landscape = folha.paisagem;
+    page.fitWidth = 1;
+    page.repeatFirstRow = 0;
+    page.repeatLastRow = d.linhaTitulos;
+    std::string rodape; // "&" starts a code of the footer: doubled in a text
+    for (char ch : folha.rodape) rodape += ch == '&' ? std::string("&&") : std::string(1, ch);
+    page.footer = (rodape.empty() ? "" : "&L" + rodape) + "&RPágina &P de &N";
+    ws.setPageSetup(page);
+    return d;
+}
+
+} // namespace planilha

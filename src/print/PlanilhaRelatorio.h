@@ -1,0 +1,78 @@
+// A worksheet laid out like a printed band report: the title and the header
+// echoes of the page, column titles, one group per value of a group field
+// (a header row, its detail rows and a total row), a grand total row.
+//
+// Totals are SUBTOTAL formulas over their rows (with their values as the
+// rows give them), so that a spreadsheet program sums again after a filter
+// and a grand total leaves the group totals inside its range out.  Numbers
+// are numbers with the report's formats ("#,##0", "#,##0.000").  The title
+// rows are frozen and repeated on every printed page; an autofilter covers
+// the column titles and the rows down to the last group total; the details
+// and group headers are one outline level below their totals, so that each
+// group collapses to its total; the columns are wide enough for every value
+// and title of the table; the page is A4, fitted to the page width.
+//
+// The columns and the texts are the caller's: the same writer lays out any
+// sheet of a report's rows (product lines and their products, or the same
+// rows split into other columns) into any workbook.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace data {
+class QueryRows;
+}
+namespace sheet {
+class Workbook;
+class Worksheet;
+} // namespace sheet
+
+namespace planilha {
+
+struct Coluna {
+    enum class Tipo { Texto, Inteiro, Decimal };
+    std::string titulo;
+    std::string campo; // field of the rows
+    Tipo tipo = Tipo::Texto; // Inteiro: "#,##0"; Decimal: "#,##0.000"
+    bool totaliza = false; // summed in the group totals and the grand total
+};
+
+struct Folha {
+    std::string nome; // the sheet's name
+    std::string titulo; // first row, large and bold
+    std::string codigo; // the report's code, at the right end of the title row
+    // Header echoes ("Linha: 10 - BOVINOS"), in two blocks side by side as
+    // on the page: the left block from the first column, the right one from
+    // the first numeric column.
+    std::vector<std::string> ecosEsquerda;
+    std::vector<std::string> ecosDireita;
+    std::vector<Coluna> colunas;
+    // Groups break where `campoGrupo` changes; the header row shows
+    // `rotuloGrupo` and `campoTituloGrupo` of the group's first row, the
+    // total row `rotuloTotalGrupo` and the same title.
+    std::string campoGrupo;
+    std::string campoTituloGrupo;
+    std::string rotuloGrupo = "Linha";
+    std::string rotuloTotalGrupo = "Total da Linha";
+    std::string rotuloTotalGeral = "Total Geral";
+    bool paisagem = false;
+    std::string rodape; // left part of the printed page's footer
+};
+
+// Where the rows went (rows counted from 0).
+struct Disposicao {
+    int linhaTitulos = 0; // the column titles
+    int primeiraLinhaDados = 0; // the first group header
+    std::vector<int> linhasTotalGrupo; // one per group, in order
+    int linhaTotalGeral = 0;
+};
+
+// Writes the sheet `folha` into `ws` (a sheet of `livro`, empty: cleared
+// first) from every row of `linhas`, in their order.  Raises sheet::Error
+// (or std::invalid_argument for a field the rows do not have).
+Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folha& folha,
+                        const data::QueryRows& linhas);
+
+} // namespace planilha
