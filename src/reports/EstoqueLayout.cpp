@@ -221,14 +221,6 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
                   .font = Font{"Arial", 10, true},
                   .content = Label{"EST026"}}));
 
-    abaixo(b.add(regua("ppLineColunas", 56.6)));
-    abaixo(b.add(tituloColuna("ppLabelColProduto", "Produto", 1.6, 11.6, 57.5)));
-    abaixo(b.add(tituloColuna("ppLabelColDescricao", "Descrição", 13.5, 14.3, 57.5)));
-    abaixo(b.add(tituloColuna("ppLabelColCaixas", "Caixas", 127.9, 9.5, 57.4, Align::Right)));
-    abaixo(b.add(tituloColuna("ppLabelColPeso", "Peso", 148.4, 7.4, 57.4)));
-    abaixo(b.add(tituloColuna("ppLabelColUnitario", "Valor Unit.", 158.7, 14.8, 57.4, Align::Right)));
-    abaixo(b.add(tituloColuna("ppLabelColTotal", "Valor Total", 174.9, 21.5, 57.4, Align::Right)));
-
     b.beforePrint = [antes = std::move(antes)](report::Band& band) {
         CabecalhoEstoque c;
         if (antes) antes(c);
@@ -254,6 +246,22 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
         band[el::Periodo].visible = band[el::PeriodoRotulo].visible = c.periodoVisivel;
         band[el::EstoqueEm].visible = band[el::EstoqueEmRotulo].visible = c.estoqueEmVisivel;
     };
+}
+
+// The column titles under the header's filters.
+void titulosDasColunas(report::Band& b)
+{
+    auto abaixo = [](Element& e) -> Element& {
+        e.shiftRelativeTo = elemento::EspecieMovimento;
+        return e;
+    };
+    abaixo(b.add(regua("ppLineColunas", 56.6)));
+    abaixo(b.add(tituloColuna("ppLabelColProduto", "Produto", 1.6, 11.6, 57.5)));
+    abaixo(b.add(tituloColuna("ppLabelColDescricao", "Descrição", 13.5, 14.3, 57.5)));
+    abaixo(b.add(tituloColuna("ppLabelColCaixas", "Caixas", 127.9, 9.5, 57.4, Align::Right)));
+    abaixo(b.add(tituloColuna("ppLabelColPeso", "Peso", 148.4, 7.4, 57.4)));
+    abaixo(b.add(tituloColuna("ppLabelColUnitario", "Valor Unit.", 158.7, 14.8, 57.4, Align::Right)));
+    abaixo(b.add(tituloColuna("ppLabelColTotal", "Valor Total", 174.9, 21.5, 57.4, Align::Right)));
 }
 
 void grupoDaLinha(report::Report& r)
@@ -349,9 +357,16 @@ void MontaLayout(report::Report& r, report::DataPipeline* linhas, AntesDoCabecal
     r.allowPrintToFile = true;
     r.setPipeline(linhas);
     cabecalhoDaPagina(r, std::move(antesDoCabecalho));
+    titulosDasColunas(r.pageHeader);
     grupoDaLinha(r);
     detalhe(r);
     resumo(r);
+    rodape(r);
+}
+
+void CabecalhoERodape(report::Report& r, AntesDoCabecalho antesDoCabecalho)
+{
+    cabecalhoDaPagina(r, std::move(antesDoCabecalho));
     rodape(r);
 }
 

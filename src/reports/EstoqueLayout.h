@@ -41,6 +41,12 @@ void MontaLayout(report::Report& relatorio, report::DataPipeline* linhas, AntesD
 // A new report with the layout.
 std::unique_ptr<report::Report> CriaRelatorio(report::DataPipeline* linhas, AntesDoCabecalho antesDoCabecalho = {});
 
+// The page header without its column titles (from 56.6 mm down the band is
+// the caller's; elements there shift down with the movement-kind memo when
+// they name elemento::EspecieMovimento in shiftRelativeTo) and the page
+// footer, for other reports over the same filter.
+void CabecalhoERodape(report::Report& relatorio, AntesDoCabecalho antesDoCabecalho = {});
+
 // Names of the page header's elements that the header texts go to.
 namespace elemento {
 inline constexpr const char* Logo = "ppImageLogo";
