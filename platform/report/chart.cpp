@@ -117,7 +117,7 @@ std::vector<DrawOp> layChart(const Element& e, const Chart& c, double top, const
     // The plot area.
     const double namesW = std::min(namesWidth + kGapMm, e.width * kMaxCategoryShare);
     const double x0 = e.left + namesW, x1 = e.left + e.width - sumsWidth - kGapMm;
-    const double y0 = top, y1 = top + e.height - legendH - lh - kGapMm;
+    const double y0 = top, y1 = top + e.height - legendH - lh - 2 * kGapMm;
     if (x1 <= x0 || y1 <= y0) return ops;
 
     double lo = *std::min_element(neg.begin(), neg.end()), hi = *std::max_element(pos.begin(), pos.end());

@@ -201,4 +201,24 @@ TEST(Chart, SummaryOnANewPageWithTheChartInTheViewerAndThePdf)
     EXPECT_FALSE(rt::pdfText(file, 1).contains("Bovinos"));
 }
 
+TEST(Chart, PagesWiderThanTallPrintInLandscape)
+{
+    struct Case {
+        double width, height;
+        const char* size; // as pdfinfo prints it, in points
+    };
+    const Case cases[] = {{210, 297, "595 x 842"}, {297, 210, "842 x 595"}};
+    for (const Case& c : cases) {
+        ChartReport k(3);
+        k.r.page.width = c.width;
+        k.r.page.height = c.height;
+        k.r.deviceType = report::DeviceType::PDFFile;
+        k.r.outputFileName = rt::tempPath("orientation.pdf").toStdString();
+        ASSERT_TRUE(k.r.printToDevices());
+        const QString info = rt::run("pdfinfo", {QString::fromStdString(k.r.outputFileName)});
+        EXPECT_TRUE(info.contains(QString::fromLatin1(c.size))) << c.width << " x " << c.height << "\n"
+                                                                << info.toStdString();
+    }
+}
+
 } // namespace
