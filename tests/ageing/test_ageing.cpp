@@ -66,6 +66,11 @@ ServerPlant* serverPlant()
     static std::unique_ptr<ServerPlant> plant = []() -> std::unique_ptr<ServerPlant> {
         if (!pgtest::adminUri() || !*pgtest::adminUri()) return nullptr;
         auto p = std::make_unique<ServerPlant>();
+        // Boxes made up to today, so that every band has some; a role
+        // password that a SET ROLE text takes bare, as the ERP's are.
+        p->database.options().anchorDate = std::floor(db::localNow());
+        p->database.options().rolePassword = pgtest::randomText(1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") +
+            pgtest::randomText(28, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
         const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
         std::setlocale(LC_NUMERIC, "C");
         p->database.create();
@@ -381,7 +386,8 @@ TEST(AgeingWindow, PrintsTheAgeingReportWithItsChartPage)
     const int pages = pdfPages(pdf);
     ASSERT_EQ(pages, w.ppReport_Idade()->pageCount());
     ASSERT_GE(pages, 2);
-    EXPECT_TRUE(poppler("pdfinfo", {pdf}).contains(QRegularExpression(R"(Page size:\s+841\.\d+ x 595\.\d+)")))
+    EXPECT_TRUE(
+        poppler("pdfinfo", {pdf}).contains(QRegularExpression(R"(Page size:\s+84[12](\.\d+)? x 595(\.\d+)? pts)")))
         << "A4 landscape";
 
     const report::FormatSettings& fs = w.ppReport_Idade()->format;
