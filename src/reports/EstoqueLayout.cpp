@@ -22,8 +22,8 @@ const Font kDetalheNumero{"Arial", 7};
 const Font kTotal{"Arial", 7, true};
 const Font kLinha{"Arial", 9, true};
 
-const char* const kCaixas = "#,0;-#,0";
-const char* const kDecimal = "#,0.000;-#,0.000";
+const char* const kCaixas = formato::Caixas;
+const char* const kDecimal = formato::Decimal;
 
 // Detail columns; group sums and grand totals print in the same places.
 struct Coluna {
@@ -266,23 +266,7 @@ void titulosDasColunas(report::Band& b)
 
 void grupoDaLinha(report::Report& r)
 {
-    report::Group& g = r.addGroup("SEQUENCIAL_LINHA");
-    g.outlineField = "DESCRICAO_LINHA";
-    g.header.height = 5.8;
-    g.header.add({.name = "ppLabelGrupoLinha",
-                  .left = 4.8,
-                  .top = 0.6,
-                  .width = 11.0,
-                  .font = kLinha,
-                  .content = Label{"Linha"}});
-    g.header.add({.name = "ppDBTextGrupoLinha",
-                  .left = 16.4,
-                  .top = 0.6,
-                  .width = 180.4,
-                  .font = kLinha,
-                  .content = report::DataText{.field = "DESCRICAO_LINHA"}});
-    g.header.add(regua("ppLineGrupo", 4.8));
-
+    report::Group& g = GrupoDaLinha(r, "Linha");
     g.footer.height = 5.3;
     g.footer.add(soma("ppDBCalcGrupoCaixas", "CAIXAS", &g, kColCaixas, kCaixas, true));
     g.footer.add(soma("ppDBCalcGrupoPeso", "PESO", &g, kColPeso, kDecimal, true));
@@ -362,6 +346,27 @@ void MontaLayout(report::Report& r, report::DataPipeline* linhas, AntesDoCabecal
     detalhe(r);
     resumo(r);
     rodape(r);
+}
+
+report::Group& GrupoDaLinha(report::Report& r, const std::string& rotulo)
+{
+    report::Group& g = r.addGroup("SEQUENCIAL_LINHA");
+    g.outlineField = "DESCRICAO_LINHA";
+    g.header.height = 5.8;
+    g.header.add({.name = "ppLabelGrupoLinha",
+                  .left = 4.8,
+                  .top = 0.6,
+                  .width = 11.0,
+                  .font = kLinha,
+                  .content = Label{rotulo}});
+    g.header.add({.name = "ppDBTextGrupoLinha",
+                  .left = 16.4,
+                  .top = 0.6,
+                  .width = r.page.printableWidth() - 16.9, // 180.4 mm on A4 portrait
+                  .font = kLinha,
+                  .content = report::DataText{.field = "DESCRICAO_LINHA"}});
+    g.header.add(regua("ppLineGrupo", 4.8));
+    return g;
 }
 
 void CabecalhoERodape(report::Report& r, AntesDoCabecalho antesDoCabecalho)

@@ -22,8 +22,8 @@ const Font kNumero{"Arial", 7};
 const Font kTotal{"Arial", 7, true};
 const Font kLinha{"Arial", 9, true};
 
-const char* const kCaixas = "#,0;-#,0";
-const char* const kDecimal = "#,0.000;-#,0.000";
+const char* const kCaixas = formato::Caixas;
+const char* const kDecimal = formato::Decimal;
 
 // Band columns start here and share the rest of the printable width.
 constexpr double kInicioFaixas = 84.0;
@@ -178,22 +178,7 @@ std::unique_ptr<report::Report> CriaRelatorioIdade(const est026::IdadeEstoque& i
                Align::Right);
 
     // Product lines.
-    report::Group& g = r.addGroup("SEQUENCIAL_LINHA");
-    g.outlineField = "DESCRICAO_LINHA";
-    g.header.height = 5.8;
-    g.header.add({.name = "ppLabelGrupoLinha",
-                  .left = 4.8,
-                  .top = 0.6,
-                  .width = 11.0,
-                  .font = kLinha,
-                  .content = Label{tr(idioma, "Linha", "Línea", "Line")}});
-    g.header.add({.name = "ppDBTextGrupoLinha",
-                  .left = 16.4,
-                  .top = 0.6,
-                  .width = 250.0,
-                  .font = kLinha,
-                  .content = report::DataText{.field = "DESCRICAO_LINHA"}});
-    g.header.add(regua("ppLineGrupo", 4.8));
+    report::Group& g = GrupoDaLinha(r, tr(idioma, "Linha", "Línea", "Line"));
 
     report::Band& d = r.detail;
     d.height = 3 * kLinhaAltura + 0.8;
