@@ -13,8 +13,11 @@
 //         plain:  the same statement hand-written for SQLite, prepared,
 //                 bound, every row stepped and every column read.
 //       Prints "mode=... report_s=... plain_s=... rows=..." per option (best
-//       of the runs: other work on the machine only ever adds time) and
-//       "peak_kb=..." (the process's peak resident memory).
+//       of the runs: other work on the machine only ever adds time); then
+//       the same for the ageing report (the window's ageing box checked,
+//       default bands) against the synthetic plain statement, as
+//       "ageing report_s=... plain_s=... rows=..."; and "peak_kb=..." (the
+//       process's peak resident memory over the stock report's runs).
 #include "db/db.h"
 #include "db/settings.h"
 #include "erp/erp_server.h"
@@ -173,7 +176,8 @@ Shown runReport(TF_REstoqueFisicoValorizadoQuelmar& w, bool analytic)
     t0 = Clock::now();
     w.B_Visualiza->click();
     if (s.seconds == 0) throw std::runtime_error("the preview was not reached");
-    s.rows = static_cast<long>(w.Q_Linha->recordCount());
+    s.rows = w.ckbFaixasIdade->isChecked() ? static_cast<long>(w.idade()->produtos())
+                                           : static_cast<long>(w.Q_Linha->recordCount());
     return s;
 }
 
@@ -257,9 +261,27 @@ int measure(int argc, char** argv, const fs::path& dbPath, const fs::path& iniPa
                     best.seconds, plain.seconds, best.rows, best.pages);
         std::fflush(stdout);
     }
+    const long peak = peakKb(); // of the stock report's runs
+    {
+        // The ageing report (one row a product) against the report statement.
+        w.ckbFaixasIdade->setChecked(true);
+        Shown best = runReport(w, false);
+        Plain plain = runPlain(h, false);
+        best.seconds = 1e300;
+        plain.seconds = 1e300;
+        for (int i = 0; i < repeat; ++i) {
+            const Shown r = runReport(w, false);
+            if (r.seconds < best.seconds) best = r;
+            plain.seconds = std::min(plain.seconds, runPlain(h, false).seconds);
+        }
+        w.ckbFaixasIdade->setChecked(false);
+        std::printf("ageing report_s=%.4f plain_s=%.4f rows=%ld pages=%d\n", best.seconds, plain.seconds, best.rows,
+                    best.pages);
+        std::fflush(stdout);
+    }
     erp::server::finalizeConnection(h);
     sqlite3_close(h);
-    std::printf("peak_kb=%ld\n", peakKb());
+    std::printf("peak_kb=%ld\n", peak);
     return 0;
 }
 

@@ -2,7 +2,9 @@
 # The stock report from the preview click to the first page on screen, for
 # the synthetic and the analytic option, against the report statement alone
 # run by the sqlite3 library on the same 1,000,000-box demo database, in one
-# process; and that process's peak memory.  Builds what it needs; the
+# process; and that process's peak memory.  Then the ageing report (the
+# window's ageing box checked) from the preview click to the first page
+# against the same report statement alone.  Builds what it needs; the
 # database is made once under BUILD_DIR/bench-data (it takes a while).
 # Usage: [BOXES=n] [REPEAT=n] bench/stock-report/run.sh [BUILD_DIR]
 set -euo pipefail
@@ -32,6 +34,9 @@ worst=$(while read -r line; do
   esac
 done <<<"$out" | sort -g | tail -1)
 peak=$(sed -n 's/^peak_kb=//p' <<<"$out")
-[ -n "$worst" ] && [ -n "$peak" ] || { echo "the benchmark printed no figures" >&2; exit 1; }
+ageing=$(sed -n 's/^ageing report_s=\([^ ]*\) plain_s=\([^ ]*\).*/\1 \2/p' <<<"$out" | awk '{ printf "%.6f\n", $1 / $2 }')
+[ -n "$worst" ] && [ -n "$peak" ] && [ -n "$ageing" ] || { echo "the benchmark printed no figures" >&2; exit 1; }
 printf 'stock report: first page %.2fx the statement alone (%s boxes, max of synthetic and analytic); peak memory %d MB\n' \
   "$worst" "$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$boxes")" "$(( (peak + 1023) / 1024 ))"
+printf 'ageing report: first page %.2fx the report statement (%s boxes)\n' \
+  "$ageing" "$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$boxes")"

@@ -38,7 +38,9 @@ bool hasDisplay()
 
 QPageLayout layoutOf(const PageSetup& s)
 {
-    QPageSize size(QSizeF(s.width, s.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    // The paper as it is fed (portrait); the orientation turns it.
+    QPageSize size(QSizeF(std::min(s.width, s.height), std::max(s.width, s.height)), QPageSize::Millimeter, QString(),
+                   QPageSize::ExactMatch);
     return QPageLayout(size, s.width > s.height ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <variant>
 #include <vector>
 
@@ -254,7 +255,7 @@ BandSize measure(const Band& b, const TextOf& textOf)
     return size;
 }
 
-LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth)
+LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth, const FormatSettings& format)
 {
     LaidBand out;
     if (!b.visible) return out;
@@ -302,6 +303,10 @@ LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth)
                            if (p.image) box(DrawOp::Image).image = p.image;
                        },
                        [&](const CheckBox& c) { box(DrawOp::CheckBox).checked = c.checked; },
+                       [&](const Chart& c) {
+                           std::vector<DrawOp> ops = layChart(e, c, top, format);
+                           std::move(ops.begin(), ops.end(), std::back_inserter(out.ops));
+                       },
                    },
                    e.content);
     }

@@ -92,8 +92,12 @@ using TextOf = std::function<ElementText(const Element&)>;
 // Measures a band without laying out anything but its stretching memos.
 BandSize measure(const Band& b, const TextOf& textOf);
 
-// Lays a band out; full-width lines span `printableWidth`.
-LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth);
+// Lays a band out; full-width lines span `printableWidth`; charts print
+// their numbers with the separators of `format`.
+LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth, const FormatSettings& format = {});
+
+// The drawing of a chart element, its box's top at `top` (band coordinates).
+std::vector<DrawOp> layChart(const Element& e, const Chart& c, double top, const FormatSettings& format);
 
 // Moves the operations of `l` that start between `from` and `to` (band
 // coordinates) onto `page`, the band's `from` at (`x`, `y`).

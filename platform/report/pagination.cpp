@@ -218,6 +218,7 @@ struct Pagination::Walk {
                 [](const Shape&) { return Shown(); },
                 [](const Picture&) { return Shown(); },
                 [](const CheckBox&) { return Shown(); },
+                [](const Chart&) { return Shown(); },
             },
             e.content);
     }
@@ -405,6 +406,7 @@ struct Pagination::Walk {
         while (c.phase != Phase::Done) {
             if (pass.cancelled()) return;
             Band* band = pendingBand();
+            if (band->newPage && band->visible && c.offset == 0 && !bodyEmpty) break;
             enter();
             footerContext = c.phase == Phase::GroupFooter || c.phase == Phase::Summary;
             const layout::BandSize& l = take(pass, *band);
@@ -488,7 +490,7 @@ public:
     void pageStarts(int) override { }
     const layout::BandSize& take(const Band& b, const layout::TextOf& textOf) override
     {
-        band_ = layout::lay(b, textOf, r_.page.printableWidth());
+        band_ = layout::lay(b, textOf, r_.page.printableWidth(), r_.format);
         return band_;
     }
     void place(double y, double from, double to) override

@@ -146,7 +146,27 @@ struct Variable { // print date/time, page number, "page N of M"
     std::string format; // date/time format; empty: the report's default for `which`
 };
 
-using Content = std::variant<Label, DataText, Calc, Memo, Line, Shape, Picture, CheckBox, Variable>;
+// One series of a chart: a segment of every bar.
+struct ChartSeries {
+    std::string name; // legend text
+    std::uint32_t color = 0x4472C4; // fill (0xRRGGBB)
+    std::vector<double> values; // one per category; missing ones count as 0
+};
+
+// Horizontal stacked bars, drawn as vectors in the element's box: one bar
+// per category, top to bottom, its name on the left; the series' values
+// side by side from 0 (positive ones to the right, negative ones to the
+// left), each bar's sum after its end; a value axis with its ticks under
+// the bars and a legend of the series under the axis.  Texts in the
+// element's font and colour, numbers with the report's separators.
+struct Chart {
+    std::vector<std::string> categories;
+    std::vector<ChartSeries> series;
+    std::string format; // numeric pattern of the bar sums (empty: up to 15 digits)
+    std::string axisFormat; // numeric pattern of the axis ticks (empty: as `format`)
+};
+
+using Content = std::variant<Label, DataText, Calc, Memo, Line, Shape, Picture, CheckBox, Variable, Chart>;
 
 // A text wider than its element is cut at the element's edges (memos,
 // fields, sums) or runs on past them (labels, variables).  A number (a
@@ -187,6 +207,9 @@ class Band {
 public:
     double height = 0; // design height; grows with stretching memos
     bool visible = true;
+    // Printed from the top of a new page (under the page header) unless the
+    // page has printed nothing under its header yet.
+    bool newPage = false;
     // Called before each printing of the band (also while pages are being
     // counted); it may change element texts, visibility and check states.
     std::function<void(Band&)> beforePrint;

@@ -22,8 +22,8 @@ const Font kDetalheNumero{"Arial", 7};
 const Font kTotal{"Arial", 7, true};
 const Font kLinha{"Arial", 9, true};
 
-const char* const kCaixas = "#,0;-#,0";
-const char* const kDecimal = "#,0.000;-#,0.000";
+const char* const kCaixas = formato::Caixas;
+const char* const kDecimal = formato::Decimal;
 
 // Detail columns; group sums and grand totals print in the same places.
 struct Coluna {
@@ -221,14 +221,6 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
                   .font = Font{"Arial", 10, true},
                   .content = Label{"EST026"}}));
 
-    abaixo(b.add(regua("ppLineColunas", 56.6)));
-    abaixo(b.add(tituloColuna("ppLabelColProduto", "Produto", 1.6, 11.6, 57.5)));
-    abaixo(b.add(tituloColuna("ppLabelColDescricao", "Descrição", 13.5, 14.3, 57.5)));
-    abaixo(b.add(tituloColuna("ppLabelColCaixas", "Caixas", 127.9, 9.5, 57.4, Align::Right)));
-    abaixo(b.add(tituloColuna("ppLabelColPeso", "Peso", 148.4, 7.4, 57.4)));
-    abaixo(b.add(tituloColuna("ppLabelColUnitario", "Valor Unit.", 158.7, 14.8, 57.4, Align::Right)));
-    abaixo(b.add(tituloColuna("ppLabelColTotal", "Valor Total", 174.9, 21.5, 57.4, Align::Right)));
-
     b.beforePrint = [antes = std::move(antes)](report::Band& band) {
         CabecalhoEstoque c;
         if (antes) antes(c);
@@ -256,25 +248,25 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
     };
 }
 
+// The column titles under the header's filters.
+void titulosDasColunas(report::Band& b)
+{
+    auto abaixo = [](Element& e) -> Element& {
+        e.shiftRelativeTo = elemento::EspecieMovimento;
+        return e;
+    };
+    abaixo(b.add(regua("ppLineColunas", 56.6)));
+    abaixo(b.add(tituloColuna("ppLabelColProduto", "Produto", 1.6, 11.6, 57.5)));
+    abaixo(b.add(tituloColuna("ppLabelColDescricao", "Descrição", 13.5, 14.3, 57.5)));
+    abaixo(b.add(tituloColuna("ppLabelColCaixas", "Caixas", 127.9, 9.5, 57.4, Align::Right)));
+    abaixo(b.add(tituloColuna("ppLabelColPeso", "Peso", 148.4, 7.4, 57.4)));
+    abaixo(b.add(tituloColuna("ppLabelColUnitario", "Valor Unit.", 158.7, 14.8, 57.4, Align::Right)));
+    abaixo(b.add(tituloColuna("ppLabelColTotal", "Valor Total", 174.9, 21.5, 57.4, Align::Right)));
+}
+
 void grupoDaLinha(report::Report& r)
 {
-    report::Group& g = r.addGroup("SEQUENCIAL_LINHA");
-    g.outlineField = "DESCRICAO_LINHA";
-    g.header.height = 5.8;
-    g.header.add({.name = "ppLabelGrupoLinha",
-                  .left = 4.8,
-                  .top = 0.6,
-                  .width = 11.0,
-                  .font = kLinha,
-                  .content = Label{"Linha"}});
-    g.header.add({.name = "ppDBTextGrupoLinha",
-                  .left = 16.4,
-                  .top = 0.6,
-                  .width = 180.4,
-                  .font = kLinha,
-                  .content = report::DataText{.field = "DESCRICAO_LINHA"}});
-    g.header.add(regua("ppLineGrupo", 4.8));
-
+    report::Group& g = GrupoDaLinha(r, "Linha");
     g.footer.height = 5.3;
     g.footer.add(soma("ppDBCalcGrupoCaixas", "CAIXAS", &g, kColCaixas, kCaixas, true));
     g.footer.add(soma("ppDBCalcGrupoPeso", "PESO", &g, kColPeso, kDecimal, true));
@@ -349,9 +341,37 @@ void MontaLayout(report::Report& r, report::DataPipeline* linhas, AntesDoCabecal
     r.allowPrintToFile = true;
     r.setPipeline(linhas);
     cabecalhoDaPagina(r, std::move(antesDoCabecalho));
+    titulosDasColunas(r.pageHeader);
     grupoDaLinha(r);
     detalhe(r);
     resumo(r);
+    rodape(r);
+}
+
+report::Group& GrupoDaLinha(report::Report& r, const std::string& rotulo)
+{
+    report::Group& g = r.addGroup("SEQUENCIAL_LINHA");
+    g.outlineField = "DESCRICAO_LINHA";
+    g.header.height = 5.8;
+    g.header.add({.name = "ppLabelGrupoLinha",
+                  .left = 4.8,
+                  .top = 0.6,
+                  .width = 11.0,
+                  .font = kLinha,
+                  .content = Label{rotulo}});
+    g.header.add({.name = "ppDBTextGrupoLinha",
+                  .left = 16.4,
+                  .top = 0.6,
+                  .width = r.page.printableWidth() - 16.9, // 180.4 mm on A4 portrait
+                  .font = kLinha,
+                  .content = report::DataText{.field = "DESCRICAO_LINHA"}});
+    g.header.add(regua("ppLineGrupo", 4.8));
+    return g;
+}
+
+void CabecalhoERodape(report::Report& r, AntesDoCabecalho antesDoCabecalho)
+{
+    cabecalhoDaPagina(r, std::move(antesDoCabecalho));
     rodape(r);
 }
 

@@ -19,10 +19,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace report {
 class DataPipeline;
 class Report;
+struct Group;
 } // namespace report
 
 namespace estoque {
@@ -40,6 +42,24 @@ void MontaLayout(report::Report& relatorio, report::DataPipeline* linhas, AntesD
 
 // A new report with the layout.
 std::unique_ptr<report::Report> CriaRelatorio(report::DataPipeline* linhas, AntesDoCabecalho antesDoCabecalho = {});
+
+// The page header without its column titles (from 56.6 mm down the band is
+// the caller's; elements there shift down with the movement-kind memo when
+// they name elemento::EspecieMovimento in shiftRelativeTo) and the page
+// footer, for other reports over the same filter.
+void CabecalhoERodape(report::Report& relatorio, AntesDoCabecalho antesDoCabecalho = {});
+
+// The group on product line, its header as the report prints it ("Linha",
+// given as `rotulo`, and the line's code and description up to 0.5 mm
+// before the right margin, with a rule under them); the footer is the
+// caller's.
+report::Group& GrupoDaLinha(report::Report& relatorio, const std::string& rotulo);
+
+// Numeric patterns of boxes and of weights and values.
+namespace formato {
+inline constexpr const char* Caixas = "#,0;-#,0";
+inline constexpr const char* Decimal = "#,0.000;-#,0.000";
+} // namespace formato
 
 // Names of the page header's elements that the header texts go to.
 namespace elemento {

@@ -6,6 +6,7 @@
 #include "kit/DateEdit.h"
 #include "ui/fit.h"
 #include "ui/guard.h"
+#include "ui/language.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -273,6 +274,10 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
     rdgOpcoesAnaliticoSintetico->AddItem(QStringLiteral("Analítico (por Produto e Fornecedor"));
     rdgOpcoesAnaliticoSintetico->SetItemIndex(0);
     rdgOpcoesAnaliticoSintetico->setGeometry(123, 8, 300, 44);
+    ckbFaixasIdade = checkBox(pnlOpcoes, "ckbFaixasIdade", "Faixas de idade do estoque", 123, 56, 300);
+    ckbFaixasIdade->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key, like the option group
+    siLang_F_Print_Form5().addCaption(
+        ckbFaixasIdade, {"Faixas de idade do estoque", "Rangos de antigüedad del stock", "Stock age bands"});
 
     // Tab order: the panel's rows top to bottom, then the two strips.
     QWidget* order[] = {edt_empresa,

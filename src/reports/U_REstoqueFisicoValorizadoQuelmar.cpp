@@ -11,6 +11,8 @@
 #include "print/U_Preview.h"
 #include "report/report.h"
 #include "reports/EstoquePlanilha.h"
+#include "reports/IdadeLayout.h"
+#include "reports/q_idade_sql.h"
 #include "reports/q_linha_preparo.h"
 #include "reports/q_linha_sql.h"
 #include "sheet/sheet.h"
@@ -19,6 +21,7 @@
 #include "ui/bind.h"
 #include "ui/guard.h"
 #include "ui/keys.h"
+#include "ui/language.h"
 #include "ui/messages.h"
 
 #include <QButtonGroup>
@@ -112,6 +115,7 @@ TF_REstoqueFisicoValorizadoQuelmar::~TF_REstoqueFisicoValorizadoQuelmar()
     if (loop_) loop_->quit();
     leaveHandlers_.clear();
     if (ppReport_Linha_) ppReport_Linha_->setPipeline(nullptr);
+    ppReport_Idade_.reset();
 }
 
 void TF_REstoqueFisicoValorizadoQuelmar::BindHandlers()
@@ -457,19 +461,39 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
     Q.close();
     LeCodigos(f);
     filtro = std::move(f);
+    if (ckbFaixasIdade->isChecked()) {
+        ImprimeIdade(Sender == B_Visualiza);
+        return;
+    }
     est026::QLinhaParametros(Q, filtro, [] { return DataHoraServidor(); });
     // 15.
     Q.open();
     // The page header's texts, once for the run's pages.
     ppHeaderBand2BeforePrint();
     // 16.
-    Saida(Sender == B_Visualiza);
+    MontaRelatorio();
+    Saida(*ppReport_Linha_, Sender == B_Visualiza);
 }
 
-void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
+void TF_REstoqueFisicoValorizadoQuelmar::ImprimeIdade(bool visualiza)
 {
-    MontaRelatorio();
-    report::Report& rep = *ppReport_Linha_;
+    est026::IdadeEstoque idade =
+        est026::ConsultaIdade("Data_Base", filtro, FaixasIdade, [] { return DataHoraServidor(); });
+    // The report goes before the rows it reads.
+    ppReport_Idade_.reset();
+    ppDBPipeline_Idade_.reset();
+    idade_ = std::move(idade);
+    const int idioma = ui::activeLanguage();
+    ppHeaderBand2BeforePrint();
+    cabecalho_.titulo = estoque::TituloIdade(idioma);
+    ppDBPipeline_Idade_ = estoque::LinhasIdade(*idade_);
+    ppReport_Idade_ = estoque::CriaRelatorioIdade(*idade_, ppDBPipeline_Idade_.get(), idioma,
+                                                  [this](est026::CabecalhoEstoque& c) { c = cabecalho_; });
+    Saida(*ppReport_Idade_, visualiza);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::Saida(report::Report& rep, bool visualiza)
+{
     rep.reset();
     if (visualiza) {
         rep.deviceType = report::DeviceType::Screen;

@@ -20,6 +20,7 @@
 
 #include "print/C_Print_Form5.h"
 #include "reports/CabecalhoEstoque.h"
+#include "reports/IdadeEstoque.h"
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,9 @@ namespace text {
 class AtomicFile;
 }
 class QueryPipeline;
+namespace report {
+class ColumnPipeline;
+}
 
 // Option group: a column of radio items with an item index (-1: none).
 class TRadioGroup : public QWidget {
@@ -130,12 +134,22 @@ public:
     QCheckBox* ckbListarCaixasProducaoBloqueada = nullptr;
     QLabel* lblOpcoes = nullptr;
     TRadioGroup* rdgOpcoesAnaliticoSintetico = nullptr;
+    // Unchecked: the valued stock report.  Checked: the run prints the
+    // ageing report instead (boxes, weight and value by bands of days in
+    // stock, with a chart of the value by product line).
+    QCheckBox* ckbFaixasIdade = nullptr;
+    // Limits of the ageing bands in days, increasing (LeFaixasIdade).
+    std::vector<int> FaixasIdade = est026::FaixasIdadePadrao();
 
     // ---- report statement and report ---------------------------------
     std::unique_ptr<db::Query> Q_Linha;
     std::unique_ptr<QueryPipeline> ppDBPipeline_Linha;
     // The report of the last run (null before the first).
     report::Report* ppReport_Linha() const { return ppReport_Linha_.get(); }
+    // The ageing report of the last ageing run, and what it prints as a
+    // plain value (null / empty before the first).
+    report::Report* ppReport_Idade() const { return ppReport_Idade_.get(); }
+    const std::optional<est026::IdadeEstoque>& idade() const { return idade_; }
 
     // ---- the run's filter ------------------------------------------------
     // Read from the panel by the last run after its checks; the statement
@@ -231,11 +245,17 @@ private:
     void ValidaPeriodo();
     void ValidaDiasEstoque();
     void LeCodigos(est026::EstoqueFiltro& f);
-    void Saida(bool visualiza);
+    void Saida(report::Report& rep, bool visualiza);
+    // The run's end with the ageing box checked: the ageing statement over
+    // the run's filter, its value, and the ageing report's output.
+    void ImprimeIdade(bool visualiza);
     void MontaRelatorio();
     bool showModal(); // false when the window was destroyed meanwhile
 
     std::unique_ptr<report::Report> ppReport_Linha_;
+    std::optional<est026::IdadeEstoque> idade_;
+    std::unique_ptr<report::ColumnPipeline> ppDBPipeline_Idade_;
+    std::unique_ptr<report::Report> ppReport_Idade_; // reads ppDBPipeline_Idade_
     est026::CabecalhoEstoque cabecalho_;
     std::vector<std::pair<QWidget*, std::function<void()>>> leaveHandlers_;
     QEventLoop* loop_ = nullptr;

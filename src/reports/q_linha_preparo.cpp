@@ -40,6 +40,12 @@ void QLinhaParametros(db::Query& Q, const EstoqueFiltro& f, const std::function<
 
 void QLinhaSecoesDoFiltro(db::Query& DataSet, const EstoqueFiltro& f)
 {
+    SecoesDoFiltro(DataSet, f);
+    DataSet.paramByName("litar_fornecedor").setAsInteger(f.opcao);
+}
+
+void SecoesDoFiltro(db::Query& DataSet, const EstoqueFiltro& f)
+{
     AlternaSecoesSQL(DataSet, QLinhaSecoes(), false);
     if (f.empresa > 0) AlternaSecoesSQL(DataSet, {"P_CODIGO_EMPRESA"}, true);
     if (f.linha > 0) AlternaSecoesSQL(DataSet, {"P_LINHA"}, true);
@@ -70,7 +76,6 @@ void QLinhaSecoesDoFiltro(db::Query& DataSet, const EstoqueFiltro& f)
     }
     if (f.somenteDisponivelVenda) AlternaSecoesSQL(DataSet, {"P_DISPONIVEL_VENDA"}, true);
     if (!f.producaoBloqueada) AlternaSecoesSQL(DataSet, {"P_BLOQUEADO"}, true);
-    DataSet.paramByName("litar_fornecedor").setAsInteger(f.opcao);
 }
 
 } // namespace est026

@@ -22,4 +22,8 @@ void QLinhaParametros(db::Query& q, const EstoqueFiltro& filtro, const std::func
 // asks for, and binds the parameters that go with them.
 void QLinhaSecoesDoFiltro(db::Query& q, const EstoqueFiltro& filtro);
 
+// The same for any statement over the report's filtered boxes (QLinhaOrigem):
+// the sections and their parameters, without the synthetic/analytic choice.
+void SecoesDoFiltro(db::Query& q, const EstoqueFiltro& filtro);
+
 } // namespace est026

@@ -6,30 +6,9 @@
 // be left on.  Each section stands on a line of its own.
 #include "reports/q_linha_sql.h"
 
-const std::vector<std::string>& QLinhaSql()
+const std::vector<std::string>& QLinhaEcos()
 {
     static const std::vector<std::string> linhas = {
-        "SELECT SEQUENCIAL_LINHA,",
-        "       CODIGO_LINHA,",
-        "       CODIGO_LINHA||' '||DESCRICAO_LINHA DESCRICAO_LINHA,",
-        "       DESCRICAO_LINHA DESC_LINHA,",
-        "       SEQUENCIAL_PRODUTO,",
-        "       CODIGO_FORNECEDOR,",
-        "       RAZAO_SOCIAL,",
-        "       TO_NUMBER(CODIGO_PRODUTO) CODIGO_PRODUTO,",
-        "       DESCRICAO_PRODUTO,",
-        "       COUNT(DECODE(ID_CAMARA,NULL,NVL(PESO,0))) CAIXAS_NAO_END,",
-        "       SUM(DECODE(ID_CAMARA,NULL,NVL(PESO,0))) PESO_NAO_END,",
-        "       COUNT(DECODE(ID_CAMARA,NULL,NULL,NVL(PESO,0))) CAIXAS_END,",
-        "       SUM(DECODE(ID_CAMARA,NULL,NULL,NVL(PESO,0))) PESO_END,",
-        "       COUNT(NVL(PESO,0)) CAIXAS,",
-        "       SUM(NVL(PESO,0)) PESO,",
-        "       SUM(NVL(PESO,0)) / COUNT(NVL(PESO,0)) MEDIA,",
-        "       SUM(DECODE(ID_CAMARA,NULL,NULL,NVL(QUANTIDADE,0))) QTDE_ENDERECADA,",
-        "       SUM(DECODE(ID_CAMARA,NULL,NVL(QUANTIDADE,0), NULL)) QTDE_NAO_ENDERECADAS,",
-        "       round(SUM((NVL(PESO,0)) * VALOR_UNITARIO) / NULLIF(SUM(NVL(PESO,0)),0),3) VALOR_UNITARIO,",
-        "       SUM(QUANTIDADE) QUANTIDADE_TOTAL,",
-        "       SUM((NVL(PESO,0)) * VALOR_UNITARIO) VALOR_TOTAL,",
         "       (SELECT '(' || TO_CHAR(CODIGO_EMPRESA,'09') || ') - ' || RAZAO_SOCIAL",
         "          FROM NORVA_FIS.EMPRESA",
         "         WHERE CODIGO_EMPRESA = :P_CODIGO_EMPRESA",
@@ -45,18 +24,13 @@ const std::vector<std::string>& QLinhaSql()
         "       :DATA_BASE,",
         "       USER USUARIO,",
         "       :P_ID_TIPO_CONSERVACAO",
-        "  FROM (SELECT V.ID_CAMARA,",
-        "               V.SEQUENCIAL_LINHA,",
-        "               V.SEQUENCIAL_PRODUTO,",
-        "               TO_NUMBER(V.CODIGO_PRODUTO) CODIGO_PRODUTO,",
-        "               V.DESCRICAO_PRODUTO,",
-        "               V.PESO,",
-        "               LI.CODIGO_LINHA CODIGO_LINHA,",
-        "               LI.DESCRICAO DESCRICAO_LINHA,",
-        "               V.QUANTIDADE,",
-        "               NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) VALOR_UNITARIO,",
-        "               case when :litar_fornecedor = 1 then E.CODIGO_ENTIDADE else null end CODIGO_FORNECEDOR,",
-        "               case when :litar_fornecedor = 1 then E.NOME  else null end RAZAO_SOCIAL",
+    };
+    return linhas;
+}
+
+const std::vector<std::string>& QLinhaOrigem()
+{
+    static const std::vector<std::string> linhas = {
         "        /*P_EXPEDIDO(I)*/ FROM NORVA.V_POSICAO_ETIQUETA V, /*P_EXPEDIDO(F)*/",
         "        /*P_DATA_BASE(I)*/ FROM NORVA.V_POSICAO_ETIQUETA_DBASE V, /*P_DATA_BASE(F)*/",
         "               NORVA_MAT.ALMOXARIFADO A,",
@@ -95,11 +69,63 @@ const std::vector<std::string>& QLinhaSql()
         "           /*P_ID_TIPO_CONSERVACAO(I)*/ AND V.ID_TIPO_CONSERVACAO = :P_ID_TIPO_CONSERVACAO /*P_ID_TIPO_CONSERVACAO(F)*/",
         "           /*P_DISPONIVEL_VENDA(I)*/ AND NVL(CA.NAO_DISPONIVEL_VENDA,0) = 0 /*P_DISPONIVEL_VENDA(F)*/",
         "           /*P_BLOQUEADO(I)*/ AND V.BLOQUEADO = 0 /*P_BLOQUEADO(F)*/",
-        "       ) TM",
-        " GROUP BY TM.SEQUENCIAL_LINHA, TM.CODIGO_LINHA, TM.DESCRICAO_LINHA, TM.SEQUENCIAL_PRODUTO,",
-        "          TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, CODIGO_FORNECEDOR, RAZAO_SOCIAL",
-        " ORDER BY TM.CODIGO_LINHA, TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, RAZAO_SOCIAL",
     };
+    return linhas;
+}
+
+const std::vector<std::string>& QLinhaSql()
+{
+    static const std::vector<std::string> linhas = [] {
+        std::vector<std::string> l = {
+            "SELECT SEQUENCIAL_LINHA,",
+            "       CODIGO_LINHA,",
+            "       CODIGO_LINHA||' '||DESCRICAO_LINHA DESCRICAO_LINHA,",
+            "       DESCRICAO_LINHA DESC_LINHA,",
+            "       SEQUENCIAL_PRODUTO,",
+            "       CODIGO_FORNECEDOR,",
+            "       RAZAO_SOCIAL,",
+            "       TO_NUMBER(CODIGO_PRODUTO) CODIGO_PRODUTO,",
+            "       DESCRICAO_PRODUTO,",
+            "       COUNT(DECODE(ID_CAMARA,NULL,NVL(PESO,0))) CAIXAS_NAO_END,",
+            "       SUM(DECODE(ID_CAMARA,NULL,NVL(PESO,0))) PESO_NAO_END,",
+            "       COUNT(DECODE(ID_CAMARA,NULL,NULL,NVL(PESO,0))) CAIXAS_END,",
+            "       SUM(DECODE(ID_CAMARA,NULL,NULL,NVL(PESO,0))) PESO_END,",
+            "       COUNT(NVL(PESO,0)) CAIXAS,",
+            "       SUM(NVL(PESO,0)) PESO,",
+            "       SUM(NVL(PESO,0)) / COUNT(NVL(PESO,0)) MEDIA,",
+            "       SUM(DECODE(ID_CAMARA,NULL,NULL,NVL(QUANTIDADE,0))) QTDE_ENDERECADA,",
+            "       SUM(DECODE(ID_CAMARA,NULL,NVL(QUANTIDADE,0), NULL)) QTDE_NAO_ENDERECADAS,",
+            "       round(SUM((NVL(PESO,0)) * VALOR_UNITARIO) / NULLIF(SUM(NVL(PESO,0)),0),3) VALOR_UNITARIO,",
+            "       SUM(QUANTIDADE) QUANTIDADE_TOTAL,",
+            "       SUM((NVL(PESO,0)) * VALOR_UNITARIO) VALOR_TOTAL,",
+        };
+        l.insert(l.end(), QLinhaEcos().begin(), QLinhaEcos().end());
+        l.insert(
+            l.end(),
+            {
+                "  FROM (SELECT V.ID_CAMARA,",
+                "               V.SEQUENCIAL_LINHA,",
+                "               V.SEQUENCIAL_PRODUTO,",
+                "               TO_NUMBER(V.CODIGO_PRODUTO) CODIGO_PRODUTO,",
+                "               V.DESCRICAO_PRODUTO,",
+                "               V.PESO,",
+                "               LI.CODIGO_LINHA CODIGO_LINHA,",
+                "               LI.DESCRICAO DESCRICAO_LINHA,",
+                "               V.QUANTIDADE,",
+                "               NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) VALOR_UNITARIO,",
+                "               case when :litar_fornecedor = 1 then E.CODIGO_ENTIDADE else null end CODIGO_FORNECEDOR,",
+                "               case when :litar_fornecedor = 1 then E.NOME  else null end RAZAO_SOCIAL",
+            });
+        l.insert(l.end(), QLinhaOrigem().begin(), QLinhaOrigem().end());
+        l.insert(l.end(),
+                 {
+                     "       ) TM",
+                     " GROUP BY TM.SEQUENCIAL_LINHA, TM.CODIGO_LINHA, TM.DESCRICAO_LINHA, TM.SEQUENCIAL_PRODUTO,",
+                     "          TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, CODIGO_FORNECEDOR, RAZAO_SOCIAL",
+                     " ORDER BY TM.CODIGO_LINHA, TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, RAZAO_SOCIAL",
+                 });
+        return l;
+    }();
     return linhas;
 }
 

@@ -9,5 +9,14 @@
 // Lines of the statement, as the query holds them.
 const std::vector<std::string>& QLinhaSql();
 
+// The last items of its outer select list: the company heading P_EMPRESA,
+// the parameters it echoes and the user USUARIO (the page header and footer
+// read them).
+const std::vector<std::string>& QLinhaEcos();
+
+// The FROM and WHERE clauses of its inner query over the boxes, with their
+// sections: every statement over the report's filtered boxes reads them.
+const std::vector<std::string>& QLinhaOrigem();
+
 // The sections switched off, in one call, at the start of the before-open step.
 const std::vector<std::string>& QLinhaSecoes();

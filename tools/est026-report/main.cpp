@@ -74,6 +74,7 @@ const char* const kUsage =
     "                     [--classes tendal,desossa,miudos,subproduto] [--base-date YYYY-MM-DD[THH:MM[:SS]]]\n"
     "                     [--period YYYY-MM-DD,YYYY-MM-DD] [--days A,B]\n"
     "                     [--available-only] [--include-blocked | --exclude-blocked] [--analytic]\n"
+    "                     [--ageing [--age-bands D1,D2,...]]\n"
     "                     [--summary text|json]\n"
     "       est026-report --help\n"
     "Writes the valued stock report EST026 to FILE as PDF through the report window;\n"
@@ -82,6 +83,9 @@ const char* const kUsage =
     "at least one of --pdf, --xlsx and --workbook is required.\n"
     "--chamber -1: boxes without chamber; --contract -1: boxes without contract.\n"
     "--base-date also lists boxes of blocked production, as the window does (--exclude-blocked: not).\n"
+    "--ageing: the ageing report instead (boxes, weight and value by bands of days in stock and a\n"
+    "chart), bands up to each limit of --age-bands (increasing whole days; default 30,60,90,180,365)\n"
+    "and over the last; not with --xlsx.\n"
     "The database must exist (demo data: est026-erp create PATH).\n"
     "Any warning of the window ends the run without a file.\n"
     "--summary json: the summary as one JSON object (file, workbook, report_workbook, pages,\n"
@@ -104,6 +108,8 @@ struct Options {
     bool availableOnly = false, analytic = false;
     std::optional<bool> includeBlocked; // not given: as the window sets it
     bool jsonSummary = false;
+    bool ageing = false;
+    std::optional<std::vector<int>> ageBands;
 };
 
 struct BadOption {
@@ -254,6 +260,12 @@ Options parse(int argc, char** argv)
             o.includeBlocked = include;
         } else if (a == "--analytic") {
             o.analytic = true;
+        } else if (a == "--ageing") {
+            o.ageing = true;
+        } else if (a == "--age-bands") {
+            std::string why;
+            o.ageBands = est026::LeFaixasIdade(value(), why);
+            if (!o.ageBands) throw BadOption{"--age-bands: " + why};
         } else if (a == "--summary") {
             const std::string v = value();
             if (v != "text" && v != "json") throw BadOption{"--summary: text or json"};
@@ -264,6 +276,11 @@ Options parse(int argc, char** argv)
     }
     if (o.pdf.empty() && o.xlsx.empty() && o.workbook.empty())
         throw BadOption{"--pdf FILE is required (or --xlsx FILE, or --workbook FILE)"};
+    if (o.ageBands && !o.ageing) throw BadOption{"--age-bands needs --ageing"};
+    if (o.ageing && !o.xlsx.empty())
+        throw BadOption{"--xlsx writes the report statement's rows; the ageing report (--ageing) has none"};
+    if (o.ageing && !o.workbook.empty())
+        throw BadOption{"--workbook writes the stock report's sheet; the ageing report (--ageing) has no such sheet"};
     return o;
 }
 
@@ -502,6 +519,8 @@ int main(int argc, char** argv)
         if (o.availableOnly) check(w.chkListarSomenteCaixasDisponivel, true);
         if (o.includeBlocked) check(w.ckbListarCaixasProducaoBloqueada, *o.includeBlocked);
         if (going() && o.analytic) w.rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
+        if (o.ageing) check(w.ckbFaixasIdade, true);
+        if (o.ageBands) w.FaixasIdade = *o.ageBands;
         ok = going();
 
         // The window's own print path, the printer writing PDF into the
@@ -536,17 +555,26 @@ int main(int argc, char** argv)
         }
 
         if (ok) {
-            report::Report* r = w.ppReport_Linha();
+            report::Report* r = o.ageing ? w.ppReport_Idade() : w.ppReport_Linha();
             double caixas = 0, peso = 0, valor = 0;
             std::size_t linhas = 0;
-            QueryPipeline rows(w.Q_Linha.get());
-            const int iCaixas = rows.fieldIndex("CAIXAS"), iPeso = rows.fieldIndex("PESO"),
-                      iValor = rows.fieldIndex("VALOR_TOTAL");
-            for (rows.first(); !rows.eof(); rows.next()) {
-                ++linhas;
-                caixas += rows.fieldValue(iCaixas).toNumber();
-                peso += rows.fieldValue(iPeso).toNumber();
-                valor += rows.fieldValue(iValor).toNumber();
+            if (o.ageing) {
+                // One detail line a product; the grand totals of the bands.
+                const est026::IdadeEstoque& idade = *w.idade();
+                linhas = idade.produtos();
+                caixas = idade.total.caixas;
+                peso = idade.total.peso;
+                valor = idade.total.valor;
+            } else {
+                QueryPipeline rows(w.Q_Linha.get());
+                const int iCaixas = rows.fieldIndex("CAIXAS"), iPeso = rows.fieldIndex("PESO"),
+                          iValor = rows.fieldIndex("VALOR_TOTAL");
+                for (rows.first(); !rows.eof(); rows.next()) {
+                    ++linhas;
+                    caixas += rows.fieldValue(iCaixas).toNumber();
+                    peso += rows.fieldValue(iPeso).toNumber();
+                    valor += rows.fieldValue(iValor).toNumber();
+                }
             }
             const std::string pdfName = o.pdf.empty() ? std::string() : output->pdfName();
             const std::string xlsxName = o.xlsx.empty() ? std::string() : output->xlsxName();

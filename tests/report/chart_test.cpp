@@ -1,0 +1,224 @@
+// Charts (horizontal stacked bars) laid out as vectors, and bands that start
+// a new page: in the laid-out page, on a raster and in a real PDF.
+#include "report/format.h"
+#include "report/layout_p.h"
+#include "report/page.h"
+#include "report/report.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+using report::DrawOp;
+
+report::Chart sampleChart()
+{
+    report::Chart c;
+    c.categories = {"01 Bovinos", "02 Suínos", "03 Aves"};
+    c.series = {{"0 a 30", 0xFF0000, {1000.5, 200, 0}},
+                {"31 a 60", 0x00FF00, {500, 0, 40}},
+                {"acima de 60", 0x0000FF, {250.25, 300, 10}}};
+    c.format = "#,0.000;-#,0.000";
+    c.axisFormat = "#,0";
+    return c;
+}
+
+report::Element chartElement(report::Chart c)
+{
+    return {.name = "chart", .left = 10, .top = 5, .width = 180, .height = 90, .content = std::move(c)};
+}
+
+std::vector<DrawOp> rectsOf(const std::vector<DrawOp>& ops, std::uint32_t color)
+{
+    std::vector<DrawOp> out;
+    for (const DrawOp& op : ops)
+        if (op.kind == DrawOp::Rect && op.color == color) out.push_back(op);
+    return out;
+}
+
+const DrawOp* textOp(const std::vector<DrawOp>& ops, const QString& t)
+{
+    for (const DrawOp& op : ops)
+        if (op.kind == DrawOp::Text && op.text == t) return &op;
+    return nullptr;
+}
+
+TEST(Chart, SegmentsAreProportionalAndBarsEndAtTheirSums)
+{
+    const report::Element e = chartElement(sampleChart());
+    const report::Chart& c = e.as<report::Chart>();
+    const auto ops = report::layout::layChart(e, c, e.top, report::FormatSettings{});
+
+    // Every segment's width over its value is one scale; a bar's segments
+    // follow each other from 0 in series order.
+    double scale = 0;
+    std::map<double, std::vector<DrawOp>> bars; // by top
+    for (const auto& s : c.series)
+        for (const DrawOp& r : rectsOf(ops, s.color))
+            if (r.box.height() > 5) bars[r.box.top()].push_back(r); // not the legend's swatch
+    ASSERT_EQ(bars.size(), 3u) << "one bar per category";
+    std::size_t i = 0;
+    for (auto& [top, segs] : bars) {
+        double sum = 0, right = segs.front().box.left();
+        for (const DrawOp& r : segs) {
+            EXPECT_NEAR(r.box.left(), right, 1e-9) << "segments side by side";
+            right = r.box.right();
+        }
+        for (const auto& s : c.series) sum += s.values[i];
+        const double width = right - segs.front().box.left();
+        if (scale == 0) scale = width / sum;
+        EXPECT_NEAR(width / sum, scale, 1e-9) << c.categories[i];
+        // The bar's sum printed after its end, with the report's separators.
+        const DrawOp* total = textOp(ops, QString::fromStdString(report::formatNumber(sum, c.format, {})));
+        ASSERT_NE(total, nullptr) << c.categories[i];
+        EXPECT_GT(total->box.left(), right);
+        EXPECT_LE(total->box.right(), e.left + e.width + 1e-6);
+        ASSERT_NE(textOp(ops, QString::fromStdString(c.categories[i])), nullptr);
+        ++i;
+    }
+    EXPECT_NE(textOp(ops, "1.750,750"), nullptr) << "first bar: 1000.5 + 500 + 250.25";
+    // Legend: a swatch and the name of every series; axis ticks in the axis format.
+    for (const auto& s : c.series) {
+        EXPECT_NE(textOp(ops, QString::fromStdString(s.name)), nullptr) << s.name;
+        EXPECT_EQ(
+            rectsOf(ops, s.color).size(),
+            static_cast<std::size_t>(std::count_if(s.values.begin(), s.values.end(), [](double v) { return v != 0; })) +
+                1)
+            << "segments and the legend's swatch of " << s.name;
+    }
+    EXPECT_NE(textOp(ops, "0"), nullptr);
+    EXPECT_NE(textOp(ops, "2.000"), nullptr) << "the axis reaches a round value past the longest bar";
+    for (const DrawOp& op : ops) {
+        EXPECT_GE(op.box.left(), e.left - 1e-6);
+        EXPECT_LE(op.box.right(), e.left + e.width + 1e-6);
+        EXPECT_GE(op.box.top(), e.top - 1e-6);
+        EXPECT_LE(op.box.bottom(), e.top + e.height + 1e-6);
+    }
+}
+
+TEST(Chart, NegativeValuesRunLeftOfZeroAndOddInputsDrawSafely)
+{
+    struct Case {
+        const char* what;
+        report::Chart chart;
+        std::size_t rects; // segments and swatches
+    };
+    report::Chart negative;
+    negative.categories = {"a", "b"};
+    negative.series = {{"x", 0x111111, {-50, 100}}, {"y", 0x222222, {150, -20}}};
+    report::Chart zeros;
+    zeros.categories = {"a"};
+    zeros.series = {{"x", 0x111111, {0}}};
+    report::Chart shortValues;
+    shortValues.categories = {"a", "b", "c"};
+    shortValues.series = {{"x", 0x111111, {5}}};
+    report::Chart none;
+    const Case cases[] = {
+        {"negative and positive", negative, 4 + 2},
+        {"only zeros", zeros, 0 + 1},
+        {"fewer values than categories", shortValues, 1 + 1},
+        {"no category", none, 0},
+    };
+    for (const Case& k : cases) {
+        const report::Element e = chartElement(k.chart);
+        const auto ops = report::layout::layChart(e, k.chart, 0, report::FormatSettings{});
+        std::size_t rects = 0;
+        for (const DrawOp& op : ops) {
+            if (op.kind == DrawOp::Rect) ++rects;
+            EXPECT_TRUE(std::isfinite(op.box.left()) && std::isfinite(op.box.width())) << k.what;
+        }
+        EXPECT_EQ(rects, k.rects) << k.what;
+    }
+    // Negative segments end at zero, positive ones start there.
+    const report::Element e = chartElement(negative);
+    const auto ops = report::layout::layChart(e, negative, 0, report::FormatSettings{});
+    const auto x = rectsOf(ops, 0x111111), y = rectsOf(ops, 0x222222);
+    EXPECT_NEAR(x[0].box.right(), y[0].box.left(), 1e-9) << "bar a: -50 left of zero, 150 right of it";
+    EXPECT_NEAR(x[1].box.left(), y[1].box.right(), 1e-9) << "bar b: 100 right of zero, -20 left of it";
+    EXPECT_NE(textOp(ops, "80"), nullptr) << "bar b's sum, 100 - 20, empty format";
+}
+
+// A report whose summary starts a page of its own and holds a chart.
+struct ChartReport {
+    report::ColumnPipeline rows;
+    report::Report r;
+    explicit ChartReport(int n)
+    {
+        std::vector<report::Value> v;
+        for (int i = 0; i < n; ++i) v.emplace_back(i);
+        rows.addColumn("N", v);
+        r.setPipeline(&rows);
+        rt::fixFormats(r);
+        r.pageHeader.height = 10;
+        r.pageHeader.add({.name = "t", .content = report::Label{"Cabeçalho"}});
+        r.detail.height = 5;
+        r.detail.add({.name = "n", .width = 20, .content = report::DataText{.field = "N"}});
+        r.summary.height = 120;
+        r.summary.newPage = true;
+        r.summary.add({.name = "chart", .top = 5, .width = 190, .height = 110, .content = sampleChart()});
+    }
+};
+
+TEST(Chart, SummaryOnANewPageWithTheChartInTheViewerAndThePdf)
+{
+    for (int rows : {3, 0}) {
+        ChartReport k(rows);
+        ASSERT_TRUE(k.r.prepare());
+        const int pages = rows ? 2 : 1;
+        ASSERT_EQ(k.r.pageCount(), pages) << rows << " rows: the summary starts a page unless nothing is printed";
+        const auto last = report::pageOps(k.r, pages);
+        EXPECT_EQ(rectsOf(last, 0xFF0000).size(), 3u);
+        if (rows) { EXPECT_TRUE(rectsOf(report::pageOps(k.r, 1), 0xFF0000).empty()); }
+
+        // On a raster: the red segment of the first bar is painted.
+        const double k4 = 4;
+        QImage img(static_cast<int>(210 * k4), static_cast<int>(297 * k4), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            k.r.renderPage(pages, p, k4);
+        }
+        const DrawOp red = rectsOf(last, 0xFF0000).front();
+        const QPoint mid((red.box.center() * k4).toPoint());
+        EXPECT_EQ(img.pixel(mid) & 0xFFFFFF, 0xFF0000u);
+    }
+    ChartReport k(3);
+    k.r.deviceType = report::DeviceType::PDFFile;
+    k.r.outputFileName = rt::tempPath("chart.pdf").toStdString();
+    ASSERT_TRUE(k.r.printToDevices());
+    const QString file = QString::fromStdString(k.r.outputFileName);
+    ASSERT_EQ(rt::pdfPages(file), 2);
+    const QString chartPage = rt::pdfText(file, 2);
+    for (const char* t : {"01 Bovinos", "02 Suínos", "0 a 30", "acima de 60", "1.750,750", "500,000", "50,000"})
+        EXPECT_TRUE(chartPage.contains(QString::fromUtf8(t))) << t << "\n" << chartPage.toStdString();
+    EXPECT_FALSE(rt::pdfText(file, 1).contains("Bovinos"));
+}
+
+TEST(Chart, PagesWiderThanTallPrintInLandscape)
+{
+    struct Case {
+        double width, height;
+        const char* size; // as pdfinfo prints it, in points
+    };
+    const Case cases[] = {{210, 297, "595 x 842"}, {297, 210, "842 x 595"}};
+    for (const Case& c : cases) {
+        ChartReport k(3);
+        k.r.page.width = c.width;
+        k.r.page.height = c.height;
+        k.r.deviceType = report::DeviceType::PDFFile;
+        k.r.outputFileName = rt::tempPath("orientation.pdf").toStdString();
+        ASSERT_TRUE(k.r.printToDevices());
+        const QString info = rt::run("pdfinfo", {QString::fromStdString(k.r.outputFileName)});
+        EXPECT_TRUE(info.contains(QString::fromLatin1(c.size))) << c.width << " x " << c.height << "\n"
+                                                                << info.toStdString();
+    }
+}
+
+} // namespace
