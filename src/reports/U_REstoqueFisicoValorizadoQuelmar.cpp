@@ -504,7 +504,9 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(report::Report& rep, bool visuali
             return;
         }
         std::unique_ptr<TF_Preview> F_Preview(new TF_Preview(this));
-        F_Preview->PermitePlanilha([this](const std::string& caminho) { GravaPlanilha(caminho); });
+        // The workbook is the stock report's sheet: offered with that report only.
+        if (&rep == ppReport_Linha_.get())
+            F_Preview->PermitePlanilha([this](const std::string& caminho) { GravaPlanilha(caminho); });
         F_Preview->Execute(&rep);
         return;
     }
