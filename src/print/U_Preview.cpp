@@ -1,9 +1,11 @@
 #include "print/U_Preview.h"
 
 #include "kit/NumEdit.h"
+#include "print/ProgressoRelatorio.h"
 #include "report/report.h"
 #include "report/viewer.h"
 #include "ui/guard.h"
+#include "ui/progress.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -364,7 +366,15 @@ void TF_Preview::FormShow()
 
 void TF_Preview::B_SairClick() { close(); }
 
-void TF_Preview::B_ImprimeClick() { ppViewer1->print(); }
+void TF_Preview::B_ImprimeClick()
+{
+    report::Report* r = ppViewer1->report();
+    if (!r) return;
+    // Page by page under a progress of its own: Cancelar aborts the job.
+    ui::Progress progresso(this);
+    ProgressoRelatorio paginas(*r, progresso);
+    ppViewer1->print();
+}
 
 void TF_Preview::SpeedButton3Click() { ppViewer1->firstPage(); }
 void TF_Preview::SpeedButton4Click() { ppViewer1->priorPage(); }
@@ -374,7 +384,9 @@ void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
 void TF_Preview::NumEdit1Enter(TNumEdit*)
 {
     if (!Executed) {
-        if (report::Report* r = ppViewer1->report()) r->printToDevices();
+        // Pages a caller has counted already (under its progress) are shown
+        // as they are: the viewer took them when the report was attached.
+        if (report::Report* r = ppViewer1->report(); r && !r->prepared()) r->printToDevices();
         Executed = true;
     }
 }

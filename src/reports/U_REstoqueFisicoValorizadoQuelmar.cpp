@@ -8,6 +8,7 @@
 #include "db/db.h"
 #include "kit/DateEdit.h"
 #include "module/module.h"
+#include "print/ProgressoRelatorio.h"
 #include "print/U_Preview.h"
 #include "report/report.h"
 #include "reports/EstoqueLayout.h"
@@ -19,6 +20,7 @@
 #include "ui/guard.h"
 #include "ui/keys.h"
 #include "ui/messages.h"
+#include "ui/progress.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -45,6 +47,10 @@
 #include <vector>
 
 using namespace est026;
+
+namespace {
+const char* const kPassoDataBase = "Gerando estoque na data base…";
+}
 
 // ---- texts and numbers ----------------------------------------------------
 
@@ -381,6 +387,19 @@ void TF_REstoqueFisicoValorizadoQuelmar::LeCodigos(est026::EstoqueFiltro& f)
 
 void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
 {
+    // One run at a time (the guard turns a second click away; so is a
+    // second call while the windows stay alive during a run).
+    if (progresso_) stop();
+    progresso_ = std::make_unique<ui::Progress>(this);
+    struct Fim {
+        std::unique_ptr<ui::Progress>& progresso;
+        ~Fim() { progresso.reset(); }
+    } fim{progresso_};
+    Executa(Sender);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
+{
     // 1. A checked mix needs its code.
     if (ckbMixProduto->isChecked() && textOf(edtMixProduto).empty()) {
         ui::warning("ATENÇÃO! É necessário informar o Mix de Produto. Por favor verifique.");
@@ -476,7 +495,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
             setTextOf(Edt_Almoxarifado, "0");
         }
         q.paramByName("codigo_almoxarifado").setAsFloat(almox);
-        q.open();
+        NoBancoAParte(*progresso_, kPassoDataBase, [&q] { q.open(); });
         if (!q.eof()) {
             ui::warning("OPERAÇÃO NÃO PERMITIDA!  Não é possivel utilizar a opção de Filtro por Data Base existem "
                         "etiquetas expedidas ou canceladas sem registro no campo data movimentação saída");
@@ -495,7 +514,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
                   ":p_data_base);", "end;"});
         q.paramByName("p_codigo_almoxaifado").setAsInteger(strToInt(textOf(Edt_Almoxarifado)));
         q.paramByName("p_data_base").setAsDateTime(*edtDataBase->Date());
-        q.execSql();
+        NoBancoAParte(*progresso_, kPassoDataBase, [&q] { q.execSql(); });
     }
     // 14. The rest of the filter, and the parameters.
     db::Query& Q = *Q_Linha;
@@ -504,7 +523,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
     filtro = std::move(f);
     est026::QLinhaParametros(Q, filtro, [] { return DataHoraServidor(); });
     // 15.
-    Q.open();
+    NoBancoAParte(*progresso_, "Consultando o estoque…", [&Q] { Q.open(); });
     // The page header's texts, once for the run's pages.
     ppHeaderBand2BeforePrint();
     // 16.
@@ -520,6 +539,13 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
         rep.deviceType = report::DeviceType::Screen;
         rep.outputFileName.clear();
         rep.allowPrintToFile = true;
+        // The pages are counted under the run's progress; the preview shows
+        // them as they are.
+        {
+            ProgressoRelatorio paginas(rep, *progresso_);
+            if (!rep.prepare()) stop(); // cancelled
+        }
+        progresso_.reset();
         if (MostraPrevia) {
             MostraPrevia(rep);
             return;
@@ -529,10 +555,16 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
         return;
     }
     rep.deviceType = report::DeviceType::Printer;
+    ProgressoRelatorio paginas(rep, *progresso_);
+    // Cancelar ends the run silently; the user's cancelling of the print
+    // dialog ends it as well, without a word.
+    auto cancelado = [this] {
+        if (progresso_->cancelled()) stop();
+    };
     if (ArquivoImpressao.empty() && !ArquivoAParte) {
         rep.outputFileName.clear();
         rep.showPrintDialog = true;
-        rep.printToDevices();
+        if (!rep.printToDevices()) cancelado();
         return;
     }
     // Printing to a file (never to a printer): written aside in the same
@@ -542,11 +574,17 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
     try {
         if (ArquivoAParte) {
             // The caller puts it in place (with its other files, all or none).
-            if (rep.printToFile(*ArquivoAParte)) ArquivoAParte->finish();
+            if (rep.printToFile(*ArquivoAParte))
+                ArquivoAParte->finish();
+            else
+                cancelado();
             return;
         }
         text::AtomicFile arquivo(ArquivoImpressao);
-        if (rep.printToFile(arquivo)) arquivo.commit();
+        if (rep.printToFile(arquivo))
+            arquivo.commit();
+        else
+            cancelado(); // the file aside goes with `arquivo`
     } catch (const text::FileError& e) {
         throw report::DeviceError("Não foi possível gravar o arquivo \"" + e.path() + "\": " + e.reason());
     }

@@ -49,6 +49,9 @@ class DataPipeline;
 namespace text {
 class AtomicFile;
 }
+namespace ui {
+class Progress;
+}
 class QueryPipeline;
 
 // Option group: a column of radio items with an item index (-1: none).
@@ -196,8 +199,14 @@ public:
     // the field would run it; exceptions propagate.
     void SaiDoCampo(QWidget* field);
 
-    // The run (sender B_Visualiza: preview; otherwise print).
+    // The run (sender B_Visualiza: preview; otherwise print).  Its database
+    // work runs aside and its pages are laid out and printed page by page,
+    // the windows alive meanwhile; a run that goes on for half a second
+    // shows its progress (ui/progress.h) with "Cancelar", which ends it
+    // with the silent abort: no preview, no file, no printed job.
     void Imprime_Visualiza(QObject* Sender);
+    // The progress of the run under way (null outside a run).
+    ui::Progress* ProgressoDaExecucao() const { return progresso_.get(); }
     // Switches the statement's sections as the run's filter asks.
     void Q_LinhaBeforeOpen(db::Query& DataSet);
     // The page header's texts, worked out once a run (after the statement is
@@ -223,11 +232,13 @@ private:
     void ValidaPeriodo();
     void ValidaDiasEstoque();
     void LeCodigos(est026::EstoqueFiltro& f);
+    void Executa(QObject* Sender);
     void Saida(bool visualiza);
     void MontaRelatorio();
     bool showModal(); // false when the window was destroyed meanwhile
 
     std::unique_ptr<report::Report> ppReport_Linha_;
+    std::unique_ptr<ui::Progress> progresso_;
     est026::CabecalhoEstoque cabecalho_;
     std::vector<std::pair<QWidget*, std::function<void()>>> leaveHandlers_;
     QEventLoop* loop_ = nullptr;
