@@ -74,7 +74,14 @@ std::string rowsOf(db::Query& q)
 {
     std::string out;
     for (q.first(); !q.eof(); q.next()) {
-        for (int i = 0; i < q.fieldCount(); ++i) out += q.field(i).asString() + "|";
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const db::Field& f = q.field(i);
+            // Not the run's own moment (the echo of DATA_BASE, the server's now).
+            if (f.type() == db::FieldType::Date || f.type() == db::FieldType::DateTime ||
+                f.name().find("DATA_BASE") != std::string::npos)
+                continue;
+            out += f.asString() + "|";
+        }
         out += "\n";
     }
     return out;
@@ -145,6 +152,9 @@ int run(int argc, char** argv, const std::string& settingsFile, const std::strin
     stall = std::max(stall, probe.measure([&] { w.B_Imprime->click(); }));
     w.ArquivoImpressao.clear();
     if (previews != 3 || problems) throw std::runtime_error("the runs did not complete");
+    std::printf("longest stall over the runs: %lld ms (%d rows, %d pages)\n", static_cast<long long>(stall), nRows,
+                pages);
+    std::fflush(stdout);
 
     // Cancelar during the statement, at several moments of it.
     qint64 cancel = 0;

@@ -40,9 +40,8 @@ constexpr int kInterruptMs = 50;
 // until the run ends.
 class ProgressWindow : public QDialog {
 public:
-    ProgressWindow(QWidget* parent, std::function<void()> onCancel) : QDialog(parent), onCancel_(std::move(onCancel))
-    {
-    }
+    ProgressWindow(QWidget* parent, std::function<void()> onCancel)
+        : QDialog(parent), onCancel_(std::move(onCancel)) { }
 
 protected:
     void closeEvent(QCloseEvent* e) override
@@ -181,7 +180,8 @@ void Progress::run(const std::function<void()>& work, const std::function<void()
             failure = std::current_exception();
         }
         done = true;
-        QMetaObject::invokeMethod(waker, [] {}, Qt::QueuedConnection); // wakes the loop below
+        QMetaObject::invokeMethod(
+            waker, [] {}, Qt::QueuedConnection); // wakes the loop below
     });
     while (!done) processEvents(true);
     worker.join();

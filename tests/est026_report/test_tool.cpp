@@ -698,9 +698,9 @@ sys.exit(p.wait())
     ASSERT_TRUE(onTerminal.waitForFinished(240000));
     const QString seen = QString::fromUtf8(onTerminal.readAllStandardOutput());
     ASSERT_EQ(onTerminal.exitCode(), 0) << seen.toStdString();
-    for (const QString step : {QStringLiteral("\rGerando estoque na data base…"),
-                               QStringLiteral("\rConsultando o estoque…"), QStringLiteral("\rMontando página 1…"),
-                               QStringLiteral("\rImprimindo página 1 de ")})
+    for (const QString& step :
+         {QStringLiteral("\rGerando estoque na data base…"), QStringLiteral("\rConsultando o estoque…"),
+          QStringLiteral("\rMontando página 1…"), QStringLiteral("\rImprimindo página 1 de ")})
         EXPECT_TRUE(seen.contains(step)) << step.toStdString() << " not in " << seen.toStdString();
     // One line: no line break among the steps, and blanked at the end.
     EXPECT_FALSE(seen.contains('\n')) << seen.toStdString();

@@ -40,14 +40,21 @@ struct Errors {
     ~Errors() { ui::resetExceptionHandler(); }
 };
 
-// The rows of the last run, every field as text.
+// The rows of the last run, every field as text but the run's moment.
 std::string rowsOf(TF_REstoqueFisicoValorizadoQuelmar& w)
 {
     db::Query& q = *w.Q_Linha;
     if (!q.active()) return "(closed)";
     std::string out;
     for (q.first(); !q.eof(); q.next()) {
-        for (int i = 0; i < q.fieldCount(); ++i) out += q.field(i).asString() + "|";
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const db::Field& f = q.field(i);
+            // Not the run's own moment (the echo of DATA_BASE, the server's now).
+            if (f.type() == db::FieldType::Date || f.type() == db::FieldType::DateTime ||
+                f.name().find("DATA_BASE") != std::string::npos)
+                continue;
+            out += f.asString() + "|";
+        }
         out += "\n";
     }
     return out;
@@ -108,12 +115,9 @@ TEST(Cancel, AtEachStepTheRunEndsSilentlyAndTheNextOneIsWhole)
         bool baseDate;
     };
     const Case cases[] = {
-        {"Gerando estoque na data base…", true, true},
-        {"Consultando o estoque…", true, false},
-        {"Consultando o estoque…", false, true},
-        {"Montando página 1…", true, false},
-        {"Montando página 1…", false, false},
-        {"Imprimindo página 1 de ", false, true},
+        {"Gerando estoque na data base…", true, true}, {"Consultando o estoque…", true, false},
+        {"Consultando o estoque…", false, true},       {"Montando página 1…", true, false},
+        {"Montando página 1…", false, false},          {"Imprimindo página 1 de ", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.step) + (c.preview ? " (preview)" : " (print to a file)"));

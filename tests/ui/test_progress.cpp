@@ -96,15 +96,14 @@ TEST_F(ProgressTest, ShowsOnlyOnceTheRunHasGoneOnForItsDelay)
     since.start();
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { samples.push_back({since.elapsed(), p.window() && p.window()->isVisible()}); });
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        samples.push_back({since.elapsed(), p.window() && p.window()->isVisible()});
+    });
     probe.start(10);
     p.run([] { sleepMs(1200); });
     ASSERT_FALSE(samples.empty());
     for (const Sample& s : samples) {
-        if (s.ms < 300) {
-            EXPECT_FALSE(s.shown) << "shown at " << s.ms << " ms";
-        }
+        if (s.ms < 300) { EXPECT_FALSE(s.shown) << "shown at " << s.ms << " ms"; }
     }
     EXPECT_TRUE(samples.back().shown);
     // What it shows: the step, a busy bar and Cancelar, modal over the
@@ -212,7 +211,8 @@ TEST_F(ProgressTest, WorkInSlicesKeepsTheLoopAliveAndStopsWhenCancelled)
 {
     ui::Progress p(&owner, 200);
     bool queuedRan = false;
-    QMetaObject::invokeMethod(&owner, [&] { queuedRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &owner, [&] { queuedRan = true; }, Qt::QueuedConnection);
     QElapsedTimer t;
     t.start();
     int slices = 0;
