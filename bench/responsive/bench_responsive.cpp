@@ -40,10 +40,14 @@
 namespace {
 
 // The longest time the event loop did not run while `fn` ran.
+// The step of the run under way (empty outside the steps).
+std::string currentStep;
+
 struct Probe {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 worst = 0;
+    std::string worstStep; // the step under way when the worst stall ended
     QTimer timer;
     Probe()
     {
@@ -54,7 +58,10 @@ struct Probe {
     void tick()
     {
         const qint64 now = clock.elapsed();
-        worst = std::max(worst, now - last);
+        if (now - last > worst) {
+            worst = now - last;
+            worstStep = currentStep.empty() ? "(between steps)" : currentStep;
+        }
         last = now;
     }
     qint64 measure(const std::function<void()>& fn)
@@ -141,19 +148,29 @@ int run(int argc, char** argv, const std::string& settingsFile, const std::strin
 
     Probe probe;
     qint64 stall = 0;
+    std::string stallStep;
+    ui::setProgressObserver([](const std::string& step) { currentStep = step; });
     // A first run warms the caches; the measured ones follow.
     w.B_Visualiza->click();
     const std::string rows = rowsOf(*w.Q_Linha);
     const int nRows = w.Q_Linha->recordCount();
     const int pages = w.ppReport_Linha()->pageCount();
-    for (int i = 0; i < 2; ++i) stall = std::max(stall, probe.measure([&] { w.B_Visualiza->click(); }));
+    auto measure = [&](TPrintToolButton* button) {
+        const qint64 s = probe.measure([&] { button->click(); });
+        if (s > stall) {
+            stall = s;
+            stallStep = probe.worstStep;
+        }
+    };
+    for (int i = 0; i < 2; ++i) measure(w.B_Visualiza);
     QTemporaryDir dir;
     w.ArquivoImpressao = dir.filePath(QStringLiteral("estoque.pdf")).toStdString();
-    stall = std::max(stall, probe.measure([&] { w.B_Imprime->click(); }));
+    measure(w.B_Imprime);
     w.ArquivoImpressao.clear();
+    ui::setProgressObserver(nullptr);
     if (previews != 3 || problems) throw std::runtime_error("the runs did not complete");
-    std::printf("longest stall over the runs: %lld ms (%d rows, %d pages)\n", static_cast<long long>(stall), nRows,
-                pages);
+    std::printf("longest stall over the runs: %lld ms, ending in \"%s\" (%d rows, %d pages)\n",
+                static_cast<long long>(stall), stallStep.c_str(), nRows, pages);
     std::fflush(stdout);
 
     // Cancelar during the statement, at several moments of it.

@@ -384,9 +384,11 @@ void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
 void TF_Preview::NumEdit1Enter(TNumEdit*)
 {
     if (!Executed) {
-        // Pages a caller has counted already (under its progress) are shown
+        // Pages the caller has just counted (under its progress) are shown
         // as they are: the viewer took them when the report was attached.
-        if (report::Report* r = ppViewer1->report(); r && !r->prepared()) r->printToDevices();
+        report::Report* r = ppViewer1->report();
+        if (r && !(PaginasContadas && r->prepared())) r->printToDevices();
+        PaginasContadas = false;
         Executed = true;
     }
 }

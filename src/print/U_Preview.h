@@ -43,6 +43,11 @@ public:
     // The report has been generated into the viewer during this showing.
     bool IsExecuted() const { return Executed; }
 
+    // Set by a caller that has counted the report's pages just before
+    // Execute (under the progress of its run): the first entry into the
+    // page box shows those pages instead of generating the report again.
+    bool PaginasContadas = false;
+
     // Components, by their form names.
     QFrame* ToolBar1 = nullptr;
     QToolButton* B_Sair = nullptr;

@@ -551,6 +551,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(bool visualiza)
             return;
         }
         std::unique_ptr<TF_Preview> F_Preview(new TF_Preview(this));
+        F_Preview->PaginasContadas = true;
         F_Preview->Execute(&rep);
         return;
     }
