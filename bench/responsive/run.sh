@@ -38,7 +38,8 @@ if [ ! -f "$db" ]; then
   EST026_SETTINGS="$ini" "$erp" create --boxes "$boxes" "$db" | tail -1
 fi
 echo "SQLite:"
-sqlite_out="$("$bin" "$ini" "$db" | tee /dev/stderr)"
+sqlite_out="$("$bin" "$ini" "$db")"
+echo "$sqlite_out"
 
 # The same plant on a private server.
 eval "$(bash scripts/pg-instance.sh start)"
@@ -49,7 +50,8 @@ uri="postgresql:///est026_responsive?host=$EST026_PG_HOST&port=$EST026_PG_PORT"
 echo "creating the plant ($boxes boxes) on the server..."
 EST026_SETTINGS="$work/est026.ini" "$erp" create --boxes "$boxes" "$uri&user=postgres" | tail -1
 echo "PostgreSQL:"
-pg_out="$("$bin" "$work/est026.ini" "$uri" | tee /dev/stderr)"
+pg_out="$("$bin" "$work/est026.ini" "$uri")"
+echo "$pg_out"
 
 field() { sed -n "s/.*$1=\([0-9]*\).*/\1/p" <<<"$2" | tail -1; }
 stall=$(printf '%s\n%s\n' "$(field stall_ms "$sqlite_out")" "$(field stall_ms "$pg_out")" | sort -n | tail -1)

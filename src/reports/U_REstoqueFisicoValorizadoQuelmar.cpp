@@ -419,11 +419,20 @@ void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
         if (seq.isEmptyOrNull()) throw std::runtime_error("Linha de Produto não cadastrada: " + textOf(edLinha));
         f.sequencialLinha = seq.toDouble();
     }
+    // The short database calls stay on this thread; between them the
+    // windows repaint.
+    auto vivo = [this] {
+        if (!progresso_->keepAlive()) stop();
+    };
+    vivo();
     // 4, 5.
     ValidaPeriodo();
     ValidaDiasEstoque();
     // 6 to 8.
-    for (int32_t chave : {1, 2, 3, 4}) LimpaClausulaIn(chave);
+    for (int32_t chave : {1, 2, 3, 4}) {
+        LimpaClausulaIn(chave);
+        vivo();
+    }
 
     // 9, 10. The list filters, one value a line; blank lines are skipped.
     auto appendHeader = [](std::string& header, const std::string& line) {
@@ -464,6 +473,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
             }
         }
     }
+    vivo();
     // 11. The products of the mix.
     if (ckbMixProduto->isChecked()) {
         f.filtraMixProduto = true;
@@ -473,8 +483,10 @@ void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
                   "WHERE ID_PRODUTO_MIX = DECODE(:ID_PRODUTO_MIX, 0, ID_PRODUTO_MIX, :ID_PRODUTO_MIX)"});
         q.paramByName("ID_PRODUTO_MIX").setAsFloat(strToFloat(textOf(edtMixProduto)));
         q.open();
-        for (q.first(); !q.eof(); q.next())
+        for (q.first(); !q.eof(); q.next()) {
             InsereClausulaIn(4, db::Variant::fromDouble(q.fieldByName("SEQUENCIAL_PRODUTO").asFloat()));
+            vivo();
+        }
     }
     // 12. The base-date stock cannot be built while labels went out
     // without their exit date.
@@ -516,6 +528,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
         q.paramByName("p_data_base").setAsDateTime(*edtDataBase->Date());
         NoBancoAParte(*progresso_, kPassoDataBase, [&q] { q.execSql(); });
     }
+    vivo();
     // 14. The rest of the filter, and the parameters.
     db::Query& Q = *Q_Linha;
     Q.close();
@@ -526,6 +539,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
     NoBancoAParte(*progresso_, "Consultando o estoque…", [&Q] { Q.open(); });
     // The page header's texts, once for the run's pages.
     ppHeaderBand2BeforePrint();
+    vivo();
     // 16.
     Saida(Sender == B_Visualiza);
 }
