@@ -535,6 +535,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
     LeCodigos(f);
     filtro = std::move(f);
     est026::QLinhaParametros(Q, filtro, [] { return DataHoraServidor(); });
+    vivo();
     // 15.
     NoBancoAParte(*progresso_, "Consultando o estoque…", [&Q] { Q.open(); });
     // The page header's texts, once for the run's pages.
