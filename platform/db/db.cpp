@@ -123,8 +123,11 @@ Database::~Database()
     closeDataSets();
     for (Query* q : dataSets_) q->registeredWith_ = nullptr;
     dataSets_.clear();
-    handle_ = kNoHandle; // detach only: the connection behind it is its owner's
-    own_.reset();
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        handle_ = kNoHandle; // detach only: the connection behind it is its owner's
+        own_.reset();
+    }
     session_.unregisterDatabase(this);
 }
 
@@ -142,6 +145,7 @@ void Database::setHandle(ConnectionHandle h)
     if (h != kNoHandle && !session_.isValidHandle(h))
         throw Error("Invalid database handle: it was not issued by this session or is already closed");
     closeDataSets();
+    std::lock_guard<std::mutex> lock(connectionMutex_);
     own_.reset();
     handle_ = h;
 }
@@ -151,12 +155,17 @@ bool Database::connected() const { return attached() || own_ != nullptr; }
 void Database::open()
 {
     if (connected()) return;
-    own_ = connectDriver(params_);
+    std::shared_ptr<Connection> made = connectDriver(params_);
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        own_ = std::move(made);
+    }
     if (afterConnect) {
         try {
             afterConnect(*this);
         } catch (...) {
             closeDataSets();
+            std::lock_guard<std::mutex> lock(connectionMutex_);
             own_.reset();
             throw;
         }
@@ -166,8 +175,27 @@ void Database::open()
 void Database::close()
 {
     closeDataSets();
+    std::lock_guard<std::mutex> lock(connectionMutex_);
     handle_ = kNoHandle;
     own_.reset();
+}
+
+void Database::cancel()
+{
+    std::shared_ptr<Connection> c;
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        if (own_) {
+            c = own_;
+        } else if (handle_ != kNoHandle) {
+            try {
+                c = session_.connectionFor(handle_);
+            } catch (const Error&) {
+                return; // the host closed it: nothing runs there
+            }
+        }
+    }
+    if (c) c->cancel();
 }
 
 void Database::closeDataSets()

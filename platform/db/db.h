@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,14 @@ public:
     void close();
     void closeDataSets();
 
+    // Stops the statement that runs on this database's connection now: it
+    // fails with db::Error "ORA-01013: user requested cancel of current
+    // operation", and the connection stays usable as before.  Meant for
+    // another thread than the one that runs the statement (one thread at a
+    // time uses a connection; this is the exception).  Nothing happens when
+    // the database is not connected or no statement runs.
+    void cancel();
+
     // Fired after the database has connected by itself (never on attach).
     // An exception thrown here aborts the open: the connection is dropped.
     std::function<void(Database&)> afterConnect;
@@ -110,6 +119,8 @@ private:
     ConnectionHandle handle_ = kNoHandle;
     std::shared_ptr<Connection> own_; // self-opened connection
     std::vector<Query*> dataSets_;
+    // Guards handle_ and own_ against cancel() from another thread.
+    mutable std::mutex connectionMutex_;
 };
 
 class Param {

@@ -41,6 +41,11 @@ public:
     virtual ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) = 0;
     // Database user of this connection.
     virtual std::string userName() const = 0;
+    // Stops the statement that runs on this connection now, from any
+    // thread: it fails with ORA-01013 and the connection stays usable as
+    // before (what a block had done is undone).  Nothing happens when no
+    // statement runs; a statement started afterwards runs normally.
+    virtual void cancel() { }
 
     // What a server driver sends for one statement: the server's text and
     // the values in the order of its placeholders, as text (nullopt: NULL).

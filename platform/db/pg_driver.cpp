@@ -13,6 +13,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -367,6 +368,7 @@ public:
     explicit PgConnection(const ParamList& params);
     ~PgConnection() override
     {
+        if (cancel_) PQfreeCancel(cancel_);
         if (conn_) PQfinish(conn_);
     }
     PgConnection(const PgConnection&) = delete;
@@ -374,6 +376,7 @@ public:
 
     ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) override;
     std::string userName() const override { return user_; }
+    void cancel() override;
     Sent describe(const std::string& sql, const std::vector<BoundParam>& params) override;
 
 private:
@@ -384,6 +387,11 @@ private:
     std::string unknownFunctionText(const std::string& msg);
 
     PGconn* conn_ = nullptr;
+    // The server-side cancel of this session, made once after connecting
+    // (PQcancel may then be called from any thread).
+    PGcancel* cancel_ = nullptr;
+    std::mutex cancelMutex_; // one cancel request at a time
+    std::atomic<bool> running_{false}; // a statement of the application is on the server
     bool lost_ = false;
     std::string user_;
     oracle::Options options_;
@@ -500,6 +508,7 @@ PgConnection::PgConnection(const ParamList& params)
                     {PQgetvalue(r.r, i, 0), PQgetvalue(r.r, i, 1), PQgetvalue(r.r, i, 2), PQgetvalue(r.r, i, 3)});
         }
         if (sessionStart) command("SELECT public.ora_session_start()");
+        cancel_ = PQgetCancel(conn_);
         optionsKey_ = oracle::optionsKey(options_);
     } catch (...) {
         PQfinish(conn_);
@@ -575,8 +584,10 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
         values[s.paramNames.size() + i] = s.extraValues[i].empty() ? nullptr : s.extraValues[i].c_str();
 
     // every value as text of no declared type (OID 0)
+    running_ = true;
     ResultHolder res(
         PQexecParams(conn_, s.sql.c_str(), static_cast<int>(n), nullptr, values.data(), nullptr, nullptr, 0));
+    running_ = false;
     ExecStatusType st = res.r ? PQresultStatus(res.r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(res.r);
 
@@ -619,6 +630,17 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
         return affected && *affected ? std::atoi(affected) : 0;
     }
     return 0;
+}
+
+void PgConnection::cancel()
+{
+    // Only a statement of the application, never the driver's own
+    // ROLLBACK of a block; a cancel that reaches an idle session is
+    // dropped by the server.
+    std::lock_guard<std::mutex> lock(cancelMutex_);
+    if (!cancel_ || !running_.load()) return;
+    char err[256];
+    PQcancel(cancel_, err, sizeof err); // a failed request leaves the statement running
 }
 
 Connection::Sent PgConnection::describe(const std::string& sql, const std::vector<BoundParam>& params)

@@ -330,8 +330,10 @@ public:
 
     ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) override;
     std::string userName() const override { return ctx_.userName; }
+    void cancel() override;
 
 private:
+    ResultSet executeStatements(const std::string& sql, const std::vector<BoundParam>& params);
     [[noreturn]] void fail() const { throw Error(sqlite3_errmsg(db_)); }
     // A statement that carries a password is prepared for one run and
     // finalized after it, never kept.
@@ -348,7 +350,15 @@ private:
 
     // Prepared statements by their text, kept while not in use.
     LruCache<std::string, sqlite::Statement> statements_{64};
+
+    // Statements of the application running now (a server routine's own
+    // statements run inside one of them), and whether cancel() stopped one.
+    std::atomic<int> running_{0};
+    std::atomic<bool> cancelled_{false};
+    int depth_ = 0; // nested execute() calls (server routines calling back)
 };
+
+const char* const kCancelledText = "ORA-01013: user requested cancel of current operation";
 
 SqliteConnection::SqliteConnection(const ParamList& params)
 {
@@ -483,8 +493,24 @@ void SqliteConnection::release(const std::string& sql, sqlite::Statement st, boo
     if (!secret && !statements_.contains(sql)) statements_.put(sql, std::move(st));
 }
 
+void SqliteConnection::cancel()
+{
+    // Only a statement of the application is stopped, never the driver's
+    // own clean-up of a block (ROLLBACK TO).  SQLite stops every statement
+    // of the connection until none runs any more.
+    if (running_.load() > 0) {
+        cancelled_ = true;
+        sqlite3_interrupt(db_);
+    }
+}
+
 int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<BoundParam>& params, ResultSet* out)
 {
+    struct Running {
+        std::atomic<int>& n;
+        explicit Running(std::atomic<int>& count) : n(count) { ++n; }
+        ~Running() { --n; }
+    } running{running_};
     sqlite::Statement held = acquire(s.sql, s.holdsSecret);
     struct Releaser {
         SqliteConnection* c;
@@ -552,6 +578,26 @@ int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<Bound
 ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<BoundParam>& params)
 {
     if (!db_) throw Error("Connection is closed");
+    if (depth_ == 0) cancelled_ = false;
+    ++depth_;
+    try {
+        ResultSet rs = executeStatements(sql, params);
+        --depth_;
+        return rs;
+    } catch (const Error&) {
+        --depth_;
+        // A stopped statement fails with SQLite's "interrupted", or with
+        // whatever a server routine made of it.
+        if (depth_ == 0 && cancelled_.exchange(false)) throw Error(kCancelledText);
+        throw;
+    } catch (...) {
+        --depth_;
+        throw;
+    }
+}
+
+ResultSet SqliteConnection::executeStatements(const std::string& sql, const std::vector<BoundParam>& params)
+{
     std::shared_ptr<oracle::Translation> secret;
     std::shared_ptr<const oracle::Translation> tr = translationCache().get(sql, options_, schemaKey_, secret);
     struct Wipe {

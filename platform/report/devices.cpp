@@ -129,6 +129,7 @@ bool Report::writeFile(DeviceType device, text::AtomicFile& out)
         if (!painter.begin(&pdf)) throw failed(file.reason());
         for (int n = 1; n <= count; ++n) {
             setStatus(QString::fromStdString(texts.printing).arg(n).arg(count).toStdString());
+            if (onPage) onPage({PageStep::Stage::Printing, n, count});
             if (cancel_) {
                 painter.end();
                 setStatus(texts.printCancelled);
@@ -213,6 +214,7 @@ bool Report::writeTo(DeviceType device)
     if (!painter.begin(printer.get())) throw DeviceError(texts.cannotStartPrinting);
     for (int n = from; n <= to; ++n) {
         setStatus(QString::fromStdString(texts.printing).arg(n).arg(count).toStdString());
+        if (onPage) onPage({PageStep::Stage::Printing, n, count});
         if (cancel_) {
             printer->abort();
             painter.end();

@@ -66,8 +66,10 @@ bool Report::prepare()
     reset();
     cancel_ = false;
     auto p = std::make_unique<Pagination>(*this, fixedPrintTime_ ? *fixedPrintTime_ : currentDateTime());
-    const bool done =
-        p->count([this](int pageNo) { setStatus(QString::fromStdString(texts.generating).arg(pageNo).toStdString()); });
+    const bool done = p->count([this](int pageNo) {
+        setStatus(QString::fromStdString(texts.generating).arg(pageNo).toStdString());
+        if (onPage) onPage({PageStep::Stage::Counting, pageNo, 0});
+    });
     if (!done) {
         setStatus(texts.generationCancelled);
         return false;

@@ -357,6 +357,18 @@ public:
     // another thread and ends the running work at the next row.
     std::function<void(const std::string&)> onStatus;
     std::string statusText() const { return status_; }
+    // Page by page, before each page's work: as it is counted (Counting,
+    // its number, page count 0) and as it is printed or written to a file
+    // (Printing, its number, the page count).  The handler may let the
+    // event loop run and may cancel(): the work then ends before that page
+    // (a printer's job is aborted, a file is left unfinished).
+    struct PageStep {
+        enum class Stage { Counting, Printing };
+        Stage stage = Stage::Counting;
+        int page = 0;
+        int pageCount = 0;
+    };
+    std::function<void(const PageStep&)> onPage;
     void cancel() { cancel_ = true; }
     bool cancelRequested() const { return cancel_; }
 

@@ -3,6 +3,7 @@
 
 #include "db/db.h"
 #include "ui/messages.h"
+#include "ui/progress.h"
 
 #include <QImage>
 
@@ -259,6 +260,13 @@ bool ConfereRelogioServidor(bool modal)
         return false;
     }
     return true;
+}
+
+void NoBancoAParte(ui::Progress& progresso, const std::string& passo, const std::function<void()>& trabalho)
+{
+    progresso.setStep(passo);
+    db::Database& banco = db::Session::defaultSession().database(kBanco);
+    progresso.run(trabalho, [&banco] { banco.cancel(); });
 }
 
 } // namespace est026

@@ -22,6 +22,9 @@ class QImage;
 namespace db {
 class Query;
 }
+namespace ui {
+class Progress;
+}
 
 // Raised by InsereClausulaIn for a value whose variant type the keyed list
 // does not take.  Its text is "Tipo de dado inválido!".
@@ -75,6 +78,13 @@ void LimpaClausulaIn(int32_t chave);
 void InsereClausulaIn(int32_t chave, const db::Variant& valor);
 
 namespace est026 {
+
+// Database work of a long run, under the run's progress: the step `passo`
+// is shown, `trabalho` runs on a thread of its own (the one that uses
+// Data_Base meanwhile; it touches no window) while the windows stay alive,
+// and returns when it has ended, raising what it raised.  Cancelar stops
+// the statement running on Data_Base and ends the run with the silent abort.
+void NoBancoAParte(ui::Progress& progresso, const std::string& passo, const std::function<void()>& trabalho);
 
 // The workstation's current local date-time as a day-based value.  Tests
 // replace the clock; an empty function restores the machine's clock.

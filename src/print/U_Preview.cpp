@@ -3,6 +3,7 @@
 #include "kit/NumEdit.h"
 #include "print/CursorEspera.h"
 #include "print/Exportador.h"
+#include "print/ProgressoRelatorio.h"
 #include "report/report.h"
 #include "report/viewer.h"
 #include "ui/application.h"
@@ -11,6 +12,7 @@
 #include "ui/language.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
+#include "ui/progress.h"
 #include "ui/translator.h"
 
 #include <QAction>
@@ -421,6 +423,9 @@ void TF_Preview::B_ImprimeClick()
         ppViewer1->horizontalScrollBar()->setValue(left);
     };
     try {
+        // Page by page under a progress of its own: Cancelar aborts the job.
+        ui::Progress progresso(this);
+        ProgressoRelatorio paginas(*r, progresso);
         ppViewer1->print();
     } catch (...) {
         showAgain();
@@ -437,7 +442,11 @@ void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
 void TF_Preview::NumEdit1Enter(TNumEdit*)
 {
     if (!Executed) {
-        if (report::Report* r = ppViewer1->report()) r->printToDevices();
+        // Pages the caller has just counted (under its progress) are shown
+        // as they are: the viewer took them when the report was attached.
+        report::Report* r = ppViewer1->report();
+        if (r && !(PaginasContadas && r->prepared())) r->printToDevices();
+        PaginasContadas = false;
         Executed = true;
     }
 }

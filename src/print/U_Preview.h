@@ -61,6 +61,10 @@ public:
     // workbook to the file chosen (raising on failure; an earlier file is
     // then as it was).
     void PermitePlanilha(std::function<void(const std::string& caminho)> grava);
+    // Set by a caller that has counted the report's pages just before
+    // Execute (under the progress of its run): the first entry into the
+    // page box shows those pages instead of generating the report again.
+    bool PaginasContadas = false;
 
     // Components, by their form names.
     QFrame* ToolBar1 = nullptr;

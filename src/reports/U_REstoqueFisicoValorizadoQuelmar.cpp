@@ -8,6 +8,7 @@
 #include "data/helpers.h"
 #include "db/db.h"
 #include "kit/DateEdit.h"
+#include "print/ProgressoRelatorio.h"
 #include "print/U_Preview.h"
 #include "report/report.h"
 #include "reports/EstoquePlanilha.h"
@@ -23,6 +24,7 @@
 #include "ui/keys.h"
 #include "ui/language.h"
 #include "ui/messages.h"
+#include "ui/progress.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -49,6 +51,10 @@
 #include <vector>
 
 using namespace est026;
+
+namespace {
+const char* const kPassoDataBase = "Gerando estoque na data base…";
+}
 
 namespace {
 
@@ -340,6 +346,19 @@ void TF_REstoqueFisicoValorizadoQuelmar::LeCodigos(est026::EstoqueFiltro& f)
 
 void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
 {
+    // One run at a time (the guard turns a second click away; so is a
+    // second call while the windows stay alive during a run).
+    if (progresso_) stop();
+    progresso_ = std::make_unique<ui::Progress>(this);
+    struct Fim {
+        std::unique_ptr<ui::Progress>& progresso;
+        ~Fim() { progresso.reset(); }
+    } fim{progresso_};
+    Executa(Sender);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
+{
     // 1. A checked mix needs its code.
     if (ckbMixProduto->isChecked() && textOf(edtMixProduto).empty()) {
         ui::warning("ATENÇÃO! É necessário informar o Mix de Produto. Por favor verifique.");
@@ -359,11 +378,20 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
         if (seq.isEmptyOrNull()) throw std::runtime_error("Linha de Produto não cadastrada: " + textOf(edLinha));
         f.sequencialLinha = seq.toDouble();
     }
+    // The short database calls stay on this thread; between them the
+    // windows repaint.
+    auto vivo = [this] {
+        if (!progresso_->keepAlive()) stop();
+    };
+    vivo();
     // 4, 5.
     ValidaPeriodo();
     ValidaDiasEstoque();
     // 6 to 8.
-    for (int32_t chave : {1, 2, 3, 4}) LimpaClausulaIn(chave);
+    for (int32_t chave : {1, 2, 3, 4}) {
+        LimpaClausulaIn(chave);
+        vivo();
+    }
 
     // 9, 10. The list filters, one value a line; blank lines are skipped.
     auto appendHeader = [](std::string& header, const std::string& line) {
@@ -404,6 +432,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
             }
         }
     }
+    vivo();
     // 11. The products of the mix.
     if (ckbMixProduto->isChecked()) {
         f.filtraMixProduto = true;
@@ -413,8 +442,10 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
                   "WHERE ID_PRODUTO_MIX = DECODE(:ID_PRODUTO_MIX, 0, ID_PRODUTO_MIX, :ID_PRODUTO_MIX)"});
         q.paramByName("ID_PRODUTO_MIX").setAsFloat(strToFloat(textOf(edtMixProduto)));
         q.open();
-        for (q.first(); !q.eof(); q.next())
+        for (q.first(); !q.eof(); q.next()) {
             InsereClausulaIn(4, db::Variant::fromDouble(q.fieldByName("SEQUENCIAL_PRODUTO").asFloat()));
+            vivo();
+        }
     }
     // 12. The base-date stock cannot be built while labels went out
     // without their exit date.
@@ -435,7 +466,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
             setTextOf(Edt_Almoxarifado, "0");
         }
         q.paramByName("codigo_almoxarifado").setAsFloat(almox);
-        q.open();
+        NoBancoAParte(*progresso_, kPassoDataBase, [&q] { q.open(); });
         if (!q.eof()) {
             ui::warning("OPERAÇÃO NÃO PERMITIDA!  Não é possivel utilizar a opção de Filtro por Data Base existem "
                         "etiquetas expedidas ou canceladas sem registro no campo data movimentação saída");
@@ -454,8 +485,9 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
                   ":p_data_base);", "end;"});
         q.paramByName("p_codigo_almoxaifado").setAsInteger(strToInt(textOf(Edt_Almoxarifado)));
         q.paramByName("p_data_base").setAsDateTime(*edtDataBase->Date());
-        q.execSql();
+        NoBancoAParte(*progresso_, kPassoDataBase, [&q] { q.execSql(); });
     }
+    vivo();
     // 14. The rest of the filter, and the parameters.
     db::Query& Q = *Q_Linha;
     Q.close();
@@ -466,10 +498,12 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
         return;
     }
     est026::QLinhaParametros(Q, filtro, [] { return DataHoraServidor(); });
+    vivo();
     // 15.
-    Q.open();
+    NoBancoAParte(*progresso_, "Consultando o estoque…", [&Q] { Q.open(); });
     // The page header's texts, once for the run's pages.
     ppHeaderBand2BeforePrint();
+    vivo();
     // 16.
     MontaRelatorio();
     Saida(*ppReport_Linha_, Sender == B_Visualiza);
@@ -477,12 +511,14 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
 
 void TF_REstoqueFisicoValorizadoQuelmar::ImprimeIdade(bool visualiza)
 {
-    est026::IdadeEstoque idade =
-        est026::ConsultaIdade("Data_Base", filtro, FaixasIdade, [] { return DataHoraServidor(); });
+    std::optional<est026::IdadeEstoque> idade;
+    NoBancoAParte(*progresso_, "Consultando o estoque…", [&] {
+        idade = est026::ConsultaIdade("Data_Base", filtro, FaixasIdade, [] { return DataHoraServidor(); });
+    });
     // The report goes before the rows it reads.
     ppReport_Idade_.reset();
     ppDBPipeline_Idade_.reset();
-    idade_ = std::move(idade);
+    idade_ = std::move(*idade);
     const int idioma = ui::activeLanguage();
     ppHeaderBand2BeforePrint();
     cabecalho_.titulo = estoque::TituloIdade(idioma);
@@ -499,11 +535,19 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(report::Report& rep, bool visuali
         rep.deviceType = report::DeviceType::Screen;
         rep.outputFileName.clear();
         rep.allowPrintToFile = true;
+        // The pages are counted under the run's progress; the preview shows
+        // them as they are.
+        {
+            ProgressoRelatorio paginas(rep, *progresso_);
+            if (!rep.prepare()) stop(); // cancelled
+        }
+        progresso_.reset();
         if (MostraPrevia) {
             MostraPrevia(rep);
             return;
         }
         std::unique_ptr<TF_Preview> F_Preview(new TF_Preview(this));
+        F_Preview->PaginasContadas = true;
         // The workbook is the stock report's sheet: offered with that report only.
         if (&rep == ppReport_Linha_.get())
             F_Preview->PermitePlanilha([this](const std::string& caminho) { GravaPlanilha(caminho); });
@@ -511,10 +555,16 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(report::Report& rep, bool visuali
         return;
     }
     rep.deviceType = report::DeviceType::Printer;
+    ProgressoRelatorio paginas(rep, *progresso_);
+    // Cancelar ends the run silently; the user's cancelling of the print
+    // dialog ends it as well, without a word.
+    auto cancelado = [this] {
+        if (progresso_->cancelled()) stop();
+    };
     if (ArquivoImpressao.empty() && !ArquivoAParte) {
         rep.outputFileName.clear();
         rep.showPrintDialog = true;
-        rep.printToDevices();
+        if (!rep.printToDevices()) cancelado();
         return;
     }
     // Printing to a file (never to a printer): written aside in the same
@@ -524,11 +574,17 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(report::Report& rep, bool visuali
     try {
         if (ArquivoAParte) {
             // The caller puts it in place (with its other files, all or none).
-            if (rep.printToFile(*ArquivoAParte)) ArquivoAParte->finish();
+            if (rep.printToFile(*ArquivoAParte))
+                ArquivoAParte->finish();
+            else
+                cancelado();
             return;
         }
         text::AtomicFile arquivo(ArquivoImpressao);
-        if (rep.printToFile(arquivo)) arquivo.commit();
+        if (rep.printToFile(arquivo))
+            arquivo.commit();
+        else
+            cancelado(); // the file aside goes with `arquivo`
     } catch (const text::FileError& e) {
         throw report::DeviceError("Não foi possível gravar o arquivo \"" + e.path() + "\": " + e.reason());
     }

@@ -50,6 +50,9 @@ class DataPipeline;
 namespace text {
 class AtomicFile;
 }
+namespace ui {
+class Progress;
+}
 class QueryPipeline;
 namespace report {
 class ColumnPipeline;
@@ -210,8 +213,14 @@ public:
     // the field would run it; exceptions propagate.
     void SaiDoCampo(QWidget* field);
 
-    // The run (sender B_Visualiza: preview; otherwise print).
+    // The run (sender B_Visualiza: preview; otherwise print).  Its database
+    // work runs aside and its pages are laid out and printed page by page,
+    // the windows alive meanwhile; a run that goes on for half a second
+    // shows its progress (ui/progress.h) with "Cancelar", which ends it
+    // with the silent abort: no preview, no file, no printed job.
     void Imprime_Visualiza(QObject* Sender);
+    // The progress of the run under way (null outside a run).
+    ui::Progress* ProgressoDaExecucao() const { return progresso_.get(); }
     // Switches the statement's sections as the run's filter asks.
     void Q_LinhaBeforeOpen(db::Query& DataSet);
     // The page header's texts, worked out once a run (after the statement is
@@ -245,6 +254,7 @@ private:
     void ValidaPeriodo();
     void ValidaDiasEstoque();
     void LeCodigos(est026::EstoqueFiltro& f);
+    void Executa(QObject* Sender);
     void Saida(report::Report& rep, bool visualiza);
     // The run's end with the ageing box checked: the ageing statement over
     // the run's filter, its value, and the ageing report's output.
@@ -256,6 +266,7 @@ private:
     std::optional<est026::IdadeEstoque> idade_;
     std::unique_ptr<report::ColumnPipeline> ppDBPipeline_Idade_;
     std::unique_ptr<report::Report> ppReport_Idade_; // reads ppDBPipeline_Idade_
+    std::unique_ptr<ui::Progress> progresso_;
     est026::CabecalhoEstoque cabecalho_;
     std::vector<std::pair<QWidget*, std::function<void()>>> leaveHandlers_;
     QEventLoop* loop_ = nullptr;

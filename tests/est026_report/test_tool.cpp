@@ -736,3 +736,62 @@ TEST(Est026Report, PdfEqualsTheWindowsForTheSameFilters)
     EXPECT_TRUE(a.contains(m.captured(5))) << m.captured(5).toStdString();
     EXPECT_TRUE(a.contains(m.captured(6))) << m.captured(6).toStdString();
 }
+
+// With stderr on a terminal the run's steps show there as one line, each
+// written over the one before (carriage return) and cleared at the end;
+// without a terminal nothing of them shows.
+TEST_P(ToolOnEngine, StepsShowAsOneLineOnATerminal)
+{
+    const Plant p = plant();
+    const QString pdf = outPath("steps.pdf");
+    const QStringList args{"--pdf", pdf, "--warehouse", "0", "--base-date", "2026-12-01T18:00"};
+    // Every label that went out has its exit date (else the base-date stock
+    // cannot be built).
+    plainExec(
+        p,
+        "UPDATE NORVA_PCP__LOTE_ENTRADA SET DATA_MOVIMENTACAO_SAIDA = DATA_PRODUCAO + 1"
+        " WHERE EXPEDIDO + CANCELADO > 0 AND DATA_MOVIMENTACAO_SAIDA IS NULL",
+        "UPDATE \"NORVA_PCP\".\"LOTE_ENTRADA\" SET \"DATA_MOVIMENTACAO_SAIDA\" = \"DATA_PRODUCAO\" + interval '1 day'"
+        " WHERE \"EXPEDIDO\" + \"CANCELADO\" > 0 AND \"DATA_MOVIMENTACAO_SAIDA\" IS NULL");
+
+    // stderr on a pseudo-terminal; what reached it comes back on stdout.
+    const char* kOnTerminal = R"(
+import os, pty, subprocess, sys
+master, slave = pty.openpty()
+p = subprocess.Popen(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=slave)
+os.close(slave)
+seen = b""
+while True:
+    try:
+        chunk = os.read(master, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+sys.stdout.buffer.write(seen)
+sys.exit(p.wait())
+)";
+    QProcess onTerminal;
+    onTerminal.setProcessEnvironment(environment(p));
+    onTerminal.start(QStringLiteral("/usr/bin/python3"),
+                     QStringList{"-c", kOnTerminal, QStringLiteral(EST026_REPORT_TOOL)} + args);
+    ASSERT_TRUE(onTerminal.waitForFinished(240000));
+    const QString seen = QString::fromUtf8(onTerminal.readAllStandardOutput());
+    ASSERT_EQ(onTerminal.exitCode(), 0) << seen.toStdString();
+    for (const QString& step :
+         {QStringLiteral("\rGerando estoque na data base…"), QStringLiteral("\rConsultando o estoque…"),
+          QStringLiteral("\rMontando página 1…"), QStringLiteral("\rImprimindo página 1 de ")})
+        EXPECT_TRUE(seen.contains(step)) << step.toStdString() << " not in " << seen.toStdString();
+    // One line: no line break among the steps, and blanked at the end.
+    EXPECT_FALSE(seen.contains('\n')) << seen.toStdString();
+    const QRegularExpression cleared(QStringLiteral("\\r +\\r$"));
+    EXPECT_TRUE(cleared.match(seen).hasMatch()) << seen.toStdString();
+    EXPECT_GT(pdfPages(pdf), 0);
+
+    // A pipe is no terminal: the steps stay away.
+    const ToolRun r = run(args, environment(p), p.secrets());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Consultando"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains('\r'));
+}

@@ -815,3 +815,72 @@ TEST(ReportPdf, RoundingTableReadsBackFromThePdf)
         EXPECT_EQ(printed, expected) << "decimals " << decimals;
     }
 }
+
+// The page handler: told of every page as it is counted and as it is
+// written, and able to stop the work before any of them; a stopped export
+// leaves the earlier file and nothing aside, and the next run writes it.
+TEST(ReportPdf, PageHandlerSeesEveryPageAndCancelsBeforeAny)
+{
+    using Stage = Report::PageStep::Stage;
+    auto p = pipelineOf(stockRows());
+    Report r;
+    stockLayout(r);
+    r.setPipeline(&p);
+    r.setPrintTime(report::DateTime{2026, 12, 15, 18, 0, 0}); // the same text in every run
+    r.deviceType = report::DeviceType::PDFFile;
+    const QString folder = rt::tempPath("pages");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/stock.pdf";
+    r.outputFileName = file.toStdString();
+
+    std::vector<Report::PageStep> seen;
+    r.onPage = [&](const Report::PageStep& s) { seen.push_back(s); };
+    ASSERT_TRUE(r.printToDevices());
+    const int n = r.pageCount();
+    ASSERT_GE(n, 2);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(2 * n));
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(seen[i].stage, Stage::Counting);
+        EXPECT_EQ(seen[i].page, i + 1);
+        EXPECT_EQ(seen[i].pageCount, 0);
+        EXPECT_EQ(seen[n + i].stage, Stage::Printing);
+        EXPECT_EQ(seen[n + i].page, i + 1);
+        EXPECT_EQ(seen[n + i].pageCount, n);
+    }
+    const QString whole = rt::pdfText(file);
+
+    struct Stop {
+        Stage stage;
+        int page;
+    };
+    const Stop stops[] = {{Stage::Counting, 1}, {Stage::Counting, n}, {Stage::Printing, 1}, {Stage::Printing, n}};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(std::string(stop.stage == Stage::Counting ? "counting" : "printing") + " page " +
+                     std::to_string(stop.page));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("earlier");
+        }
+        int after = 0; // pages told of after the stop
+        bool stopped = false;
+        r.onPage = [&](const Report::PageStep& s) {
+            if (stopped) ++after;
+            if (s.stage == stop.stage && s.page == stop.page) {
+                r.cancel();
+                stopped = true;
+            }
+        };
+        EXPECT_FALSE(r.printToDevices());
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(after, 0);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"stock.pdf"});
+    }
+    r.onPage = nullptr;
+    ASSERT_TRUE(r.printToDevices());
+    EXPECT_EQ(r.pageCount(), n);
+    EXPECT_EQ(rt::pdfText(file), whole);
+}

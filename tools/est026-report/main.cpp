@@ -47,6 +47,7 @@
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
+#include "ui/progress.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,6 +65,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -335,6 +338,45 @@ void quietStartup(QtMsgType type, const QMessageLogContext& context, const QStri
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// The run's steps as one line on stderr when it is a terminal, rewritten in
+// place (carriage return) and cleared at the end; anything else the tool
+// prints there clears it first.
+class ProgressLine {
+public:
+    void show(const std::string& step)
+    {
+        if (!tty_) return;
+        if (step.empty()) return clear();
+        const std::size_t width = columns(step);
+        std::string line = "\r" + step;
+        if (width < shown_) line.append(shown_ - width, ' ');
+        if (width < shown_) line.append(shown_ - width, '\b');
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        shown_ = width;
+    }
+    void clear()
+    {
+        if (!tty_ || shown_ == 0) return;
+        std::fputs(("\r" + std::string(shown_, ' ') + "\r").c_str(), stderr);
+        std::fflush(stderr);
+        shown_ = 0;
+    }
+
+private:
+    // Characters of a UTF-8 text (every byte that does not continue one).
+    static std::size_t columns(const std::string& s)
+    {
+        std::size_t n = 0;
+        for (unsigned char c : s)
+            if ((c & 0xC0) != 0x80) ++n;
+        return n;
+    }
+    bool tty_ = ::isatty(STDERR_FILENO) == 1;
+    std::size_t shown_ = 0;
+};
+ProgressLine progressLine;
+
 // Runs one step of the panel or the run the way the window's event handling
 // would: inside the boundary, where an exception goes to the application's
 // handler (the error window).  False when the step did not complete.
@@ -396,6 +438,7 @@ int main(int argc, char** argv)
     Outcome outcome;
     ui::MessageScript messages;
     messages.onShow = [&outcome](const ui::ShownMessage& m) {
+        progressLine.clear();
         std::fprintf(stderr, "%s: %s\n", m.title.c_str(), m.text.c_str());
         outcome.warned = true;
         // A database error the error window could not word (its own query
@@ -405,6 +448,7 @@ int main(int argc, char** argv)
     };
     ui::ModalScript modals;
     modals.onShow = [&outcome](QDialog& d) {
+        progressLine.clear();
         if (auto* erro = qobject_cast<TF_Erro*>(&d)) {
             outcome.error = true;
             QString text = QString::fromStdString(erro->memoText());
@@ -417,6 +461,8 @@ int main(int argc, char** argv)
         outcome.warned = true;
         return int(QDialog::Rejected);
     };
+
+    ui::setProgressObserver([](const std::string& step) { progressLine.show(step); });
 
     int rc = 0;
     try {
