@@ -11,6 +11,7 @@
 #include "ui/language.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
+#include "ui/translator.h"
 
 #include <QAction>
 #include <QComboBox>

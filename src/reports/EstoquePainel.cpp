@@ -7,6 +7,7 @@
 #include "ui/fit.h"
 #include "ui/guard.h"
 #include "ui/language.h"
+#include "ui/translator.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
