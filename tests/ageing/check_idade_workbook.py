@@ -51,7 +51,8 @@ def shown(v, decimals):
 
 
 def near(a, b):
-    return isinstance(a, (int, float)) and abs(a - b) <= 1e-6 * max(1.0, abs(b))
+    """Equal well below the last decimal shown (sums taken in another order differ in the last bits)."""
+    return isinstance(a, (int, float)) and abs(a - b) <= max(5e-5, 1e-12 * abs(b))
 
 
 def chart_xml(path):
