@@ -27,6 +27,7 @@ when everything agrees; otherwise the differences on stderr, exit 1.
 
 import argparse
 import json
+import os
 import re
 import subprocess
 import sys
@@ -35,19 +36,17 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 import openpyxl
-from openpyxl.utils import column_index_from_string, get_column_letter
+from openpyxl.utils import get_column_letter
+
+# The stock sheet's checker's helpers.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "est026_report"))
+from report_sheet import layout_errors, narrow_cells, recalculated, shown  # noqa: E402
 
 warnings.simplefilter("ignore")
 
 MEASURES = (("Caixas", "#,##0", 0), ("Peso (kg)", "#,##0.000", 3), ("Valor (R$)", "#,##0.000", 3))
 CHART_TITLE = "Valor (R$) por linha de produto e idade em dias"
 C = "{http://schemas.openxmlformats.org/drawingml/2006/chart}"
-
-
-def shown(v, decimals):
-    """A number as the report prints it (grouped with '.', decimal ',')."""
-    s = "{:,.{d}f}".format(v, d=decimals)
-    return s.replace(",", "_").replace(".", ",").replace("_", ".")
 
 
 def near(a, b):
@@ -156,18 +155,7 @@ def main():
     if details != sum(l["products"] for l in lines):
         errors.append("%d product rows, expected %d" % (details, sum(l["products"] for l in lines)))
 
-    if ws.freeze_panes != "A%d" % (titles_row + 1):
-        errors.append("frozen at %r" % ws.freeze_panes)
-    if ws.auto_filter.ref != "A%d:%s%d" % (titles_row, last, grand - 1):
-        errors.append("filter %r" % ws.auto_filter.ref)
-    ps = ws.page_setup
-    if int(ps.paperSize or 0) != 9 or ps.orientation != "landscape":
-        errors.append("paper %r %r" % (ps.paperSize, ps.orientation))
-    if not (ws.sheet_properties.pageSetUpPr and ws.sheet_properties.pageSetUpPr.fitToPage) or \
-            int(ps.fitToWidth if ps.fitToWidth is not None else 1) != 1 or int(ps.fitToHeight) != 0:
-        errors.append("not fitted to the page width: %r %r" % (ps.fitToWidth, ps.fitToHeight))
-    if ws.print_title_rows != "$1:$%d" % titles_row:
-        errors.append("title rows %r" % ws.print_title_rows)
+    errors += layout_errors(ws, titles_row, last, grand - 1, "landscape")
 
     # The chart's table below the grand total.
     t = next((r for r in range(grand + 1, ws.max_row + 1) if ws.cell(r, 1).value == CHART_TITLE), None)
@@ -224,15 +212,11 @@ def main():
                         errors.append("series %d %s bound to %r, expected Idade!%s" % (k, what, got, exp))
 
     # LibreOffice's own sums.
-    out = subprocess.run([sys.executable, a.recalc, a.xlsx], capture_output=True, text=True)
-    if out.returncode != 0:
-        print("recalculation failed: %s" % out.stderr, file=sys.stderr)
+    lo = recalculated(a.recalc, a.xlsx, "Idade")
+    if lo is None:
         return 1
-    lo = next(s for s in json.loads(out.stdout)["sheets"] if s["name"] == "Idade")
-    values, texts = lo["cells"], lo["shown"]
-    for ref, txt in texts.items():
-        if int(re.sub(r"[A-Z]+", "", ref)) >= titles_row and txt and set(txt) == {"#"}:
-            errors.append("%s shows %r: the column is too narrow" % (ref, txt))
+    values, texts = lo
+    errors += narrow_cells(texts, titles_row)
 
     def value(c, r):
         return values.get("%s%d" % (get_column_letter(c), r))
