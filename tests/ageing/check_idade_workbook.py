@@ -245,13 +245,17 @@ def main():
     if a.pdf:
         text = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", a.pdf, "-"], check=True,
                               capture_output=True, text=True).stdout
-        tokens = set(text.split())
+        # A number is printed when its text starts after a blank or a letter:
+        # narrow columns may set the next number right after it.
+        def printed(s):
+            return re.search(r"(?<![\d.,])" + re.escape(s), text) is not None
+
         for where, sums in [("line %s" % l["name"], with_total(l["bands"])) for l in lines] + \
                 [("grand total", grand_sums)]:
             for k in range(nb + 1):
                 for m in (1, 2):
                     s = shown(sums[k][m], 3)
-                    if s != "0,000" and s not in tokens:  # the report leaves an empty band blank
+                    if s != "0,000" and not printed(s):  # the report leaves an empty band blank
                         errors.append("%s band %d %s %s not printed in the PDF" % (where, k + 1, MEASURES[m][0], s))
 
     if errors:
