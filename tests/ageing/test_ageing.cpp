@@ -363,7 +363,10 @@ TEST_P(AgeingOnEngine, WorkbookSheetAgreesWithPlainSumsAndThePdf)
         ASSERT_FALSE(idade.linhas.empty());
         const Sums plain = plainSums(GetParam(), c);
 
-        const QString pdf = tempPath("sheet-idade.pdf"), book = tempPath("sheet-idade.xlsx");
+        // Named by engine: ctest runs the engines side by side.
+        const QString engine = GetParam() == Engine::PostgreSQL ? "pg" : "sqlite";
+        const QString pdf = tempPath("sheet-idade-" + engine + ".pdf"),
+                      book = tempPath("sheet-idade-" + engine + ".xlsx");
         std::unique_ptr<report::ColumnPipeline> rows = estoque::LinhasIdade(idade);
         std::unique_ptr<report::Report> rep = estoque::CriaRelatorioIdade(idade, rows.get(), ui::LangPortuguese);
         rep->deviceType = report::DeviceType::Printer;
