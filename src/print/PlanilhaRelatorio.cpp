@@ -5,6 +5,7 @@
 #include "text/format.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
 
@@ -60,14 +61,61 @@ std::string mostrado(double v, Coluna::Tipo t)
     return text::formatFixed(v, t == Coluna::Tipo::Inteiro ? 0 : 3, sep, true);
 }
 
+// The rows of a statement as a sheet's rows.
+class LinhasDaConsulta final : public Linhas {
+public:
+    explicit LinhasDaConsulta(const data::QueryRows& rows) : rows_(rows) { }
+    int quantas() const override { return rows_.rowCount(); }
+    int campo(const std::string& nome) const override { return rows_.columnIndex(nome); }
+    data::CellValue valor(int linha, int campo) const override { return rows_.value(linha, campo); }
+    std::string texto(int linha, int campo) const override { return rows_.displayText(linha, campo); }
+
+private:
+    const data::QueryRows& rows_;
+};
+
+bool mesmoNome(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 } // namespace
 
+int Tabela::campo(const std::string& nome) const
+{
+    for (std::size_t i = 0; i < campos_.size(); ++i)
+        if (mesmoNome(campos_[i], nome)) return static_cast<int>(i);
+    return -1;
+}
+
+data::CellValue Tabela::valor(int linha, int campo) const
+{
+    if (linha < 0 || linha >= quantas() || campo < 0) return {};
+    const std::vector<data::CellValue>& l = linhas_[static_cast<std::size_t>(linha)];
+    return static_cast<std::size_t>(campo) < l.size() ? l[static_cast<std::size_t>(campo)] : data::CellValue();
+}
+
+std::string Tabela::texto(int linha, int campo) const
+{
+    const data::CellValue v = valor(linha, campo);
+    if (v.isDate()) return data::dateText(v.asNumber());
+    if (v.isNumber()) return mostrado(v.asNumber(), Coluna::Tipo::Texto);
+    return v.asText();
+}
+
 Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folha& folha, const data::QueryRows& linhas)
+{
+    return escreveFolha(livro, ws, folha, LinhasDaConsulta(linhas));
+}
+
+Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folha& folha, const Linhas& linhas)
 {
     const int ncol = static_cast<int>(folha.colunas.size());
     if (ncol == 0) throw std::invalid_argument("Folha sem colunas: " + folha.nome);
     auto campo = [&](const std::string& nome) {
-        const int i = linhas.columnIndex(nome);
+        const int i = linhas.campo(nome);
         if (i < 0) throw std::invalid_argument("Campo inexistente nas linhas do relatório: " + nome);
         return i;
     };
@@ -125,11 +173,11 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
             cabe(c, mostrado(somas[c], col.tipo), true);
         }
     };
-    const int total = linhas.rowCount();
+    const int total = linhas.quantas();
     int r = 0;
     while (r < total) {
-        const data::CellValue chave = linhas.value(r, campoGrupo);
-        const std::string tituloGrupo = linhas.displayText(r, campoTituloGrupo);
+        const data::CellValue chave = linhas.valor(r, campoGrupo);
+        const std::string tituloGrupo = linhas.texto(r, campoTituloGrupo);
         const int cabecalho = row;
         ws.setText(0, row, folha.rotuloGrupo, e.grupo);
         ws.setText(1 < ncol ? 1 : 0, row, tituloGrupo, e.grupo);
@@ -137,17 +185,17 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
         cabe(0, folha.rotuloGrupo, true);
         ++row;
         std::vector<double> somas(static_cast<std::size_t>(ncol), 0);
-        for (; r < total && linhas.value(r, campoGrupo) == chave; ++r, ++row) {
+        for (; r < total && linhas.valor(r, campoGrupo) == chave; ++r, ++row) {
             for (int c = 0; c < ncol; ++c) {
                 const Coluna& col = folha.colunas[c];
-                const data::CellValue v = linhas.value(r, campos[c]);
+                const data::CellValue v = linhas.valor(r, campos[c]);
                 if (v.isNull()) continue;
                 if (v.isNumber()) {
                     ws.setFloat(c, row, v.asNumber(), e.detalhe[tipo(col)]);
                     somas[c] += v.asNumber();
                     cabe(c, mostrado(v.asNumber(), col.tipo));
                 } else {
-                    const std::string texto = linhas.displayText(v, campos[c]);
+                    const std::string texto = linhas.texto(r, campos[c]);
                     ws.setText(c, row, texto, e.detalhe[0]);
                     cabe(c, texto);
                 }

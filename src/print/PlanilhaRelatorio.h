@@ -17,13 +17,12 @@
 // rows split into other columns) into any workbook.
 #pragma once
 
+#include "data/QueryRows.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace data {
-class QueryRows;
-}
 namespace sheet {
 class Workbook;
 class Worksheet;
@@ -69,9 +68,39 @@ struct Disposicao {
     int linhaTotalGeral = 0;
 };
 
+// The rows a sheet is written from, read by row number and field.
+class Linhas {
+public:
+    virtual ~Linhas() = default;
+    virtual int quantas() const = 0;
+    // Field by name, without regard to case; -1 when unknown.
+    virtual int campo(const std::string& nome) const = 0;
+    virtual data::CellValue valor(int linha, int campo) const = 0;
+    // The text a value that is not a number shows.
+    virtual std::string texto(int linha, int campo) const = 0;
+};
+
+// Rows held as values: fields named once, then rows of values in their
+// order (a missing value is null).
+class Tabela final : public Linhas {
+public:
+    explicit Tabela(std::vector<std::string> campos) : campos_(std::move(campos)) { }
+    void acrescenta(std::vector<data::CellValue> linha) { linhas_.push_back(std::move(linha)); }
+    int quantas() const override { return static_cast<int>(linhas_.size()); }
+    int campo(const std::string& nome) const override;
+    data::CellValue valor(int linha, int campo) const override;
+    std::string texto(int linha, int campo) const override;
+
+private:
+    std::vector<std::string> campos_;
+    std::vector<std::vector<data::CellValue>> linhas_;
+};
+
 // Writes the sheet `folha` into `ws` (a sheet of `livro`, empty: cleared
 // first) from every row of `linhas`, in their order.  Raises sheet::Error
 // (or std::invalid_argument for a field the rows do not have).
+Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folha& folha, const Linhas& linhas);
+// The same from the rows of a statement.
 Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folha& folha,
                         const data::QueryRows& linhas);
 

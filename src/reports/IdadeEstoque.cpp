@@ -5,6 +5,7 @@
 #include "ui/language.h"
 
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace est026 {
@@ -54,6 +55,13 @@ std::vector<std::string> RotulosFaixas(const std::vector<int>& limites, int idio
     else
         r.push_back(acima.forLanguage(idioma) + std::to_string(limites.back()));
     return r;
+}
+
+std::uint32_t CorFaixa(std::size_t faixa)
+{
+    static const std::uint32_t kCores[] = {0x4472C4, 0xED7D31, 0xA5A5A5, 0xFFC000, 0x5B9BD5,
+                                           0x70AD47, 0x264478, 0x9E480E, 0x636363, 0x997300};
+    return kCores[faixa % std::size(kCores)];
 }
 
 std::size_t IdadeEstoque::produtos() const

@@ -3,6 +3,8 @@
 // ageing report prints and what a spreadsheet sheet can be written from).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,10 @@ std::optional<std::vector<int>> LeFaixasIdade(const std::string& texto, std::str
 // Names of the limites.size() + 1 bands in the language (1 Portuguese,
 // 2 Spanish, 3 English): "0 a 30", "31 a 60", ..., "acima de 365".
 std::vector<std::string> RotulosFaixas(const std::vector<int>& limites, int idioma);
+
+// Fill colour of band `faixa` (from 0) in the charts, 0xRRGGBB: the office
+// palette, again from the start past its tenth colour.
+std::uint32_t CorFaixa(std::size_t faixa);
 
 struct IdadeValores {
     double caixas = 0;

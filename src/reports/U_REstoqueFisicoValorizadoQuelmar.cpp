@@ -13,6 +13,7 @@
 #include "report/report.h"
 #include "reports/EstoquePlanilha.h"
 #include "reports/IdadeLayout.h"
+#include "reports/IdadePlanilha.h"
 #include "reports/q_idade_sql.h"
 #include "reports/q_linha_preparo.h"
 #include "reports/q_linha_sql.h"
@@ -548,9 +549,8 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(report::Report& rep, bool visuali
         }
         std::unique_ptr<TF_Preview> F_Preview(new TF_Preview(this));
         F_Preview->PaginasContadas = true;
-        // The workbook is the stock report's sheet: offered with that report only.
-        if (&rep == ppReport_Linha_.get())
-            F_Preview->PermitePlanilha([this](const std::string& caminho) { GravaPlanilha(caminho); });
+        // The workbook of the report shown: the sheet "Estoque" or "Idade".
+        F_Preview->PermitePlanilha([this](const std::string& caminho) { GravaPlanilha(caminho); });
         F_Preview->Execute(&rep);
         return;
     }
@@ -604,6 +604,12 @@ void TF_REstoqueFisicoValorizadoQuelmar::MontaRelatorio()
 
 void TF_REstoqueFisicoValorizadoQuelmar::GravaPlanilha(text::AtomicFile& destino)
 {
+    // An ageing run leaves the report statement closed: its workbook is the
+    // sheet "Idade" alone.
+    if ((!Q_Linha || !Q_Linha->active()) && idade_) {
+        estoque::GravaPlanilhaIdade(*idade_, cabecalho_, estoque::RodapeDaIdade(*idade_, db::localNow()), destino);
+        return;
+    }
     if (!Q_Linha || !Q_Linha->active()) throw std::logic_error("O relatório ainda não foi gerado");
     const data::QueryRows linhas(Q_Linha.get());
     estoque::GravaPlanilha(*Q_Linha, cabecalho_, filtro.opcao != 0, estoque::RodapeDasLinhas(linhas, db::localNow()),

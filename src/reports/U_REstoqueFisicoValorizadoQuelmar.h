@@ -230,9 +230,10 @@ public:
 
     // The workbook of the last run (print/PlanilhaRelatorio.h: the sheet
     // "Estoque" laid out like the report, from the statement's rows and the
-    // run's header texts): into `destino`, written aside and left complete
-    // (not in place), or to `caminho`, which only a complete workbook
-    // replaces.  Raises when no run opened the statement, or on failure.
+    // run's header texts; after an ageing run, the sheet "Idade" of its
+    // result, reports/IdadePlanilha.h): into `destino`, written aside and
+    // left complete (not in place), or to `caminho`, which only a complete
+    // workbook replaces.  Raises when no run was made, or on failure.
     void GravaPlanilha(text::AtomicFile& destino);
     void GravaPlanilha(const std::string& caminho);
 

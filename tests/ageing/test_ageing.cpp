@@ -2,15 +2,19 @@
 // statement (through the database layer, the report's sections and
 // parameters) against sums per product line and band computed here straight
 // on the base tables, on both engines; the ageing report printed by the
-// report window and by est026-report, read back with poppler.
+// report window and by est026-report, read back with poppler; the
+// workbook's sheet "Idade" and its chart read back with openpyxl and
+// recalculated by LibreOffice (check_idade_workbook.py).
 #include "db/db.h"
 #include "demo_database.h"
 #include "fixture.h" // the ERP on the test server (tests/erp_pg)
 #include "report/format.h"
 #include "report/report.h"
 #include "reports/IdadeLayout.h"
+#include "reports/IdadePlanilha.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "reports/q_idade_sql.h"
+#include "text/atomic_file.h"
 #include "text/format.h"
 #include "text/numbers.h"
 #include "ui/language.h"
@@ -19,6 +23,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -249,6 +256,62 @@ void expectNear(double got, double want, const std::string& what)
     EXPECT_NEAR(got, want, 1e-6 * std::max(1.0, std::abs(want))) << what;
 }
 
+QString tempPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(AGEING_TMP));
+    const QString p = QStringLiteral(AGEING_TMP) + QLatin1Char('/') + name;
+    QFile::remove(p);
+    return p;
+}
+
+// What the sheet "Idade" must hold, as check_idade_workbook.py reads it:
+// the result's lines with their product counts and, per band, the sums of
+// `plain` (sums over the base tables) or, without them, of the result.
+QJsonObject expectedSheet(const IdadeEstoque& idade, const Sums* plain)
+{
+    QJsonArray bands, lines;
+    for (const std::string& b : est026::RotulosFaixas(idade.limites, ui::LangPortuguese))
+        bands.append(QString::fromStdString(b));
+    for (const est026::IdadeLinha& l : idade.linhas) {
+        QJsonArray sums;
+        for (std::size_t k = 0; k <= idade.limites.size(); ++k) {
+            IdadeValores v = l.faixas.at(k);
+            if (plain) {
+                const auto it = plain->find({l.codigo, static_cast<int>(k + 1)});
+                v = it == plain->end() ? IdadeValores{} : it->second;
+            }
+            sums.append(QJsonArray{v.caixas, v.peso, v.valor});
+        }
+        lines.append(QJsonObject{{"name", QString::fromStdString(l.descricao)},
+                                 {"products", static_cast<int>(l.produtos.size())},
+                                 {"bands", sums}});
+    }
+    return QJsonObject{
+        {"title", QStringLiteral("Estoque Físico Valorizado por Idade")}, {"bands", bands}, {"lines", lines}};
+}
+
+// check_idade_workbook.py on `book`, against `expected` and `pdf` (empty:
+// none); its JSON summary, or an empty object with a failure.
+QJsonObject checkSheet(const QString& book, const QJsonObject& expected, const QString& pdf,
+                       const QString& sheets = QStringLiteral("Idade"))
+{
+    const QString expect = book + QStringLiteral(".expect.json");
+    QFile f(expect);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(expected).toJson());
+    f.close();
+    QStringList args{QStringLiteral(AGEING_WORKBOOK_CHECKER), "--xlsx",   book,  "--expect", expect, "--recalc",
+                     QStringLiteral(AGEING_WORKBOOK_RECALC),  "--sheets", sheets};
+    if (!pdf.isEmpty()) args << "--pdf" << pdf;
+    QProcess checker;
+    checker.start(QStringLiteral(AGEING_PYTHON), args);
+    EXPECT_TRUE(checker.waitForFinished(300000));
+    const QString err = QString::fromUtf8(checker.readAllStandardError());
+    EXPECT_EQ(checker.exitCode(), 0) << err.toStdString();
+    if (checker.exitCode() != 0) return {};
+    return QJsonDocument::fromJson(checker.readAllStandardOutput()).object();
+}
+
 TEST_P(AgeingOnEngine, BandsAgreeWithPlainSumsOverTheBaseTables)
 {
     for (const Case& c : kCases) {
@@ -286,6 +349,47 @@ TEST_P(AgeingOnEngine, BandsAgreeWithPlainSumsOverTheBaseTables)
     }
 }
 
+// The sheet "Idade" of the ageing result of a few filters beside the ageing
+// report printed from the same result: recalculated by LibreOffice, every
+// line total and the grand total, per band and in total, equal to the sums
+// over the base tables and printed in the PDF; the chart bound to the cells
+// of the line totals.
+TEST_P(AgeingOnEngine, WorkbookSheetAgreesWithPlainSumsAndThePdf)
+{
+    for (const Case& c : {kCases[0], kCases[2], kCases[3]}) {
+        SCOPED_TRACE(c.what);
+        const IdadeEstoque idade =
+            est026::ConsultaIdade(database(), c.filtro(), c.limites, [] { return db::localNow(); });
+        ASSERT_FALSE(idade.linhas.empty());
+        const Sums plain = plainSums(GetParam(), c);
+
+        // Named by engine: ctest runs the engines side by side.
+        const QString engine = GetParam() == Engine::PostgreSQL ? "pg" : "sqlite";
+        const QString pdf = tempPath("sheet-idade-" + engine + ".pdf"),
+                      book = tempPath("sheet-idade-" + engine + ".xlsx");
+        std::unique_ptr<report::ColumnPipeline> rows = estoque::LinhasIdade(idade);
+        std::unique_ptr<report::Report> rep = estoque::CriaRelatorioIdade(idade, rows.get(), ui::LangPortuguese);
+        rep->deviceType = report::DeviceType::Printer;
+        rep->showPrintDialog = false;
+        {
+            text::AtomicFile f(pdf.toStdString());
+            ASSERT_TRUE(rep->printToFile(f));
+            f.commit();
+        }
+        est026::CabecalhoEstoque cabecalho;
+        cabecalho.titulo = estoque::TituloIdade(ui::LangPortuguese);
+        {
+            text::AtomicFile f(book.toStdString());
+            estoque::GravaPlanilhaIdade(idade, cabecalho, estoque::RodapeDaIdade(idade, db::localNow()), f);
+            f.commit();
+        }
+        const QJsonObject found = checkSheet(book, expectedSheet(idade, &plain), pdf);
+        EXPECT_EQ(found.value("lines").toInt(-1), static_cast<int>(idade.linhas.size()));
+        EXPECT_EQ(found.value("details").toInt(-1), static_cast<int>(idade.produtos()));
+        EXPECT_EQ(found.value("series").toInt(-1), static_cast<int>(c.limites.size() + 1));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AgeingOnEngine, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
 
 TEST(AgeingBands, ListsAreReadOrRefused)
@@ -318,14 +422,6 @@ TEST(AgeingBands, ListsAreReadOrRefused)
               (std::vector<std::string>{"0 a 30", "31 a 60", "acima de 60"}));
     EXPECT_EQ(est026::RotulosFaixas({0, 10}, ui::LangEnglish), (std::vector<std::string>{"0", "1 to 10", "over 10"}));
     EXPECT_EQ(est026::RotulosFaixas({5}, ui::LangSpanish), (std::vector<std::string>{"0 a 5", "más de 5"}));
-}
-
-QString tempPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(AGEING_TMP));
-    const QString p = QStringLiteral(AGEING_TMP) + QLatin1Char('/') + name;
-    QFile::remove(p);
-    return p;
 }
 
 QString poppler(const QString& program, const QStringList& args)
@@ -421,6 +517,13 @@ TEST(AgeingWindow, PrintsTheAgeingReportWithItsChartPage)
     }
     expectNear(all, idade.total.valor, "bars against the grand total");
     EXPECT_TRUE(last.contains(QString::fromStdString(report::formatNumber(idade.total.valor, "#,0.000;-#,0.000", fs))));
+
+    // The run's workbook: the sheet "Idade" alone (the report statement's
+    // rows are not read in an ageing run), agreeing with the run's PDF.
+    const QString book = tempPath("idade-janela.xlsx");
+    w.GravaPlanilha(book.toStdString());
+    const QJsonObject found = checkSheet(book, expectedSheet(idade, nullptr), pdf);
+    EXPECT_EQ(found.value("details").toInt(-1), static_cast<int>(idade.produtos()));
 }
 
 // est026-report --ageing on the demo file: the same report as the window's
@@ -466,9 +569,11 @@ TEST(AgeingTool, AgeingRunAndRefusedBandLists)
     }
 
     QString out, err;
-    ASSERT_EQ(
-        tool({"--pdf", pdf, "--warehouse", "0", "--ageing", "--age-bands", "15,45", "--summary", "json"}, &out, &err),
-        0)
+    const QString book = tempPath("tool-idade.xlsx");
+    ASSERT_EQ(tool({"--pdf", pdf, "--workbook", book, "--warehouse", "0", "--ageing", "--age-bands", "15,45",
+                    "--summary", "json"},
+                   &out, &err),
+              0)
         << err.toStdString();
     const IdadeEstoque idade = est026::ConsultaIdade(
         "Data_Base", Case{.what = "defaults", .limites = {15, 45}}.filtro(), {15, 45}, [] { return db::localNow(); });
@@ -478,6 +583,9 @@ TEST(AgeingTool, AgeingRunAndRefusedBandLists)
     const QString text = pdfText(pdf);
     for (const char* t : {"0 a 15", "16 a 45", "acima de 45", "Total geral"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t;
+    // --workbook with --ageing: the sheet "Idade" of the same run.
+    const QJsonObject found = checkSheet(book, expectedSheet(idade, nullptr), pdf);
+    EXPECT_EQ(found.value("series").toInt(-1), 3);
 }
 
 } // namespace

@@ -27,6 +27,8 @@ import warnings
 import openpyxl
 from openpyxl.utils import get_column_letter
 
+from report_sheet import layout_errors, narrow_cells, recalculated, shown
+
 warnings.simplefilter("ignore")
 
 NUMBER = re.compile(r"^-?\d{1,3}(\.\d{3})*(,\d+)?$")
@@ -58,12 +60,6 @@ def printed_sums(pdf):
         elif groups:
             total = tokens
     return groups, total, text
-
-
-def shown(v, decimals):
-    """A number as the sheet's format shows it (grouped, fixed decimals)."""
-    s = "{:,.{d}f}".format(v, d=decimals)
-    return s.replace(",", "_").replace(".", ",").replace("_", ".")
 
 
 def main():
@@ -151,32 +147,17 @@ def main():
         errors.append("no grand total row")
 
     # Frozen titles, filter, print setup.
-    if ws.freeze_panes != "A%d" % (titles_row + 1):
-        errors.append("frozen at %r" % ws.freeze_panes)
-    if grand is not None and ws.auto_filter.ref != "A%d:%s%d" % (titles_row, last, max(titles_row, grand - 1)):
-        errors.append("filter %r" % ws.auto_filter.ref)
-    ps = ws.page_setup
-    if int(ps.paperSize or 0) != 9 or ps.orientation != "portrait":
-        errors.append("paper %r %r" % (ps.paperSize, ps.orientation))
-    if not (ws.sheet_properties.pageSetUpPr and ws.sheet_properties.pageSetUpPr.fitToPage) or \
-            int(ps.fitToWidth if ps.fitToWidth is not None else 1) != 1 or int(ps.fitToHeight) != 0:
-        errors.append("not fitted to the page width: %r %r" % (ps.fitToWidth, ps.fitToHeight))
-    if ws.print_title_rows != "$1:$%d" % titles_row:
-        errors.append("title rows %r" % ws.print_title_rows)
+    if grand is not None:
+        errors += layout_errors(ws, titles_row, last, max(titles_row, grand - 1), "portrait")
 
     # LibreOffice's own sums.
-    out = subprocess.run([sys.executable, a.recalc, a.xlsx], capture_output=True, text=True)
-    if out.returncode != 0:
-        print("recalculation failed: %s" % out.stderr, file=sys.stderr)
+    lo = recalculated(a.recalc, a.xlsx, "Estoque")
+    if lo is None:
         return 1
-    lo = json.loads(out.stdout)["sheets"][0]
-    values, texts = lo["cells"], lo["shown"]
+    values, texts = lo
 
     # Widths: every value of the table whole, as LibreOffice shows it.
-    for ref, t in texts.items():
-        row = int(re.sub(r"[A-Z]+", "", ref))
-        if row >= titles_row and t and set(t) == {"#"}:
-            errors.append("%s shows %r: the column is too narrow" % (ref, t))
+    errors += narrow_cells(texts, titles_row)
     for r in range(titles_row, (grand or titles_row) + 1):
         for c in range(1, len(wanted) + 1):
             v = values.get("%s%d" % (get_column_letter(c), r))

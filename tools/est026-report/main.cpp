@@ -88,7 +88,7 @@ const char* const kUsage =
     "--base-date also lists boxes of blocked production, as the window does (--exclude-blocked: not).\n"
     "--ageing: the ageing report instead (boxes, weight and value by bands of days in stock and a\n"
     "chart), bands up to each limit of --age-bands (increasing whole days; default 30,60,90,180,365)\n"
-    "and over the last; not with --xlsx.\n"
+    "and over the last; not with --xlsx; --workbook then writes the sheet \"Idade\" with its chart.\n"
     "The database must exist (demo data: est026-erp create PATH).\n"
     "Any warning of the window ends the run without a file.\n"
     "--summary json: the summary as one JSON object (file, workbook, report_workbook, pages,\n"
@@ -282,8 +282,6 @@ Options parse(int argc, char** argv)
     if (o.ageBands && !o.ageing) throw BadOption{"--age-bands needs --ageing"};
     if (o.ageing && !o.xlsx.empty())
         throw BadOption{"--xlsx writes the report statement's rows; the ageing report (--ageing) has none"};
-    if (o.ageing && !o.workbook.empty())
-        throw BadOption{"--workbook writes the stock report's sheet; the ageing report (--ageing) has no such sheet"};
     return o;
 }
 
