@@ -1,7 +1,9 @@
 // The report statement as the report form stores it (every section on).
 #pragma once
 
+#include <map>
 #include <string>
+#include <variant>
 
 namespace dialect_test {
 
@@ -131,6 +133,30 @@ inline std::string switchOff(std::string text, const std::string& name)
         }
         text = text.substr(0, p) + out + text.substr(q + b.size());
     }
+}
+
+// Values for every parameter of kReport: every section open, every class.
+using Value = std::variant<std::monostate, long long, double, std::string>;
+inline std::map<std::string, Value> reportParams()
+{
+    return {{"P_CODIGO_EMPRESA", 1LL},
+            {"P_LINHA", 0LL},
+            {"P_CAMARA", 0LL},
+            {"P_CONTRATO", 0LL},
+            {"P_DATA_INICIAL", 45000.0},
+            {"P_DATA_FINAL", 46000.0},
+            {"DATA_BASE", 45500.0},
+            {"P_ID_TIPO_CONSERVACAO", 0LL},
+            {"LITAR_FORNECEDOR", 1LL},
+            {"P_TENDAL", 1LL},
+            {"P_DESOSSA", 1LL},
+            {"P_MIUDO", 1LL},
+            {"P_SUBPRODUTO", 1LL},
+            {"P_DIA_ESTOQUE_INI", 0LL},
+            {"P_DIA_ESTOQUE_FIM", 9999LL},
+            {"P_CODIGO_PRODUTO", 0LL},
+            {"FILTRA_SIF", 0LL},
+            {"P_ALMOXARIFADO", 1LL}};
 }
 
 } // namespace dialect_test

@@ -8,31 +8,6 @@
 
 using namespace dialect_test;
 
-namespace {
-
-std::map<std::string, Value> reportParams()
-{
-    return {{"P_CODIGO_EMPRESA", 1LL},
-            {"P_LINHA", 0LL},
-            {"P_CAMARA", 0LL},
-            {"P_CONTRATO", 0LL},
-            {"P_DATA_INICIAL", 45000.0},
-            {"P_DATA_FINAL", 46000.0},
-            {"DATA_BASE", 45500.0},
-            {"P_ID_TIPO_CONSERVACAO", 0LL},
-            {"LITAR_FORNECEDOR", 1LL},
-            {"P_TENDAL", 1LL},
-            {"P_DESOSSA", 1LL},
-            {"P_MIUDO", 1LL},
-            {"P_SUBPRODUTO", 1LL},
-            {"P_DIA_ESTOQUE_INI", 0LL},
-            {"P_DIA_ESTOQUE_FIM", 9999LL},
-            {"P_CODIGO_PRODUTO", 0LL},
-            {"FILTRA_SIF", 0LL},
-            {"P_ALMOXARIFADO", 1LL}};
-}
-
-} // namespace
 
 TEST(ModuleTexts, EveryTextTranslatesPreparesAndRuns)
 {

@@ -33,24 +33,7 @@ std::vector<Sample> samples()
     for (const Text& t : texts())
         out.push_back(
             {std::string("module: ") + t.what, t.sql, {{"EMPRESA", 1LL}, {"1", std::string("x")}, {"CHAVE", 2LL}}});
-    const std::map<std::string, Value> report = {{"P_CODIGO_EMPRESA", 1LL},
-                                                 {"P_LINHA", 0LL},
-                                                 {"P_CAMARA", 0LL},
-                                                 {"P_CONTRATO", 0LL},
-                                                 {"P_DATA_INICIAL", 45000.0},
-                                                 {"P_DATA_FINAL", 46000.0},
-                                                 {"DATA_BASE", 45500.0},
-                                                 {"P_ID_TIPO_CONSERVACAO", 0LL},
-                                                 {"LITAR_FORNECEDOR", 1LL},
-                                                 {"P_TENDAL", 1LL},
-                                                 {"P_DESOSSA", 1LL},
-                                                 {"P_MIUDO", 1LL},
-                                                 {"P_SUBPRODUTO", 1LL},
-                                                 {"P_DIA_ESTOQUE_INI", 0LL},
-                                                 {"P_DIA_ESTOQUE_FIM", 9999LL},
-                                                 {"P_CODIGO_PRODUTO", 0LL},
-                                                 {"FILTRA_SIF", 0LL},
-                                                 {"P_ALMOXARIFADO", 1LL}};
+    const std::map<std::string, Value> report = reportParams();
     out.push_back({"report: every section", kReport, report});
     for (const char* name : kSections) {
         out.push_back({std::string("report: without ") + name, switchOff(kReport, name), report});
