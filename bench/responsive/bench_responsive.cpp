@@ -178,9 +178,13 @@ int run(int argc, char** argv, const std::string& settingsFile, const std::strin
     for (int afterMs : {300, 1000, 2000}) {
         QElapsedTimer pressed;
         bool tooLate = false;
+        QTimer press; // stopped with the run: it never fires into the next one
+        press.setSingleShot(true);
+        press.setTimerType(Qt::PreciseTimer);
         ui::setProgressObserver([&](const std::string& step) {
             if (step != "Consultando o estoque…") return;
-            QTimer::singleShot(afterMs, Qt::PreciseTimer, &w, [&] {
+            press.disconnect();
+            QObject::connect(&press, &QTimer::timeout, &w, [&] {
                 ui::Progress* progress = w.ProgressoDaExecucao();
                 if (!progress || progress->step() != "Consultando o estoque…") {
                     tooLate = true;
@@ -192,12 +196,14 @@ int run(int argc, char** argv, const std::string& settingsFile, const std::strin
                 else
                     progress->cancel();
             });
+            press.start(afterMs);
         });
         const int before = previews;
         w.B_Visualiza->click();
         const qint64 took = pressed.isValid() ? pressed.elapsed() : 0;
+        press.stop();
         ui::setProgressObserver(nullptr);
-        if (tooLate) {
+        if (tooLate || !pressed.isValid()) {
             std::fprintf(stderr, "the statement ended within %d ms: no cancel measured there\n", afterMs);
             continue;
         }

@@ -13,7 +13,10 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace ui {
@@ -94,7 +97,7 @@ void Progress::cancel()
     if (cancelled_) return;
     cancelled_ = true;
     if (button_) button_->setEnabled(false);
-    if (interrupt_) interrupt_();
+    if (wakeInterrupter_) wakeInterrupter_();
 }
 
 void Progress::showWindow()
@@ -164,30 +167,76 @@ void Progress::run(const std::function<void()>& work, const std::function<void()
     std::exception_ptr failure;
     std::atomic<bool> done{false};
     QObject* waker = waker_.get();
-    interrupt_ = interrupt;
-    QTimer repeat;
-    repeat.setInterval(kInterruptMs);
-    QObject::connect(&repeat, &QTimer::timeout, [this] {
-        if (cancelled_ && interrupt_) interrupt_();
-    });
-    repeat.start();
+
+    // The interrupt is sent from a thread of its own: a server-side cancel
+    // opens a connection of its own and waits for the server's answer,
+    // which the windows should not wait for.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool over = false;
+    std::atomic<bool> interrupterEnded{false};
+    std::thread interrupter;
+    if (interrupt) {
+        interrupter = std::thread([&] {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                for (;;) {
+                    wake.wait(lock, [&] { return over || cancelled_.load(); });
+                    if (over) break;
+                    lock.unlock();
+                    interrupt();
+                    lock.lock();
+                    // Again until the work ends: a statement may start after
+                    // the interrupt reached the database.
+                    wake.wait_for(lock, std::chrono::milliseconds(kInterruptMs), [&] { return over; });
+                    if (over) break;
+                }
+            }
+            interrupterEnded = true;
+            QMetaObject::invokeMethod(
+                waker, [] {}, Qt::QueuedConnection);
+        });
+        wakeInterrupter_ = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            wake.notify_all();
+        };
+    }
+    auto stopInterrupter = [&] {
+        wakeInterrupter_ = nullptr;
+        if (!interrupter.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            over = true;
+        }
+        wake.notify_all();
+        // An interrupt under way may still wait for its server.
+        while (!interrupterEnded) processEvents(true);
+        interrupter.join();
+    };
+
     busy_ = true;
     if (!window_ && started_.elapsed() >= delayMs_) showWindow();
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        QMetaObject::invokeMethod(
-            waker, [] {}, Qt::QueuedConnection); // wakes the loop below
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+            QMetaObject::invokeMethod(
+                waker, [] {}, Qt::QueuedConnection); // wakes the loop below
+        });
+    } catch (...) {
+        busy_ = false;
+        stopInterrupter();
+        throw;
+    }
     while (!done) processEvents(true);
     worker.join();
     busy_ = false;
-    repeat.stop();
-    interrupt_ = nullptr;
+    stopInterrupter();
     if (cancelled_) abortSilently();
     if (failure) std::rethrow_exception(failure);
 }

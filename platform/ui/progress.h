@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,7 +53,8 @@ public:
 
     // Runs `work` on a thread of its own and returns when it has ended, the
     // event loop running meanwhile.  Once the run is cancelled `interrupt`
-    // is called on this thread, and then every 50 ms until the work ends.
+    // is called, on a third thread (it may wait for a server), and then
+    // every 50 ms until the work ends.
     // The work's exception is raised here; a cancelled run ends with the
     // silent abort instead (whatever the work did), also when it was
     // cancelled before.
@@ -80,9 +82,9 @@ private:
     QElapsedTimer started_;
     QElapsedTimer lastEvents_;
     std::string step_;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false}; // read by the interrupting thread
     bool busy_ = false; // in run() or keepAlive(): the window may show
-    std::function<void()> interrupt_;
+    std::function<void()> wakeInterrupter_; // set while run() has an interrupt
     QPointer<QDialog> window_;
     QLabel* label_ = nullptr;
     QPushButton* button_ = nullptr;

@@ -191,6 +191,35 @@ TEST_F(ProgressTest, TheInterruptIsRepeatedUntilTheWorkEnds)
     EXPECT_GE(interrupts.load(), 4);
 }
 
+TEST_F(ProgressTest, ASlowInterruptIsSentAsideAndTheLoopGoesOn)
+{
+    // A server-side cancel waits for the server's answer: the windows do
+    // not wait with it.
+    ui::Progress p(&owner, 0);
+    std::atomic<bool> stop{false};
+    std::thread::id interruptThread;
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    whenShown(p, [&](QDialog&) {
+        p.cancel();
+        tick.start(20);
+    });
+    EXPECT_THROW(p.run(
+                     [&] {
+                         for (int i = 0; i < 2000 && !stop; ++i) sleepMs(10);
+                     },
+                     [&] {
+                         if (stop.exchange(true)) return;
+                         interruptThread = std::this_thread::get_id();
+                         sleepMs(800);
+                     }),
+                 ui::SilentAbort);
+    EXPECT_NE(interruptThread, std::thread::id());
+    EXPECT_NE(interruptThread, std::this_thread::get_id());
+    EXPECT_GE(ticks, 5); // about 40 when the machine is idle; none if the loop waited for the interrupt
+}
+
 TEST_F(ProgressTest, TheWorksFailureReachesTheCaller)
 {
     ui::Progress p(&owner);
