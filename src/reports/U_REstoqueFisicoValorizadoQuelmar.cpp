@@ -492,6 +492,10 @@ void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
     // 14. The rest of the filter, and the parameters.
     db::Query& Q = *Q_Linha;
     Q.close();
+    // Nor is an earlier ageing run's result left for this run's workbook.
+    ppReport_Idade_.reset();
+    ppDBPipeline_Idade_.reset();
+    idade_.reset();
     LeCodigos(f);
     filtro = std::move(f);
     if (ckbFaixasIdade->isChecked()) {

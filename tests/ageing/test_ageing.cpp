@@ -19,6 +19,7 @@
 #include "text/numbers.h"
 #include "ui/language.h"
 #include "ui/messages.h"
+#include "ui/progress.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -524,6 +525,22 @@ TEST(AgeingWindow, PrintsTheAgeingReportWithItsChartPage)
     w.GravaPlanilha(book.toStdString());
     const QJsonObject found = checkSheet(book, expectedSheet(idade, nullptr), pdf);
     EXPECT_EQ(found.value("details").toInt(-1), static_cast<int>(idade.produtos()));
+
+    // A later run stopped at its statement leaves no earlier result for a
+    // workbook to take as its own.
+    const QString cancelledPdf = tempPath("idade-cancelada.pdf");
+    w.ArquivoImpressao = cancelledPdf.toStdString();
+    ui::setProgressObserver([&w](const std::string& step) {
+        if (step == "Consultando o estoque…" && w.ProgressoDaExecucao()) w.ProgressoDaExecucao()->cancel();
+    });
+    w.B_Imprime->click();
+    ui::setProgressObserver(nullptr);
+    EXPECT_TRUE(shown.empty()); // the silent abort
+    EXPECT_FALSE(QFile::exists(cancelledPdf));
+    EXPECT_FALSE(w.idade());
+    const QString stale = tempPath("idade-cancelada.xlsx");
+    EXPECT_THROW(w.GravaPlanilha(stale.toStdString()), std::logic_error);
+    EXPECT_FALSE(QFile::exists(stale));
 }
 
 // est026-report --ageing on the demo file: the same report as the window's
