@@ -68,14 +68,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_Global_Form5(parent)
     DBGrid1 = pesquisa::CriaGrade(ClientArea, this, Query, modelo_);
     ClientLayout->addWidget(DBGrid1, 1);
 
-    const pesquisa::Menus menus = pesquisa::CriaMenus(this, QStringLiteral("&Pesquisar"), QStringLiteral("Pesquisar2"),
-                                                      QStringLiteral("&Localizar"));
-    PopupMenu1 = menus.menu1;
-    Pesquisar1 = menus.pesquisar;
-    OK1 = menus.ok;
-    Cancela1 = menus.cancela;
-    PopupMenu2 = menus.menu2;
-    Pesquisar2 = menus.acao2;
+    pesquisa::CriaMenus(this, QStringLiteral("&Pesquisar"), QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"),
+                        {PopupMenu1, Pesquisar1, OK1, Cancela1, PopupMenu2, Pesquisar2});
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p)); });

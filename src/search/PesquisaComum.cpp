@@ -193,9 +193,9 @@ QToolButton* CriaBotaoTabela(TF_Global_Form5& form)
     return tabela;
 }
 
-Menus CriaMenus(QWidget* form, const QString& textoPesquisar, const QString& nomeAcao2, const QString& textoAcao2)
+void CriaMenus(QWidget* form, const QString& textoPesquisar, const QString& nomeAcao2, const QString& textoAcao2,
+               const Menus& m)
 {
-    Menus m{};
     m.menu1 = new QMenu(form);
     m.menu1->setObjectName(QStringLiteral("PopupMenu1"));
     m.pesquisar = m.menu1->addAction(textoPesquisar);
@@ -214,7 +214,6 @@ Menus CriaMenus(QWidget* form, const QString& textoPesquisar, const QString& nom
     m.acao2->setObjectName(nomeAcao2);
     m.acao2->setShortcut(QKeySequence(Qt::Key_Return));
     for (QAction* a : {m.pesquisar, m.ok, m.cancela, m.acao2}) a->setShortcutContext(Qt::WidgetShortcut);
-    return m;
 }
 
 ui::DataGrid* CriaGrade(QWidget* parent, QObject* owner, db::Query& query, data::QueryTableModel*& modelo)

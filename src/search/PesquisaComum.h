@@ -77,19 +77,21 @@ Botoes CriaBotoes(TF_Global_Form5& form);
 // "&Tabela" at the end of the tool bar, always hidden.
 QToolButton* CriaBotaoTabela(TF_Global_Form5& form);
 
-// The menus of a search dialog, owned by `form`: PopupMenu1 (the search
-// command `textoPesquisar` with F3, a separator, "OK" with Enter, "Cancela"
-// with Esc) and PopupMenu2 (one command with Enter).  The menus show their
-// keys; the keys act only through the form's own key handling.
+// The menus of a search dialog, owned by `form`, into the form's members
+// named in `m`: PopupMenu1 (the search command `textoPesquisar` with F3, a
+// separator, "OK" with Enter, "Cancela" with Esc) and PopupMenu2 (one
+// command with Enter).  The menus show their keys; the keys act only through
+// the form's own key handling.
 struct Menus {
-    QMenu* menu1;
-    QAction* pesquisar;
-    QAction* ok;
-    QAction* cancela;
-    QMenu* menu2;
-    QAction* acao2;
+    QMenu*& menu1;
+    QAction*& pesquisar;
+    QAction*& ok;
+    QAction*& cancela;
+    QMenu*& menu2;
+    QAction*& acao2;
 };
-Menus CriaMenus(QWidget* form, const QString& textoPesquisar, const QString& nomeAcao2, const QString& textoAcao2);
+void CriaMenus(QWidget* form, const QString& textoPesquisar, const QString& nomeAcao2, const QString& textoAcao2,
+               const Menus& m);
 
 // The grid of a search dialog: bold titles, a narrow row indicator, Tab
 // moving between cells, the rows of `query` read in place through a model

@@ -78,15 +78,9 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes) : 
     DBGrid1 = pesquisa::CriaGrade(ClientArea, this, query_, modelo_);
     ClientLayout->addWidget(DBGrid1, 1);
 
-    const pesquisa::Menus menus =
-        pesquisa::CriaMenus(this, opcoes_.botaoNoPainel ? QStringLiteral("&Pesquisar") : QStringLiteral("&Localizar"),
-                            QStringLiteral("Localizar1"), QStringLiteral("Localizar"));
-    PopupMenu1 = menus.menu1;
-    Pesquisar1 = menus.pesquisar;
-    OK1 = menus.ok;
-    Cancela1 = menus.cancela;
-    PopupMenu2 = menus.menu2;
-    Localizar1 = menus.acao2;
+    pesquisa::CriaMenus(this, opcoes_.botaoNoPainel ? QStringLiteral("&Pesquisar") : QStringLiteral("&Localizar"),
+                        QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
+                        {PopupMenu1, Pesquisar1, OK1, Cancela1, PopupMenu2, Localizar1});
     // The keys go through the form's key preview, so the same Enter means
     // "search" in the text box and "OK" anywhere else.
 
