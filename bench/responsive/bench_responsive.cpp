@@ -18,6 +18,7 @@
 #include "erp/erp_server.h"
 #include "report/report.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
+#include "tests/support/run_rows.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/progress.h"
@@ -77,22 +78,7 @@ struct Probe {
     }
 };
 
-std::string rowsOf(db::Query& q)
-{
-    std::string out;
-    for (q.first(); !q.eof(); q.next()) {
-        for (int i = 0; i < q.fieldCount(); ++i) {
-            const db::Field& f = q.field(i);
-            // Not the run's own moment (the echo of DATA_BASE, the server's now).
-            if (f.type() == db::FieldType::Date || f.type() == db::FieldType::DateTime ||
-                f.name().find("DATA_BASE") != std::string::npos)
-                continue;
-            out += f.asString() + "|";
-        }
-        out += "\n";
-    }
-    return out;
-}
+std::string rowsOf(db::Query& q) { return testsupport::rowsWithoutMoment(q); }
 
 int run(int argc, char** argv, const std::string& settingsFile, const std::string& database)
 {

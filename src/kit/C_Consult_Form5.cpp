@@ -4,9 +4,8 @@
 #include "kit/DBGrid.h"
 #include "ui/bind.h"
 #include "ui/keys.h"
+#include "ui/wait_cursor.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -16,14 +15,6 @@ namespace {
 
 const char* const kWhereMarker = "/* Clausula WHERE */";
 const char* const kOrderByMarker = "/* Clausula ORDER BY */";
-
-// The hourglass for the length of a scope, restored also on failure.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 std::string quoteIdentifier(const std::string& name)
 {
@@ -74,7 +65,7 @@ void TF_Consult_Form5::B_LocalizaClick() { ui::clearActiveControl(this); }
 
 void TF_Consult_Form5::CliqueTitulo(TDBGrid* grid, int column)
 {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     if (!grid || !grid->query()) throw std::runtime_error("Grade sem consulta");
     const std::string field = grid->fieldName(column);
     if (field.empty()) throw std::runtime_error("Coluna sem nome de campo");

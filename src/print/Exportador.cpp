@@ -1,13 +1,13 @@
 #include "print/Exportador.h"
 
 #include "db/db.h"
-#include "print/CursorEspera.h"
 #include "print/Exportacao.h"
 #include "report/report.h"
 #include "sheet/opener.h"
 #include "sheet/sheet.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
+#include "ui/wait_cursor.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -91,7 +91,7 @@ void Exportador::exportar_excel(db::Query* Q_Registro, const std::string& caminh
         // A workbook of its own for each call, as a new spreadsheet program would give.
         sheet::Workbook livro;
         {
-            exportacao::CursorEspera espera(janela_);
+            ui::WaitCursor espera(janela_);
             exportacao::preenchePlanilhaPorTexto(livro.sheet(0), *Q_Registro, NumeroTotalColunas);
         }
         livro.saveAs(caminho);

@@ -1,7 +1,6 @@
 #include "print/U_Preview.h"
 
 #include "kit/NumEdit.h"
-#include "print/CursorEspera.h"
 #include "print/Exportador.h"
 #include "print/ProgressoRelatorio.h"
 #include "report/report.h"
@@ -14,6 +13,7 @@
 #include "ui/modal.h"
 #include "ui/progress.h"
 #include "ui/translator.h"
+#include "ui/wait_cursor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -559,7 +559,7 @@ void TF_Preview::B_PlanilhaClick()
     if (escolhidos.isEmpty() || escolhidos.first().isEmpty()) return;
     const std::string caminho = escolhidos.first().toStdString();
     {
-        exportacao::CursorEspera espera(this);
+        ui::WaitCursor espera(this);
         gravaPlanilha_(caminho);
     }
     if (ui::messageBox("Exportação concluída! \r\nDeseja visualizar a planilha?", ".:: Processo Concluído ::.",

@@ -31,10 +31,6 @@ constexpr double kMedidaLeft = 64.0, kMedidaWidth = 19.0;
 constexpr double kLinhaAltura = 3.2; // each of the three measures
 constexpr double kTopoTitulos = 57.4;
 
-// Fills of the bands in the chart, in order (then again from the first).
-const std::uint32_t kCores[] = {0x4472C4, 0xED7D31, 0xA5A5A5, 0xFFC000, 0x5B9BD5,
-                                0x70AD47, 0x264478, 0x9E480E, 0x636363, 0x997300};
-
 std::string tr(int idioma, const char* pt, const char* es, const char* en)
 {
     return ui::Translations{pt, es, en}.forLanguage(idioma);
@@ -239,7 +235,7 @@ std::unique_ptr<report::Report> CriaRelatorioIdade(const est026::IdadeEstoque& i
     chart.axisFormat = kCaixas;
     for (const est026::IdadeLinha& l : idade.linhas) chart.categories.push_back(l.descricao);
     for (std::size_t k = 0; k < rotulos.size(); ++k) {
-        report::ChartSeries serie{.name = rotulos[k], .color = kCores[k % std::size(kCores)], .values = {}};
+        report::ChartSeries serie{.name = rotulos[k], .color = est026::CorFaixa(k), .values = {}};
         for (const est026::IdadeLinha& l : idade.linhas) serie.values.push_back(l.faixas[k].valor);
         chart.series.push_back(std::move(serie));
     }

@@ -40,14 +40,13 @@ std::vector<std::string> QIdadeSql(std::size_t limites)
              {
                  "               END FAIXA",
                  "          FROM (SELECT V.SEQUENCIAL_LINHA,",
-                 "                       V.SEQUENCIAL_PRODUTO,",
-                 "                       TO_NUMBER(V.CODIGO_PRODUTO) CODIGO_PRODUTO,",
-                 "                       V.DESCRICAO_PRODUTO,",
-                 "                       V.PESO,",
-                 "                       LI.CODIGO_LINHA CODIGO_LINHA,",
-                 "                       LI.DESCRICAO DESCRICAO_LINHA,",
-                 "                       NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) "
-                 "VALOR_UNITARIO,",
+             });
+    const std::string recuo = "                       ";
+    const std::vector<std::string> colunas = QLinhaColunasCaixa(recuo);
+    l.insert(l.end(), colunas.begin(), colunas.end());
+    l.push_back(recuo + kQLinhaValorUnitario + ",");
+    l.insert(l.end(),
+             {
                  "                       /*P_EXPEDIDO(I)*/ TRUNC(SYSDATE) - TRUNC(V.DATA_PRODUCAO) DIAS "
                  "/*P_EXPEDIDO(F)*/",
                  "                       /*P_DATA_BASE(I)*/ TRUNC(:DATA_BASE) - TRUNC(V.DATA_PRODUCAO) DIAS "
@@ -58,11 +57,9 @@ std::vector<std::string> QIdadeSql(std::size_t limites)
              {
                  "               ) TD",
                  "       ) TM",
-                 " GROUP BY TM.SEQUENCIAL_LINHA, TM.CODIGO_LINHA, TM.DESCRICAO_LINHA, TM.SEQUENCIAL_PRODUTO,",
-                 "          TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, TM.FAIXA",
-                 " ORDER BY TM.CODIGO_LINHA, TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, "
-                 "TM.SEQUENCIAL_PRODUTO, TM.FAIXA",
              });
+    const std::vector<std::string> agrupa = QLinhaAgrupamento("TM.FAIXA", "TM.SEQUENCIAL_PRODUTO, TM.FAIXA");
+    l.insert(l.end(), agrupa.begin(), agrupa.end());
     return l;
 }
 

@@ -73,6 +73,28 @@ const std::vector<std::string>& QLinhaOrigem()
     return linhas;
 }
 
+const char* const kQLinhaValorUnitario =
+    "NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) VALOR_UNITARIO";
+
+std::vector<std::string> QLinhaColunasCaixa(const std::string& recuo)
+{
+    std::vector<std::string> l;
+    for (const char* item :
+         {"V.SEQUENCIAL_PRODUTO,", "TO_NUMBER(V.CODIGO_PRODUTO) CODIGO_PRODUTO,", "V.DESCRICAO_PRODUTO,", "V.PESO,",
+          "LI.CODIGO_LINHA CODIGO_LINHA,", "LI.DESCRICAO DESCRICAO_LINHA,"})
+        l.push_back(recuo + item);
+    return l;
+}
+
+std::vector<std::string> QLinhaAgrupamento(const std::string& maisGrupo, const std::string& maisOrdem)
+{
+    return {
+        " GROUP BY TM.SEQUENCIAL_LINHA, TM.CODIGO_LINHA, TM.DESCRICAO_LINHA, TM.SEQUENCIAL_PRODUTO,",
+        "          TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, " + maisGrupo,
+        " ORDER BY TM.CODIGO_LINHA, TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, " + maisOrdem,
+    };
+}
+
 const std::vector<std::string>& QLinhaSql()
 {
     static const std::vector<std::string> linhas = [] {
@@ -100,30 +122,25 @@ const std::vector<std::string>& QLinhaSql()
             "       SUM((NVL(PESO,0)) * VALOR_UNITARIO) VALOR_TOTAL,",
         };
         l.insert(l.end(), QLinhaEcos().begin(), QLinhaEcos().end());
-        l.insert(
-            l.end(),
-            {
-                "  FROM (SELECT V.ID_CAMARA,",
-                "               V.SEQUENCIAL_LINHA,",
-                "               V.SEQUENCIAL_PRODUTO,",
-                "               TO_NUMBER(V.CODIGO_PRODUTO) CODIGO_PRODUTO,",
-                "               V.DESCRICAO_PRODUTO,",
-                "               V.PESO,",
-                "               LI.CODIGO_LINHA CODIGO_LINHA,",
-                "               LI.DESCRICAO DESCRICAO_LINHA,",
-                "               V.QUANTIDADE,",
-                "               NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) VALOR_UNITARIO,",
-                "               case when :litar_fornecedor = 1 then E.CODIGO_ENTIDADE else null end CODIGO_FORNECEDOR,",
-                "               case when :litar_fornecedor = 1 then E.NOME  else null end RAZAO_SOCIAL",
-            });
-        l.insert(l.end(), QLinhaOrigem().begin(), QLinhaOrigem().end());
         l.insert(l.end(),
                  {
-                     "       ) TM",
-                     " GROUP BY TM.SEQUENCIAL_LINHA, TM.CODIGO_LINHA, TM.DESCRICAO_LINHA, TM.SEQUENCIAL_PRODUTO,",
-                     "          TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, CODIGO_FORNECEDOR, RAZAO_SOCIAL",
-                     " ORDER BY TM.CODIGO_LINHA, TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, RAZAO_SOCIAL",
+                     "  FROM (SELECT V.ID_CAMARA,",
+                     "               V.SEQUENCIAL_LINHA,",
                  });
+        const std::string recuo = "               ";
+        const std::vector<std::string> colunas = QLinhaColunasCaixa(recuo);
+        l.insert(l.end(), colunas.begin(), colunas.end());
+        l.insert(l.end(),
+                 {
+                     recuo + "V.QUANTIDADE,",
+                     recuo + kQLinhaValorUnitario + ",",
+                     recuo + "case when :litar_fornecedor = 1 then E.CODIGO_ENTIDADE else null end CODIGO_FORNECEDOR,",
+                     recuo + "case when :litar_fornecedor = 1 then E.NOME  else null end RAZAO_SOCIAL",
+                 });
+        l.insert(l.end(), QLinhaOrigem().begin(), QLinhaOrigem().end());
+        l.push_back("       ) TM");
+        const std::vector<std::string> agrupa = QLinhaAgrupamento("CODIGO_FORNECEDOR, RAZAO_SOCIAL", "RAZAO_SOCIAL");
+        l.insert(l.end(), agrupa.begin(), agrupa.end());
         return l;
     }();
     return linhas;

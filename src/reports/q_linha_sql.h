@@ -18,5 +18,15 @@ const std::vector<std::string>& QLinhaEcos();
 // sections: every statement over the report's filtered boxes reads them.
 const std::vector<std::string>& QLinhaOrigem();
 
+// Items of that inner query's select list over the box and its product
+// line (product, weight, line code and description), each line led by
+// `recuo`, and its box unit value expression (the price per kg of the box).
+std::vector<std::string> QLinhaColunasCaixa(const std::string& recuo);
+extern const char* const kQLinhaValorUnitario;
+
+// The outer GROUP BY (product line, product, then `maisGrupo`) and ORDER BY
+// (line code, product code and description, then `maisOrdem`) lines.
+std::vector<std::string> QLinhaAgrupamento(const std::string& maisGrupo, const std::string& maisOrdem);
+
 // The sections switched off, in one call, at the start of the before-open step.
 const std::vector<std::string>& QLinhaSecoes();

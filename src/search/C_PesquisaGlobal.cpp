@@ -9,6 +9,7 @@
 #include "ui/keys.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
+#include "ui/wait_cursor.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -32,12 +33,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_Global_Form5(parent)
     setWindowTitle(QStringLiteral("Pesquisa "));
     resize(426, 336);
 
-    B_OK = addToolButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString());
-    B_Cancela = addToolButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString());
-    addDivider(QStringLiteral("ToolButton1"), 8);
-    B_Tabela = addToolButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), QString());
-    for (QAction* a : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(a) == B_Tabela) a->setVisible(false);
+    const pesquisa::Botoes botoes = pesquisa::CriaBotoes(*this);
+    B_OK = botoes.ok;
+    B_Cancela = botoes.cancela;
+    B_Tabela = pesquisa::CriaBotaoTabela(*this);
 
     Panel1 = new QWidget(ClientArea);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -69,24 +68,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_Global_Form5(parent)
     DBGrid1 = pesquisa::CriaGrade(ClientArea, this, Query, modelo_);
     ClientLayout->addWidget(DBGrid1, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addAction(QStringLiteral("&Pesquisar"));
-    Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
-    Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
-    PopupMenu1->addSeparator();
-    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
-    OK1->setObjectName(QStringLiteral("OK1"));
-    OK1->setShortcut(QKeySequence(Qt::Key_Return));
-    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
-    Cancela1->setObjectName(QStringLiteral("Cancela1"));
-    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Pesquisar2 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
-    Pesquisar2->setObjectName(QStringLiteral("Pesquisar2"));
-    Pesquisar2->setShortcut(QKeySequence(Qt::Key_Return));
-    for (QAction* a : {Pesquisar1, OK1, Cancela1, Pesquisar2}) a->setShortcutContext(Qt::WidgetShortcut);
+    pesquisa::CriaMenus(this, QStringLiteral("&Pesquisar"), QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"),
+                        {PopupMenu1, Pesquisar1, OK1, Cancela1, PopupMenu2, Pesquisar2});
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p)); });
@@ -173,7 +156,7 @@ void TF_PesquisaGlobal::reabre()
 
 void TF_PesquisaGlobal::B_PesquisaClick()
 {
-    pesquisa::CursorEspera espera;
+    ui::WaitCursor espera;
     defineParametro();
     reabre();
 }
@@ -221,7 +204,7 @@ db::Variant TF_PesquisaGlobal::GetResults(int index) const
 
 void TF_PesquisaGlobal::OrdenaGridPorColuna(ui::DataGrid* grid, int column)
 {
-    pesquisa::CursorEspera espera;
+    ui::WaitCursor espera;
     if (!grid || grid->model() != modelo_ || !Query.active() || column < 0 || column >= Query.fieldCount()) return;
     const std::string anterior = Query.sqlText();
     const std::string s = db::joinLines(Query.sql()); // ends with a line break

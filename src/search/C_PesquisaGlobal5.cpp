@@ -13,22 +13,8 @@ TF_PesquisaGlobal5::~TF_PesquisaGlobal5() = default;
 db::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                      pgStyle Style, const std::string& OrderField)
 {
-    struct Fecha {
-        TF_PesquisaGlobal5* f;
-        ~Fecha()
-        {
-            f->consulta().close();
-            f->atualizaGrade();
-        }
-    } fecha{this};
-    montaConsulta("SELECT * FROM (", SQL, ")", OrderField);
-    query_.open();
-    if (Style == pgWordSearch) {
-        estilo(true);
-        preencheColunas(DefaultField, DefaultOperator, true);
-    } else {
-        estilo(false);
-    }
+    FechaAoSair fecha{*this};
+    abreConsulta(SQL, DefaultField, DefaultOperator, Style == pgWordSearch, OrderField);
     db::Variant result = db::Variant::null();
     if (executa() && query_.active()) {
         const db::Field& campo = query_.field(ResultField - 1); // raises when out of range

@@ -7,6 +7,7 @@
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
+#include "ui/wait_cursor.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -293,7 +294,7 @@ int TF_PesquisaGlobal5Report::pesquisaInterna()
         return -1;
     }
     {
-        pesquisa::CursorEspera espera;
+        ui::WaitCursor espera;
         try {
             abreConsulta();
             pesquisa::InsereCondicao(query_,

@@ -131,23 +131,9 @@ std::optional<std::vector<std::string>> TF_PesquisaMultiplaSelecao5::Open(const 
                                                                           pgStyleMultiplaSelecao Style,
                                                                           const std::string& OrderField)
 {
-    struct Fecha {
-        TF_PesquisaMultiplaSelecao5* f;
-        ~Fecha()
-        {
-            f->consulta().close();
-            f->atualizaGrade();
-        }
-    } fecha{this};
+    FechaAoSair fecha{*this};
     umaLinha_ = false;
-    montaConsulta("SELECT * FROM (", SQL, ")", OrderField);
-    query_.open();
-    if (Style == pgWordSearchMultiplaSelecao) {
-        estilo(true);
-        preencheColunas(DefaultField, DefaultOperator, true);
-    } else {
-        estilo(false);
-    }
+    abreConsulta(SQL, DefaultField, DefaultOperator, Style == pgWordSearchMultiplaSelecao, OrderField);
     if (!executa()) return std::nullopt;
     std::vector<std::string> lista;
     if (!query_.active()) return lista;

@@ -1,13 +1,15 @@
 #include "search/PesquisaComum.h"
 
 #include "data/QueryTableModel.h"
+#include "kit/C_Global_Form5.h"
 #include "ui/data_grid.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-
-#include <QApplication>
-#include <QCursor>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace pesquisa {
 
@@ -174,8 +176,45 @@ int ContaAteDois(db::Query& query)
     return n;
 }
 
-CursorEspera::CursorEspera() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-CursorEspera::~CursorEspera() { QApplication::restoreOverrideCursor(); }
+Botoes CriaBotoes(TF_Global_Form5& form)
+{
+    Botoes b{};
+    b.ok = form.addToolButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString());
+    b.cancela = form.addToolButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString());
+    b.divisor = form.addDivider(QStringLiteral("ToolButton1"), 8);
+    return b;
+}
+
+QToolButton* CriaBotaoTabela(TF_Global_Form5& form)
+{
+    QToolButton* tabela = form.addToolButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), QString());
+    for (QAction* a : form.ToolBar1->actions())
+        if (form.ToolBar1->widgetForAction(a) == tabela) a->setVisible(false);
+    return tabela;
+}
+
+void CriaMenus(QWidget* form, const QString& textoPesquisar, const QString& nomeAcao2, const QString& textoAcao2,
+               const Menus& m)
+{
+    m.menu1 = new QMenu(form);
+    m.menu1->setObjectName(QStringLiteral("PopupMenu1"));
+    m.pesquisar = m.menu1->addAction(textoPesquisar);
+    m.pesquisar->setObjectName(QStringLiteral("Pesquisar1"));
+    m.pesquisar->setShortcut(QKeySequence(Qt::Key_F3));
+    m.menu1->addSeparator();
+    m.ok = m.menu1->addAction(QStringLiteral("OK"));
+    m.ok->setObjectName(QStringLiteral("OK1"));
+    m.ok->setShortcut(QKeySequence(Qt::Key_Return));
+    m.cancela = m.menu1->addAction(QStringLiteral("Cancela"));
+    m.cancela->setObjectName(QStringLiteral("Cancela1"));
+    m.cancela->setShortcut(QKeySequence(Qt::Key_Escape));
+    m.menu2 = new QMenu(form);
+    m.menu2->setObjectName(QStringLiteral("PopupMenu2"));
+    m.acao2 = m.menu2->addAction(textoAcao2);
+    m.acao2->setObjectName(nomeAcao2);
+    m.acao2->setShortcut(QKeySequence(Qt::Key_Return));
+    for (QAction* a : {m.pesquisar, m.ok, m.cancela, m.acao2}) a->setShortcutContext(Qt::WidgetShortcut);
+}
 
 ui::DataGrid* CriaGrade(QWidget* parent, QObject* owner, db::Query& query, data::QueryTableModel*& modelo)
 {

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QMenu;
 class QObject;
+class QString;
+class QToolButton;
 class QWidget;
+class TF_Global_Form5;
 namespace data {
 class QueryTableModel;
 }
@@ -61,14 +66,32 @@ void InsereCondicao(db::Query& query, const std::string& condicao);
 // its first row.
 int ContaAteDois(db::Query& query);
 
-// The hourglass for the length of a scope, restored also on failure.
-class CursorEspera {
-public:
-    CursorEspera();
-    ~CursorEspera();
-    CursorEspera(const CursorEspera&) = delete;
-    CursorEspera& operator=(const CursorEspera&) = delete;
+// The head of a search dialog's tool bar: "&OK", "&Cancela" and the
+// 8-pixel divider ToolButton1.
+struct Botoes {
+    QToolButton* ok;
+    QToolButton* cancela;
+    QWidget* divisor;
 };
+Botoes CriaBotoes(TF_Global_Form5& form);
+// "&Tabela" at the end of the tool bar, always hidden.
+QToolButton* CriaBotaoTabela(TF_Global_Form5& form);
+
+// The menus of a search dialog, owned by `form`, into the form's members
+// named in `m`: PopupMenu1 (the search command `textoPesquisar` with F3, a
+// separator, "OK" with Enter, "Cancela" with Esc) and PopupMenu2 (one
+// command with Enter).  The menus show their keys; the keys act only through
+// the form's own key handling.
+struct Menus {
+    QMenu*& menu1;
+    QAction*& pesquisar;
+    QAction*& ok;
+    QAction*& cancela;
+    QMenu*& menu2;
+    QAction*& acao2;
+};
+void CriaMenus(QWidget* form, const QString& textoPesquisar, const QString& nomeAcao2, const QString& textoAcao2,
+               const Menus& m);
 
 // The grid of a search dialog: bold titles, a narrow row indicator, Tab
 // moving between cells, the rows of `query` read in place through a model

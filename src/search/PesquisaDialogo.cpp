@@ -8,6 +8,7 @@
 #include "ui/data_grid.h"
 #include "ui/keys.h"
 #include "ui/modal.h"
+#include "ui/wait_cursor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,17 +27,16 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes) : 
 {
     setWindowTitle(QStringLiteral("Pesquisa "));
 
-    B_OK = addToolButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString());
-    B_Cancela = addToolButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString());
-    ToolButton1 = addDivider(QStringLiteral("ToolButton1"), 8);
+    const pesquisa::Botoes botoes = pesquisa::CriaBotoes(*this);
+    B_OK = botoes.ok;
+    B_Cancela = botoes.cancela;
+    ToolButton1 = botoes.divisor;
     if (!opcoes_.botaoNoPainel) {
         B_Localiza = addToolButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
                                    QStringLiteral("Localiza um registro"));
         B_Localiza->setEnabled(false);
     }
-    B_Tabela = addToolButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), QString());
-    for (QAction* a : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(a) == B_Tabela) a->setVisible(false);
+    B_Tabela = pesquisa::CriaBotaoTabela(*this);
 
     // Search panel: column, operator and text on one row, the case options
     // on the right.
@@ -78,28 +78,11 @@ TF_PesquisaDialogo::TF_PesquisaDialogo(QWidget* parent, const Opcoes& opcoes) : 
     DBGrid1 = pesquisa::CriaGrade(ClientArea, this, query_, modelo_);
     ClientLayout->addWidget(DBGrid1, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 =
-        PopupMenu1->addAction(opcoes_.botaoNoPainel ? QStringLiteral("&Pesquisar") : QStringLiteral("&Localizar"));
-    Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
-    Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
-    PopupMenu1->addSeparator();
-    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
-    OK1->setObjectName(QStringLiteral("OK1"));
-    OK1->setShortcut(QKeySequence(Qt::Key_Return));
-    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
-    Cancela1->setObjectName(QStringLiteral("Cancela1"));
-    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = PopupMenu2->addAction(QStringLiteral("Localizar"));
-    Localizar1->setObjectName(QStringLiteral("Localizar1"));
-    Localizar1->setShortcut(QKeySequence(Qt::Key_Return));
-    // The menus show their keys; the keys themselves go through the form's
-    // key preview, so the same Enter means "search" in the text box and
-    // "OK" anywhere else.
-    for (QAction* a : {Pesquisar1, OK1, Cancela1, Localizar1}) a->setShortcutContext(Qt::WidgetShortcut);
+    pesquisa::CriaMenus(this, opcoes_.botaoNoPainel ? QStringLiteral("&Pesquisar") : QStringLiteral("&Localizar"),
+                        QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
+                        {PopupMenu1, Pesquisar1, OK1, Cancela1, PopupMenu2, Localizar1});
+    // The keys go through the form's key preview, so the same Enter means
+    // "search" in the text box and "OK" anywhere else.
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
@@ -177,6 +160,21 @@ void TF_PesquisaDialogo::montaConsulta(const std::string& cabeca, const std::str
     query_.setSql(lines);
 }
 
+void TF_PesquisaDialogo::abreConsulta(const std::string& sql, int defaultField, int defaultOperator, bool palavra,
+                                      const std::string& orderField)
+{
+    montaConsulta("SELECT * FROM (", sql, ")", orderField);
+    query_.open();
+    estilo(palavra);
+    if (palavra) preencheColunas(defaultField, defaultOperator, true);
+}
+
+TF_PesquisaDialogo::FechaAoSair::~FechaAoSair()
+{
+    f.query_.close();
+    f.atualizaGrade();
+}
+
 void TF_PesquisaDialogo::preencheColunas(int defaultField, int defaultOperator, bool removeRowid)
 {
     ComboBox1->clear();
@@ -250,7 +248,7 @@ int TF_PesquisaDialogo::pesquisaInterna()
 {
     antesDaPesquisa();
     {
-        pesquisa::CursorEspera espera;
+        ui::WaitCursor espera;
         try {
             pesquisa::InsereCondicao(query_,
                                      pesquisa::Condicao(caixa(), ComboBox1->currentText().toStdString(),
@@ -290,7 +288,7 @@ void TF_PesquisaDialogo::TituloClick(int column)
 {
     if (column < 0 || !query_.active() || column >= query_.fieldCount()) return;
     antesDaPesquisa();
-    pesquisa::CursorEspera espera;
+    ui::WaitCursor espera;
     const std::string campo = query_.field(column).name();
     try {
         TF_Consult_Form5::OrdenaPorCampo(query_, campo);

@@ -88,6 +88,17 @@ protected:
     // and the ordering line when `orderField` is not empty.
     void montaConsulta(const std::string& cabeca, const std::string& sql, const std::string& cauda,
                        const std::string& orderField);
+    // Opens "SELECT * FROM (" `sql` ")", ordered by `orderField` when not
+    // empty, and sets the style: with the word search, the column list
+    // without ROWID (`defaultField`) and the operator (`defaultOperator`).
+    // A failing statement raises before anything is shown.
+    void abreConsulta(const std::string& sql, int defaultField, int defaultOperator, bool palavra,
+                      const std::string& orderField);
+    // Closes the dialog's query and empties the grid when the scope ends.
+    struct FechaAoSair {
+        TF_PesquisaDialogo& f;
+        ~FechaAoSair();
+    };
     // Fills ComboBox1 with the result's column names and pre-selects
     // `defaultField` - 1; removes the last ROWID item when asked; pre-selects
     // operator `defaultOperator` - 1.

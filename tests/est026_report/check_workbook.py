@@ -19,47 +19,19 @@ everything agrees; otherwise the differences on stderr, exit 1.
 
 import argparse
 import json
-import re
-import subprocess
 import sys
 import warnings
 
 import openpyxl
 from openpyxl.utils import get_column_letter
 
-from report_sheet import layout_errors, narrow_cells, recalculated, shown
+from report_sheet import layout_errors, narrow_cells, number, printed_sums, recalculated, shown
 
 warnings.simplefilter("ignore")
 
-NUMBER = re.compile(r"^-?\d{1,3}(\.\d{3})*(,\d+)?$")
 FORMATS = {"Caixas": "#,##0", "Peso (kg)": "#,##0.000", "Valor Unit. (R$/kg)": "#,##0.000",
            "Valor Total (R$)": "#,##0.000"}
 TOTALLED = ("Caixas", "Peso (kg)", "Valor Total (R$)")
-
-
-def number(text):
-    return float(text.replace(".", "").replace(",", "."))
-
-
-def printed_sums(pdf):
-    """Line codes with their printed sums, and the grand totals."""
-    text = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"], check=True,
-                          capture_output=True, text=True).stdout
-    groups, total, current = [], None, None
-    for line in text.splitlines():
-        m = re.match(r"^\s*Linha\s+(\S+)\s", line)
-        if m:
-            current = m.group(1)
-            continue
-        tokens = line.split()
-        if not tokens or not all(NUMBER.match(t) for t in tokens):
-            continue
-        if current is not None:
-            groups.append((current, tokens))
-            current = None
-        elif groups:
-            total = tokens
-    return groups, total, text
 
 
 def main():

@@ -1,11 +1,46 @@
-"""What the checkers of the report's workbook sheets share: the numbers as
-the report prints them, the sheet's frozen titles, filter and print setup,
-and the cells as LibreOffice computes and shows them."""
+"""What the checkers of the report's PDF and workbook sheets share: the
+numbers as the report prints them, the sums its PDF prints, the sheet's
+frozen titles, filter and print setup, and the cells as LibreOffice
+computes and shows them."""
 
 import json
 import re
 import subprocess
 import sys
+
+
+NUMBER = re.compile(r"^-?\d{1,3}(\.\d{3})*(,\d+)?$")
+
+
+def number(text):
+    """A number as the report prints it, read back."""
+    return float(text.replace(".", "").replace(",", "."))
+
+
+def printed_sums(pdf, one_total=False):
+    """The PDF's text (pdftotext -layout), each product line's code with the
+    sums line that closes its group ("Linha <code> ..." header), and the
+    grand totals: the last all-number line after a group's sums (with
+    one_total, a second such line raises AssertionError)."""
+    text = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"], check=True,
+                          capture_output=True, text=True).stdout
+    groups, total, current = [], None, None
+    for line in text.splitlines():
+        m = re.match(r"^\s*Linha\s+(\S+)\s", line)
+        if m:
+            current = m.group(1)
+            continue
+        tokens = line.split()
+        if not tokens or not all(NUMBER.match(t) for t in tokens):
+            continue
+        if current is not None:
+            groups.append((current, tokens))
+            current = None
+        elif groups:
+            if one_total and total is not None:
+                raise AssertionError("two lines of grand totals: %r and %r" % (total, tokens))
+            total = tokens
+    return groups, total, text
 
 
 def shown(v, decimals):

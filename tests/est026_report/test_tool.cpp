@@ -4,6 +4,7 @@
 // PostgreSQL server (skipped without one).
 #include "demo_database.h"
 #include "fixture.h" // the ERP on the test server (tests/erp_pg)
+#include "out_folder.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "tests/est026_report/tool_demo.h"
 #include "ui/messages.h"
@@ -31,18 +32,8 @@
 
 namespace {
 
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir(QStringLiteral(EST026_REPORT_TMP) + "-out-XXXXXX");
-    return dir;
-}
-
-QString outPath(const QString& name)
-{
-    const QString p = QDir(folder().path()).filePath(name);
-    QFile::remove(p);
-    return p;
-}
+QTemporaryDir& folder() { return testsupport::outFolder(EST026_REPORT_TMP); }
+QString outPath(const QString& name) { return testsupport::freshOutPath(EST026_REPORT_TMP, name); }
 
 enum class Engine { SQLite, PostgreSQL };
 

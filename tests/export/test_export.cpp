@@ -7,7 +7,6 @@
 #include "db/db.h"
 #include "demo_database.h"
 #include "print/C_Print_Form5.h"
-#include "print/CursorEspera.h"
 #include "print/Exportacao.h"
 #include "print/Exportador.h"
 #include "print/U_RelatorioExportar.h"
@@ -19,6 +18,7 @@
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
+#include "ui/wait_cursor.h"
 #include "xlsx_readback.h"
 
 #include <QApplication>
@@ -989,7 +989,7 @@ TEST(ExportWaitCursor, ShownForTheScopeAndRestoredOnEveryWayOut)
     pai.setCursor(Qt::CrossCursor);
     QWidget& janela = *new QWidget(&pai); // owned by pai
     {
-        exportacao::CursorEspera espera(&janela);
+        ui::WaitCursor espera(&janela);
         EXPECT_EQ(janela.cursor().shape(), Qt::BusyCursor);
     }
     EXPECT_FALSE(janela.testAttribute(Qt::WA_SetCursor));
@@ -999,10 +999,10 @@ TEST(ExportWaitCursor, ShownForTheScopeAndRestoredOnEveryWayOut)
     // exception and a nested wait.
     janela.setCursor(Qt::IBeamCursor);
     try {
-        exportacao::CursorEspera espera(&janela);
+        ui::WaitCursor espera(&janela);
         EXPECT_EQ(janela.cursor().shape(), Qt::BusyCursor);
         {
-            exportacao::CursorEspera dentro(&janela, Qt::WaitCursor); // nested
+            ui::WaitCursor dentro(&janela, Qt::WaitCursor); // nested
             EXPECT_EQ(janela.cursor().shape(), Qt::WaitCursor);
         }
         EXPECT_EQ(janela.cursor().shape(), Qt::BusyCursor);
@@ -1013,11 +1013,29 @@ TEST(ExportWaitCursor, ShownForTheScopeAndRestoredOnEveryWayOut)
 
     // No window, or one gone meanwhile: nothing to set or restore.
     {
-        exportacao::CursorEspera nenhuma(nullptr);
+        ui::WaitCursor nenhuma(nullptr);
     }
     auto* efemera = new QWidget;
     {
-        exportacao::CursorEspera espera(efemera);
+        ui::WaitCursor espera(efemera);
         delete efemera;
     }
+
+    // Over the whole application: the override cursor, nested and past an
+    // exception, none left afterwards; a window's own cursor is untouched.
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    try {
+        ui::WaitCursor todas;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            ui::WaitCursor dentro;
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(janela.cursor().shape(), Qt::IBeamCursor);
+        throw std::runtime_error("falha");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -1,6 +1,7 @@
 // est026-report --xlsx as a scheduled job would run it: a separate process
 // on a demo ERP database file; the workbook read back by openpyxl.
 #include "demo_database.h"
+#include "out_folder.h"
 #include "xlsx_readback.h"
 
 #include <QDir>
@@ -25,18 +26,8 @@ testsupport::SharedDemo& demo()
     return testsupport::sharedDemo(setup);
 }
 
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir(QStringLiteral(EST026_EXPORT_TMP) + "-out-XXXXXX");
-    return dir;
-}
-
-QString outPath(const QString& name)
-{
-    const QString p = QDir(folder().path()).filePath(name);
-    QFile::remove(p);
-    return p;
-}
+QTemporaryDir& folder() { return testsupport::outFolder(EST026_EXPORT_TMP); }
+QString outPath(const QString& name) { return testsupport::freshOutPath(EST026_EXPORT_TMP, name); }
 
 QStringList files()
 {

@@ -19,25 +19,13 @@ QTemporaryDir& tempDir()
 
 } // namespace
 
-void demo()
-{
-    testsupport::DemoSetup setup;
-    setup.folderPrefix = INCONSISTENCY_REPORT_TMP;
-    setup.boxes = 100;
-    testsupport::sharedDemo(setup);
+namespace {
+const testsupport::AreaDemo kDemo{INCONSISTENCY_REPORT_TMP, 100};
 }
 
-void exec(const std::string& sql)
-{
-    demo();
-    testsupport::exec(sql);
-}
-
-std::string scalar(const std::string& sql)
-{
-    demo();
-    return testsupport::scalar(sql);
-}
+void demo() { kDemo.demo(); }
+void exec(const std::string& sql) { kDemo.exec(sql); }
+std::string scalar(const std::string& sql) { return kDemo.scalar(sql); }
 
 void clearInconsistencies()
 {

@@ -2,30 +2,13 @@
 
 namespace kittest {
 
-Demo& demo()
-{
-    testsupport::DemoSetup setup;
-    setup.folderPrefix = "est026-kit";
-    setup.boxes = 200;
-    return testsupport::sharedDemo(setup);
+namespace {
+const testsupport::AreaDemo kDemo{"est026-kit", 200};
 }
 
-void exec(const std::string& sql)
-{
-    demo();
-    testsupport::exec(sql);
-}
-
-std::string scalar(const std::string& sql)
-{
-    demo();
-    return testsupport::scalar(sql);
-}
-
-int count(const std::string& table)
-{
-    demo();
-    return testsupport::count(table);
-}
+Demo& demo() { return kDemo.demo(); }
+void exec(const std::string& sql) { kDemo.exec(sql); }
+std::string scalar(const std::string& sql) { return kDemo.scalar(sql); }
+int count(const std::string& table) { return kDemo.count(table); }
 
 } // namespace kittest

@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "db/db.h"
+#include "ui/guard.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -13,25 +14,20 @@
 
 namespace rwtest {
 
-testsupport::SharedDemo& demo()
-{
-    testsupport::DemoSetup setup;
-    setup.folderPrefix = "est026-rw";
-    setup.boxes = 600;
-    return testsupport::sharedDemo(setup);
+namespace {
+const testsupport::AreaDemo kDemo{"est026-rw", 600};
 }
 
-void exec(const std::string& sql)
+testsupport::SharedDemo& demo() { return kDemo.demo(); }
+void exec(const std::string& sql) { kDemo.exec(sql); }
+std::string scalar(const std::string& sql) { return kDemo.scalar(sql); }
+
+Recorder::Recorder()
 {
-    demo();
-    testsupport::exec(sql);
+    ui::setExceptionHandler([this](const std::exception& e) { seen.emplace_back(e.what()); });
 }
 
-std::string scalar(const std::string& sql)
-{
-    demo();
-    return testsupport::scalar(sql);
-}
+Recorder::~Recorder() { ui::resetExceptionHandler(); }
 
 std::unique_ptr<TF_REstoqueFisicoValorizadoQuelmar> shownWindow()
 {

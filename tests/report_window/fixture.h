@@ -18,6 +18,15 @@ testsupport::SharedDemo& demo();
 void exec(const std::string& sql);
 std::string scalar(const std::string& sql);
 
+// Records every exception the application's handler meets while it lives.
+struct Recorder {
+    std::vector<std::string> seen;
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+};
+
 // A window created and shown (FormShow ran), active, with the focus in the
 // company field.
 std::unique_ptr<TF_REstoqueFisicoValorizadoQuelmar> shownWindow();

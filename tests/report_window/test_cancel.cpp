@@ -9,6 +9,7 @@
 #include "db/db.h"
 #include "kit/DateEdit.h"
 #include "report/report.h"
+#include "run_rows.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/progress.h"
@@ -31,33 +32,14 @@
 
 namespace {
 
-struct Errors {
-    std::vector<std::string> seen;
-    Errors()
-    {
-        ui::setExceptionHandler([this](const std::exception& e) { seen.emplace_back(e.what()); });
-    }
-    ~Errors() { ui::resetExceptionHandler(); }
-};
+using Errors = rwtest::Recorder;
 
 // The rows of the last run, every field as text but the run's moment.
 std::string rowsOf(TF_REstoqueFisicoValorizadoQuelmar& w)
 {
     db::Query& q = *w.Q_Linha;
     if (!q.active()) return "(closed)";
-    std::string out;
-    for (q.first(); !q.eof(); q.next()) {
-        for (int i = 0; i < q.fieldCount(); ++i) {
-            const db::Field& f = q.field(i);
-            // Not the run's own moment (the echo of DATA_BASE, the server's now).
-            if (f.type() == db::FieldType::Date || f.type() == db::FieldType::DateTime ||
-                f.name().find("DATA_BASE") != std::string::npos)
-                continue;
-            out += f.asString() + "|";
-        }
-        out += "\n";
-    }
-    return out;
+    return testsupport::rowsWithoutMoment(q);
 }
 
 // Cancelar pressed as soon as a step whose text begins with `prefix`

@@ -16,20 +16,12 @@
 #include <string>
 #include <vector>
 
+using rwtest::Recorder;
 using rwtest::scalar;
 
 namespace {
 
 std::string s(const QString& q) { return q.toStdString(); }
-
-struct Recorder {
-    std::vector<std::string> seen;
-    Recorder()
-    {
-        ui::setExceptionHandler([this](const std::exception& e) { seen.emplace_back(e.what()); });
-    }
-    ~Recorder() { ui::resetExceptionHandler(); }
-};
 
 } // namespace
 

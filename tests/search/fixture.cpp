@@ -14,25 +14,13 @@
 
 namespace searchtest {
 
-testsupport::SharedDemo& demo()
-{
-    testsupport::DemoSetup setup;
-    setup.folderPrefix = "est026-search";
-    setup.boxes = 300;
-    return testsupport::sharedDemo(setup);
+namespace {
+const testsupport::AreaDemo kDemo{"est026-search", 300};
 }
 
-void exec(const std::string& sql)
-{
-    demo();
-    testsupport::exec(sql);
-}
-
-std::string scalar(const std::string& sql)
-{
-    demo();
-    return testsupport::scalar(sql);
-}
+testsupport::SharedDemo& demo() { return kDemo.demo(); }
+void exec(const std::string& sql) { kDemo.exec(sql); }
+std::string scalar(const std::string& sql) { return kDemo.scalar(sql); }
 
 std::vector<std::string> rows(const std::string& sql)
 {

@@ -15,21 +15,18 @@ Exit 0 when everything agrees; otherwise the differences on stdout, exit 1.
 
 import argparse
 import datetime
-import re
+import os
 import sqlite3
-import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "est026_report"))
+from report_sheet import number, printed_sums  # noqa: E402
+
 EPOCH = datetime.date(1899, 12, 30)
-NUMBER = re.compile(r"^-?\d{1,3}(\.\d{3})*(,\d+)?$")
 VALUE_PER_KG = ("COALESCE((SELECT C.VALOR_KG FROM NORVA_CST__CUSTO_PRODUTO_ACABADO C"
                 " WHERE C.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO"
                 " AND C.MES_REFERENCIA <= L.DATA_PRODUCAO"
                 " ORDER BY C.MES_REFERENCIA DESC LIMIT 1), 0)")
-
-
-def number(text):
-    return float(text.replace(".", "").replace(",", "."))
 
 
 def plain_sums(path, company):
@@ -53,28 +50,6 @@ def plain_sums(path, company):
     return rows
 
 
-def printed_sums(pdf):
-    text = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"], check=True,
-                          capture_output=True, text=True).stdout
-    groups, total, current = [], None, None
-    for line in text.splitlines():
-        m = re.match(r"^\s*Linha\s+(\S+)\s", line)
-        if m:
-            current = m.group(1)
-            continue
-        tokens = line.split()
-        if not tokens or not all(NUMBER.match(t) for t in tokens):
-            continue
-        if current is not None:
-            groups.append((current, tokens))
-            current = None
-        elif groups:
-            if total is not None:
-                raise AssertionError("two lines of grand totals: %r and %r" % (total, tokens))
-            total = tokens
-    return groups, total
-
-
 def close(printed, wanted, decimals):
     return abs(number(printed) - round(wanted, decimals)) <= 0.5 * 10 ** -decimals + 1e-9
 
@@ -87,7 +62,7 @@ def main():
     a = ap.parse_args()
 
     plain = plain_sums(a.db, a.company)
-    groups, total = printed_sums(a.pdf)
+    groups, total, _ = printed_sums(a.pdf, one_total=True)
     errors = []
     if not plain:
         errors.append("the plain statement found no stock: the fixture gives nothing to compare")

@@ -26,29 +26,15 @@ QTemporaryDir& tempDir()
     return dir;
 }
 
-testsupport::SharedDemo& demo()
-{
-    testsupport::DemoSetup setup;
-    setup.folderPrefix = STOCK_REPORT_TMP;
-    setup.boxes = 3000;
-    return testsupport::sharedDemo(setup);
-}
+const testsupport::AreaDemo kDemo{STOCK_REPORT_TMP, 3000};
+
+testsupport::SharedDemo& demo() { return kDemo.demo(); }
 
 } // namespace
 
 const std::string& demoPath() { return demo().path; }
-
-void exec(const std::string& sql)
-{
-    demo();
-    testsupport::exec(sql);
-}
-
-std::string scalar(const std::string& sql)
-{
-    demo();
-    return testsupport::scalar(sql);
-}
+void exec(const std::string& sql) { kDemo.exec(sql); }
+std::string scalar(const std::string& sql) { return kDemo.scalar(sql); }
 
 void abre(db::Query& q, const Filtro& f)
 {

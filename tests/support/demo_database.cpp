@@ -180,4 +180,30 @@ std::string scalar(const std::string& sql)
 
 int count(const std::string& table) { return std::stoi(scalar("select count(*) from " + table)); }
 
+SharedDemo& AreaDemo::demo() const
+{
+    DemoSetup setup;
+    setup.folderPrefix = folderPrefix;
+    setup.boxes = boxes;
+    return sharedDemo(setup);
+}
+
+void AreaDemo::exec(const std::string& sql) const
+{
+    demo();
+    testsupport::exec(sql);
+}
+
+std::string AreaDemo::scalar(const std::string& sql) const
+{
+    demo();
+    return testsupport::scalar(sql);
+}
+
+int AreaDemo::count(const std::string& table) const
+{
+    demo();
+    return testsupport::count(table);
+}
+
 } // namespace testsupport

@@ -74,4 +74,17 @@ std::string scalar(const std::string& sql);
 // Rows of a table.
 int count(const std::string& table);
 
+// The shared demo database of one area's test program (its folder prefix and
+// boxes), made by the first use, and the statements on Data_Base that make
+// sure it is there first.
+struct AreaDemo {
+    std::string folderPrefix;
+    std::int64_t boxes;
+
+    SharedDemo& demo() const;
+    void exec(const std::string& sql) const;
+    std::string scalar(const std::string& sql) const;
+    int count(const std::string& table) const;
+};
+
 } // namespace testsupport
