@@ -37,6 +37,11 @@ const Coluna kColPeso{140.0, 15.9};
 const Coluna kColUnitario{158.8, 14.8};
 const Coluna kColTotal{175.0, 21.5};
 
+// Where the page header's right-hand part (the title and the filters beside
+// the left-hand column of labels) and the footer's right-hand texts begin.
+constexpr double kInicioDoBlocoDireito = 59.8;
+constexpr double kInicioDoRodapeDireito = 100.0;
+
 // A right-aligned italic label that ends where its value begins.
 Element& rotulo(report::Band& b, const char* name, const char* text, double left, double top, double width)
 {
@@ -373,6 +378,15 @@ void CabecalhoERodape(report::Report& r, AntesDoCabecalho antesDoCabecalho)
 {
     cabecalhoDaPagina(r, std::move(antesDoCabecalho));
     rodape(r);
+    // On a wider page (landscape) the title, the right-hand block of the
+    // filters, the code box and the footer's emission and page number keep
+    // to the right edge, as on the portrait page; the rules span the page.
+    const double aMais = r.page.printableWidth() - report::PageSetup{}.printableWidth();
+    if (aMais <= 0) return;
+    for (Element& e : r.pageHeader.elements())
+        if (e.left >= kInicioDoBlocoDireito) e.left += aMais;
+    for (Element& e : r.pageFooter.elements())
+        if (e.left >= kInicioDoRodapeDireito) e.left += aMais;
 }
 
 std::unique_ptr<report::Report> CriaRelatorio(report::DataPipeline* linhas, AntesDoCabecalho antesDoCabecalho)

@@ -447,6 +447,21 @@ int pdfPages(const QString& file)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// Where the first word `word` of a page stands, in points from the page's
+// left edge: {xMin, xMax}; {-1, -1} when it is not there.
+std::pair<double, double> wordAt(const QString& pdf, int page, const QString& word)
+{
+    const QString xml = poppler(
+        "pdftotext", {"-bbox", "-enc", "UTF-8", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    static const QRegularExpression w(
+        R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    for (auto it = w.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3) == word) return {m.captured(1).toDouble(), m.captured(2).toDouble()};
+    }
+    return {-1, -1};
+}
+
 // The window's run with the ageing box checked, printed to a file.
 TEST(AgeingWindow, PrintsTheAgeingReportWithItsChartPage)
 {
@@ -486,6 +501,20 @@ TEST(AgeingWindow, PrintsTheAgeingReportWithItsChartPage)
     EXPECT_TRUE(
         poppler("pdfinfo", {pdf}).contains(QRegularExpression(R"(Page size:\s+84[12](\.\d+)? x 595(\.\d+)? pts)")))
         << "A4 landscape";
+
+    // The landscape page's header and footer keep their right-hand parts to
+    // the right margin (842 pt wide, 6.35 mm = 18 pt margins), the labels of
+    // the filters to the left one.
+    for (int page : {1, pages}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        EXPECT_NEAR(wordAt(pdf, page, "Idade").second, 842 - 18, 6) << "title ends at the right margin";
+        EXPECT_NEAR(wordAt(pdf, page, "EST026").second, 842 - 18, 12) << "the code box at the right margin";
+        EXPECT_GT(wordAt(pdf, page, QStringLiteral("Página")).first, 700) << "page number on the right";
+        EXPECT_GT(wordAt(pdf, page, QStringLiteral("Emissão")).first, 550);
+        const double empresa = wordAt(pdf, page, "Empresa:").first;
+        EXPECT_GE(empresa, 18);
+        EXPECT_LT(empresa, 90) << "the filters' labels stay on the left";
+    }
 
     const report::FormatSettings& fs = w.ppReport_Idade()->format;
     const QString first = pdfText(pdf, 1);
