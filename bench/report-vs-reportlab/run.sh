@@ -8,6 +8,7 @@
 # largest seen over the runs.
 # Usage: [RUNS=n] bench/report-vs-reportlab/run.sh [BUILD_DIR] [SIZES...]
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
 source "$(dirname "$0")/../support/run_head.sh" "$@"
 shift || true
 sizes=("$@")

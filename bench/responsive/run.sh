@@ -10,6 +10,7 @@
 #
 #   [BOXES=n] bash bench/responsive/run.sh [BUILD_DIR]
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
 source "$(dirname "$0")/../support/run_head.sh" "$@"
 boxes="${BOXES:-1000000}"
 cd "$root"

@@ -4,6 +4,7 @@
 # a title sort) against the same final statements in plain SQLite.
 # Usage: [ROUNDS=n] bash bench/search-dialog/run.sh [BUILD_DIR]
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
 source "$(dirname "$0")/../support/run_head.sh" "$@"
 bench_build est026-bench-search-dialog
 export QT_QPA_PLATFORM=offscreen

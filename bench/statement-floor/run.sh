@@ -9,6 +9,7 @@
 #
 #   [REPEAT=n] [BOXES=n] [LARGE=n] bash bench/statement-floor/run.sh [BUILD_DIR]
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
 source "$(dirname "$0")/../support/run_head.sh" "$@"
 repeat="${REPEAT:-3}"
 boxes="${BOXES:-1000000}"

@@ -8,6 +8,7 @@
 # database is made once under BUILD_DIR/bench-data (it takes a while).
 # Usage: [BOXES=n] [REPEAT=n] bench/stock-report/run.sh [BUILD_DIR]
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
 source "$(dirname "$0")/../support/run_head.sh" "$@"
 boxes="${BOXES:-1000000}"
 repeat="${REPEAT:-3}"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The start the benchmarks' run.sh share, sourced right after
 # `set -euo pipefail` with the script's arguments:
 #   source "$(dirname "$0")/../support/run_head.sh" "$@"

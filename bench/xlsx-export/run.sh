@@ -10,6 +10,7 @@
 # and 100,000 rows to show that it does not grow with the row count.
 # Usage: [RUNS=n] bench/xlsx-export/run.sh [BUILD_DIR]
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
 source "$(dirname "$0")/../support/run_head.sh" "$@"
 
 bench_build xlsx_export_bench raw_xlsxwriter
