@@ -919,7 +919,7 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
             db,
             "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536;");
         exec(db, "BEGIN");
-        exec(db, schema::kTables);
+        exec(db, schema::kTables.c_str());
         SqliteSink sink(db);
         demo::generate(sink, options, anchor, sum);
         exec(db, schema::kIndexes);

@@ -1,11 +1,13 @@
 #include "pg_schema.h"
 
+#include "schema.h"
+
 namespace erp::pg_schema {
 
 // Oracle SCHEMA.NAME is "SCHEMA"."NAME", every identifier upper case and
 // quoted.  DATE is timestamp(0); integer codes and keys integer/bigint;
 // quantities, weights and values numeric; flags smallint 0/1.
-const char* const kTables = R"SQL(
+const std::string kTables = R"SQL(
 CREATE SCHEMA "NORVA";
 CREATE SCHEMA "NORVA_FIS";
 CREATE SCHEMA "NORVA_MAT";
@@ -186,28 +188,8 @@ CREATE TABLE "NORVA_CST"."CUSTO_PRODUTO_ACABADO" (
 
 -- Current stock position: one row per labelled box.
 CREATE VIEW "NORVA"."V_POSICAO_ETIQUETA" AS
-SELECT L."NUMERO_CAIXA"              AS "NUMERO_CAIXA",
-       L."ID_CAMARA"                 AS "ID_CAMARA",
-       P."SEQUENCIAL_LINHA"          AS "SEQUENCIAL_LINHA",
-       L."SEQUENCIAL_PRODUTO"        AS "SEQUENCIAL_PRODUTO",
-       P."CODIGO_PRODUTO"            AS "CODIGO_PRODUTO",
-       P."DESCRICAO"                 AS "DESCRICAO_PRODUTO",
-       L."PESO"                      AS "PESO",
-       L."QUANTIDADE"                AS "QUANTIDADE",
-       L."CODIGO_ALMOXARIFADO"       AS "CODIGO_ALMOXARIFADO",
-       L."ID_ITEM_RECEPCAO_PRODUTO"  AS "ID_ITEM_RECEPCAO_PRODUTO",
-       L."CANCELADO"                 AS "CANCELADO",
-       L."EXPEDIDO"                  AS "EXPEDIDO",
-       L."TIPO"                      AS "TIPO",
-       P."TIPO_CLASSIFICACAO"        AS "TIPO_CLASSIFICACAO",
-       L."DATA_PRODUCAO"             AS "DATA_PRODUCAO",
-       L."CODIGO_SIF"                AS "CODIGO_SIF",
-       L."ID_ORDEM_VENDA"            AS "ID_ORDEM_VENDA",
-       L."ESPECIE_MOVIMENTO"         AS "ESPECIE_MOVIMENTO",
-       P."ID_TIPO_CONSERVACAO"       AS "ID_TIPO_CONSERVACAO",
-       L."BLOQUEADO"                 AS "BLOQUEADO",
-       L."DATA_MOVIMENTACAO_SAIDA"   AS "DATA_MOVIMENTACAO_SAIDA",
-       L."VALOR_KG"                  AS "VALOR_KG"
+SELECT )SQL" +
+    schema::positionColumns(schema::Position::Current, true, "       ") + R"SQL(
   FROM "NORVA_PCP"."LOTE_ENTRADA" L
   JOIN "NORVA_VEN"."PRODUTO" P ON P."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO";
 )SQL";
@@ -215,7 +197,7 @@ SELECT L."NUMERO_CAIXA"              AS "NUMERO_CAIXA",
 // Every routine names its objects with their schema (pg_temp for the
 // session's own), so nothing a user creates in a session can stand in for
 // them.  Procedures return void.
-const char* const kRoutines = R"SQL(
+const std::string kRoutines = R"SQL(
 -- Text to number as Oracle's TO_NUMBER with '.' as the decimal separator.
 CREATE FUNCTION "NORVA"."NLS_TO_NUMBER"(p_texto text) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE AS $$
@@ -533,28 +515,8 @@ BEGIN
     "CANCELADO"     smallint NOT NULL
   );
   CREATE OR REPLACE TEMP VIEW "NORVA__V_POSICAO_ETIQUETA_DBASE" AS
-  SELECT L."NUMERO_CAIXA"              AS "NUMERO_CAIXA",
-         L."ID_CAMARA"                 AS "ID_CAMARA",
-         P."SEQUENCIAL_LINHA"          AS "SEQUENCIAL_LINHA",
-         L."SEQUENCIAL_PRODUTO"        AS "SEQUENCIAL_PRODUTO",
-         P."CODIGO_PRODUTO"            AS "CODIGO_PRODUTO",
-         P."DESCRICAO"                 AS "DESCRICAO_PRODUTO",
-         L."PESO"                      AS "PESO",
-         L."QUANTIDADE"                AS "QUANTIDADE",
-         L."CODIGO_ALMOXARIFADO"       AS "CODIGO_ALMOXARIFADO",
-         L."ID_ITEM_RECEPCAO_PRODUTO"  AS "ID_ITEM_RECEPCAO_PRODUTO",
-         D."CANCELADO"                 AS "CANCELADO",
-         D."EXPEDIDO"                  AS "EXPEDIDO",
-         L."TIPO"                      AS "TIPO",
-         P."TIPO_CLASSIFICACAO"        AS "TIPO_CLASSIFICACAO",
-         L."DATA_PRODUCAO"             AS "DATA_PRODUCAO",
-         L."CODIGO_SIF"                AS "CODIGO_SIF",
-         L."ID_ORDEM_VENDA"            AS "ID_ORDEM_VENDA",
-         L."ESPECIE_MOVIMENTO"         AS "ESPECIE_MOVIMENTO",
-         P."ID_TIPO_CONSERVACAO"       AS "ID_TIPO_CONSERVACAO",
-         L."BLOQUEADO"                 AS "BLOQUEADO",
-         D."DATA_BASE"                 AS "DATA_BASE",
-         L."VALOR_KG"                  AS "VALOR_KG"
+  SELECT )SQL" +
+    schema::positionColumns(schema::Position::AtBaseDate, true, "         ") + R"SQL(
     FROM pg_temp."NORVA_PCP__ESTOQUE_DATA_BASE" D
     JOIN "NORVA_PCP"."LOTE_ENTRADA" L ON L."NUMERO_CAIXA" = D."NUMERO_CAIXA"
     JOIN "NORVA_VEN"."PRODUTO" P ON P."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO";

@@ -1,10 +1,71 @@
 #include "schema.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace erp::schema {
+
+namespace {
+
+// A column of a position view: the table it comes from (L the box's
+// label, P its product, S the box's state: the label itself or its state
+// at the base date), its name there and in the view.
+struct PositionColumn {
+    char from;
+    const char* name;
+    const char* as;
+};
+
+const PositionColumn kPositionColumns[] = {
+    {'L', "NUMERO_CAIXA", "NUMERO_CAIXA"},
+    {'L', "ID_CAMARA", "ID_CAMARA"},
+    {'P', "SEQUENCIAL_LINHA", "SEQUENCIAL_LINHA"},
+    {'L', "SEQUENCIAL_PRODUTO", "SEQUENCIAL_PRODUTO"},
+    {'P', "CODIGO_PRODUTO", "CODIGO_PRODUTO"},
+    {'P', "DESCRICAO", "DESCRICAO_PRODUTO"},
+    {'L', "PESO", "PESO"},
+    {'L', "QUANTIDADE", "QUANTIDADE"},
+    {'L', "CODIGO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO"},
+    {'L', "ID_ITEM_RECEPCAO_PRODUTO", "ID_ITEM_RECEPCAO_PRODUTO"},
+    {'S', "CANCELADO", "CANCELADO"},
+    {'S', "EXPEDIDO", "EXPEDIDO"},
+    {'L', "TIPO", "TIPO"},
+    {'P', "TIPO_CLASSIFICACAO", "TIPO_CLASSIFICACAO"},
+    {'L', "DATA_PRODUCAO", "DATA_PRODUCAO"},
+    {'L', "CODIGO_SIF", "CODIGO_SIF"},
+    {'L', "ID_ORDEM_VENDA", "ID_ORDEM_VENDA"},
+    {'L', "ESPECIE_MOVIMENTO", "ESPECIE_MOVIMENTO"},
+    {'P', "ID_TIPO_CONSERVACAO", "ID_TIPO_CONSERVACAO"},
+    {'L', "BLOQUEADO", "BLOQUEADO"},
+};
+
+} // namespace
+
+std::string positionColumns(Position p, bool quoted, const std::string& indent, bool valueKept)
+{
+    const char state = p == Position::Current ? 'L' : 'D';
+    std::vector<PositionColumn> columns(std::begin(kPositionColumns), std::end(kPositionColumns));
+    if (p == Position::Current)
+        columns.push_back({'L', "DATA_MOVIMENTACAO_SAIDA", "DATA_MOVIMENTACAO_SAIDA"});
+    else
+        columns.push_back({'D', "DATA_BASE", "DATA_BASE"});
+    if (valueKept) columns.push_back({'L', "VALOR_KG", "VALOR_KG"});
+    auto name = [&](const char* n) { return quoted ? "\"" + std::string(n) + "\"" : std::string(n); };
+    const size_t width = quoted ? 30 : 28; // the source column, padded so that the names line up
+    std::string s;
+    for (const PositionColumn& c : columns) {
+        if (!s.empty()) s += ",\n" + indent;
+        std::string source = std::string(1, c.from == 'S' ? state : c.from) + "." + name(c.name);
+        source.resize(std::max(width, source.size() + 1), ' ');
+        s += source + "AS " + name(c.as);
+    }
+    return s;
+}
 
 // Oracle SCHEMA.NAME is stored as SCHEMA__NAME.  Dates are REAL day numbers
 // since 1899-12-30 declared DATE; flags are 0/1 integers.
-const char* const kTables = R"SQL(
+const std::string kTables = R"SQL(
 CREATE TABLE ORA_SCHEMAS (NAME VARCHAR2(30) PRIMARY KEY);
 INSERT INTO ORA_SCHEMAS (NAME) VALUES ('NORVA'), ('NORVA_FIS'), ('NORVA_MAT'), ('NORVA_VEN'), ('NORVA_PCP'), ('NORVA_CST');
 
@@ -178,28 +239,8 @@ CREATE TABLE NORVA_CST__CUSTO_PRODUTO_ACABADO (
 
 -- Current stock position: one row per labelled box ----------------------
 CREATE VIEW NORVA__V_POSICAO_ETIQUETA AS
-SELECT L.NUMERO_CAIXA              AS NUMERO_CAIXA,
-       L.ID_CAMARA                 AS ID_CAMARA,
-       P.SEQUENCIAL_LINHA          AS SEQUENCIAL_LINHA,
-       L.SEQUENCIAL_PRODUTO        AS SEQUENCIAL_PRODUTO,
-       P.CODIGO_PRODUTO            AS CODIGO_PRODUTO,
-       P.DESCRICAO                 AS DESCRICAO_PRODUTO,
-       L.PESO                      AS PESO,
-       L.QUANTIDADE                AS QUANTIDADE,
-       L.CODIGO_ALMOXARIFADO       AS CODIGO_ALMOXARIFADO,
-       L.ID_ITEM_RECEPCAO_PRODUTO  AS ID_ITEM_RECEPCAO_PRODUTO,
-       L.CANCELADO                 AS CANCELADO,
-       L.EXPEDIDO                  AS EXPEDIDO,
-       L.TIPO                      AS TIPO,
-       P.TIPO_CLASSIFICACAO        AS TIPO_CLASSIFICACAO,
-       L.DATA_PRODUCAO             AS DATA_PRODUCAO,
-       L.CODIGO_SIF                AS CODIGO_SIF,
-       L.ID_ORDEM_VENDA            AS ID_ORDEM_VENDA,
-       L.ESPECIE_MOVIMENTO         AS ESPECIE_MOVIMENTO,
-       P.ID_TIPO_CONSERVACAO       AS ID_TIPO_CONSERVACAO,
-       L.BLOQUEADO                 AS BLOQUEADO,
-       L.DATA_MOVIMENTACAO_SAIDA   AS DATA_MOVIMENTACAO_SAIDA,
-       L.VALOR_KG                  AS VALOR_KG
+SELECT )SQL" +
+    positionColumns(Position::Current, false, "       ") + R"SQL(
   FROM NORVA_PCP__LOTE_ENTRADA L
   JOIN NORVA_VEN__PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO;
 )SQL";
@@ -273,7 +314,9 @@ END;
 // triggers; a text that does not convert aborts the insert with the Oracle
 // error.  Inconsistency tables are per session too, so that clearing them
 // never touches another user's list.
-const char* const kSessionObjects = R"SQL(
+std::string sessionObjects(bool valueKept)
+{
+    return R"SQL(
 CREATE TEMP TABLE NORVA__CLAUSULA_IN (
   CHAVE     INTEGER,
   NUMERO    NUMBER,
@@ -337,31 +380,12 @@ CREATE TEMP TABLE NORVA_PCP__ESTOQUE_DATA_BASE (
   CANCELADO     INTEGER NOT NULL
 );
 CREATE TEMP VIEW NORVA__V_POSICAO_ETIQUETA_DBASE AS
-SELECT L.NUMERO_CAIXA              AS NUMERO_CAIXA,
-       L.ID_CAMARA                 AS ID_CAMARA,
-       P.SEQUENCIAL_LINHA          AS SEQUENCIAL_LINHA,
-       L.SEQUENCIAL_PRODUTO        AS SEQUENCIAL_PRODUTO,
-       P.CODIGO_PRODUTO            AS CODIGO_PRODUTO,
-       P.DESCRICAO                 AS DESCRICAO_PRODUTO,
-       L.PESO                      AS PESO,
-       L.QUANTIDADE                AS QUANTIDADE,
-       L.CODIGO_ALMOXARIFADO       AS CODIGO_ALMOXARIFADO,
-       L.ID_ITEM_RECEPCAO_PRODUTO  AS ID_ITEM_RECEPCAO_PRODUTO,
-       D.CANCELADO                 AS CANCELADO,
-       D.EXPEDIDO                  AS EXPEDIDO,
-       L.TIPO                      AS TIPO,
-       P.TIPO_CLASSIFICACAO        AS TIPO_CLASSIFICACAO,
-       L.DATA_PRODUCAO             AS DATA_PRODUCAO,
-       L.CODIGO_SIF                AS CODIGO_SIF,
-       L.ID_ORDEM_VENDA            AS ID_ORDEM_VENDA,
-       L.ESPECIE_MOVIMENTO         AS ESPECIE_MOVIMENTO,
-       P.ID_TIPO_CONSERVACAO       AS ID_TIPO_CONSERVACAO,
-       L.BLOQUEADO                 AS BLOQUEADO,
-       D.DATA_BASE                 AS DATA_BASE,
-       L.VALOR_KG                  AS VALOR_KG
+SELECT )SQL" +
+        positionColumns(Position::AtBaseDate, false, "       ", valueKept) + R"SQL(
   FROM temp.NORVA_PCP__ESTOQUE_DATA_BASE D
   JOIN main.NORVA_PCP__LOTE_ENTRADA L ON L.NUMERO_CAIXA = D.NUMERO_CAIXA
   JOIN main.NORVA_VEN__PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO;
 )SQL";
+}
 
 } // namespace erp::schema

@@ -222,22 +222,28 @@ double nlsToDate(const std::string& text)
     return dates::makeDate(y, m, d) + (hh * 3600 + mi * 60 + ss) / 86400.0;
 }
 
-void fnNlsToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
+// The text an NLS conversion converts; none when its result is set
+// already: NULL for NULL and blank text, the value itself for a number.
+std::optional<std::string> nlsText(sqlite3_context* ctx, sqlite3_value* v)
 {
-    int t = sqlite3_value_type(argv[0]);
-    if (t == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
+    const int t = sqlite3_value_type(v);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
-        sqlite3_result_value(ctx, argv[0]);
-        return;
+        sqlite3_result_value(ctx, v);
+        return std::nullopt;
     }
-    std::string s = textArg(argv[0]);
+    std::string s = t == SQLITE_NULL ? std::string() : textArg(v);
     if (trim(s).empty()) {
         sqlite3_result_null(ctx);
-        return;
+        return std::nullopt;
     }
+    return s;
+}
+
+void fnNlsToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const std::optional<std::string> text = nlsText(ctx, argv[0]);
+    if (!text) return;
+    const std::string& s = *text;
     bool isInt = false;
     auto v = nlsToNumber(s, isInt);
     if (!v) {
@@ -252,20 +258,9 @@ void fnNlsToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void fnNlsToDate(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    int t = sqlite3_value_type(argv[0]);
-    if (t == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
-        sqlite3_result_value(ctx, argv[0]);
-        return;
-    }
-    std::string s = textArg(argv[0]);
-    if (trim(s).empty()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
+    const std::optional<std::string> text = nlsText(ctx, argv[0]);
+    if (!text) return;
+    const std::string& s = *text;
     try {
         sqlite3_result_double(ctx, nlsToDate(s));
     } catch (const ConvError& e) {
@@ -846,13 +841,8 @@ const FunctionDef kFunctions[] = {
 // on a file made before boxes kept it.
 std::string sessionObjects(sqlite3* db)
 {
-    std::string sql = schema::kSessionObjects;
     Stmt kept(db, "SELECT 1 FROM pragma_table_info('NORVA_PCP__LOTE_ENTRADA') WHERE name = 'VALOR_KG'");
-    if (!kept.step()) {
-        const std::string column = ",\n       L.VALOR_KG                  AS VALOR_KG";
-        if (const size_t p = sql.find(column); p != std::string::npos) sql.erase(p, column.size());
-    }
-    return sql;
+    return schema::sessionObjects(kept.step());
 }
 
 } // namespace

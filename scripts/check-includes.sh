@@ -29,9 +29,7 @@ import os, re, sys
 # ones being removed now; remove an entry when its circle is gone (the check
 # says so).
 CIRCLES_FAIL = True
-KNOWN_CIRCLES = [
-    {"platform/report/format", "platform/report/pagination_p", "platform/report/report"},
-]
+KNOWN_CIRCLES = []
 
 files = sys.argv[1:]
 present = set(files)

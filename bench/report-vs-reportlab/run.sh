@@ -8,17 +8,13 @@
 # largest seen over the runs.
 # Usage: [RUNS=n] bench/report-vs-reportlab/run.sh [BUILD_DIR] [SIZES...]
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build}"
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
+source "$(dirname "$0")/../support/run_head.sh" "$@"
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" >/dev/null
-fi
-cmake --build "$build" --target report_bench -j2 >/dev/null
+bench_build report_bench
 bin="$build/bin/report_bench"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT

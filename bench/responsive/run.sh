@@ -10,16 +10,12 @@
 #
 #   [BOXES=n] bash bench/responsive/run.sh [BUILD_DIR]
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build}"
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
+source "$(dirname "$0")/../support/run_head.sh" "$@"
 boxes="${BOXES:-1000000}"
 cd "$root"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" --target est026-erp est026-bench-responsive -j2 >/dev/null
+bench_build est026-erp est026-bench-responsive
 erp="$build/bin/est026-erp"
 bin="$build/bin/est026-bench-responsive"
 data="$build/bench-data"

@@ -4,12 +4,8 @@
 # a title sort) against the same final statements in plain SQLite.
 # Usage: [ROUNDS=n] bash bench/search-dialog/run.sh [BUILD_DIR]
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build}"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" >/dev/null
-fi
-cmake --build "$build" --target est026-bench-search-dialog -j2 >/dev/null
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
+source "$(dirname "$0")/../support/run_head.sh" "$@"
+bench_build est026-bench-search-dialog
 export QT_QPA_PLATFORM=offscreen
 "$build/bin/est026-bench-search-dialog" --rounds "${ROUNDS:-5}" 2>&1 | grep -v propagateSizeHints

@@ -10,11 +10,10 @@
 // The layer connects as the settings' ERP user; psql as the administrator of
 // ADMIN_URI (password from libpq's password file).  Prints the figures and a
 // last line "ratio N.NN".
-#include "data/helpers.h"
+#include "bench/support/report_statement.h"
 #include "db/db.h"
 #include "db/driver.h"
 #include "db/settings.h"
-#include "reports/q_linha_sql.h"
 
 #include "text/numbers.h"
 #include <algorithm>
@@ -35,29 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void prepare(db::Query& q, db::DateTime today)
-{
-    q.close();
-    q.setSql(QLinhaSql());
-    q.paramByName("P_CODIGO_PRODUTO").setAsFloat(0);
-    q.paramByName("P_CODIGO_EMPRESA").setAsFloat(1);
-    q.paramByName("P_LINHA").setAsFloat(0);
-    q.paramByName("P_CAMARA").setAsFloat(0);
-    q.paramByName("P_CONTRATO").setAsFloat(0);
-    q.paramByName("P_DATA_INICIAL").setAsDate(today - 30);
-    q.paramByName("P_DATA_FINAL").setAsDate(today);
-    q.paramByName("P_DIA_ESTOQUE_INI").setAsFloat(0);
-    q.paramByName("P_DIA_ESTOQUE_FIM").setAsFloat(9999);
-    for (const char* c : {"P_TENDAL", "P_DESOSSA", "P_MIUDO", "P_SUBPRODUTO"}) q.paramByName(c).setAsFloat(1);
-    q.paramByName("FILTRA_SIF").setAsFloat(0);
-    q.paramByName("DATA_BASE").setAsDateTime(today);
-    q.paramByName("P_ID_TIPO_CONSERVACAO").setAsFloat(0);
-    AlternaSecoesSQL(q, QLinhaSecoes(), false);
-    for (const char* s : {"P_CODIGO_EMPRESA", "P_CANCELADO", "P_EXPEDIDO", "P_BLOQUEADO"})
-        AlternaSecoesSQL(q, {s}, true);
-    q.paramByName("litar_fornecedor").setAsInteger(0);
-}
-
 struct Run {
     double seconds = 0;
     long rows = 0;
@@ -66,7 +42,7 @@ struct Run {
 Run runLayer(db::Query& q, db::DateTime today)
 {
     const auto t0 = Clock::now();
-    prepare(q, today);
+    bench::prepareTypicalStatement(q, today);
     q.open();
     Run r;
     const int nf = q.fieldCount();
@@ -165,7 +141,7 @@ int main(int argc, char** argv)
         const db::DateTime today = std::floor(db::localNow());
 
         const Run warm = runLayer(q, today);
-        prepare(q, today);
+        bench::prepareTypicalStatement(q, today);
         std::vector<db::BoundParam> bound;
         for (int i = 0; i < q.paramCount(); ++i) {
             const db::Param& p = q.param(i);

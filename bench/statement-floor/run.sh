@@ -9,16 +9,14 @@
 #
 #   [REPEAT=n] [BOXES=n] [LARGE=n] bash bench/statement-floor/run.sh [BUILD_DIR]
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build}"
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
+source "$(dirname "$0")/../support/run_head.sh" "$@"
 repeat="${REPEAT:-3}"
 boxes="${BOXES:-1000000}"
 large="${LARGE:-10000000}"
 cd "$root"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target est026-erp est026-bench-statement-floor >/dev/null
+bench_build est026-erp est026-bench-statement-floor
 erp="$build/bin/est026-erp"
 bench="$build/bin/est026-bench-statement-floor"
 work=$(mktemp -d)

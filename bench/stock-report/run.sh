@@ -8,16 +8,12 @@
 # database is made once under BUILD_DIR/bench-data (it takes a while).
 # Usage: [BOXES=n] [REPEAT=n] bench/stock-report/run.sh [BUILD_DIR]
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build}"
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
+source "$(dirname "$0")/../support/run_head.sh" "$@"
 boxes="${BOXES:-1000000}"
 repeat="${REPEAT:-3}"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" --target est026-bench-stock-report -j2 >/dev/null
+bench_build est026-bench-stock-report
 bin="$build/bin/est026-bench-stock-report"
 data="$build/bench-data"
 db="$data/stock-report-$boxes.db"

@@ -10,14 +10,10 @@
 # and 100,000 rows to show that it does not grow with the row count.
 # Usage: [RUNS=n] bench/xlsx-export/run.sh [BUILD_DIR]
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build}"
+# shellcheck source=SCRIPTDIR/../support/run_head.sh
+source "$(dirname "$0")/../support/run_head.sh" "$@"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" >/dev/null
-fi
-cmake --build "$build" --target xlsx_export_bench raw_xlsxwriter -j2 >/dev/null
+bench_build xlsx_export_bench raw_xlsxwriter
 ours="$build/bin/xlsx_export_bench"
 raw="$build/bin/raw_xlsxwriter"
 out="$(mktemp -d)"

@@ -12,6 +12,22 @@ namespace db {
 namespace {
 
 bool sameText(const std::string& a, const std::string& b) { return text::equalsIgnoreCase(a, b); }
+
+// Item `i` of a query's parameters or fields.
+template <typename T> T& itemAt(const std::vector<std::unique_ptr<T>>& items, int i)
+{
+    if (i < 0 || static_cast<size_t>(i) >= items.size())
+        throw Error("List index out of bounds (" + std::to_string(i) + ")");
+    return *items[static_cast<size_t>(i)];
+}
+
+// The parameter or field of a query named `name` (in any case); null when none is.
+template <typename T> T* findNamed(const std::vector<std::unique_ptr<T>>& items, const std::string& name)
+{
+    for (const auto& item : items)
+        if (sameText(item->name(), name)) return item.get();
+    return nullptr;
+}
 std::string lowerText(const std::string& s) { return text::toLowerAscii(s); }
 
 bool isNameChar(char c)
@@ -451,18 +467,8 @@ void Query::deriveParams()
     params_ = std::move(next);
 }
 
-Param& Query::param(int i)
-{
-    if (i < 0 || i >= paramCount()) throw Error("List index out of bounds (" + std::to_string(i) + ")");
-    return *params_[static_cast<size_t>(i)];
-}
-
-Param* Query::findParam(const std::string& name)
-{
-    for (auto& p : params_)
-        if (sameText(p->name(), name)) return p.get();
-    return nullptr;
-}
+Param& Query::param(int i) { return itemAt(params_, i); }
+Param* Query::findParam(const std::string& name) { return findNamed(params_, name); }
 
 Param& Query::paramByName(const std::string& name)
 {
@@ -603,18 +609,8 @@ void Query::moveTo(int row)
 
 int Query::fieldCount() const { return static_cast<int>(fields_.size()); }
 
-Field& Query::field(int i)
-{
-    if (i < 0 || i >= fieldCount()) throw Error("List index out of bounds (" + std::to_string(i) + ")");
-    return *fields_[static_cast<size_t>(i)];
-}
-
-Field* Query::findField(const std::string& name)
-{
-    for (auto& f : fields_)
-        if (sameText(f->name(), name)) return f.get();
-    return nullptr;
-}
+Field& Query::field(int i) { return itemAt(fields_, i); }
+Field* Query::findField(const std::string& name) { return findNamed(fields_, name); }
 
 Field& Query::fieldByName(const std::string& name)
 {

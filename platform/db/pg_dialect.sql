@@ -483,31 +483,24 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_trunc_date(v, fmt) $$;
 CREATE OR REPLACE FUNCTION ora_round(v timestamp) RETURNS timestamp
 LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_trunc_date(ora_date_add(v, 0.5), NULL) $$;
 
--- Decimal places of ROUND and TRUNC: beyond 400 either way nothing changes.
+-- Decimal places of ROUND and TRUNC: beyond 400 either way nothing changes;
+-- NaN places are out of range.  STABLE, as the functions that take them:
+-- no error is raised while a statement is planned.
 CREATE OR REPLACE FUNCTION ora_places(n numeric) RETURNS int
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT CASE WHEN n > 400 THEN 400 WHEN n < -400 THEN -400 ELSE trunc(n)::int END
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+  IF n = 'NaN' THEN RAISE EXCEPTION 'ORA-01428: argument is out of range'; END IF;
+  RETURN CASE WHEN n > 400 THEN 400 WHEN n < -400 THEN -400 ELSE trunc(n)::int END;
+END
 $$;
 
 CREATE OR REPLACE FUNCTION ora_trunc(v numeric, places numeric) RETURNS numeric
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
-BEGIN
-  IF v IS NULL OR places IS NULL THEN RETURN NULL; END IF;
-  IF places = 'NaN' THEN RAISE EXCEPTION 'ORA-01428: argument is out of range'; END IF;
-  RETURN trunc(v, ora_places(places));
-END
-$$;
+LANGUAGE sql STABLE STRICT PARALLEL SAFE AS $$ SELECT trunc(v, ora_places(places)) $$;
 CREATE OR REPLACE FUNCTION ora_trunc(v numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT trunc(v) $$;
 
 CREATE OR REPLACE FUNCTION ora_round(v numeric, places numeric) RETURNS numeric
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
-BEGIN
-  IF v IS NULL OR places IS NULL THEN RETURN NULL; END IF;
-  IF places = 'NaN' THEN RAISE EXCEPTION 'ORA-01428: argument is out of range'; END IF;
-  RETURN round(v, ora_places(places));
-END
-$$;
+LANGUAGE sql STABLE STRICT PARALLEL SAFE AS $$ SELECT round(v, ora_places(places)) $$;
 CREATE OR REPLACE FUNCTION ora_round(v numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT round(v) $$;
 

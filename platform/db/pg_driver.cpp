@@ -177,19 +177,16 @@ bool valueText(const BoundParam& p, std::string& out)
     case ParamType::DateTime: out = dateText(v.toDateTime(), true); return true;
     case ParamType::Unknown: break;
     }
+    if (v.isInteger()) {
+        out = v.toString();
+        return true;
+    }
+    if (v.isNumeric()) { // float or currency
+        out = numberText(v.toDouble());
+        return true;
+    }
     switch (v.type()) {
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::ShortInt:
-    case VarType::Int64:
-    case VarType::Byte:
-    case VarType::Word:
-    case VarType::LongWord:
-    case VarType::UInt64: out = v.toString(); return true;
     case VarType::Boolean: out = v.toBool() ? "1" : "0"; return true;
-    case VarType::Single:
-    case VarType::Double:
-    case VarType::Currency: out = numberText(v.toDouble()); return true;
     case VarType::Date: out = dateText(v.toDateTime(), true); return true;
     case VarType::Blob:
         if (v.blob().empty()) return false;

@@ -296,25 +296,14 @@ void bindValue(sqlite3_stmt* st, int idx, const BoundParam& p)
     case ParamType::DateTime: sqlite3_bind_double(st, idx, v.toDateTime()); return;
     case ParamType::Unknown: break;
     }
-    switch (v.type()) {
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::ShortInt:
-    case VarType::Int64:
-    case VarType::Byte:
-    case VarType::Word:
-    case VarType::LongWord:
-    case VarType::UInt64:
-    case VarType::Boolean: sqlite3_bind_int64(st, idx, v.toInt64()); return;
-    case VarType::Single:
-    case VarType::Double:
-    case VarType::Currency:
-    case VarType::Date: sqlite3_bind_double(st, idx, v.toDouble()); return;
-    case VarType::Blob:
+    if (v.isInteger() || v.type() == VarType::Boolean)
+        sqlite3_bind_int64(st, idx, v.toInt64());
+    else if (v.isNumeric() || v.type() == VarType::Date) // float, currency or date
+        sqlite3_bind_double(st, idx, v.toDouble());
+    else if (v.type() == VarType::Blob)
         sqlite3_bind_blob(st, idx, v.blob().data(), static_cast<int>(v.blob().size()), SQLITE_TRANSIENT);
-        return;
-    default: bindText(v.toString()); return;
-    }
+    else
+        bindText(v.toString());
 }
 
 // ------------------------------------------------------------ connection

@@ -164,131 +164,30 @@ bool isFloatTag(VarType t)
 
 } // namespace
 
-Variant Variant::null()
-{
-    Variant v;
-    v.type_ = VarType::Null;
-    return v;
-}
-Variant Variant::fromSmallInt(int16_t x)
-{
-    Variant v;
-    v.type_ = VarType::SmallInt;
-    v.i_ = x;
-    return v;
-}
-Variant Variant::fromInteger(int32_t x)
-{
-    Variant v;
-    v.type_ = VarType::Integer;
-    v.i_ = x;
-    return v;
-}
-Variant Variant::fromSingle(float x)
-{
-    Variant v;
-    v.type_ = VarType::Single;
-    v.d_ = x;
-    return v;
-}
-Variant Variant::fromDouble(double x)
-{
-    Variant v;
-    v.type_ = VarType::Double;
-    v.d_ = x;
-    return v;
-}
+Variant Variant::null() { return withType(VarType::Null); }
+Variant Variant::fromSmallInt(int16_t x) { return holding(VarType::SmallInt, &Variant::i_, x); }
+Variant Variant::fromInteger(int32_t x) { return holding(VarType::Integer, &Variant::i_, x); }
+Variant Variant::fromSingle(float x) { return holding(VarType::Single, &Variant::d_, x); }
+Variant Variant::fromDouble(double x) { return holding(VarType::Double, &Variant::d_, x); }
 Variant Variant::fromCurrency(double x)
 {
     // Currency is a fixed-point value with four decimals.
-    Variant v;
-    v.type_ = VarType::Currency;
-    v.d_ = std::round(x * 10000.0) / 10000.0;
-    return v;
+    return holding(VarType::Currency, &Variant::d_, std::round(x * 10000.0) / 10000.0);
 }
-Variant Variant::fromDate(DateTime x)
-{
-    Variant v;
-    v.type_ = VarType::Date;
-    v.d_ = x;
-    return v;
-}
-Variant Variant::fromBoolean(bool x)
-{
-    Variant v;
-    v.type_ = VarType::Boolean;
-    v.i_ = x ? 1 : 0;
-    return v;
-}
-Variant Variant::fromShortInt(int8_t x)
-{
-    Variant v;
-    v.type_ = VarType::ShortInt;
-    v.i_ = x;
-    return v;
-}
-Variant Variant::fromByte(uint8_t x)
-{
-    Variant v;
-    v.type_ = VarType::Byte;
-    v.u_ = x;
-    return v;
-}
-Variant Variant::fromWord(uint16_t x)
-{
-    Variant v;
-    v.type_ = VarType::Word;
-    v.u_ = x;
-    return v;
-}
-Variant Variant::fromLongWord(uint32_t x)
-{
-    Variant v;
-    v.type_ = VarType::LongWord;
-    v.u_ = x;
-    return v;
-}
-Variant Variant::fromInt64(int64_t x)
-{
-    Variant v;
-    v.type_ = VarType::Int64;
-    v.i_ = x;
-    return v;
-}
-Variant Variant::fromUInt64(uint64_t x)
-{
-    Variant v;
-    v.type_ = VarType::UInt64;
-    v.u_ = x;
-    return v;
-}
-Variant Variant::fromString(std::string x)
-{
-    Variant v;
-    v.type_ = VarType::String;
-    v.s_ = std::move(x);
-    return v;
-}
-Variant Variant::fromUString(std::string x)
-{
-    Variant v;
-    v.type_ = VarType::UString;
-    v.s_ = std::move(x);
-    return v;
-}
-Variant Variant::fromOleStr(std::string x)
-{
-    Variant v;
-    v.type_ = VarType::OleStr;
-    v.s_ = std::move(x);
-    return v;
-}
+Variant Variant::fromDate(DateTime x) { return holding(VarType::Date, &Variant::d_, x); }
+Variant Variant::fromBoolean(bool x) { return holding(VarType::Boolean, &Variant::i_, x ? 1 : 0); }
+Variant Variant::fromShortInt(int8_t x) { return holding(VarType::ShortInt, &Variant::i_, x); }
+Variant Variant::fromByte(uint8_t x) { return holding(VarType::Byte, &Variant::u_, x); }
+Variant Variant::fromWord(uint16_t x) { return holding(VarType::Word, &Variant::u_, x); }
+Variant Variant::fromLongWord(uint32_t x) { return holding(VarType::LongWord, &Variant::u_, x); }
+Variant Variant::fromInt64(int64_t x) { return holding(VarType::Int64, &Variant::i_, x); }
+Variant Variant::fromUInt64(uint64_t x) { return holding(VarType::UInt64, &Variant::u_, x); }
+Variant Variant::fromString(std::string x) { return holding(VarType::String, &Variant::s_, std::move(x)); }
+Variant Variant::fromUString(std::string x) { return holding(VarType::UString, &Variant::s_, std::move(x)); }
+Variant Variant::fromOleStr(std::string x) { return holding(VarType::OleStr, &Variant::s_, std::move(x)); }
 Variant Variant::fromBlob(std::vector<unsigned char> x)
 {
-    Variant v;
-    v.type_ = VarType::Blob;
-    v.blob_ = std::move(x);
-    return v;
+    return holding(VarType::Blob, &Variant::blob_, std::move(x));
 }
 Variant Variant::withType(VarType t)
 {
@@ -301,6 +200,11 @@ bool Variant::isNumeric() const
 {
     if (type_ == VarType::Boolean || type_ == VarType::Date) return false;
     return isSignedIntTag(type_) || isUnsignedIntTag(type_) || isFloatTag(type_);
+}
+
+bool Variant::isInteger() const
+{
+    return type_ != VarType::Boolean && (isSignedIntTag(type_) || isUnsignedIntTag(type_));
 }
 
 bool Variant::isString() const

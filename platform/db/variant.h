@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -66,6 +68,7 @@ public:
     bool isNull() const { return type_ == VarType::Null; }
     bool isEmptyOrNull() const { return isEmpty() || isNull(); }
     bool isNumeric() const; // any integer, float or currency tag
+    bool isInteger() const; // any integer tag (not Boolean)
     bool isString() const; // String, UString, OleStr
 
     // Conversions.  toString() of Null/Empty is "".  Numbers use '.' as the
@@ -84,6 +87,15 @@ public:
     bool operator!=(const Variant& o) const { return !(*this == o); }
 
 private:
+    // A variant of type `t` whose payload `slot` holds `x`.
+    template <typename T> static Variant holding(VarType t, T Variant::*slot, std::type_identity_t<T> x)
+    {
+        Variant v;
+        v.type_ = t;
+        v.*slot = std::move(x);
+        return v;
+    }
+
     VarType type_ = VarType::Empty;
     int64_t i_ = 0;
     uint64_t u_ = 0;

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -85,6 +86,33 @@ private:
 };
 
 } // namespace
+
+const char* deviceTypeName(DeviceType t)
+{
+    switch (t) {
+    case DeviceType::Screen: return "Screen";
+    case DeviceType::Printer: return "Printer";
+    case DeviceType::PDFFile: return "PDFFile";
+    }
+    return "Screen";
+}
+
+std::optional<DeviceType> deviceTypeFromName(std::string_view n)
+{
+    auto eq = [&](std::string_view w) {
+        if (w.size() != n.size()) return false;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(w[i])) != std::tolower(static_cast<unsigned char>(n[i])))
+                return false;
+        return true;
+    };
+    if (eq("Screen")) return DeviceType::Screen;
+    if (eq("Printer")) return DeviceType::Printer;
+    if (eq("PDFFile")) return DeviceType::PDFFile;
+    return std::nullopt;
+}
+
+ScreenDevice::~ScreenDevice() = default;
 
 std::string Report::defaultPrintFileName() const
 {

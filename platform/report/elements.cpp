@@ -1,9 +1,8 @@
-// Elements, bands and device names.
-#include "report/report.h"
+// Elements and bands.
+#include "report/elements.h"
 
 #include <QImage>
 
-#include <cctype>
 #include <stdexcept>
 
 namespace report {
@@ -39,32 +38,5 @@ Element& Band::operator[](std::string_view name)
     if (Element* e = find(name)) return *e;
     throw std::out_of_range("report element not found: " + std::string(name));
 }
-
-const char* deviceTypeName(DeviceType t)
-{
-    switch (t) {
-    case DeviceType::Screen: return "Screen";
-    case DeviceType::Printer: return "Printer";
-    case DeviceType::PDFFile: return "PDFFile";
-    }
-    return "Screen";
-}
-
-std::optional<DeviceType> deviceTypeFromName(std::string_view n)
-{
-    auto eq = [&](std::string_view w) {
-        if (w.size() != n.size()) return false;
-        for (std::size_t i = 0; i < w.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(w[i])) != std::tolower(static_cast<unsigned char>(n[i])))
-                return false;
-        return true;
-    };
-    if (eq("Screen")) return DeviceType::Screen;
-    if (eq("Printer")) return DeviceType::Printer;
-    if (eq("PDFFile")) return DeviceType::PDFFile;
-    return std::nullopt;
-}
-
-ScreenDevice::~ScreenDevice() = default;
 
 } // namespace report

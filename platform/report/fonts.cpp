@@ -1,5 +1,6 @@
 #include "report/fonts_p.h"
-#include "report/report.h"
+
+#include "report/elements.h"
 
 #include <QDir>
 #include <QFontDatabase>

@@ -5,9 +5,10 @@
 // positions are in millimetres from the band's top left corner.
 #pragma once
 
+#include "report/elements.h"
 #include "report/fonts_p.h"
+#include "report/format.h"
 #include "report/page.h"
-#include "report/report.h"
 
 #include <QString>
 

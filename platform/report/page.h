@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -25,6 +26,14 @@ struct DrawOp {
     std::uint32_t color = 0; // 0xRRGGBB
     bool checked = false; // CheckBox
     std::shared_ptr<const class QImage> image; // Image
+};
+
+// A node of the outline of the pages (a group's place, a page).
+struct OutlineNode {
+    std::string text;
+    int page = 0; // 1-based
+    std::vector<OutlineNode> children;
+    double top = 0; // mm from the page's top edge where the node's place starts
 };
 
 class Report;

@@ -67,7 +67,7 @@ public:
 } // namespace
 
 struct Pagination::Walk {
-    Report& r;
+    ReportDesign& r;
     DataPipeline* pipe = nullptr;
     DateTime printTime;
     std::vector<Cursor> pages; // start of every page
@@ -91,7 +91,7 @@ struct Pagination::Walk {
     Cursor c;
     int pageNo = 0;
 
-    Walk(Report& rep, DateTime t) : r(rep), pipe(rep.pipeline()), printTime(t) { bind(); }
+    Walk(ReportDesign& rep, DateTime t) : r(rep), pipe(rep.pipeline()), printTime(t) { bind(); }
 
     std::deque<Group>& groups() { return r.groups(); }
     Group& group(int level) { return groups()[static_cast<std::size_t>(level)]; }
@@ -455,7 +455,7 @@ namespace {
 // Counting: sizes bands, draws nothing, notes the outline.
 class Counting : public Pass {
 public:
-    Counting(const Report& r, std::vector<OutlineNode>& outline) : r_(r), outline_(outline) { }
+    Counting(const ReportDesign& r, std::vector<OutlineNode>& outline) : r_(r), outline_(outline) { }
     bool cancelled() const override { return r_.cancelRequested(); }
     void pageStarts(int pageNo) override { pageNode(pageNo); }
     const layout::BandSize& take(const Band& b, const layout::TextOf& textOf) override
@@ -477,7 +477,7 @@ private:
         return outline_.back();
     }
 
-    const Report& r_;
+    const ReportDesign& r_;
     std::vector<OutlineNode>& outline_;
     layout::BandSize size_;
 };
@@ -485,7 +485,7 @@ private:
 // Laying out: lays bands out and moves their drawing onto the page.
 class Laying : public Pass {
 public:
-    Laying(const Report& r, std::vector<DrawOp>& page) : r_(r), page_(page) { }
+    Laying(const ReportDesign& r, std::vector<DrawOp>& page) : r_(r), page_(page) { }
     bool cancelled() const override { return false; }
     void pageStarts(int) override { }
     const layout::BandSize& take(const Band& b, const layout::TextOf& textOf) override
@@ -500,14 +500,14 @@ public:
     void groupHeaderPlaced(const std::string&, int, double) override { }
 
 private:
-    const Report& r_;
+    const ReportDesign& r_;
     std::vector<DrawOp>& page_;
     layout::LaidBand band_;
 };
 
 } // namespace
 
-Pagination::Pagination(Report& r, DateTime printTime) : w_(std::make_unique<Walk>(r, printTime)) { }
+Pagination::Pagination(ReportDesign& r, DateTime printTime) : w_(std::make_unique<Walk>(r, printTime)) { }
 Pagination::~Pagination() = default;
 
 int Pagination::pageCount() const { return static_cast<int>(w_->pages.size()); }

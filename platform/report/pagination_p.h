@@ -3,8 +3,9 @@
 // the report engine.
 #pragma once
 
+#include "report/design.h"
+#include "report/format.h"
 #include "report/page.h"
-#include "report/report.h"
 
 #include <functional>
 #include <memory>
@@ -16,7 +17,7 @@ class Pagination {
 public:
     // Binds the report's fields to its pipeline.  std::invalid_argument when
     // a calc restarts at a group of another report.
-    Pagination(Report& r, DateTime printTime);
+    Pagination(ReportDesign& r, DateTime printTime);
     ~Pagination();
     Pagination(const Pagination&) = delete;
     Pagination& operator=(const Pagination&) = delete;

@@ -54,21 +54,20 @@
 // viewers), "Printer" or "PDFFile".
 #pragma once
 
+#include "report/design.h"
+#include "report/elements.h"
+#include "report/format.h"
+#include "report/page.h"
 #include "report/pipeline.h"
 
-#include <atomic>
-#include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-class QImage;
 class QPainter;
 
 namespace text {
@@ -77,205 +76,8 @@ class AtomicFile;
 
 namespace report {
 
-struct DrawOp;
 class Pagination;
 class Report;
-
-enum class Align { Left, Center, Right };
-
-struct Font {
-    std::string family = "Arial"; // "Arial" prints as Liberation Sans
-    double size = 8; // points
-    bool bold = false;
-    bool italic = false;
-};
-
-enum class SystemVariable { PrintDateTime, PrintDate, PrintTime, PageNumber, PageCount, PageNofM };
-enum class CalcKind { Sum, Count };
-
-struct Group;
-
-// What an element is: one description per kind.
-
-struct Label { // fixed text
-    std::string text;
-};
-
-struct DataText { // a field of the current row
-    std::string field;
-    std::string format; // numeric pattern, e.g. "#,0.000;-#,0.000"
-    bool blankWhenZero = false; // empty when the value is 0
-};
-
-struct Calc { // sum or count of a field over a group or the report
-    std::string field; // summed field; rows are counted whatever it holds
-    CalcKind kind = CalcKind::Sum;
-    const Group* group = nullptr; // restarts at this group's header; none: the whole report
-    std::string format;
-    bool blankWhenZero = false;
-};
-
-struct Memo { // multi-line text; wraps at blanks
-    std::string text; // printed when no field is named
-    std::string field;
-    bool stretch = true; // grows downwards with its text (else cut to its height)
-};
-
-struct Line { // horizontal rule at the element's top; vertical when its width is 0
-    double weight = 0.75; // points
-    bool fullWidth = false; // spans the printable width whatever the element's box
-};
-
-struct Shape { // filled rectangle, no border
-    std::uint32_t fill = 0xFFFFFF;
-};
-
-struct Picture { // stretched into the element's box
-    std::shared_ptr<const QImage> image; // nothing is drawn when empty
-    // From encoded bytes (PNG, BMP, JPEG...); empty or unreadable bytes give no picture.
-    static Picture fromData(const std::string& bytes);
-};
-
-struct CheckBox { // a square box at the element's left edge, centred in its height,
-    // smaller than the element; a tick when checked
-    bool checked = false;
-};
-
-struct Variable { // print date/time, page number, "page N of M"
-    SystemVariable which = SystemVariable::PageNumber;
-    std::string format; // date/time format; empty: the report's default for `which`
-};
-
-// One series of a chart: a segment of every bar.
-struct ChartSeries {
-    std::string name; // legend text
-    std::uint32_t color = 0x4472C4; // fill (0xRRGGBB)
-    std::vector<double> values; // one per category; missing ones count as 0
-};
-
-// Horizontal stacked bars, drawn as vectors in the element's box: one bar
-// per category, top to bottom, its name on the left; the series' values
-// side by side from 0 (positive ones to the right, negative ones to the
-// left), each bar's sum after its end; a value axis with its ticks under
-// the bars and a legend of the series under the axis.  Texts in the
-// element's font and colour, numbers with the report's separators.
-struct Chart {
-    std::vector<std::string> categories;
-    std::vector<ChartSeries> series;
-    std::string format; // numeric pattern of the bar sums (empty: up to 15 digits)
-    std::string axisFormat; // numeric pattern of the axis ticks (empty: as `format`)
-};
-
-using Content = std::variant<Label, DataText, Calc, Memo, Line, Shape, Picture, CheckBox, Variable, Chart>;
-
-// A text wider than its element is cut at the element's edges (memos,
-// fields, sums) or runs on past them (labels, variables).  A number (a
-// numeric field, a sum, or any text that reads as a formatted number, such
-// as "-1.234.567,890") is never cut: it is drawn at the largest smaller
-// size that fits, down to 4 pt, in its alignment and centred on its line;
-// when even 4 pt is too wide it is drawn whole at 4 pt beyond the element.
-struct Element {
-    std::string name; // for before-print handlers
-    double left = 0, top = 0, width = 0;
-    double height = 0; // 0: one line of the font (text elements)
-    Font font;
-    Align align = Align::Left;
-    bool visible = true;
-    std::uint32_t color = 0x000000; // text and line colour (0xRRGGBB)
-    Content content;
-
-    // Moves the element down by as much as the named element above it on
-    // the same band (a stretching memo, or an element moved itself) has
-    // moved or grown.
-    std::string shiftRelativeTo;
-
-    template <typename K> bool is() const { return std::holds_alternative<K>(content); }
-    // The element's description as kind K; std::logic_error naming the
-    // element when it is of another kind.
-    template <typename K> K& as()
-    {
-        if (K* k = std::get_if<K>(&content)) return *k;
-        wrongKind();
-    }
-    template <typename K> const K& as() const { return const_cast<Element*>(this)->as<K>(); }
-
-private:
-    [[noreturn]] void wrongKind() const;
-};
-
-class Band {
-public:
-    double height = 0; // design height; grows with stretching memos
-    bool visible = true;
-    // Printed from the top of a new page (under the page header) unless the
-    // page has printed nothing under its header yet.
-    bool newPage = false;
-    // Called before each printing of the band (also while pages are being
-    // counted); it may change element texts, visibility and check states.
-    std::function<void(Band&)> beforePrint;
-
-    Element& add(Element e);
-    Element* find(std::string_view name);
-    Element& operator[](std::string_view name); // throws std::out_of_range
-    std::deque<Element>& elements() { return elements_; }
-    const std::deque<Element>& elements() const { return elements_; }
-
-private:
-    std::deque<Element> elements_;
-};
-
-struct Group {
-    std::string field; // the group breaks when this field changes
-    std::string outlineField; // text of the group's outline node (default: field)
-    Band header, footer;
-    bool keepHeaderWithDetail = true; // no header alone at the foot of a page
-};
-
-struct PageSetup {
-    double width = 210, height = 297; // A4 portrait
-    double marginLeft = 6.35, marginTop = 6.35, marginRight = 6.35, marginBottom = 6.35;
-    double printableWidth() const { return width - marginLeft - marginRight; }
-    double printableHeight() const { return height - marginTop - marginBottom; }
-};
-
-// Separators and texts used when printing values; tests fix them.
-struct FormatSettings {
-    std::string decimalSeparator = ",";
-    std::string thousandSeparator = ".";
-    std::string dateTimeFormat = "dd/mm/yyyy hh:nn:ss"; // default of PrintDateTime
-    std::string dateFormat = "dd/mm/yyyy";
-    std::string timeFormat = "hh:nn:ss";
-    std::string pageNofM = "Página %1 de %2";
-    // Separators of the user's locale.
-    static FormatSettings system();
-};
-
-// Texts the engine shows or prints of its own: outline nodes of the pages,
-// progress and device messages.  "%1" and "%2" stand for the numbers or
-// the file name; a host working in another language replaces them.
-struct ReportTexts {
-    std::string outlinePage = "Página %1";
-    std::string generating = "Gerando página %1";
-    std::string generationCancelled = "Geração cancelada";
-    std::string printing = "Imprimindo página %1 de %2";
-    std::string printCancelled = "Impressão cancelada";
-    std::string printDone = "Impressão concluída";
-    std::string noOutputFile = "Nome do arquivo de saída não informado";
-    std::string cannotWrite = "Não foi possível gravar o arquivo \"%1\"";
-    std::string noPrinter = "Nenhuma impressora disponível";
-    std::string cannotStartPrinting = "Não foi possível iniciar a impressão";
-};
-
-struct DateTime {
-    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
-};
-
-struct OutlineNode {
-    std::string text;
-    int page = 0; // 1-based
-    std::vector<OutlineNode> children;
-    double top = 0; // mm from the page's top edge where the node's place starts
-};
 
 enum class DeviceType { Screen, Printer, PDFFile };
 const char* deviceTypeName(DeviceType t); // "Screen", "Printer", "PDFFile"
@@ -297,24 +99,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class Report {
+class Report : public ReportDesign {
 public:
     Report();
     ~Report();
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
-    PageSetup page;
-    FormatSettings format = FormatSettings::system();
-    ReportTexts texts;
-    Band pageHeader, detail, summary, pageFooter;
+    // The page setup, separators, texts, bands, groups and pipeline are
+    // ReportDesign's (report/design.h).
     std::string documentTitle = "Report";
 
-    Group& addGroup(std::string field);
-    std::deque<Group>& groups() { return groups_; }
-
-    void setPipeline(DataPipeline* p) { pipeline_ = p; }
-    DataPipeline* pipeline() const { return pipeline_; }
+    Group& addGroup(std::string field); // forgets the pages
 
     // Devices.
     DeviceType deviceType = DeviceType::Screen;
@@ -369,8 +165,7 @@ public:
         int pageCount = 0;
     };
     std::function<void(const PageStep&)> onPage;
-    void cancel() { cancel_ = true; }
-    bool cancelRequested() const { return cancel_; }
+    // cancel() and cancelRequested() are ReportDesign's.
 
     void attachScreen(ScreenDevice* s);
     void detachScreen(ScreenDevice* s);
@@ -381,13 +176,10 @@ private:
     bool writeTo(DeviceType device);
     bool writeFile(DeviceType device, text::AtomicFile& out);
 
-    std::deque<Group> groups_;
-    DataPipeline* pipeline_ = nullptr;
     std::optional<DateTime> fixedPrintTime_;
     std::unique_ptr<Pagination> pages_; // once counted
     std::vector<ScreenDevice*> screens_;
     std::string status_;
-    std::atomic<bool> cancel_{false};
 };
 
 } // namespace report

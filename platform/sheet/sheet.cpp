@@ -1,6 +1,7 @@
 #include "sheet/sheet.h"
 
 #include "text/atomic_file.h"
+#include "text/strings.h"
 
 #include <xlsxwriter.h>
 
@@ -150,14 +151,6 @@ bool sameNameIgnoringCase(const std::string& a, const std::string& b)
     return true;
 }
 
-std::size_t utf8Length(const std::string& s)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 void checkCell(int col, int row)
 {
     if (col < 0 || col >= kMaxColumns || row < 0 || row >= kMaxRows)
@@ -202,7 +195,7 @@ std::string rangeName(const CellRange& r, bool absolute)
 std::string checkSheetName(const std::string& name)
 {
     if (name.empty()) return "O nome da planilha não pode ser vazio";
-    if (utf8Length(name) > 31) return "O nome da planilha \"" + name + "\" tem mais de 31 caracteres";
+    if (text::utf8Length(name) > 31) return "O nome da planilha \"" + name + "\" tem mais de 31 caracteres";
     if (name.find_first_of("[]:*?/\\") != std::string::npos)
         return "O nome da planilha \"" + name + "\" contém um caractere não permitido ([ ] : * ? / \\)";
     if (name.front() == '\'' || name.back() == '\'')

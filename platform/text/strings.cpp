@@ -145,6 +145,14 @@ std::u32string toUtf32(std::string_view s)
     return out;
 }
 
+std::size_t utf8Length(std::string_view s)
+{
+    std::size_t n = 0;
+    for (const char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 std::string toUtf8(std::u32string_view s)
 {
     std::string out;

@@ -41,4 +41,10 @@ char32_t lowerCodePoint(char32_t c);
 std::u32string toUtf32(std::string_view s);
 std::string toUtf8(std::u32string_view s);
 
+// Characters of a UTF-8 text, as limits on text length count them: every
+// byte that is not a continuation byte (10xxxxxx) starts one.  Valid UTF-8:
+// its code points; a byte that starts no sequence (such as a Latin-1 letter)
+// counts as one, a stray continuation byte as none.
+std::size_t utf8Length(std::string_view s);
+
 } // namespace text

@@ -147,6 +147,32 @@ TEST(PgDialect, DecodeOnTypedColumns)
               2u);
 }
 
+// ROUND and TRUNC of a number to some places: NULL when the value or the
+// places are NULL (the places are not looked at then), the places bounded.
+TEST(PgDialect, RoundAndTruncToPlaces)
+{
+    EST026_NEED_SERVER();
+    PgDb db;
+    db.server().exec("CREATE TABLE \"T\" (\"K\" integer, \"N\" numeric, \"P\" numeric);"
+                     "INSERT INTO \"T\" VALUES (1, 1.25, 1), (2, NULL, 1), (3, 1.25, NULL), (4, 1.25, 1e300),"
+                     " (5, 1.25, -1e300), (6, NULL, NULL)");
+    struct Case {
+        std::string sql;
+        std::vector<std::string> expected; // by K
+    };
+    const Case cases[] = {
+        {"SELECT ROUND(N, P) FROM T ORDER BY K", {"1.3", "NULL", "NULL", "1.25", "0", "NULL"}},
+        {"SELECT TRUNC(N, P) FROM T ORDER BY K", {"1.2", "NULL", "NULL", "1.25", "0", "NULL"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (auto& r : db.run(c.sql)) got.push_back(r[0]);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.sql;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(sameValue(c.expected[i], got[i])) << c.sql << ": " << got[i];
+    }
+}
+
 TEST(PgDialect, OuterJoinsInDependencyOrder)
 {
     EST026_NEED_SERVER();

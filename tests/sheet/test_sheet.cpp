@@ -148,6 +148,8 @@ TEST(Workbook, RefusesNamesThatSpreadsheetsRefuse)
         {std::string(31, 'x'), true},
         {std::string(32, 'x'), false},
         {"Relatório de saída com acentos", true}, // 30 characters, more bytes
+        {"Relatório de saída com acentos!", true}, // 31 characters, 33 bytes
+        {"Relatório de saída com acentos!!", false}, // 32 characters
         {"it's", true},
     };
     for (auto& c : cases) {

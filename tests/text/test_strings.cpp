@@ -39,4 +39,25 @@ TEST(TextStrings, AccentedUpperAndLowerCase)
     EXPECT_EQ(text::toUtf8(cps), "aé€😀");
 }
 
+TEST(TextStrings, CharactersOfUtf8Text)
+{
+    struct Case {
+        std::string text;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"Estoque", 7},
+        {"Físico Valorizado", 17},
+        {"ação", 4},
+        {"€ 1.234,50", 10}, // three-byte sequence
+        {"😀😀", 2}, // four-byte sequences
+        {std::string("caf\xe9", 4), 4}, // a Latin-1 letter: one character
+        {std::string("a\x80\xbf", 3), 1}, // stray continuation bytes: none
+        {std::string("\xc3", 1), 1}, // a sequence cut short: its lead byte
+        {std::string(31, 'x') + "é", 32},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::utf8Length(c.text), c.length) << c.text;
+}
+
 } // namespace

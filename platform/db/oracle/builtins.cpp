@@ -462,6 +462,22 @@ bool parseDate(const std::string& text, const std::string& maskIn, double& out, 
     return true;
 }
 
+// A date argument: text in the default format, or a day number; within
+// the dates Oracle can hold.
+bool dateArg(sqlite3_context* ctx, sqlite3_value* v, double& out)
+{
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const char* err;
+        if (!parseDate(valueText(v), "", out, err)) {
+            oraError(ctx, err);
+            return false;
+        }
+    } else {
+        out = sqlite3_value_double(v);
+    }
+    return dateInRange(ctx, out);
+}
+
 // ---------------------------------------------------------------- number masks
 bool isNumberMask(const std::string& m)
 {
@@ -657,16 +673,7 @@ void fnToCharDate(ARGS)
         return;
     }
     double d;
-    if (sqlite3_value_type(v) == SQLITE_TEXT) {
-        const char* err;
-        if (!parseDate(valueText(v), "", d, err)) {
-            oraError(ctx, err);
-            return;
-        }
-    } else {
-        d = sqlite3_value_double(v);
-    }
-    if (!dateInRange(ctx, d)) return;
+    if (!dateArg(ctx, v, d)) return;
     if (argc < 2 || isNullOrEmpty(argv[1]))
         resultText(ctx, defaultDateText(d));
     else
@@ -695,7 +702,8 @@ void fnToDate(ARGS)
     sqlite3_result_double(ctx, d);
 }
 
-void fnTrunc(ARGS)
+// TRUNC / ROUND of a number: to `places` decimals (0 when not given; negative: tens, hundreds...).
+template <double (*F)(double, int)> void toPlaces(ARGS)
 {
     if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) {
         sqlite3_result_null(ctx);
@@ -705,8 +713,10 @@ void fnTrunc(ARGS)
     int n = 0;
     if (!numberArg(ctx, argv[0], v)) return;
     if (argc > 1 && !placesArg(ctx, argv[1], n)) return;
-    resultNumber(ctx, truncTo(v, n));
+    resultNumber(ctx, F(v, n));
 }
+constexpr auto fnTrunc = &toPlaces<truncTo>;
+constexpr auto fnRound = &toPlaces<roundDecimal>;
 
 void fnTruncDate(ARGS)
 {
@@ -715,16 +725,7 @@ void fnTruncDate(ARGS)
         return;
     }
     double v;
-    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-        const char* err;
-        if (!parseDate(valueText(argv[0]), "", v, err)) {
-            oraError(ctx, err);
-            return;
-        }
-    } else {
-        v = sqlite3_value_double(argv[0]);
-    }
-    if (!dateInRange(ctx, v)) return;
+    if (!dateArg(ctx, argv[0], v)) return;
     double day = std::floor(v + 1e-9);
     if (argc > 1 && !isNullOrEmpty(argv[1])) {
         const std::string f = text::toUpperAscii(valueText(argv[1]));
@@ -745,18 +746,6 @@ void fnTruncDate(ARGS)
     sqlite3_result_double(ctx, day);
 }
 
-void fnRound(ARGS)
-{
-    if (isNullOrEmpty(argv[0]) || (argc > 1 && isNullOrEmpty(argv[1]))) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    double v;
-    int n = 0;
-    if (!numberArg(ctx, argv[0], v)) return;
-    if (argc > 1 && !placesArg(ctx, argv[1], n)) return;
-    resultNumber(ctx, roundDecimal(v, n));
-}
 
 void fnDiv(ARGS)
 {

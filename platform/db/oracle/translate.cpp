@@ -813,67 +813,85 @@ private:
             (hasDefault ? decodeResult(*e.a.back(), res, sc) : std::string("NULL")) + " END";
     }
 
+    // What both spellings of DECODE start from: the value, the first search
+    // value, how many search/result pairs follow, whether a default ends
+    // them, the kind the search values are compared as and the results'.
+    struct DecodeArgs {
+        const Expr& x;
+        const Expr& first;
+        size_t pairs;
+        bool hasDefault;
+        T cmp, res;
+    };
+    DecodeArgs decodeArgs(const Expr& e, const Scope& sc)
+    {
+        const Expr& first = *e.a[1];
+        return {*e.a[0],
+                first,
+                (e.a.size() - 1) / 2,
+                (e.a.size() - 1) % 2 == 1,
+                first.kind == Expr::Null ? T::S : type(first, sc),
+                type(*e.a[2], sc)};
+    }
+    // A value written as it stands: a column, a parameter or a literal.
+    static bool decodeLeaf(const Expr& v)
+    {
+        return v.kind == Expr::Column || v.kind == Expr::Param || v.kind == Expr::String || v.kind == Expr::Number ||
+            v.kind == Expr::Null;
+    }
+
     // PostgreSQL: the same CASE on a key, with typed stand-ins for NULL
     // (ora_decode_key maps NULL and '' to a value of the key's type that no
     // real value of the ERP takes).
     std::string pgDecode(const Expr& e, const Scope& sc)
     {
-        const Expr& x = *e.a[0];
-        size_t pairs = (e.a.size() - 1) / 2;
-        bool hasDefault = (e.a.size() - 1) % 2 == 1;
-        const Expr& first = *e.a[1];
-        T cmp = first.kind == Expr::Null ? T::S : type(first, sc);
-        T res = type(*e.a[2], sc);
-        auto result = [&](const Expr& r) { return decodeResult(r, res, sc); };
-        auto leaf = [](const Expr& v) {
-            return v.kind == Expr::Column || v.kind == Expr::Param || v.kind == Expr::String ||
-                v.kind == Expr::Number || v.kind == Expr::Null;
-        };
+        const DecodeArgs d = decodeArgs(e, sc);
+        auto result = [&](const Expr& r) { return decodeResult(r, d.res, sc); };
         std::string s;
-        if (onlyNullSearch(e) && leaf(x)) {
+        if (onlyNullSearch(e) && decodeLeaf(d.x)) {
             // DECODE(x, NULL, a, b): only whether x is NULL (or '') counts,
             // so x keeps its own type
             auto value = [&] {
-                if (x.kind == Expr::Param && paramKind(x.text) == ValueKind::Unknown)
-                    return "CAST(" + param(x.text) + " AS text)";
-                return expr(x, sc);
+                if (d.x.kind == Expr::Param && paramKind(d.x.text) == ValueKind::Unknown)
+                    return "CAST(" + param(d.x.text) + " AS text)";
+                return expr(d.x, sc);
             };
-            return decodeOnNull(e, value() + " IS NULL OR CAST(" + value() + " AS text) = ''", res, sc);
+            return decodeOnNull(e, value() + " IS NULL OR CAST(" + value() + " AS text) = ''", d.res, sc);
         }
-        if (cmp == T::U && !leaf(first)) {
-            s = "CASE ORA_DECODE_INDEX(" + expr(x, sc) + ", VARIADIC ARRAY[";
-            for (size_t i = 0; i < pairs; ++i) s += (i ? ", " : "") + expr(*e.a[1 + 2 * i], sc);
+        if (d.cmp == T::U && !decodeLeaf(d.first)) {
+            s = "CASE ORA_DECODE_INDEX(" + expr(d.x, sc) + ", VARIADIC ARRAY[";
+            for (size_t i = 0; i < d.pairs; ++i) s += (i ? ", " : "") + expr(*e.a[1 + 2 * i], sc);
             s += "])";
-            for (size_t i = 0; i < pairs; ++i)
+            for (size_t i = 0; i < d.pairs; ++i)
                 s += " WHEN " + std::to_string(i + 1) + " THEN " + result(*e.a[2 + 2 * i]);
         } else {
             auto key = [&](const Expr& v) -> std::string {
                 if (v.kind == Expr::Null) {
-                    switch (cmp) {
+                    switch (d.cmp) {
                     case T::N: return "ORA_DECODE_KEY(CAST(NULL AS numeric))";
                     case T::S: return "ORA_DECODE_KEY(CAST(NULL AS text))";
                     case T::D: return "ORA_DECODE_KEY(CAST(NULL AS timestamp))";
                     case T::U: break;
                     }
-                    return "ORA_DECODE_KEY(NULL, " + expr(first, sc) + ")";
+                    return "ORA_DECODE_KEY(NULL, " + expr(d.first, sc) + ")";
                 }
-                if (cmp == T::N) {
+                if (d.cmp == T::N) {
                     if (v.kind == Expr::Number) return expr(v, sc);
                     return "ORA_DECODE_KEY(" + toNumber(v, sc) + ")";
                 }
-                if (cmp == T::S) return "ORA_DECODE_KEY(" + textArg(v, sc) + ")";
-                if (cmp == T::D)
+                if (d.cmp == T::S) return "ORA_DECODE_KEY(" + textArg(v, sc) + ")";
+                if (d.cmp == T::D)
                     return "ORA_DECODE_KEY(" +
                         (v.kind == Expr::String || type(v, sc) == T::S ? "ORA_TO_DATE(" + expr(v, sc) + ")"
                                                                        : expr(v, sc)) +
                         ")";
-                return "ORA_DECODE_KEY(" + expr(v, sc) + ", " + expr(first, sc) + ")";
+                return "ORA_DECODE_KEY(" + expr(v, sc) + ", " + expr(d.first, sc) + ")";
             };
-            s = "CASE " + key(x);
-            for (size_t i = 0; i < pairs; ++i)
+            s = "CASE " + key(d.x);
+            for (size_t i = 0; i < d.pairs; ++i)
                 s += " WHEN " + key(*e.a[1 + 2 * i]) + " THEN " + result(*e.a[2 + 2 * i]);
         }
-        if (hasDefault) s += " ELSE " + result(*e.a.back());
+        if (d.hasDefault) s += " ELSE " + result(*e.a.back());
         return s + " END";
     }
 
@@ -881,56 +899,47 @@ private:
     {
         if (e.a.size() < 3) argError(e);
         if (d_.explicitConversions) return pgDecode(e, sc);
-        const Expr& x = *e.a[0];
-        size_t pairs = (e.a.size() - 1) / 2;
-        bool hasDefault = (e.a.size() - 1) % 2 == 1;
-        const Expr& first = *e.a[1];
-        T cmp = first.kind == Expr::Null ? T::S : type(first, sc);
-        T res = type(*e.a[2], sc);
-        auto result = [&](const Expr& r) { return decodeResult(r, res, sc); };
+        const DecodeArgs d = decodeArgs(e, sc);
+        auto result = [&](const Expr& r) { return decodeResult(r, d.res, sc); };
         // The value is written once, as the operand of a CASE: each search
         // value is then evaluated only when its turn comes, as in Oracle.
         // ORA_DECODE_KEY turns NULL (and the empty text) into a value that
         // only another NULL turns into, so NULL matches NULL.
         static const std::string kNullKey = "X'00DEC0DE00'";
-        auto leaf = [](const Expr& v) {
-            return v.kind == Expr::Column || v.kind == Expr::Param || v.kind == Expr::String ||
-                v.kind == Expr::Number || v.kind == Expr::Null;
-        };
         std::string s;
-        if (onlyNullSearch(e) && leaf(x)) {
+        if (onlyNullSearch(e) && decodeLeaf(d.x)) {
             // DECODE(x, NULL, a, b): whether x is NULL or the empty text, asked
             // without converting x (a number never is the empty text)
-            const std::string v = expr(x, sc);
-            return decodeOnNull(e, v + " IS NULL OR " + v + " = ''", res, sc);
+            const std::string v = expr(d.x, sc);
+            return decodeOnNull(e, v + " IS NULL OR " + v + " = ''", d.res, sc);
         }
-        if (cmp == T::U && !leaf(first)) {
+        if (d.cmp == T::U && !decodeLeaf(d.first)) {
             // converted as the first search value's kind dictates, which is
             // worked out once: every search value is evaluated up front
-            s = "CASE ORA_DECODE_INDEX(" + expr(x, sc);
-            for (size_t i = 0; i < pairs; ++i) s += ", " + expr(*e.a[1 + 2 * i], sc);
+            s = "CASE ORA_DECODE_INDEX(" + expr(d.x, sc);
+            for (size_t i = 0; i < d.pairs; ++i) s += ", " + expr(*e.a[1 + 2 * i], sc);
             s += ")";
-            for (size_t i = 0; i < pairs; ++i)
+            for (size_t i = 0; i < d.pairs; ++i)
                 s += " WHEN " + std::to_string(i + 1) + " THEN " + result(*e.a[2 + 2 * i]);
         } else {
-            const std::string kind = cmp == T::U ? ", " + expr(first, sc) : std::string();
+            const std::string kind = d.cmp == T::U ? ", " + expr(d.first, sc) : std::string();
             auto key = [&](const Expr& v, bool isValue) -> std::string {
                 if (v.kind == Expr::Null) return kNullKey;
-                if (cmp == T::N) {
+                if (d.cmp == T::N) {
                     if (v.kind == Expr::Number) return expr(v, sc);
                     return "ORA_DECODE_KEY(" + toNumber(v, sc) + ")";
                 }
-                if (cmp == T::S) return "ORA_DECODE_KEY(" + toText(v, sc) + ")";
-                if (cmp == T::D)
+                if (d.cmp == T::S) return "ORA_DECODE_KEY(" + toText(v, sc) + ")";
+                if (d.cmp == T::D)
                     return "ORA_DECODE_KEY(" +
                         (!isValue && v.kind == Expr::String ? "ORA_TO_DATE(" + expr(v, sc) + ")" : expr(v, sc)) + ")";
                 return "ORA_DECODE_KEY(" + expr(v, sc) + kind + ")";
             };
-            s = "CASE " + key(x, true);
-            for (size_t i = 0; i < pairs; ++i)
+            s = "CASE " + key(d.x, true);
+            for (size_t i = 0; i < d.pairs; ++i)
                 s += " WHEN " + key(*e.a[1 + 2 * i], false) + " THEN " + result(*e.a[2 + 2 * i]);
         }
-        if (hasDefault) s += " ELSE " + result(*e.a.back());
+        if (d.hasDefault) s += " ELSE " + result(*e.a.back());
         return s + " END";
     }
 
