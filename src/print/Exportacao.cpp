@@ -5,6 +5,7 @@
 #include "data/QueryRows.h"
 #include "db/db.h"
 #include "sheet/sheet.h"
+#include "text/strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,14 +15,6 @@
 namespace exportacao {
 
 namespace {
-
-std::size_t characters(const std::string& s)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 // Digits of `s` from `pos`: at most `maxDigits`, at least one.
 bool digits(const std::string& s, std::size_t& pos, std::size_t maxDigits, int& out, std::size_t& count)
@@ -182,12 +175,12 @@ void preenchePlanilhaPorTexto(sheet::Worksheet& ws, db::Query& Q_Registro, int32
         for (int c = 1; c <= n; ++c) {
             if (r == 1) {
                 const std::string t = rows.columnLabel(c - 1);
-                grow(c - 1, characters(t), 3);
+                grow(c - 1, text::utf8Length(t), 3);
                 ws.setText(c - 1, 0, t);
             }
             const data::CellValue value = rows.value(record, c - 1);
             const std::string v = rows.displayText(value, c - 1);
-            if (!value.isNull()) grow(c - 1, characters(v), 10);
+            if (!value.isNull()) grow(c - 1, text::utf8Length(v), 10);
             double number = 0;
             if (lerNumero(v, number))
                 ws.setFloat(c - 1, r, number);

@@ -3,6 +3,7 @@
 #include "data/QueryRows.h"
 #include "sheet/sheet.h"
 #include "text/format.h"
+#include "text/strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,14 +17,6 @@ namespace {
 using sheet::CellStyle;
 
 constexpr std::uint32_t kCinza = 0xD7D7D7; // the report's code box
-
-std::size_t caracteres(const std::string& s)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 // The looks of the sheet, registered once.
 struct Estilos {
@@ -131,7 +124,7 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
     // texts count a little wider.
     std::vector<double> largura(static_cast<std::size_t>(ncol), 0);
     auto cabe = [&](int col, const std::string& texto, bool negrito = false) {
-        double w = static_cast<double>(caracteres(texto));
+        double w = static_cast<double>(text::utf8Length(texto));
         if (negrito) w *= 1.1;
         largura[col] = std::max(largura[col], w);
     };
