@@ -42,6 +42,17 @@ const Coluna kColTotal{175.0, 21.5};
 constexpr double kInicioDoBlocoDireito = 59.8;
 constexpr double kInicioDoRodapeDireito = 100.0;
 
+// The places above are those of the portrait page.  On a wider page
+// (landscape) what begins from `inicio` on keeps to the right margin, as on
+// the portrait page; the rules span the page by themselves.
+void aoMargemDireita(report::Band& b, const report::PageSetup& page, double inicio)
+{
+    const double aMais = page.printableWidth() - report::PageSetup{}.printableWidth();
+    if (aMais <= 0) return;
+    for (Element& e : b.elements())
+        if (e.left >= inicio) e.left += aMais;
+}
+
 // A right-aligned italic label that ends where its value begins.
 Element& rotulo(report::Band& b, const char* name, const char* text, double left, double top, double width)
 {
@@ -226,6 +237,8 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
                   .font = Font{"Arial", 10, true},
                   .content = Label{"EST026"}}));
 
+    aoMargemDireita(b, r.page, kInicioDoBlocoDireito);
+
     b.beforePrint = [antes = std::move(antes)](report::Band& band) {
         CabecalhoEstoque c;
         if (antes) antes(c);
@@ -332,6 +345,7 @@ void rodape(report::Report& r)
            .font = kValor,
            .align = Align::Right,
            .content = report::Variable{report::SystemVariable::PageNofM}});
+    aoMargemDireita(f, r.page, kInicioDoRodapeDireito);
 }
 
 } // namespace
@@ -378,15 +392,6 @@ void CabecalhoERodape(report::Report& r, AntesDoCabecalho antesDoCabecalho)
 {
     cabecalhoDaPagina(r, std::move(antesDoCabecalho));
     rodape(r);
-    // On a wider page (landscape) the title, the right-hand block of the
-    // filters, the code box and the footer's emission and page number keep
-    // to the right edge, as on the portrait page; the rules span the page.
-    const double aMais = r.page.printableWidth() - report::PageSetup{}.printableWidth();
-    if (aMais <= 0) return;
-    for (Element& e : r.pageHeader.elements())
-        if (e.left >= kInicioDoBlocoDireito) e.left += aMais;
-    for (Element& e : r.pageFooter.elements())
-        if (e.left >= kInicioDoRodapeDireito) e.left += aMais;
 }
 
 std::unique_ptr<report::Report> CriaRelatorio(report::DataPipeline* linhas, AntesDoCabecalho antesDoCabecalho)

@@ -435,24 +435,11 @@ TEST(PgDialect, EveryModuleTextRuns)
         EXPECT_NO_THROW(db.run(t.sql, {{"EMPRESA", 1LL}, {"1", std::string("1")}, {"CHAVE", 2LL}}));
     }
     // the report with either source of boxes, and with each section switched off
-    std::map<std::string, Value> report = {{"P_CODIGO_EMPRESA", 1LL},
-                                           {"P_LINHA", 0LL},
-                                           {"P_CAMARA", 0LL},
-                                           {"P_CONTRATO", 0LL},
-                                           {"P_ID_TIPO_CONSERVACAO", 0LL},
-                                           {"LITAR_FORNECEDOR", 1LL},
-                                           {"P_TENDAL", 1LL},
-                                           {"P_DESOSSA", 1LL},
-                                           {"P_MIUDO", 1LL},
-                                           {"P_SUBPRODUTO", 1LL},
-                                           {"P_DIA_ESTOQUE_INI", 0LL},
-                                           {"P_DIA_ESTOQUE_FIM", 9999LL},
-                                           {"P_CODIGO_PRODUTO", 0LL},
-                                           {"FILTRA_SIF", 0LL},
-                                           {"P_ALMOXARIFADO", 1LL}};
+    std::map<std::string, Value> report = dialect_test::reportParams();
     const std::map<std::string, db::DateTime> dates = {{"P_DATA_INICIAL", db::makeDate(2023, 3, 15)},
                                                        {"P_DATA_FINAL", db::makeDate(2025, 12, 31)},
                                                        {"DATA_BASE", db::makeDate(2024, 7, 28)}};
+    for (const auto& d : dates) report.erase(d.first); // bound as dates here
     for (const char* name : dialect_test::kSections) {
         SCOPED_TRACE(name);
         std::string sql = dialect_test::switchOff(dialect_test::kReport, name);
