@@ -156,12 +156,15 @@ std::vector<Atribuicao> SobrepoeOpcoes(const std::vector<Atribuicao>& arquivo,
 
 std::string LeCodigo(const std::string& valor, const std::string& onde, int minimo)
 {
-    // Digits, and a minus sign where -1 is taken; no '+'.  Digits past what
-    // the field holds are out of range, not "no number".
+    // Digits, and a minus sign where -1 is taken; a '+' is no code (but
+    // digits past what the field holds are out of range, not "no number").
     const std::int64_t menor = minimo < 0 ? -kMaiorCodigo : 0;
-    const bool sinal = !valor.empty() && (valor.front() == '+' || (minimo >= 0 && valor.front() == '-'));
+    const bool menosRecusado = minimo >= 0 && !valor.empty() && valor.front() == '-';
     std::int64_t v = 0;
-    switch (sinal ? text::WholeNumber::NotWholeNumber : text::readWholeNumber(valor, menor, kMaiorCodigo, v)) {
+    auto lido =
+        menosRecusado ? text::WholeNumber::NotWholeNumber : text::readWholeNumber(valor, menor, kMaiorCodigo, v);
+    if (lido == text::WholeNumber::Read && valor.front() == '+') lido = text::WholeNumber::NotWholeNumber;
+    switch (lido) {
     case text::WholeNumber::Read: break;
     case text::WholeNumber::OutOfRange:
         throw OpcaoInvalida(onde + ": out of range (" + texto(menor) + " to " + texto(kMaiorCodigo) + "): " + valor);
