@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -431,11 +432,14 @@ private:
         std::mutex mutex;
         std::condition_variable ended;
         bool done = false;
-        std::chrono::steady_clock::time_point sent;
+        bool delivered = false; // the server took it
     };
     std::shared_ptr<CancelRequest> cancelRequest_;
-    std::mutex cancelMutex_; // one cancel request at a time
+    std::mutex cancelMutex_; // one cancel request at a time; guards what follows
+    std::uint64_t cancelledStatement_ = 0; // the statement the cancels below are for
+    std::chrono::steady_clock::time_point firstCancel_;
     std::atomic<bool> running_{false}; // a statement of the application is on the server
+    std::atomic<std::uint64_t> statements_{0}; // statements of the application sent
     std::atomic<bool> abandoned_{false}; // a cancel gave the running statement up
     bool lost_ = false;
     std::string user_;
@@ -636,6 +640,7 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
         values[s.paramNames.size() + i] = s.extraValues[i].empty() ? nullptr : s.extraValues[i].c_str();
 
     // every value as text of no declared type (OID 0)
+    ++statements_;
     running_ = true;
     ResultHolder res(
         PQexecParams(conn_, s.sql.c_str(), static_cast<int>(n), nullptr, values.data(), nullptr, nullptr, 0));
@@ -709,34 +714,43 @@ void PgConnection::cancel()
     // dropped by the server.
     using namespace std::chrono;
     // How long a caller waits for a request to reach the server, and how
-    // long a request may go unanswered before the statement is given up
-    // here: a server that does not answer the request would not answer
-    // the statement either.
+    // long the server may stay out of reach of the requests for a statement
+    // before the statement is given up here: a server that cannot be told
+    // to stop would not answer the statement either.
     constexpr auto kWait = milliseconds(1000);
     constexpr auto kGiveUp = milliseconds(3000);
     std::lock_guard<std::mutex> lock(cancelMutex_);
     if (!cancel_ || !running_.load()) return;
+    const auto now = steady_clock::now();
+    if (const std::uint64_t statement = statements_.load(); statement != cancelledStatement_) {
+        cancelledStatement_ = statement;
+        firstCancel_ = now;
+    }
+    auto giveUp = [this] {
+        if (!abandoned_.exchange(true))
+            ::shutdown(PQsocket(conn_), SHUT_RDWR); // the statement ends; the connection is lost
+    };
     std::shared_ptr<CancelRequest> request = cancelRequest_;
     if (request) {
-        std::unique_lock<std::mutex> r(request->mutex);
-        if (!request->done) {
-            if (steady_clock::now() - request->sent >= kGiveUp && !abandoned_.exchange(true))
-                ::shutdown(PQsocket(conn_), SHUT_RDWR); // the statement ends now; the connection is lost
+        std::lock_guard<std::mutex> r(request->mutex);
+        if (!request->done) { // still on its way
+            if (now - firstCancel_ >= kGiveUp) giveUp();
             return;
         }
     }
     request = std::make_shared<CancelRequest>();
-    request->sent = steady_clock::now();
     cancelRequest_ = request;
     std::thread([request, target = cancel_] {
         char err[256];
-        PQcancel(target.get(), err, sizeof err); // a failed request leaves the statement running
+        const bool delivered = PQcancel(target.get(), err, sizeof err) == 1;
         std::lock_guard<std::mutex> r(request->mutex);
         request->done = true;
+        request->delivered = delivered;
         request->ended.notify_all();
     }).detach();
     std::unique_lock<std::mutex> r(request->mutex);
     request->ended.wait_for(r, kWait, [&] { return request->done; });
+    if (!(request->done && request->delivered) && steady_clock::now() - firstCancel_ >= kGiveUp) giveUp();
 }
 
 Connection::Sent PgConnection::describe(const std::string& sql, const std::vector<BoundParam>& params)
