@@ -64,6 +64,7 @@ const std::vector<DefinicaoOpcao>& OpcoesDoRelatorio()
         {"sif", FormaOpcao::Lista},
         {"classes"},
         {"base-date"},
+        {"compare-date"},
         {"period"},
         {"days"},
         {"movement", FormaOpcao::Lista},
@@ -73,6 +74,7 @@ const std::vector<DefinicaoOpcao>& OpcoesDoRelatorio()
         {"analytic", FormaOpcao::Marca},
         {"ageing", FormaOpcao::Marca},
         {"age-bands"},
+        {"by-warehouse", FormaOpcao::Marca},
     };
     return tabela;
 }
@@ -310,6 +312,8 @@ bool AplicaOpcao(OpcoesEstoque& o, const Atribuicao& a)
         o.classes = LeClasses(v, a.onde);
     else if (n == "base-date")
         o.dataBase = LeData(v, a.onde, true);
+    else if (n == "compare-date")
+        o.dataComparacao = LeData(v, a.onde, true);
     else if (n == "period")
         o.periodo = LePeriodo(v, a.onde);
     else if (n == "days")
@@ -329,6 +333,8 @@ bool AplicaOpcao(OpcoesEstoque& o, const Atribuicao& a)
         o.idade = LeMarca(v, a.onde);
     else if (n == "age-bands")
         o.faixasIdade = LeFaixas(v, a.onde);
+    else if (n == "by-warehouse")
+        o.totaisAlmoxarifado = LeMarca(v, a.onde);
     else
         return false;
     return true;
@@ -339,6 +345,14 @@ void VerificaCombinacoes(const OpcoesEstoque& o)
     if (o.faixasIdade && !o.idade) throw OpcaoInvalida("--age-bands needs --ageing");
     if (o.idade && o.analitico)
         throw OpcaoInvalida("--analytic and --ageing exclude each other (the ageing report has no supplier rows)");
+    // A comparison sets a second date beside the base date.
+    if (o.dataComparacao && !o.dataBase) throw OpcaoInvalida("--compare-date needs --base-date");
+    if (o.dataComparacao && *o.dataComparacao == *o.dataBase)
+        throw OpcaoInvalida("--compare-date: the same date as --base-date (compare two different dates)");
+    if (o.idade && o.dataComparacao)
+        throw OpcaoInvalida("--compare-date and --ageing exclude each other (two different reports)");
+    if (o.idade && o.totaisAlmoxarifado)
+        throw OpcaoInvalida("--by-warehouse and --ageing exclude each other (the ageing report has its own summary)");
 }
 
 std::string DesacordoPeriodoDias(const OpcoesEstoque& o, db::DateTime hoje)
@@ -380,6 +394,7 @@ std::string EscreveOpcoes(const OpcoesEstoque& o)
         linha("classes", lista);
     }
     if (o.dataBase) linha("base-date", dataTexto(*o.dataBase));
+    if (o.dataComparacao) linha("compare-date", dataTexto(*o.dataComparacao));
     if (o.periodo) linha("period", dataTexto(o.periodo->first) + "," + dataTexto(o.periodo->second));
     if (o.dias) linha("days", o.dias->first + "," + o.dias->second);
     for (const std::string& m : o.especieMovimento) linha("movement", m);
@@ -392,6 +407,7 @@ std::string EscreveOpcoes(const OpcoesEstoque& o)
         for (int f : *o.faixasIdade) lista += (lista.empty() ? "" : ",") + std::to_string(f);
         linha("age-bands", lista);
     }
+    if (o.totaisAlmoxarifado) linha("by-warehouse", "yes");
     return out;
 }
 
@@ -465,6 +481,10 @@ bool DigitaNoPainel(TF_REstoqueFisicoValorizadoQuelmar& w, const OpcoesEstoque& 
         marca(w.ckbDataBase, true);
         if (indo()) w.edtDataBase->SetDate(*o.dataBase);
     }
+    if (o.dataComparacao) {
+        marca(w.ckbCompararCom, true);
+        if (indo()) w.edtDataComparacao->SetDate(*o.dataComparacao);
+    }
     if (o.periodo) {
         marca(w.Chk_Periodo, true);
         if (indo()) {
@@ -482,6 +502,7 @@ bool DigitaNoPainel(TF_REstoqueFisicoValorizadoQuelmar& w, const OpcoesEstoque& 
     if (indo() && o.analitico) w.rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
     if (o.idade) marca(w.ckbFaixasIdade, true);
     if (o.faixasIdade) w.FaixasIdade = *o.faixasIdade;
+    if (o.totaisAlmoxarifado) marca(w.ckbTotaisAlmoxarifado, true);
     return indo();
 }
 
