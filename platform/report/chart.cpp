@@ -122,7 +122,14 @@ std::vector<DrawOp> layChart(const Element& e, const Chart& c, double top, const
     // The plot area.
     const double namesW = std::min(namesWidth + kGapMm, e.width * kMaxCategoryShare);
     const double x0 = e.left + namesW, x1 = e.left + e.width - sumsWidth - kGapMm;
-    const double y0 = top, y1 = top + e.height - legendH - lh - 2 * kGapMm;
+    // The title over the bars.
+    double titleH = 0;
+    if (!c.title.empty()) {
+        const FontInfo& tfi = fontInfo(Font{e.font.family, e.font.size + 2, true, e.font.italic});
+        ops.push_back(text(tfi, qs(c.title), e.left, top, e.color));
+        titleH = tfi.lineHeight + 2 * kGapMm;
+    }
+    const double y0 = top + titleH, y1 = top + e.height - legendH - lh - 2 * kGapMm;
     if (x1 <= x0 || y1 <= y0) return ops;
 
     double lo = *std::min_element(neg.begin(), neg.end()), hi = *std::max_element(pos.begin(), pos.end());

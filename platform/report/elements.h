@@ -96,16 +96,18 @@ struct ChartSeries {
 // negative ones to the left) and the bar's sum after its end; or not, one
 // bar a series in the place, one under another in the series' order, from
 // 0 to its value, the value after its end.  A value axis with its ticks
-// under the bars and a legend of the series under the axis.  Texts in the
-// element's font and colour, numbers with the report's separators.  A band
-// is never cut inside a chart: one that does not fit where the page ends
-// goes whole to the next page.
+// under the bars and a legend of the series under the axis; a title, when
+// given, over it all (the element's font, bold, two points larger).  Texts
+// in the element's font and colour, numbers with the report's separators.
+// A band is never cut inside a chart: one that does not fit where the page
+// ends goes whole to the next page, with its title.
 struct Chart {
     std::vector<std::string> categories;
     std::vector<ChartSeries> series;
     std::string format; // numeric pattern of the bar sums (empty: up to 15 digits)
     std::string axisFormat; // numeric pattern of the axis ticks (empty: as `format`)
     bool stacked = true;
+    std::string title;
 };
 
 using Content = std::variant<Label, DataText, Calc, Memo, Line, Shape, Picture, CheckBox, Variable, Chart>;

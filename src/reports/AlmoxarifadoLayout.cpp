@@ -176,16 +176,11 @@ void AcrescentaTotaisAlmoxarifado(report::Report& r, const est026::TotaisAlmoxar
     t.linha(tr(idioma, "Total geral", "Total general", "Grand total"), 0, ValoresDasMedidas(totais.total), true);
     t.regua(0);
 
-    // The chart of the value by warehouse.
+    // The chart of the value by warehouse, under its title.
     double& yg = t.y();
     yg += 4.0;
-    t.acrescenta({.name = "ppLabelGraficoAlmoxarifados",
-                  .top = yg,
-                  .width = 200,
-                  .font = kTitulo,
-                  .content = Label{TituloGraficoAlmoxarifados(idioma)}});
-    yg += 6.0;
     report::Chart chart;
+    chart.title = TituloGraficoAlmoxarifados(idioma);
     chart.format = relatorio::padraoPagina(relatorio::Formato::Decimal);
     chart.axisFormat = relatorio::padraoPagina(relatorio::Formato::Caixas);
     chart.stacked = false;
@@ -201,7 +196,7 @@ void AcrescentaTotaisAlmoxarifado(report::Report& r, const est026::TotaisAlmoxar
     }
     for (const est026::AlmoxarifadoTotais& a : totais.almoxarifados) chart.categories.push_back(a.texto());
     const double altura = std::clamp(
-        24.0 + (n > 1 ? 11.0 : 7.0) * static_cast<double>(totais.almoxarifados.size()), 40.0, 150.0);
+        30.0 + (n > 1 ? 11.0 : 7.0) * static_cast<double>(totais.almoxarifados.size()), 46.0, 156.0);
     t.acrescenta({.name = GraficoAlmoxarifados,
                   .top = yg,
                   .width = r.page.printableWidth(),
