@@ -438,9 +438,8 @@ TEST_P(ErpDatabaseTest, BoxValueFollowsCostsAndBoxes)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.sql) write(step.sql);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA_PCP.LOTE_ENTRADA L WHERE NVL(" + routine + ", -1) <> " +
-                        definition),
-                  0);
+        EXPECT_EQ(
+            count("SELECT COUNT(*) FROM NORVA_PCP.LOTE_ENTRADA L WHERE NVL(" + routine + ", -1) <> " + definition), 0);
         // what a statement reads for a row of the box table or of the position view is the routine's value
         EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA_PCP.LOTE_ENTRADA L WHERE "
                         "NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(L.NUMERO_CAIXA) <> " +

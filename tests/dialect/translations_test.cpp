@@ -67,7 +67,8 @@ std::vector<db::oracle::RoutineForm> routineForms(db::oracle::Target target)
     const char* const byProduct =
         "NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG(ROW.SEQUENCIAL_PRODUTO, ROW.DATA_PRODUCAO)";
     std::vector<db::oracle::RoutineForm> forms;
-    for (const char* object : {"NORVA.V_POSICAO_ETIQUETA", "NORVA.V_POSICAO_ETIQUETA_DBASE", "NORVA_PCP.LOTE_ENTRADA"}) {
+    for (const char* object :
+         {"NORVA.V_POSICAO_ETIQUETA", "NORVA.V_POSICAO_ETIQUETA_DBASE", "NORVA_PCP.LOTE_ENTRADA"}) {
         const bool view = std::string(object) != "NORVA_PCP.LOTE_ENTRADA";
         forms.push_back({routine, object, "NUMERO_CAIXA",
                          target == db::oracle::Target::Postgres && view ? "ROW.VALOR_KG" : byProduct});
@@ -260,8 +261,8 @@ TEST(Translations, AFormThatDoesNotParseLeavesTheCall)
 {
     for (const char* bad : {"ROW.VALOR_KG +", "(SELECT 1 FROM DUAL)", "ROW.A, ROW.B", "1; DROP TABLE X"}) {
         db::oracle::Options o{{"NORVA", "NORVA_PCP", "NORVA_CST"}};
-        o.routineForms = {
-            {"NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX", "NORVA.V_POSICAO_ETIQUETA", "NUMERO_CAIXA", bad}};
+        o.routineForms = {{"NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX", "NORVA.V_POSICAO_ETIQUETA",
+                           "NUMERO_CAIXA", bad}};
         const std::string sql =
             db::oracle::translate(
                 "SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) FROM NORVA.V_POSICAO_ETIQUETA V",

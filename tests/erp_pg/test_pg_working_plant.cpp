@@ -59,8 +59,8 @@ public:
     }
     double valueOf(int64_t box)
     {
-        return number(std::string("SELECT ") + kViewValue + " FROM NORVA.V_POSICAO_ETIQUETA V WHERE V.NUMERO_CAIXA = " +
-                      std::to_string(box));
+        return number(std::string("SELECT ") + kViewValue +
+                      " FROM NORVA.V_POSICAO_ETIQUETA V WHERE V.NUMERO_CAIXA = " + std::to_string(box));
     }
 
 private:
@@ -111,8 +111,8 @@ TEST_F(ErpPgWorkingPlant, CostPostedWhileABoxOfItsMonthIsWritten)
         const Product p = costedProduct(*costs, costFirst ? 0 : 1);
         const std::string box = costFirst ? "9100001" : "9100002";
         ASSERT_EQ(costs->exec("BEGIN"), "");
-        ASSERT_EQ(costs->exec(std::string("INSERT INTO ") + kCost + " VALUES (" + p.seq + ", TIMESTAMP '" + p.nextMonth +
-                              "', 999.25)"),
+        ASSERT_EQ(costs->exec(std::string("INSERT INTO ") + kCost + " VALUES (" + p.seq + ", TIMESTAMP '" +
+                              p.nextMonth + "', 999.25)"),
                   "");
         ASSERT_EQ(boxes->exec("BEGIN"), "");
         ASSERT_EQ(boxes->exec(std::string("INSERT INTO ") + kBox +
@@ -142,16 +142,17 @@ TEST_F(ErpPgWorkingPlant, CostChangedWhileABoxChangesProductAndDate)
         const std::string box = costFirst ? "1000040" : "1000041";
         // the month before the product's next one: its last cost month
         const std::string month = "(TIMESTAMP '" + p.nextMonth + "' - interval '1 month')";
-        const double before = costs->num(std::string("SELECT \"VALOR_KG\" FROM ") + kCost +
-                                         " WHERE \"SEQUENCIAL_PRODUTO\" = " + p.seq + " AND \"MES_REFERENCIA\" = " +
-                                         month);
+        const double before =
+            costs->num(std::string("SELECT \"VALOR_KG\" FROM ") + kCost + " WHERE \"SEQUENCIAL_PRODUTO\" = " + p.seq +
+                       " AND \"MES_REFERENCIA\" = " + month);
         ASSERT_EQ(costs->exec("BEGIN"), "");
         ASSERT_EQ(costs->exec(std::string("UPDATE ") + kCost + " SET \"VALOR_KG\" = \"VALOR_KG\" + 50 WHERE " +
                               "\"SEQUENCIAL_PRODUTO\" = " + p.seq + " AND \"MES_REFERENCIA\" = " + month),
                   "");
         ASSERT_EQ(boxes->exec("BEGIN"), "");
         ASSERT_EQ(boxes->exec(std::string("UPDATE ") + kBox + " SET \"SEQUENCIAL_PRODUTO\" = " + p.seq +
-                              ", \"DATA_PRODUCAO\" = " + month + " + interval '3 days' WHERE \"NUMERO_CAIXA\" = " + box),
+                              ", \"DATA_PRODUCAO\" = " + month +
+                              " + interval '3 days' WHERE \"NUMERO_CAIXA\" = " + box),
                   "");
         Conn& first = costFirst ? *costs : *boxes;
         Conn& second = costFirst ? *boxes : *costs;
@@ -194,8 +195,7 @@ TEST_F(ErpPgWorkingPlant, ConcurrentWritersNeverLeaveAStaleValue)
         const auto products = c->rows(std::string("SELECT DISTINCT \"SEQUENCIAL_PRODUTO\" FROM ") + kCost);
         auto product = [&] { return *products[rnd() % products.size()][0]; };
         auto month = [&] {
-            return "date_trunc('month', TIMESTAMP '2025-06-30' - interval '" + std::to_string(rnd() % 30) +
-                " months')";
+            return "date_trunc('month', TIMESTAMP '2025-06-30' - interval '" + std::to_string(rnd() % 30) + " months')";
         };
         long box = 9200000 + static_cast<long>(seed) * 100000;
         while (!stop) {
@@ -223,8 +223,8 @@ TEST_F(ErpPgWorkingPlant, ConcurrentWritersNeverLeaveAStaleValue)
                 break;
             case 4: // a box's production date corrected
                 sql = std::string("UPDATE ") + kBox + " SET \"DATA_PRODUCAO\" = " + month() + " + interval '" +
-                    std::to_string(rnd() % 28) + " days' WHERE \"NUMERO_CAIXA\" = " +
-                    std::to_string(1000001 + rnd() % 600);
+                    std::to_string(rnd() % 28) +
+                    " days' WHERE \"NUMERO_CAIXA\" = " + std::to_string(1000001 + rnd() % 600);
                 break;
             default: // a cost and a box of its product in one transaction
             {
