@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -297,4 +299,91 @@ TEST_F(ErpPgWorkingPlant, RunningReportsHoldNothingWritersWaitFor)
     for (const char* w : writes) EXPECT_EQ(writer->exec(w), "") << w;
     ASSERT_EQ(report->exec("FETCH ALL FROM estoque"), "");
     EXPECT_EQ(report->exec("COMMIT"), "");
+}
+
+// A report reads one moment while the plant writes: a writer keeps shipping
+// a box and labelling its twin (same product, weight and production date)
+// in one transaction and moving boxes between the company's warehouses,
+// so that every moment of the database holds the same stock of company 1.
+// Each report of the company's whole stock, run by est026-report meanwhile,
+// prints exactly that stock: boxes, weight and value.
+TEST_F(ErpPgWorkingPlant, AReportReadsOneMomentWhileTheWriterWrites)
+{
+    auto admin = plant().admin();
+    const auto stock =
+        admin->rows("SELECT COUNT(*), SUM(COALESCE(L.\"PESO\", 0)), SUM(COALESCE(L.\"PESO\", 0) * "
+                    "\"NORVA_CST\".\"PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX\"(L.\"NUMERO_CAIXA\")) FROM "
+                    "\"NORVA_PCP\".\"LOTE_ENTRADA\" L JOIN \"NORVA_MAT\".\"ALMOXARIFADO\" A ON A.\"CODIGO_ALMOXARIFADO\" = "
+                    "L.\"CODIGO_ALMOXARIFADO\" JOIN \"NORVA_VEN\".\"PRODUTO\" P ON P.\"SEQUENCIAL_PRODUTO\" = "
+                    "L.\"SEQUENCIAL_PRODUTO\" WHERE A.\"CODIGO_EMPRESA\" = 1 AND L.\"CANCELADO\" = 0 AND "
+                    "L.\"EXPEDIDO\" = 0 AND L.\"TIPO\" = 'E' AND L.\"BLOQUEADO\" = 0 AND P.\"TIPO_CLASSIFICACAO\" IN "
+                    "('CCO', 'CSO', 'MIU', 'SUB') AND date_trunc('day', L.\"DATA_PRODUCAO\") <= localtimestamp");
+    const double boxes = text::readDecimal(*stock.at(0)[0]).value();
+    const double weight = text::readDecimal(*stock.at(0)[1]).value();
+    const double value = text::readDecimal(*stock.at(0)[2]).value();
+    ASSERT_GT(boxes, 50);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> writes{0};
+    std::thread writer([&] {
+        auto c = plant().admin();
+        std::mt19937 rnd(7);
+        long twin = 9400000;
+        while (!stop) {
+            const std::string box = std::to_string(1000001 + rnd() % 600);
+            const bool ok = c->exec("BEGIN").empty() &&
+                c->exec(std::string("INSERT INTO ") + kBox +
+                        " (\"NUMERO_CAIXA\", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"QUANTIDADE\", \"CODIGO_ALMOXARIFADO\", "
+                        "\"ID_CAMARA\", \"DATA_PRODUCAO\", \"BLOQUEADO\", \"TIPO\") SELECT " +
+                        std::to_string(++twin) +
+                        ", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"QUANTIDADE\", \"CODIGO_ALMOXARIFADO\", \"ID_CAMARA\", "
+                        "\"DATA_PRODUCAO\", \"BLOQUEADO\", \"TIPO\" FROM " +
+                        kBox + " WHERE \"NUMERO_CAIXA\" = " + box +
+                        " AND \"EXPEDIDO\" = 0 AND \"CANCELADO\" = 0")
+                    .empty() &&
+                c->exec(std::string("UPDATE ") + kBox +
+                        " SET \"EXPEDIDO\" = 1, \"DATA_MOVIMENTACAO_SAIDA\" = localtimestamp(0) WHERE "
+                        "\"NUMERO_CAIXA\" = " +
+                        box + " AND \"EXPEDIDO\" = 0 AND \"CANCELADO\" = 0")
+                    .empty() &&
+                c->exec(std::string("UPDATE ") + kBox +
+                        " SET \"CODIGO_ALMOXARIFADO\" = CASE \"CODIGO_ALMOXARIFADO\" WHEN 1 THEN 2 ELSE 1 END, "
+                        "\"ID_CAMARA\" = NULL WHERE \"CODIGO_ALMOXARIFADO\" IN (1, 2) AND \"NUMERO_CAIXA\" = " +
+                        std::to_string(1000001 + rnd() % 600))
+                    .empty() &&
+                c->exec("COMMIT").empty();
+            if (ok)
+                ++writes;
+            else
+                c->exec("ROLLBACK");
+        }
+    });
+
+    const fs::path dir = tempDir() / ("momento-" + plant().name());
+    fs::create_directories(dir);
+    const std::string env = "EST026_SERVER_NAME='" + plant().uri().substr(0, plant().uri().find("&user=")) +
+        "' EST026_USER_NAME='" + plant().user() + "' EST026_PASSWORD='" + plant().password() +
+        "' EST026_ROLE_PASSWORD='" + plant().rolePassword() + "' ";
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("report " + std::to_string(run + 1));
+        const fs::path pdf = dir / ("estoque-" + std::to_string(run) + ".pdf");
+        const fs::path out = dir / ("resumo-" + std::to_string(run) + ".json");
+        const std::string command = env + EST026_REPORT_TOOL + " --company 1 --warehouse 0 --summary json --pdf '" +
+            pdf.string() + "' > '" + out.string() + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command.substr(command.find(EST026_REPORT_TOOL));
+        std::ifstream in(out);
+        const std::string summary((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto field = [&](const std::string& name) {
+            const size_t at = summary.find("\"" + name + "\": ");
+            if (at == std::string::npos) return -1.0;
+            const size_t from = at + name.size() + 4;
+            return text::readDecimal(summary.substr(from, summary.find_first_of(",}", from) - from)).value_or(-1);
+        };
+        EXPECT_EQ(field("boxes"), boxes) << summary;
+        EXPECT_NEAR(field("weight"), weight, 0.0005) << summary;
+        EXPECT_NEAR(field("value"), value, 0.0005) << summary;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(writes, 10);
 }
