@@ -77,9 +77,15 @@ protected:
         PG_REQUIRED();
         erp::installServer();
         plant_ = std::make_unique<Database>(600, 31);
+        plant_->options().rolePassword = rolePassword(); // one the tools' settings take
         plant_->create();
     }
     Database& plant() { return *plant_; }
+    static const std::string& rolePassword()
+    {
+        static const std::string p = "Papel_" + randomText(20, "abcdefghijklmnopqrstuvwxyz0123456789");
+        return p;
+    }
     std::unique_ptr<Database> plant_;
 };
 
@@ -310,14 +316,14 @@ TEST_F(ErpPgWorkingPlant, RunningReportsHoldNothingWritersWaitFor)
 TEST_F(ErpPgWorkingPlant, AReportReadsOneMomentWhileTheWriterWrites)
 {
     auto admin = plant().admin();
-    const auto stock =
-        admin->rows("SELECT COUNT(*), SUM(COALESCE(L.\"PESO\", 0)), SUM(COALESCE(L.\"PESO\", 0) * "
-                    "\"NORVA_CST\".\"PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX\"(L.\"NUMERO_CAIXA\")) FROM "
-                    "\"NORVA_PCP\".\"LOTE_ENTRADA\" L JOIN \"NORVA_MAT\".\"ALMOXARIFADO\" A ON A.\"CODIGO_ALMOXARIFADO\" = "
-                    "L.\"CODIGO_ALMOXARIFADO\" JOIN \"NORVA_VEN\".\"PRODUTO\" P ON P.\"SEQUENCIAL_PRODUTO\" = "
-                    "L.\"SEQUENCIAL_PRODUTO\" WHERE A.\"CODIGO_EMPRESA\" = 1 AND L.\"CANCELADO\" = 0 AND "
-                    "L.\"EXPEDIDO\" = 0 AND L.\"TIPO\" = 'E' AND L.\"BLOQUEADO\" = 0 AND P.\"TIPO_CLASSIFICACAO\" IN "
-                    "('CCO', 'CSO', 'MIU', 'SUB') AND date_trunc('day', L.\"DATA_PRODUCAO\") <= localtimestamp");
+    const auto stock = admin->rows(
+        "SELECT COUNT(*), SUM(COALESCE(L.\"PESO\", 0)), SUM(COALESCE(L.\"PESO\", 0) * "
+        "\"NORVA_CST\".\"PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX\"(L.\"NUMERO_CAIXA\")) FROM "
+        "\"NORVA_PCP\".\"LOTE_ENTRADA\" L JOIN \"NORVA_MAT\".\"ALMOXARIFADO\" A ON A.\"CODIGO_ALMOXARIFADO\" = "
+        "L.\"CODIGO_ALMOXARIFADO\" JOIN \"NORVA_VEN\".\"PRODUTO\" P ON P.\"SEQUENCIAL_PRODUTO\" = "
+        "L.\"SEQUENCIAL_PRODUTO\" WHERE A.\"CODIGO_EMPRESA\" = 1 AND L.\"CANCELADO\" = 0 AND "
+        "L.\"EXPEDIDO\" = 0 AND L.\"TIPO\" = 'E' AND L.\"BLOQUEADO\" = 0 AND P.\"TIPO_CLASSIFICACAO\" IN "
+        "('CCO', 'CSO', 'MIU', 'SUB') AND date_trunc('day', L.\"DATA_PRODUCAO\") <= localtimestamp");
     const double boxes = text::readDecimal(*stock.at(0)[0]).value();
     const double weight = text::readDecimal(*stock.at(0)[1]).value();
     const double value = text::readDecimal(*stock.at(0)[2]).value();
@@ -325,21 +331,32 @@ TEST_F(ErpPgWorkingPlant, AReportReadsOneMomentWhileTheWriterWrites)
 
     std::atomic<bool> stop{false};
     std::atomic<long> writes{0};
-    std::thread writer([&] {
+    struct Joined {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~Joined()
+        {
+            stop = true;
+            if (t.joinable()) t.join();
+        }
+    };
+    std::thread writer;
+    Joined joined{stop, writer};
+    writer = std::thread([&] {
         auto c = plant().admin();
         std::mt19937 rnd(7);
         long twin = 9400000;
         while (!stop) {
             const std::string box = std::to_string(1000001 + rnd() % 600);
             const bool ok = c->exec("BEGIN").empty() &&
-                c->exec(std::string("INSERT INTO ") + kBox +
-                        " (\"NUMERO_CAIXA\", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"QUANTIDADE\", \"CODIGO_ALMOXARIFADO\", "
-                        "\"ID_CAMARA\", \"DATA_PRODUCAO\", \"BLOQUEADO\", \"TIPO\") SELECT " +
-                        std::to_string(++twin) +
-                        ", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"QUANTIDADE\", \"CODIGO_ALMOXARIFADO\", \"ID_CAMARA\", "
-                        "\"DATA_PRODUCAO\", \"BLOQUEADO\", \"TIPO\" FROM " +
-                        kBox + " WHERE \"NUMERO_CAIXA\" = " + box +
-                        " AND \"EXPEDIDO\" = 0 AND \"CANCELADO\" = 0")
+                c->exec(
+                     std::string("INSERT INTO ") + kBox +
+                     " (\"NUMERO_CAIXA\", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"QUANTIDADE\", \"CODIGO_ALMOXARIFADO\", "
+                     "\"ID_CAMARA\", \"DATA_PRODUCAO\", \"BLOQUEADO\", \"TIPO\") SELECT " +
+                     std::to_string(++twin) +
+                     ", \"SEQUENCIAL_PRODUTO\", \"PESO\", \"QUANTIDADE\", \"CODIGO_ALMOXARIFADO\", \"ID_CAMARA\", "
+                     "\"DATA_PRODUCAO\", \"BLOQUEADO\", \"TIPO\" FROM " +
+                     kBox + " WHERE \"NUMERO_CAIXA\" = " + box + " AND \"EXPEDIDO\" = 0 AND \"CANCELADO\" = 0")
                     .empty() &&
                 c->exec(std::string("UPDATE ") + kBox +
                         " SET \"EXPEDIDO\" = 1, \"DATA_MOVIMENTACAO_SAIDA\" = localtimestamp(0) WHERE "
@@ -363,7 +380,7 @@ TEST_F(ErpPgWorkingPlant, AReportReadsOneMomentWhileTheWriterWrites)
     fs::create_directories(dir);
     const std::string env = "EST026_SERVER_NAME='" + plant().uri().substr(0, plant().uri().find("&user=")) +
         "' EST026_USER_NAME='" + plant().user() + "' EST026_PASSWORD='" + plant().password() +
-        "' EST026_ROLE_PASSWORD='" + plant().rolePassword() + "' ";
+        "' EST026_ROLE_PASSWORD='" + rolePassword() + "' ";
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE("report " + std::to_string(run + 1));
         const fs::path pdf = dir / ("estoque-" + std::to_string(run) + ".pdf");
