@@ -29,8 +29,11 @@ bool plainAddress(const std::string& a)
     const std::size_t at = a.rfind('@');
     if (at == std::string::npos || at == 0 || at > 64 || a.size() > 254 || at + 1 >= a.size()) return false;
     const std::string_view local(a.data(), at), domain(a.data() + at + 1, a.size() - at - 1);
-    // Dot-separated atoms, no empty one.
-    if (local.front() == '.' || local.back() == '.' || local.find("..") != std::string_view::npos) return false;
+    // Dot-separated atoms, no empty one; never what a program could take
+    // for an option.
+    if (local.front() == '.' || local.front() == '-' || local.back() == '.' ||
+        local.find("..") != std::string_view::npos)
+        return false;
     for (const char c : local)
         if (c != '.' && !isAtext(c)) return false;
     // Labels of letters, digits and inner hyphens.
@@ -178,7 +181,7 @@ std::string composeMessage(const Mail& mail)
     m += "Date: " + messageDate() + "\n";
     m += "Auto-Submitted: auto-generated\n";
     m += "MIME-Version: 1.0\n";
-    m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n";
+    m += "Content-Type: multipart/mixed;\n boundary=\"" + boundary + "\"\n";
     m += "\n";
     m += "--" + boundary + "\n";
     m += "Content-Type: text/plain; charset=UTF-8\n";
@@ -186,8 +189,8 @@ std::string composeMessage(const Mail& mail)
     m += base64Lines(mail.body);
     for (const MailAttachment& a : mail.attachments) {
         m += "--" + boundary + "\n";
-        m += "Content-Type: " + a.contentType + "; " + fileNameParameter("name", a.fileName) + "\n";
-        m += "Content-Disposition: attachment; " + fileNameParameter("filename", a.fileName) + "\n";
+        m += "Content-Type: " + a.contentType + ";\n " + fileNameParameter("name", a.fileName) + "\n";
+        m += "Content-Disposition: attachment;\n " + fileNameParameter("filename", a.fileName) + "\n";
         m += "Content-Transfer-Encoding: base64\n\n";
         m += base64Lines(a.bytes);
     }
