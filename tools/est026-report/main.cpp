@@ -631,10 +631,7 @@ int main(int argc, char** argv)
                     attach(xlsxName, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
                     mail.body = mailBody(o.language, w, header, totals, names);
                     est026report::sendMessage(est026report::composeMessage(mail));
-                } catch (const est026report::MailError& e) {
-                    std::fprintf(stderr, "est026-report: the report was not mailed: %s\n", e.what());
-                    rc = 4;
-                } catch (const std::exception& e) {
+                } catch (const std::exception& e) { // MailError, or no memory for the message
                     std::fprintf(stderr, "est026-report: the report was not mailed: %s\n", e.what());
                     rc = 4;
                 }
