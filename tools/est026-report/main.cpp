@@ -452,7 +452,8 @@ int main(int argc, char** argv)
         handle = host::connect(prepared.credentials, prepared.databasePath);
         host::publish(handle, host::sessionRows(prepared.credentials, prepared.databasePath, o.language, {}));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "est026-report: %s\n", text::withoutSecretsOf(e.what(), o.database).c_str());
+        std::fprintf(stderr, "est026-report: %s\n",
+                     host::failureLine(text::withoutSecretsOf(e.what(), o.database), o.language).c_str());
         return 1;
     }
 
@@ -492,7 +493,7 @@ int main(int argc, char** argv)
         est026::StartModule();
         DBSync(0, handle, 0);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "est026-report: %s\n", e.what());
+        std::fprintf(stderr, "est026-report: %s\n", host::failureLine(e.what(), o.language).c_str());
         return 1;
     }
 
