@@ -166,7 +166,8 @@ void AcrescentaTotaisAlmoxarifado(report::Report& r, const est026::TotaisAlmoxar
     Tabela t(s, colunas, r.format, y + 0.6);
     for (const est026::AlmoxarifadoTotais& a : totais.almoxarifados) {
         t.linha(a.texto(), 0, {}, true);
-        for (const est026::CamaraTotais& c : a.camaras) t.linha(c.texto(), kRecuo, ValoresDasMedidas(c.posicoes), false);
+        for (const est026::CamaraTotais& c : a.camaras)
+            t.linha(c.texto(), kRecuo, ValoresDasMedidas(c.posicoes), false);
         t.regua(0.1, inicioMedidas, fimMedidas - inicioMedidas, 0.5);
         t.linha(tr(idioma, "Total do almoxarifado", "Total del almacén", "Warehouse total"), kRecuo,
                 ValoresDasMedidas(a.total), true);
@@ -195,8 +196,8 @@ void AcrescentaTotaisAlmoxarifado(report::Report& r, const est026::TotaisAlmoxar
         chart.series.push_back(std::move(serie));
     }
     for (const est026::AlmoxarifadoTotais& a : totais.almoxarifados) chart.categories.push_back(a.texto());
-    const double altura = std::clamp(
-        30.0 + (n > 1 ? 11.0 : 7.0) * static_cast<double>(totais.almoxarifados.size()), 46.0, 156.0);
+    const double altura =
+        std::clamp(30.0 + (n > 1 ? 11.0 : 7.0) * static_cast<double>(totais.almoxarifados.size()), 46.0, 156.0);
     t.acrescenta({.name = GraficoAlmoxarifados,
                   .top = yg,
                   .width = r.page.printableWidth(),

@@ -52,9 +52,8 @@ Posicao LePosicao(db::Query& q)
             p.usuario = fUsuario.asString();
         }
         Posicao::Linha l;
-        l.produto = {fLinha.asFloat(),      fCodigoLinha.asString(), fDescricaoLinha.asString(),
-                     fProduto.asFloat(),    fCodigo.asFloat(),       fDescricao.asString(),
-                     fFornecedor.asString(), fRazao.asString()};
+        l.produto = {fLinha.asFloat(),  fCodigoLinha.asString(), fDescricaoLinha.asString(), fProduto.asFloat(),
+                     fCodigo.asFloat(), fDescricao.asString(),   fFornecedor.asString(),     fRazao.asString()};
         l.valores = {fCaixas.asFloat(), fPeso.asFloat(), fValor.asFloat()};
         p.total += l.valores;
         p.linhas.push_back(std::move(l));

@@ -114,8 +114,7 @@ void MontaPlanilhaAlmoxarifados(sheet::Workbook& livro, sheet::Worksheet& ws, co
                                   .sheet = {},
                                   .color = est026::CorFaixa(p)});
     grafico.widthPx = 800;
-    grafico.heightPx =
-        std::max(300, 110 + static_cast<int>((n > 1 ? 44 : 30) * totais.almoxarifados.size()));
+    grafico.heightPx = std::max(300, 110 + static_cast<int>((n > 1 ? 44 : 30) * totais.almoxarifados.size()));
     ws.insertChart(0, ultima + 2, grafico);
 }
 

@@ -45,8 +45,7 @@ RodapeEstoque RodapeDaComparacao(const est026::ComparacaoEstoque& comparacao, do
 // comparison's dates; one position: none needed); landscape when `paisagem`.
 void MontaPlanilhaAlmoxarifados(sheet::Workbook& livro, sheet::Worksheet& ws, const est026::TotaisAlmoxarifado& totais,
                                 const relatorio::Colunas& doRelatorio, const std::vector<std::string>& posicoes,
-                                const est026::CabecalhoEstoque& cabecalho, const RodapeEstoque& rodape,
-                                bool paisagem);
+                                const est026::CabecalhoEstoque& cabecalho, const RodapeEstoque& rodape, bool paisagem);
 
 // Title of the table and the chart under the warehouses.
 inline constexpr const char* TituloGraficoPlanilhaAlmoxarifados = "Valor (R$) por almoxarifado";

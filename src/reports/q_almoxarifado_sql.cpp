@@ -19,20 +19,22 @@ const std::vector<std::string>& QAlmoxarifadoSql()
         };
         l.insert(l.end(), QLinhaEcos().begin(), QLinhaEcos().end());
         const std::string recuo = "               ";
-        l.insert(l.end(), {
-                              "  FROM (SELECT V.CODIGO_ALMOXARIFADO,",
-                              recuo + "A.NOME NOME_ALMOXARIFADO,",
-                              recuo + "CA.CODIGO_CAMARA,",
-                              recuo + "CA.DESCRICAO DESCRICAO_CAMARA,",
-                              recuo + "V.PESO,",
-                              recuo + kQLinhaValorUnitario,
-                          });
+        l.insert(l.end(),
+                 {
+                     "  FROM (SELECT V.CODIGO_ALMOXARIFADO,",
+                     recuo + "A.NOME NOME_ALMOXARIFADO,",
+                     recuo + "CA.CODIGO_CAMARA,",
+                     recuo + "CA.DESCRICAO DESCRICAO_CAMARA,",
+                     recuo + "V.PESO,",
+                     recuo + kQLinhaValorUnitario,
+                 });
         l.insert(l.end(), QLinhaOrigem().begin(), QLinhaOrigem().end());
-        l.insert(l.end(), {
-                              "       ) TM",
-                              " GROUP BY CODIGO_ALMOXARIFADO, NOME_ALMOXARIFADO, CODIGO_CAMARA, DESCRICAO_CAMARA",
-                              " ORDER BY CODIGO_ALMOXARIFADO, CODIGO_CAMARA",
-                          });
+        l.insert(l.end(),
+                 {
+                     "       ) TM",
+                     " GROUP BY CODIGO_ALMOXARIFADO, NOME_ALMOXARIFADO, CODIGO_CAMARA, DESCRICAO_CAMARA",
+                     " ORDER BY CODIGO_ALMOXARIFADO, CODIGO_CAMARA",
+                 });
         return l;
     }();
     return linhas;

@@ -66,8 +66,7 @@ LeituraComparacao ConsultaComparacao(db::Query& q, const EstoqueFiltro& filtro,
             posicoes[i] = LePosicao(q);
             q.close();
             if (!filtro.totaisAlmoxarifado) continue;
-            noBanco(passo::Almoxarifados,
-                    [&] { totais.push_back(ConsultaAlmoxarifados(q.databaseName(), f, agora)); });
+            noBanco(passo::Almoxarifados, [&] { totais.push_back(ConsultaAlmoxarifados(q.databaseName(), f, agora)); });
             confere = confere && MesmosTotais(totais.back().total.front(), posicoes[i].total);
         }
         return confere;

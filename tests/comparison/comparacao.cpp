@@ -187,8 +187,8 @@ std::vector<std::vector<std::string>> posicao(Engine e, const Filtro& f, double 
 {
     const bool pg = e == Engine::PostgreSQL;
     auto t = [pg](const std::string& sqlite, const std::string& postgres) { return pg ? postgres : sqlite; };
-    const std::string fim = pg ? "(TIMESTAMP '" + db::formatIsoDate(data) + "' + interval '1 day')"
-                               : text::decimalText(data + 1);
+    const std::string fim =
+        pg ? "(TIMESTAMP '" + db::formatIsoDate(data) + "' + interval '1 day')" : text::decimalText(data + 1);
     const std::string dias = pg ? "(CURRENT_DATE - L.\"DATA_PRODUCAO\"::date)"
                                 : "(" + text::decimalText(hoje()) + " - CAST(L.DATA_PRODUCAO AS INTEGER))";
     std::string classes;
@@ -200,22 +200,21 @@ std::vector<std::vector<std::string>> posicao(Engine e, const Filtro& f, double 
           "COALESCE((SELECT C.\"VALOR_KG\" FROM \"NORVA_CST\".\"CUSTO_PRODUTO_ACABADO\" C"
           " WHERE C.\"SEQUENCIAL_PRODUTO\" = L.\"SEQUENCIAL_PRODUTO\" AND C.\"MES_REFERENCIA\" <= L.\"DATA_PRODUCAO\""
           " ORDER BY C.\"MES_REFERENCIA\" DESC LIMIT 1), 0)");
-    std::string where =
-        t("L.DATA_PRODUCAO < " + fim +
-              " AND NOT ((IFNULL(L.EXPEDIDO,0) <> 0 OR IFNULL(L.CANCELADO,0) <> 0)"
-              " AND (L.DATA_MOVIMENTACAO_SAIDA IS NULL OR L.DATA_MOVIMENTACAO_SAIDA < " +
-              fim + ")) AND L.TIPO = 'E' AND P.TIPO_CLASSIFICACAO IN (",
-          "L.\"DATA_PRODUCAO\" < " + fim +
-              " AND NOT ((COALESCE(L.\"EXPEDIDO\",0) <> 0 OR COALESCE(L.\"CANCELADO\",0) <> 0)"
-              " AND (L.\"DATA_MOVIMENTACAO_SAIDA\" IS NULL OR L.\"DATA_MOVIMENTACAO_SAIDA\" < " +
-              fim + ")) AND L.\"TIPO\" = 'E' AND P.\"TIPO_CLASSIFICACAO\" IN (") +
+    std::string where = t("L.DATA_PRODUCAO < " + fim +
+                              " AND NOT ((IFNULL(L.EXPEDIDO,0) <> 0 OR IFNULL(L.CANCELADO,0) <> 0)"
+                              " AND (L.DATA_MOVIMENTACAO_SAIDA IS NULL OR L.DATA_MOVIMENTACAO_SAIDA < " +
+                              fim + ")) AND L.TIPO = 'E' AND P.TIPO_CLASSIFICACAO IN (",
+                          "L.\"DATA_PRODUCAO\" < " + fim +
+                              " AND NOT ((COALESCE(L.\"EXPEDIDO\",0) <> 0 OR COALESCE(L.\"CANCELADO\",0) <> 0)"
+                              " AND (L.\"DATA_MOVIMENTACAO_SAIDA\" IS NULL OR L.\"DATA_MOVIMENTACAO_SAIDA\" < " +
+                              fim + ")) AND L.\"TIPO\" = 'E' AND P.\"TIPO_CLASSIFICACAO\" IN (") +
         classes + ") AND " + dias + " BETWEEN 0 AND 9999";
     if (!f.bloqueadas) where += t(" AND L.BLOQUEADO = 0", " AND L.\"BLOQUEADO\" = 0");
     if (f.empresa > 0)
         where += t(" AND A.CODIGO_EMPRESA = ", " AND A.\"CODIGO_EMPRESA\" = ") + std::to_string(f.empresa);
     if (f.almoxarifado > 0)
-        where += t(" AND L.CODIGO_ALMOXARIFADO = ", " AND L.\"CODIGO_ALMOXARIFADO\" = ") +
-            std::to_string(f.almoxarifado);
+        where +=
+            t(" AND L.CODIGO_ALMOXARIFADO = ", " AND L.\"CODIGO_ALMOXARIFADO\" = ") + std::to_string(f.almoxarifado);
     if (f.semCamara) where += t(" AND L.ID_CAMARA IS NULL", " AND L.\"ID_CAMARA\" IS NULL");
     const std::string chave = pg ? chavePg : chaveSqlite;
     const std::string agrupado = "SELECT " + chave + ", COUNT(*) AS N, " +
@@ -283,9 +282,8 @@ PorProduto somasPorProduto(Engine e, const Filtro& f, double data)
 PorCamara somasPorCamara(Engine e, const Filtro& f, double data)
 {
     PorCamara out;
-    for (const auto& r :
-         posicao(e, f, data, "L.CODIGO_ALMOXARIFADO AS K1, COALESCE(CA.CODIGO_CAMARA, -1) AS K2",
-                 "L.\"CODIGO_ALMOXARIFADO\" AS K1, COALESCE(CA.\"CODIGO_CAMARA\", -1) AS K2")) {
+    for (const auto& r : posicao(e, f, data, "L.CODIGO_ALMOXARIFADO AS K1, COALESCE(CA.CODIGO_CAMARA, -1) AS K2",
+                                 "L.\"CODIGO_ALMOXARIFADO\" AS K1, COALESCE(CA.\"CODIGO_CAMARA\", -1) AS K2")) {
         if (r.size() != 5) {
             ADD_FAILURE() << "row of " << r.size() << " fields";
             continue;
@@ -359,9 +357,9 @@ QJsonObject checkWorkbook(const QString& xlsx, const QString& pdf, const QJsonOb
     f.write(QJsonDocument(expected).toJson());
     f.close();
     QProcess checker;
-    checker.start(QStringLiteral(COMPARISON_PYTHON), {QStringLiteral(COMPARISON_CHECKER), "--xlsx", xlsx, "--expect",
-                                                       expect, "--recalc", QStringLiteral(COMPARISON_RECALC), "--pdf",
-                                                       pdf});
+    checker.start(QStringLiteral(COMPARISON_PYTHON),
+                  {QStringLiteral(COMPARISON_CHECKER), "--xlsx", xlsx, "--expect", expect, "--recalc",
+                   QStringLiteral(COMPARISON_RECALC), "--pdf", pdf});
     EXPECT_TRUE(checker.waitForFinished(300000));
     const QString err = QString::fromUtf8(checker.readAllStandardError());
     EXPECT_EQ(checker.exitCode(), 0) << err.toStdString();
@@ -388,10 +386,8 @@ QJsonObject expected(Engine e, const Filtro& f, double primeira, double segunda)
     for (const auto& [k, v] : c2) camaras[k].second = v;
     QJsonArray linhasCamara;
     for (const auto& [k, v] : camaras)
-        linhasCamara.append(QJsonObject{{"warehouse", k.first},
-                                        {"chamber", k.second},
-                                        {"first", valores(v.first)},
-                                        {"second", valores(v.second)}});
+        linhasCamara.append(QJsonObject{
+            {"warehouse", k.first}, {"chamber", k.second}, {"first", valores(v.first)}, {"second", valores(v.second)}});
     auto texto = [](double d) { return QString::fromStdString(data::dateText(d, "dd/mm/yyyy")); };
     return QJsonObject{{"dates", QJsonArray{texto(primeira), texto(segunda)}},
                        {"products", linhasProduto},

@@ -29,7 +29,7 @@ using namespace cmptest;
 
 namespace {
 
-class OnEngine : public ::testing::TestWithParam<Engine> {
+class ComparisonOnEngine : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override
     {
@@ -70,7 +70,9 @@ est026::EstoqueFiltro filtroDe(const Filtro& c, double primeira, double segunda)
     est026::EstoqueFiltro f;
     f.empresa = c.empresa;
     f.almoxarifado = c.almoxarifado;
-    auto tem = [&c](const char* classe) { return std::find(c.classes.begin(), c.classes.end(), classe) != c.classes.end(); };
+    auto tem = [&c](const char* classe) {
+        return std::find(c.classes.begin(), c.classes.end(), classe) != c.classes.end();
+    };
     f.tendal = tem("CCO");
     f.desossa = tem("CSO");
     f.miudos = tem("MIU");
@@ -92,7 +94,7 @@ est026::Valores ou0(const std::map<std::pair<std::string, double>, est026::Valor
     return it == m.end() ? est026::Valores{} : it->second;
 }
 
-TEST_P(OnEngine, BothPositionsAgreeWithPlainSumsAtTheirDates)
+TEST_P(ComparisonOnEngine, BothPositionsAgreeWithPlainSumsAtTheirDates)
 {
     const Engine e = GetParam();
     for (const Caso& c : casos()) {
@@ -102,8 +104,9 @@ TEST_P(OnEngine, BothPositionsAgreeWithPlainSumsAtTheirDates)
         q.setSql(QLinhaSql());
         q.beforeOpen = [&f](db::Query& d) { est026::QLinhaSecoesDoFiltro(d, f); };
         std::vector<std::string> passos;
-        const est026::LeituraComparacao lido =
-            est026::ConsultaComparacao(q, f, [e] { return agora(e); }, [&](const char* p, const auto& trabalho) {
+        const est026::LeituraComparacao lido = est026::ConsultaComparacao(
+            q, f, [e] { return agora(e); },
+            [&](const char* p, const auto& trabalho) {
                 passos.push_back(p);
                 trabalho();
             });
@@ -174,7 +177,7 @@ TEST_P(OnEngine, BothPositionsAgreeWithPlainSumsAtTheirDates)
 // The edits are in the first case's positions: a product at the second
 // date only and one at the first only, each with zeros at the other date;
 // blocked boxes are in a position only when blocked production is listed.
-TEST_P(OnEngine, TheFixtureMovesBoxesBetweenTheDates)
+TEST_P(ComparisonOnEngine, TheFixtureMovesBoxesBetweenTheDates)
 {
     const Engine e = GetParam();
     const Filtro todos;
@@ -199,7 +202,7 @@ TEST_P(OnEngine, TheFixtureMovesBoxesBetweenTheDates)
 // The current stock's totals by warehouse and chamber (one position):
 // against plain sums, and their grand total against the report statement's
 // rows of the same filter.
-TEST_P(OnEngine, CurrentTotalsByWarehouseAgreeWithPlainSumsAndTheReport)
+TEST_P(ComparisonOnEngine, CurrentTotalsByWarehouseAgreeWithPlainSumsAndTheReport)
 {
     const Engine e = GetParam();
     est026::EstoqueFiltro f;
@@ -238,15 +241,16 @@ TEST_P(OnEngine, CurrentTotalsByWarehouseAgreeWithPlainSumsAndTheReport)
 // est026-report --compare-date with --by-warehouse: its JSON summary, its
 // PDF and its workbook (the sheets "Comparação" and "Almoxarifados",
 // recalculated by LibreOffice) against the plain sums at both dates.
-TEST_P(OnEngine, ToolPrintsAndWritesWhatPlainSumsGive)
+TEST_P(ComparisonOnEngine, ToolPrintsAndWritesWhatPlainSumsGive)
 {
     const Engine e = GetParam();
     const QString tag = QString::fromStdString(engineName(e));
     const QString pdf = outPath("cmp-" + tag + ".pdf"), book = outPath("cmp-" + tag + ".xlsx");
     const double d1 = primeiraData(), d2 = segundaData();
-    const ToolRun r = tool(e, {"--pdf", pdf, "--workbook", book, "--warehouse", "0", "--base-date",
-                               QString::fromStdString(db::formatIsoDate(d1)), "--compare-date",
-                               QString::fromStdString(db::formatIsoDate(d2)), "--by-warehouse", "--summary", "json"});
+    const ToolRun r = tool(e,
+                           {"--pdf", pdf, "--workbook", book, "--warehouse", "0", "--base-date",
+                            QString::fromStdString(db::formatIsoDate(d1)), "--compare-date",
+                            QString::fromStdString(db::formatIsoDate(d2)), "--by-warehouse", "--summary", "json"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const Filtro f;
     const est026::Valores t1 = total(somasPorProduto(e, f, d1)), t2 = total(somasPorProduto(e, f, d2));
@@ -269,6 +273,7 @@ TEST_P(OnEngine, ToolPrintsAndWritesWhatPlainSumsGive)
     EXPECT_EQ(found.value("series").toInt(-1), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, OnEngine, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), nomeDoMotor);
+INSTANTIATE_TEST_SUITE_P(Engines, ComparisonOnEngine, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         nomeDoMotor);
 
 } // namespace

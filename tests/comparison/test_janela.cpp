@@ -59,8 +59,9 @@ QImage raster(const QString& pdf, int page, int dpi)
 {
     QTemporaryDir dir;
     QProcess p;
-    p.start("pdftoppm", {"-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page),
-                         "-png", "-singlefile", pdf, dir.filePath("p")});
+    p.start("pdftoppm",
+            {"-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page), "-png",
+             "-singlefile", pdf, dir.filePath("p")});
     EXPECT_TRUE(p.waitForFinished(60000));
     return QImage(dir.filePath("p.png")).convertToFormat(QImage::Format_RGB32);
 }
@@ -120,7 +121,8 @@ std::map<std::uint32_t, std::vector<double>> barrasDesenhadas(const QString& pdf
     }
     EXPECT_GE(ticks.size(), 3u) << "no value axis found";
     if (ticks.size() < 3) return {};
-    const double pxPorUnidade = (ticks.back().second - ticks.front().second) / (ticks.back().first - ticks.front().first);
+    const double pxPorUnidade =
+        (ticks.back().second - ticks.front().second) / (ticks.back().first - ticks.front().first);
     const double zero = ticks.front().second - ticks.front().first * pxPorUnidade;
 
     // Each colour's bars: runs of rows above the axis labels holding the
@@ -212,8 +214,8 @@ TEST(WarehouseTotalsWindow, DetailPagesStayTheSameAndTheSummaryEndsTheReport)
 
     // The chart's bars, as drawn, are the warehouses' totals.
     const auto barras = barrasDesenhadas(comTotais, paginas + 1, {est026::CorFaixa(0)});
-    const std::vector<double>& medidas = barras.count(est026::CorFaixa(0)) ? barras.at(est026::CorFaixa(0))
-                                                                            : std::vector<double>{};
+    const std::vector<double>& medidas =
+        barras.count(est026::CorFaixa(0)) ? barras.at(est026::CorFaixa(0)) : std::vector<double>{};
     ASSERT_EQ(medidas.size(), t.almoxarifados.size());
     std::vector<double> valores;
     for (const auto& a : t.almoxarifados) valores.push_back(a.total[0].valor);

@@ -174,7 +174,8 @@ TEST(Chart, BarsSideBySideStartAtZeroEachWithItsValue)
         // One under the other in the category's place, the first series on top.
         EXPECT_NEAR(first[i].box.bottom(), second[i].box.top(), 1e-9);
         EXPECT_NEAR(first[i].box.height(), second[i].box.height(), 1e-9);
-        for (const auto& [bar, value] : {std::pair{first[i], c.series[0].values[i]}, {second[i], c.series[1].values[i]}}) {
+        for (const auto& [bar, value] :
+             {std::pair{first[i], c.series[0].values[i]}, {second[i], c.series[1].values[i]}}) {
             EXPECT_NEAR(bar.box.width(), std::abs(value) * scale, 1e-9);
             EXPECT_NEAR(value > 0 ? bar.box.left() : bar.box.right(), zero, 1e-9) << "from 0";
             const DrawOp* v = textOp(ops, QString::fromStdString(report::formatNumber(value, c.format, {})));
@@ -209,12 +210,8 @@ TEST(Chart, ABandIsNeverCutInsideItsChart)
     r.summary.add({.name = "memo", .width = 100, .height = 4, .content = report::Memo{.text = linhas}});
     report::Chart chart = sampleChart();
     chart.title = "Valor por linha";
-    r.summary.add({.name = "chart",
-                   .top = 8,
-                   .width = 190,
-                   .height = 240,
-                   .content = chart,
-                   .shiftRelativeTo = "memo"});
+    r.summary.add(
+        {.name = "chart", .top = 8, .width = 190, .height = 240, .content = chart, .shiftRelativeTo = "memo"});
     ASSERT_TRUE(r.prepare());
     ASSERT_EQ(r.pageCount(), 3);
     int paginasComGrafico = 0;
@@ -228,8 +225,9 @@ TEST(Chart, ABandIsNeverCutInsideItsChart)
         const auto ops = report::pageOps(r, p);
         const DrawOp* titulo = textOp(ops, "Valor por linha");
         ASSERT_NE(titulo, nullptr);
-        for (const DrawOp& bar : red)
-            if (bar.box.height() > 5) EXPECT_LT(titulo->box.bottom(), bar.box.top());
+        for (const DrawOp& bar : red) {
+            if (bar.box.height() > 5) { EXPECT_LT(titulo->box.bottom(), bar.box.top()); }
+        }
     }
     EXPECT_EQ(paginasComGrafico, 1);
     // The memo's lines were cut between two lines, each on one page.

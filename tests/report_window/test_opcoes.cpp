@@ -234,8 +234,7 @@ TEST(EstoqueOpcoes, ComparisonDateAndWarehouseTotals)
         EXPECT_NE(why.find(r.says), std::string::npos) << why;
     }
     // Another time of the same day is another moment: taken.
-    EXPECT_EQ(refusal([] { fromArgs({"--base-date", "2026-12-31T08:00", "--compare-date", "2026-12-31T18:00"}); }),
-              "");
+    EXPECT_EQ(refusal([] { fromArgs({"--base-date", "2026-12-31T08:00", "--compare-date", "2026-12-31T18:00"}); }), "");
 }
 
 // Days in stock given with a period agree only when they are the days of
