@@ -286,6 +286,7 @@ void grupoDaLinha(report::Report& r)
 {
     report::Group& g = GrupoDaLinha(r, "Linha");
     g.footer.height = 5.3;
+    g.footer.pick = area::TotalDaLinha;
     g.footer.add(soma("ppDBCalcGrupoCaixas", "CAIXAS", &g, kColCaixas, kCaixas, true));
     g.footer.add(soma("ppDBCalcGrupoPeso", "PESO", &g, kColPeso, kDecimal, true));
     g.footer.add(soma("ppDBCalcGrupoValor", "VALOR_TOTAL", &g, kColTotal, kDecimal, false));
@@ -295,6 +296,7 @@ void detalhe(report::Report& r)
 {
     report::Band& d = r.detail;
     d.height = 4.0;
+    d.pick = area::Produto;
     d.add(texto("ppDBTextCodigo", "CODIGO_PRODUTO", kColCodigo, Align::Right));
     d.add(texto("ppDBTextDescricao", "DESCRICAO_PRODUTO", kColDescricao));
     d.add(texto("ppDBTextFornecedor", "RAZAO_SOCIAL", kColFornecedor));

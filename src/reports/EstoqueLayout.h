@@ -55,6 +55,14 @@ void CabecalhoERodape(report::Report& relatorio, AntesDoCabecalho antesDoCabecal
 // caller's.
 report::Group& GrupoDaLinha(report::Report& relatorio, const std::string& rotulo);
 
+// Names of the places on the page that open the boxes behind them
+// (report::Band::pick): a detail line (a product, or a supplier of it in
+// the analytic form) and a product line's total.
+namespace area {
+inline constexpr const char* Produto = "produto";
+inline constexpr const char* TotalDaLinha = "totalDaLinha";
+} // namespace area
+
 // Numeric patterns of boxes and of weights and values.
 namespace formato {
 inline constexpr const char* Caixas = "#,0;-#,0";
