@@ -387,7 +387,7 @@ void TF_Preview::Execute(report::Report* Report)
 {
     ppViewer1->setReport(Report);
     setWindowState(windowState() | Qt::WindowMaximized);
-    exec();
+    ui::execModal(*this);
 }
 
 void TF_Preview::showEvent(QShowEvent* e)

@@ -58,7 +58,7 @@ public:
     ~TF_Preview() override;
 
     // Assigns the report to the viewer and shows the window modally (opened
-    // maximised); returns when the window closes.
+    // maximised, through ui::execModal); returns when the window closes.
     void Execute(report::Report* Report);
 
     // The report has been generated into the viewer during this showing.
