@@ -5,7 +5,8 @@
 #include "report/report.h"
 #include "sheet/sheet.h"
 
-#include <algorithm>
+#include <stdexcept>
+#include <string_view>
 
 using report::Align;
 using report::Element;
@@ -17,73 +18,81 @@ namespace estoque {
 
 namespace {
 
-const Font kTituloColuna{"Arial", 8, true};
 const Font kEco{"Arial", 8, true};
-const Font kTexto{"Arial", 6};
-const Font kNumero{"Arial", 7};
 const Font kTotal{"Arial", 7, true};
 
 constexpr double kTopoEcos = 57.0;
 constexpr double kAlturaEco = 3.6;
 
+// The list's one date column: "dd/mm/yyyy" in the grid, the print and the
+// sheet, sorted by its day in the grid.
+constexpr const char* kCampoData = "DATA_PRODUCAO";
+
 std::string tr(int idioma, const ui::Translations& t) { return t.forLanguage(idioma); }
 
-const char* padrao(Tipo t)
+const relatorio::Coluna& coluna(const relatorio::Colunas& colunas, const char* campo)
 {
-    switch (t) {
-    case Tipo::Inteiro: return formato::Caixas;
-    case Tipo::Decimal: return formato::Decimal;
-    default: return "";
-    }
-}
-
-bool numerica(Tipo t) { return t == Tipo::Inteiro || t == Tipo::Decimal; }
-
-// Numbers read to the right, those printed as they are (codes) too.
-Align alinhamento(const ColunaCaixas& c) { return numerica(c.tipo) || c.numero ? Align::Right : Align::Left; }
-
-const ColunaCaixas* coluna(const char* campo)
-{
-    for (const ColunaCaixas& c : ColunasCaixas())
-        if (std::string_view(c.campo) == campo) return &c;
-    return nullptr;
+    for (const relatorio::Coluna& c : colunas)
+        if (c.campo == campo) return c;
+    throw std::logic_error(std::string("box list: no column ") + campo);
 }
 
 } // namespace
 
-const std::vector<ColunaCaixas>& ColunasCaixas()
+relatorio::Colunas ColunasCaixas(int idioma)
 {
-    static const std::vector<ColunaCaixas> c = {
-        {"NUMERO_CAIXA", {"Caixa", "Caja", "Box"}, Tipo::Texto, 0.0, 16.0, false, true},
-        {"CODIGO_PRODUTO", {"Produto", "Producto", "Product"}, Tipo::Texto, 16.5, 10.0, false, true},
-        {"DESCRICAO_PRODUTO", {"Descrição", "Descripción", "Description"}, Tipo::Texto, 27.0, 46.0},
-        {"RAZAO_SOCIAL", {"Fornecedor", "Proveedor", "Supplier"}, Tipo::Texto, 73.5, 38.0},
-        {"DATA_PRODUCAO", {"Produção", "Producción", "Production"}, Tipo::Data, 112.0, 15.0},
-        {"DIAS", {"Dias", "Días", "Days"}, Tipo::Inteiro, 127.5, 9.0},
-        {"ALMOXARIFADO", {"Almoxarifado", "Almacén", "Warehouse"}, Tipo::Texto, 137.0, 26.0},
-        {"CAMARA", {"Câmara", "Cámara", "Chamber"}, Tipo::Texto, 163.5, 30.0},
-        {"CODIGO_SIF", {"SIF", "SIF", "SIF"}, Tipo::Texto, 194.0, 9.0, false, true},
-        {"ESPECIE_MOVIMENTO", {"Espécie", "Especie", "Movement"}, Tipo::Texto, 203.5, 13.0},
-        {"BLOQUEADA", {"Bloqueada", "Bloqueada", "Blocked"}, Tipo::Texto, 217.0, 15.0},
-        {"PESO", {"Peso (kg)", "Peso (kg)", "Weight (kg)"}, Tipo::Decimal, 232.5, 16.0, true},
-        {"VALOR_UNITARIO", {"Valor/kg", "Valor/kg", "Value/kg"}, Tipo::Decimal, 249.0, 14.0},
-        {"VALOR", {"Valor (R$)", "Valor (R$)", "Value (R$)"}, Tipo::Decimal, 263.5, 20.8, true},
+    using relatorio::Formato;
+    struct C {
+        const char* campo;
+        ui::Translations titulo;
+        Formato formato;
+        double left, largura;
+        bool codigo; // a number printed as it is: to the right, not grouped
     };
-    return c;
+    static const C kColunas[] = {
+        {"NUMERO_CAIXA", {"Caixa", "Caja", "Box"}, Formato::Texto, 0.0, 16.0, true},
+        {"CODIGO_PRODUTO", {"Produto", "Producto", "Product"}, Formato::Texto, 16.5, 10.0, true},
+        {"DESCRICAO_PRODUTO", {"Descrição", "Descripción", "Description"}, Formato::Texto, 27.0, 46.0, false},
+        {"RAZAO_SOCIAL", {"Fornecedor", "Proveedor", "Supplier"}, Formato::Texto, 73.5, 38.0, false},
+        {kCampoData, {"Produção", "Producción", "Production"}, Formato::Texto, 112.0, 15.0, false},
+        {"DIAS", {"Dias", "Días", "Days"}, Formato::Caixas, 127.5, 9.0, false},
+        {"ALMOXARIFADO", {"Almoxarifado", "Almacén", "Warehouse"}, Formato::Texto, 137.0, 26.0, false},
+        {"CAMARA", {"Câmara", "Cámara", "Chamber"}, Formato::Texto, 163.5, 30.0, false},
+        {"CODIGO_SIF", {"SIF", "SIF", "SIF"}, Formato::Texto, 194.0, 9.0, true},
+        {"ESPECIE_MOVIMENTO", {"Espécie", "Especie", "Movement"}, Formato::Texto, 203.5, 13.0, false},
+        {"BLOQUEADA", {"Bloqueada", "Bloqueada", "Blocked"}, Formato::Texto, 217.0, 15.0, false},
+        {"PESO", {"Peso (kg)", "Peso (kg)", "Weight (kg)"}, Formato::Decimal, 232.5, 16.0, false},
+        {"VALOR_UNITARIO", {"Valor/kg", "Valor/kg", "Value/kg"}, Formato::Decimal, 249.0, 14.0, false},
+        {"VALOR", {"Valor (R$)", "Valor (R$)", "Value (R$)"}, Formato::Decimal, 263.5, 20.8, false},
+    };
+    relatorio::Colunas out;
+    for (const C& c : kColunas) {
+        relatorio::Coluna k{.campo = c.campo,
+                            .titulo = tr(idioma, c.titulo),
+                            .formato = c.formato,
+                            .left = c.left,
+                            .largura = c.largura - 0.5,
+                            .totaliza = std::string_view(c.campo) == "PESO" || std::string_view(c.campo) == "VALOR"};
+        if (c.codigo) k.alinhamento = Align::Right;
+        out.push_back(std::move(k));
+    }
+    return out;
 }
 
 std::vector<TF_CaixasEstoque::Coluna> ColunasDaGrade(int idioma)
 {
     std::vector<TF_CaixasEstoque::Coluna> out;
-    for (const ColunaCaixas& c : ColunasCaixas()) out.push_back({c.campo, tr(idioma, c.titulo), c.tipo, 0});
+    for (const relatorio::Coluna& c : ColunasCaixas(idioma)) {
+        const Tipo t = c.formato == relatorio::Formato::Caixas ? Tipo::Inteiro
+            : c.formato == relatorio::Formato::Decimal         ? Tipo::Decimal
+            : c.campo == kCampoData                            ? Tipo::Data
+                                                               : Tipo::Texto;
+        out.push_back({c.campo, c.titulo, t, 0});
+    }
     return out;
 }
 
-void FormataCaixas(data::QueryRows& linhas)
-{
-    for (const ColunaCaixas& c : ColunasCaixas())
-        if (c.tipo == Tipo::Data) linhas.setDateFormat(c.campo, "dd/mm/yyyy");
-}
+void FormataCaixas(data::QueryRows& linhas) { linhas.setDateFormat(kCampoData, "dd/mm/yyyy"); }
 
 std::string TituloCaixas(int idioma) { return tr(idioma, {"Caixas em Estoque", "Cajas en Stock", "Boxes in Stock"}); }
 
@@ -152,58 +161,39 @@ std::unique_ptr<report::Report> CriaRelatorioCaixas(report::DataPipeline* linhas
            .top = regua,
            .content = report::Line{.fullWidth = true},
            .shiftRelativeTo = elemento::EspecieMovimento});
-    for (const ColunaCaixas& c : ColunasCaixas())
-        h.add({.name = std::string("ppLabelCol") + c.campo,
-               .left = c.left,
-               .top = regua + 0.9,
-               .width = c.largura - 0.5,
-               .font = kTituloColuna,
-               .align = alinhamento(c),
-               .content = Label{tr(idioma, c.titulo)},
-               .shiftRelativeTo = elemento::EspecieMovimento});
+    const relatorio::Colunas colunas = ColunasCaixas(idioma);
+    for (const relatorio::Coluna& c : colunas) {
+        Element& t = h.add(TituloDaColuna(c, regua + 0.9));
+        t.shiftRelativeTo = elemento::EspecieMovimento;
+    }
     h.height = regua + 5.2;
 
     report::Band& d = r.detail;
     d.height = 3.6;
-    for (const ColunaCaixas& c : ColunasCaixas()) {
-        const bool numero = numerica(c.tipo);
-        d.add({.name = std::string("ppDBText") + c.campo,
-               .left = c.left,
-               .top = numero ? 0.3 : 0.5,
-               .width = c.largura - 0.5,
-               .font = numero ? kNumero : kTexto,
-               .align = alinhamento(c),
-               .content = report::DataText{.field = c.campo, .format = padrao(c.tipo)}});
-    }
+    for (const relatorio::Coluna& c : colunas) d.add(CampoDaColuna(c, relatorio::numerico(c.formato) ? 0.3 : 0.5));
 
     report::Band& s = r.summary;
     s.height = 4.8;
     s.add({.name = "ppLineResumoAcima", .top = 0.0, .content = report::Line{.fullWidth = true}});
-    const ColunaCaixas& caixa = *coluna("NUMERO_CAIXA");
-    const ColunaCaixas& descricao = *coluna("DESCRICAO_PRODUTO");
-    s.add(
-        {.name = "ppDBCalcTotalCaixas",
-         .left = caixa.left,
-         .top = 0.8,
-         .width = caixa.largura - 0.5,
-         .font = kTotal,
-         .align = Align::Right,
-         .content = report::Calc{.field = "NUMERO_CAIXA", .kind = report::CalcKind::Count, .format = formato::Caixas}});
+    const relatorio::Coluna& caixa = coluna(colunas, "NUMERO_CAIXA");
+    const relatorio::Coluna& descricao = coluna(colunas, "DESCRICAO_PRODUTO");
+    s.add({.name = "ppDBCalcTotalCaixas",
+           .left = caixa.left,
+           .top = 0.8,
+           .width = caixa.largura,
+           .font = kTotal,
+           .align = Align::Right,
+           .content = report::Calc{.field = "NUMERO_CAIXA",
+                                   .kind = report::CalcKind::Count,
+                                   .format = relatorio::padraoPagina(relatorio::Formato::Caixas)}});
     s.add({.name = "ppLabelTotalCaixas",
            .left = descricao.left,
            .top = 0.8,
            .width = descricao.largura,
            .font = kTotal,
            .content = Label{tr(idioma, {"caixas", "cajas", "boxes"})}});
-    for (const ColunaCaixas& c : ColunasCaixas())
-        if (c.totaliza)
-            s.add({.name = std::string("ppDBCalcTotal") + c.campo,
-                   .left = c.left,
-                   .top = 0.8,
-                   .width = c.largura - 0.5,
-                   .font = kTotal,
-                   .align = Align::Right,
-                   .content = report::Calc{.field = c.campo, .format = padrao(c.tipo)}});
+    for (const relatorio::Coluna& c : colunas)
+        if (c.totaliza) s.add(SomaDaColuna(c, nullptr, 0.8));
     s.add({.name = "ppLineResumoAbaixo", .top = 4.6, .content = report::Line{.fullWidth = true}});
     return rep;
 }
@@ -216,14 +206,7 @@ planilha::Folha FolhaCaixas(const est026::CabecalhoEstoque& cabecalho, const Rod
     f.titulo = TituloCaixas(idioma);
     f.rodape = "EST026 - " + TituloCaixas(idioma);
     f.ecosEsquerda.insert(f.ecosEsquerda.end(), ecos.begin(), ecos.end());
-    f.colunas.clear();
-    for (const ColunaCaixas& c : ColunasCaixas()) {
-        using Tipo = planilha::Coluna::Tipo;
-        const Tipo t = c.tipo == TF_CaixasEstoque::Coluna::Tipo::Inteiro ? Tipo::Inteiro
-            : c.tipo == TF_CaixasEstoque::Coluna::Tipo::Decimal          ? Tipo::Decimal
-                                                                         : Tipo::Texto;
-        f.colunas.push_back({tr(idioma, c.titulo), c.campo, t, c.totaliza});
-    }
+    f.colunas = ColunasCaixas(idioma);
     f.campoGrupo = "SEQUENCIAL_LINHA";
     f.campoTituloGrupo = "DESCRICAO_LINHA";
     f.rotuloGrupo = tr(idioma, {"Linha", "Línea", "Line"});

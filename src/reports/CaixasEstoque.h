@@ -5,9 +5,11 @@
 //
 // Columns: Caixa, Produto, Descrição, Fornecedor, Produção, Dias,
 // Almoxarifado, Câmara, SIF, Espécie, Bloqueada, Peso (kg), Valor/kg and
-// Valor (R$), the fields of the box-list statement (reports/q_caixas_sql.h).
+// Valor (R$), the fields of the box-list statement (reports/q_caixas_sql.h),
+// described as the report's own columns are (reports/ColunasEstoque.h).
 #pragma once
 
+#include "print/ColunaRelatorio.h"
 #include "print/U_CaixasEstoque.h"
 #include "reports/CabecalhoEstoque.h"
 #include "reports/EstoqueLayout.h"
@@ -38,18 +40,10 @@ class AtomicFile;
 
 namespace estoque {
 
-struct ColunaCaixas {
-    const char* campo; // field of the box-list statement
-    ui::Translations titulo;
-    TF_CaixasEstoque::Coluna::Tipo tipo = TF_CaixasEstoque::Coluna::Tipo::Texto;
-    double left = 0, largura = 0; // mm on the landscape page
-    bool totaliza = false; // summed on the page's foot and in the sheet's totals
-    bool numero = false; // a number printed as it is (a code): to the right, not grouped
-};
-
-// The list's columns, in order.
-const std::vector<ColunaCaixas>& ColunasCaixas();
-// The same for the window's grid, titles in the language `idioma`.
+// The list's columns (print/ColunaRelatorio.h) on the A4 landscape page,
+// titles in the language `idioma`; weight and value summed.
+relatorio::Colunas ColunasCaixas(int idioma);
+// The same for the window's grid.
 std::vector<TF_CaixasEstoque::Coluna> ColunasDaGrade(int idioma);
 
 // The display formats of the list's columns on the rows of the box-list

@@ -10,10 +10,12 @@
 #include "kit/DBGrid.h"
 #include "kit/DateEdit.h"
 #include "out_folder.h"
+#include "print/ColunaRelatorio.h"
 #include "print/U_CaixasEstoque.h"
 #include "print/U_Preview.h"
 #include "report/page.h"
 #include "report/report.h"
+#include "report/viewer.h"
 #include "reports/CaixasEstoque.h"
 #include "reports/EstoqueLayout.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
@@ -142,8 +144,9 @@ std::map<long long, double> plainBoxes(const Plant& p, const Case& c, const std:
         t("NORVA_MAT", "CAMARA") + " CA ON CA.\"ID_CAMARA\" = L.\"ID_CAMARA\" LEFT JOIN " +
         t("NORVA_VEN", "ITEM_RECEPCAO_PRODUTO") +
         " IRP ON IRP.\"ID_ITEM_RECEPCAO_PRODUTO\" = L.\"ID_ITEM_RECEPCAO_PRODUTO\" LEFT JOIN " +
-        t("NORVA_VEN", "RECEPCAO_PRODUTO") + " RP ON RP.\"ID_RECEPCAO_PRODUTO\" = IRP.\"ID_RECEPCAO_PRODUTO\" LEFT JOIN " +
-        t("NORVA_VEN", "ENTIDADE") + " E ON E.\"ID_ENTIDADE\" = RP.\"ID_ENTIDADE\"" +
+        t("NORVA_VEN", "RECEPCAO_PRODUTO") +
+        " RP ON RP.\"ID_RECEPCAO_PRODUTO\" = IRP.\"ID_RECEPCAO_PRODUTO\" LEFT JOIN " + t("NORVA_VEN", "ENTIDADE") +
+        " E ON E.\"ID_ENTIDADE\" = RP.\"ID_ENTIDADE\"" +
         " WHERE L.\"TIPO\" = 'E' AND L.\"CANCELADO\" = 0 AND L.\"EXPEDIDO\" = 0 AND P.\"TIPO_CLASSIFICACAO\" IN (" +
         classes + ") AND " + daysToToday(p, "L.\"DATA_PRODUCAO\"") + " BETWEEN " + std::to_string(c.diasInicial) +
         " AND " + std::to_string(c.diasFinal);
@@ -169,8 +172,9 @@ std::map<long long, double> plainBoxes(const Plant& p, const Case& c, const std:
         sql += " AND P.\"SEQUENCIAL_LINHA\" = " + std::to_string(static_cast<long long>(r->linha));
         if (r->produto) sql += " AND L.\"SEQUENCIAL_PRODUTO\" = " + std::to_string(static_cast<long long>(*r->produto));
         if (r->porFornecedor)
-            sql += r->fornecedor ? " AND E.\"CODIGO_ENTIDADE\" = " + std::to_string(static_cast<long long>(*r->fornecedor))
-                                 : std::string(" AND E.\"CODIGO_ENTIDADE\" IS NULL");
+            sql += r->fornecedor
+                ? " AND E.\"CODIGO_ENTIDADE\" = " + std::to_string(static_cast<long long>(*r->fornecedor))
+                : std::string(" AND E.\"CODIGO_ENTIDADE\" IS NULL");
     }
     std::map<long long, double> out;
     for (const auto& row : plainRows(p, sql))
@@ -191,8 +195,7 @@ Shown readWindow(TF_CaixasEstoque& j)
     Shown s;
     const data::QueryRows& rows = j.grdCaixas->rows();
     const int box = rows.columnIndex("NUMERO_CAIXA"), peso = rows.columnIndex("PESO");
-    for (int r = 0; r < rows.rowCount(); ++r)
-        s.boxes[rows.value(r, box).asInteger()] = rows.value(r, peso).asNumber();
+    for (int r = 0; r < rows.rowCount(); ++r) s.boxes[rows.value(r, box).asInteger()] = rows.value(r, peso).asNumber();
     s.all = j.TotaisDeTodas();
     s.agrees = j.ConfereComImpresso();
     s.ecos = j.lblEcos->text().toStdString();
@@ -264,11 +267,23 @@ void checkCase(const Plant& p, const Case& c)
                 // What the page prints on the row: the product's code, and the
                 // list's totals in its columns.
                 const std::vector<std::string> printed = textsIn(r, page, a.box);
-                if (!total) EXPECT_TRUE(contains(printed, linhas.displayText(first, linhas.columnIndex("CODIGO_PRODUTO"))));
-                EXPECT_TRUE(contains(printed, report::formatNumber(s->all.caixas, estoque::formato::Caixas, r.format)));
-                if (s->all.peso != 0)
-                    EXPECT_TRUE(contains(printed, report::formatNumber(s->all.peso, estoque::formato::Decimal, r.format)));
-                EXPECT_TRUE(contains(printed, report::formatNumber(s->all.valor, estoque::formato::Decimal, r.format)));
+                if (!total) {
+                    EXPECT_TRUE(contains(printed, linhas.displayText(first, linhas.columnIndex("CODIGO_PRODUTO"))));
+                }
+                EXPECT_TRUE(
+                    contains(printed,
+                             report::formatNumber(s->all.caixas, relatorio::padraoPagina(relatorio::Formato::Caixas),
+                                                  r.format)));
+                if (s->all.peso != 0) {
+                    EXPECT_TRUE(
+                        contains(printed,
+                                 report::formatNumber(s->all.peso, relatorio::padraoPagina(relatorio::Formato::Decimal),
+                                                      r.format)));
+                }
+                EXPECT_TRUE(
+                    contains(printed,
+                             report::formatNumber(s->all.valor, relatorio::padraoPagina(relatorio::Formato::Decimal),
+                                                  r.format)));
                 EXPECT_TRUE(s->agrees) << "the foot says the boxes add up to the row";
                 if (!c.dataBase) {
                     // The same boxes as the base tables give, with their weights.
@@ -287,7 +302,7 @@ void checkCase(const Plant& p, const Case& c)
     EXPECT_TRUE(messages.shown().empty()) << messages.shown().front().text;
     EXPECT_GT(checked, 0);
     EXPECT_GT(totals, 0);
-    if (c.analitico) EXPECT_GT(nullSuppliers, 0) << "the demo has boxes without a receiving record";
+    if (c.analitico) { EXPECT_GT(nullSuppliers, 0) << "the demo has boxes without a receiving record"; }
 }
 
 } // namespace
@@ -298,9 +313,10 @@ TEST_P(BoxList, EveryRowOpensTheBoxesThatMakeItsPrintedTotals)
 {
     // The base-date stock is built only while every label that went out
     // has its exit date.
-    plainExec(plant(), "UPDATE " + table(plant(), "NORVA_PCP", "LOTE_ENTRADA") +
-                           " SET \"DATA_MOVIMENTACAO_SAIDA\" = \"DATA_PRODUCAO\" WHERE \"EXPEDIDO\" + \"CANCELADO\" > 0"
-                           " AND \"DATA_MOVIMENTACAO_SAIDA\" IS NULL");
+    plainExec(plant(),
+              "UPDATE " + table(plant(), "NORVA_PCP", "LOTE_ENTRADA") +
+                  " SET \"DATA_MOVIMENTACAO_SAIDA\" = \"DATA_PRODUCAO\" WHERE \"EXPEDIDO\" + \"CANCELADO\" > 0"
+                  " AND \"DATA_MOVIMENTACAO_SAIDA\" IS NULL");
     for (const Case& c : kCases) checkCase(plant(), c);
 }
 
@@ -331,9 +347,9 @@ QJsonObject readWorkbook(const QString& path)
 
 int columnOf(const char* campo)
 {
-    const auto& c = estoque::ColunasCaixas();
+    const relatorio::Colunas c = estoque::ColunasCaixas(1);
     for (std::size_t i = 0; i < c.size(); ++i)
-        if (std::string_view(c[i].campo) == campo) return static_cast<int>(i);
+        if (c[i].campo == campo) return static_cast<int>(i);
     return -1;
 }
 
@@ -384,10 +400,18 @@ TEST_P(BoxList, TheListSortsSearchesPrintsAndGoesToAWorkbook)
                 const std::vector<std::string> texts = allTexts(*list);
                 EXPECT_TRUE(contains(texts, "Cajas en Stock"));
                 for (long long b : shownBoxes) EXPECT_TRUE(contains(texts, std::to_string(b))) << b;
-                EXPECT_TRUE(contains(texts, report::formatNumber(static_cast<double>(shownBoxes.size()),
-                                                                 estoque::formato::Caixas, list->format)));
-                EXPECT_TRUE(contains(texts, report::formatNumber(shownPeso, estoque::formato::Decimal, list->format)));
-                EXPECT_TRUE(contains(texts, report::formatNumber(shownValor, estoque::formato::Decimal, list->format)));
+                EXPECT_TRUE(
+                    contains(texts,
+                             report::formatNumber(static_cast<double>(shownBoxes.size()),
+                                                  relatorio::padraoPagina(relatorio::Formato::Caixas), list->format)));
+                EXPECT_TRUE(
+                    contains(texts,
+                             report::formatNumber(shownPeso, relatorio::padraoPagina(relatorio::Formato::Decimal),
+                                                  list->format)));
+                EXPECT_TRUE(
+                    contains(texts,
+                             report::formatNumber(shownValor, relatorio::padraoPagina(relatorio::Formato::Decimal),
+                                                  list->format)));
                 EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                                         [](const std::string& t) { return t.rfind("Buscar: ", 0) == 0; }));
                 ++printedChecks;
@@ -420,7 +444,7 @@ TEST_P(BoxList, TheListSortsSearchesPrintsAndGoesToAWorkbook)
             shownPeso = shownValor = 0;
             for (int r = 0; r < g.rowCount(); ++r) {
                 bool has = false;
-                for (int c = 0; c < static_cast<int>(estoque::ColunasCaixas().size()); ++c)
+                for (int c = 0; c < static_cast<int>(estoque::ColunasCaixas(1).size()); ++c)
                     has = has || g.cellText(r, c).find(sif) != std::string::npos;
                 EXPECT_TRUE(has) << "row " << r;
                 shownBoxes.push_back(value(r, "NUMERO_CAIXA").asInteger());
@@ -431,10 +455,11 @@ TEST_P(BoxList, TheListSortsSearchesPrintsAndGoesToAWorkbook)
             EXPECT_EQ(t.caixas, static_cast<double>(shownBoxes.size()));
             EXPECT_NEAR(t.peso, shownPeso, 1e-6);
             EXPECT_NEAR(t.valor, shownValor, 1e-6);
-            if (g.rowCount() < all)
+            if (g.rowCount() < all) {
                 EXPECT_NE(j->TextoTotais().find(std::to_string(g.rowCount()) + " de " + std::to_string(all)),
                           std::string::npos)
                     << j->TextoTotais();
+            }
             EXPECT_TRUE(j->ConfereComImpresso()) << "the row's check is of every box, whatever is shown";
             j->b_imprimeClick();
             messages.answer(ui::MsgResult::No); // not shown in a spreadsheet program
@@ -448,7 +473,7 @@ TEST_P(BoxList, TheListSortsSearchesPrintsAndGoesToAWorkbook)
     ASSERT_TRUE(QFileInfo::exists(xlsx));
     const QJsonObject book = readWorkbook(xlsx);
     EXPECT_EQ(book.value("title").toString(), QStringLiteral("Cajas en Stock"));
-    EXPECT_EQ(book.value("titles").toArray().size(), static_cast<int>(estoque::ColunasCaixas().size()));
+    EXPECT_EQ(book.value("titles").toArray().size(), static_cast<int>(estoque::ColunasCaixas(1).size()));
     const QJsonArray boxes = book.value("boxes").toArray();
     ASSERT_EQ(boxes.size(), static_cast<int>(shownBoxes.size()));
     for (int i = 0; i < boxes.size(); ++i)

@@ -115,17 +115,19 @@ Codes codesOf(const Plant& p)
 {
     auto t = [&](const char* s, const char* n) { return table(p, s, n); };
     Codes c;
-    c.almoxarifado = firstValue(p, "SELECT MAX(\"CODIGO_ALMOXARIFADO\") FROM " + t("NORVA_MAT", "ALMOXARIFADO") +
-                                       " WHERE \"CODIGO_EMPRESA\" = 1 AND \"ATIVO\" = 1");
-    const auto produto = plainRows(p, "SELECT P.\"CODIGO_PRODUTO\", L.\"CODIGO_LINHA\", P.\"ID_TIPO_CONSERVACAO\" FROM " +
-                                          t("NORVA_VEN", "PRODUTO") + " P JOIN " + t("NORVA_VEN", "LINHA") +
-                                          " L ON L.\"SEQUENCIAL_LINHA\" = P.\"SEQUENCIAL_LINHA\" ORDER BY 1");
+    c.almoxarifado = firstValue(p,
+                                "SELECT MAX(\"CODIGO_ALMOXARIFADO\") FROM " + t("NORVA_MAT", "ALMOXARIFADO") +
+                                    " WHERE \"CODIGO_EMPRESA\" = 1 AND \"ATIVO\" = 1");
+    const auto produto = plainRows(p,
+                                   "SELECT P.\"CODIGO_PRODUTO\", L.\"CODIGO_LINHA\", P.\"ID_TIPO_CONSERVACAO\" FROM " +
+                                       t("NORVA_VEN", "PRODUTO") + " P JOIN " + t("NORVA_VEN", "LINHA") +
+                                       " L ON L.\"SEQUENCIAL_LINHA\" = P.\"SEQUENCIAL_LINHA\" ORDER BY 1");
     c.produto = *produto.at(produto.size() / 2)[0];
     c.linha = *produto.at(produto.size() / 2)[1];
     c.conservacao = *produto.at(produto.size() / 2)[2];
     c.camara = firstValue(p, "SELECT MIN(\"CODIGO_CAMARA\") FROM " + t("NORVA_MAT", "CAMARA"));
-    c.contrato = firstValue(p, "SELECT MIN(\"ID_ORDEM_VENDA\") FROM " + t("NORVA_VEN", "ORDEM_VENDA") +
-                                   " WHERE \"CODIGO_EMPRESA\" = 1");
+    c.contrato = firstValue(
+        p, "SELECT MIN(\"ID_ORDEM_VENDA\") FROM " + t("NORVA_VEN", "ORDEM_VENDA") + " WHERE \"CODIGO_EMPRESA\" = 1");
     c.mix = firstValue(p, "SELECT MIN(\"ID_PRODUTO_MIX\") FROM " + t("NORVA_VEN", "PRODUTO_MIX"));
     return c;
 }
@@ -353,10 +355,9 @@ TEST_P(FilterSets, BadFilesAreRefusedNamingTheLineAndFillNothing)
         {"# newer\ncompany = 1\nbox-size = 12\n", 3, "box-size = 12", "unknown option \"box-size\""},
         {"company = abc\n", 1, "company = abc", "not a whole number: abc"},
         {"warehouse = 1\ndays = 5,x\n", 2, "days = 5,x", "days: two whole numbers"},
-        {"period = 2026-13-01,2026-12-01\n", 1, "period = 2026-13-01,2026-12-01", "not a date"},
+        {"period = 2026-13-01,2026-12-01\n", 1, "period = 2026-13-01,2026-12-01", "not a valid date: 2026-13-01"},
         {"base-date = today 25:00\n", 1, "base-date = today 25:00", "not a date"},
-        {"period = first day of the next month,today\n", 1, "period = first day of the next month,today",
-         "not a date"},
+        {"period = first day of the next month,today\n", 1, "period = first day of the next month,today", "not a date"},
         {"chamber -1\n", 1, "chamber -1", "not an \"option = value\" line"},
         {"sif =\n", 1, "sif =", "an empty value"},
         {"pdf = estoque.pdf\n", 1, "pdf = estoque.pdf", "unknown option \"pdf\""},
@@ -372,10 +373,11 @@ TEST_P(FilterSets, BadFilesAreRefusedNamingTheLineAndFillNothing)
         ASSERT_EQ(messages.shown().size(), 1u);
         const std::string m = messages.shown().front().text;
         EXPECT_NE(m.find("\"ruim\""), std::string::npos) << m;
-        if (b.line)
+        if (b.line) {
             EXPECT_NE(m.find(std::string(lineWord[language() - 1]) + " " + std::to_string(b.line) + ": " + b.shown),
                       std::string::npos)
                 << m;
+        }
         EXPECT_NE(m.find(b.why), std::string::npos) << m;
         EXPECT_EQ(snapshot(w), before);
     }
@@ -439,8 +441,8 @@ TEST(FilterSetNames, NeverLeaveTheFolder)
         }
     }
     // Nothing but the valid sets, and nothing beside the folder.
-    EXPECT_EQ(est026::FiltrosSalvos(), (std::vector<std::string>{"Fechamento de março (câmaras 1-3)", "semanal",
-                                                                  std::string(80, 'x')}));
+    EXPECT_EQ(est026::FiltrosSalvos(),
+              (std::vector<std::string>{"Fechamento de março (câmaras 1-3)", "semanal", std::string(80, 'x')}));
     EXPECT_EQ(QDir(config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"est026"});
     EXPECT_EQ(QDir(config.path() + "/est026").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

@@ -286,10 +286,10 @@ TEST(EstoqueOpcoes, RelativeDatesResolveOnTheRunDay)
     EXPECT_EQ(fromFile("base-date = today 18:00\n").dataBase->resolve(dia), db::makeDateTime(2026, 12, 18, 18, 0, 0));
 
     const char* const refused[] = {
-        "period = today 18:00,today",  "base-date = today 24:00",   "base-date = today18:00",
-        "period = tomorrow,today",     "period = today-,today",     "period = today-x,today",
-        "period = today-99999,today",  "period = last day,today",   "period = first day of the next month,today",
-        "period = Today,today",        "base-date = yesterday 7:00",
+        "period = today 18:00,today", "base-date = today 24:00",    "base-date = today18:00",
+        "period = tomorrow,today",    "period = today-,today",      "period = today-x,today",
+        "period = today-99999,today", "period = last day,today",    "period = first day of the next month,today",
+        "period = Today,today",       "base-date = yesterday 7:00",
     };
     for (const char* r : refused) {
         SCOPED_TRACE(r);
