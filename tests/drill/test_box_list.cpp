@@ -24,6 +24,7 @@
 #include "ui/messages.h"
 #include "ui/modal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,6 +36,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +321,91 @@ TEST_P(BoxList, EveryRowOpensTheBoxesThatMakeItsPrintedTotals)
                   " SET \"DATA_MOVIMENTACAO_SAIDA\" = \"DATA_PRODUCAO\" WHERE \"EXPEDIDO\" + \"CANCELADO\" > 0"
                   " AND \"DATA_MOVIMENTACAO_SAIDA\" IS NULL");
     for (const Case& c : kCases) checkCase(plant(), c);
+}
+
+// In the preview itself, shown: the pointer is a hand over a product's
+// line and the status line says what a double click does; the page text
+// search goes on working (Enter in its field searches, and opens nothing,
+// with a row selected); a double click on the row, and Enter on the
+// selected row, open its boxes, whose foot is what the row prints.
+TEST_P(BoxList, ThePreviewOpensARowsBoxesAndStillSearchesItsPages)
+{
+    Session session(plant());
+    ui::MessageScript messages;
+    TF_REstoqueFisicoValorizadoQuelmar w;
+    w.FormShow();
+    typeInto(w, w.Edt_Almoxarifado, "0");
+    std::vector<std::string> feet; // the foot of each box window opened
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* p = qobject_cast<TF_Preview*>(QApplication::activeModalWidget());
+        if (ran || !p || !p->IsExecuted()) return;
+        ran = true;
+        poll.stop();
+        struct Closer {
+            TF_Preview& p;
+            ~Closer() { p.reject(); }
+        } closer{*p};
+        report::Viewer& v = *p->ppViewer1;
+        ASSERT_TRUE(v.picking());
+        const std::vector<report::PageArea>& areas = v.areasOn(1);
+        const auto produto = std::find_if(areas.begin(), areas.end(),
+                                          [](const report::PageArea& a) { return a.name == estoque::area::Produto; });
+        ASSERT_NE(produto, areas.end());
+        const int index = static_cast<int>(produto - areas.begin());
+        const report::PageArea row = *produto;
+        const data::QueryRows linhas(w.Q_Linha.get());
+        auto printed = [&](const char* campo, relatorio::Formato f) {
+            double sum = 0;
+            for (std::size_t r = row.firstRow; r <= row.lastRow; ++r)
+                sum += linhas.value(static_cast<int>(r), linhas.columnIndex(campo)).asNumber();
+            return report::formatNumber(sum, relatorio::padraoPagina(f), v.report()->format);
+        };
+        const std::string caixas = printed("CAIXAS", relatorio::Formato::Caixas);
+
+        ASSERT_TRUE(v.selectArea(1, index));
+        const QPoint at = v.viewportPoint(row.box.center().x(), row.box.center().y());
+        QTest::mouseMove(v.viewport(), at);
+        EXPECT_EQ(v.viewport()->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_TRUE(p->L_Status->text().contains("Duplo clique")) << p->L_Status->text().toStdString();
+
+        // The search, a row selected: Enter in its field finds the text.
+        const std::string code =
+            linhas.displayText(static_cast<int>(row.firstRow), linhas.columnIndex("DESCRICAO_PRODUTO"));
+        p->EdtLocalizar->setFocus();
+        p->EdtLocalizar->setText(QString::fromStdString(code));
+        QTest::keyClick(p->EdtLocalizar, Qt::Key_Return);
+        EXPECT_TRUE(v.hasFound());
+        EXPECT_EQ(v.foundPage(), 1);
+        EXPECT_TRUE(feet.empty()) << "the search's Enter opens no row";
+
+        ui::ModalScript modals;
+        modals.onShow = [&](QDialog& d) {
+            if (auto* j = qobject_cast<TF_CaixasEstoque*>(&d)) {
+                feet.push_back(j->TextoTotais());
+                EXPECT_TRUE(j->ConfereComImpresso()) << j->TextoConferencia();
+            }
+            return int(QDialog::Rejected);
+        };
+        v.clearFound();
+        ASSERT_TRUE(v.selectArea(1, index));
+        const QPoint again = v.viewportPoint(row.box.center().x(), row.box.center().y());
+        QTest::mouseDClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, again);
+        ASSERT_EQ(feet.size(), 1u);
+        v.setFocus();
+        QTest::keyClick(&v, Qt::Key_Return);
+        ASSERT_EQ(feet.size(), 2u);
+        EXPECT_EQ(feet[0], feet[1]);
+        EXPECT_EQ(feet[0].rfind("Total: " + caixas + " caixas", 0), 0u) << feet[0];
+        EXPECT_NE(feet[0].find(printed("PESO", relatorio::Formato::Decimal)), std::string::npos) << feet[0];
+        EXPECT_NE(feet[0].find(printed("VALOR_TOTAL", relatorio::Formato::Decimal)), std::string::npos) << feet[0];
+    });
+    poll.start();
+    ASSERT_TRUE(ui::guarded([&] { w.Imprime_Visualiza(w.B_Visualiza); }));
+    EXPECT_TRUE(ran) << "the preview was shown";
+    EXPECT_TRUE(messages.shown().empty()) << messages.shown().front().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BoxList, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
