@@ -10,6 +10,27 @@
 
 #include <algorithm>
 
+namespace {
+
+// Orders by the typed values; empty cells go last whichever the order.
+class OrdemDosValores final : public QSortFilterProxyModel {
+protected:
+    bool lessThan(const QModelIndex& esquerda, const QModelIndex& direita) const override
+    {
+        const bool vaziaEsquerda = !esquerda.data(sortRole()).isValid();
+        const bool vaziaDireita = !direita.data(sortRole()).isValid();
+        if (vaziaEsquerda || vaziaDireita) {
+            if (vaziaEsquerda == vaziaDireita) return false;
+            // Descending orders by "greater", which asks lessThan the other
+            // way round.
+            return sortOrder() == Qt::AscendingOrder ? vaziaDireita : vaziaEsquerda;
+        }
+        return QSortFilterProxyModel::lessThan(esquerda, direita);
+    }
+};
+
+} // namespace
+
 struct TDBGrid::Impl {
     db::Query* query = nullptr;
     std::vector<Column> columns;
@@ -43,7 +64,7 @@ void TDBGrid::setLocalSorting(bool on)
 {
     if (on == localSorting()) return;
     if (on) {
-        d->proxy = std::make_unique<QSortFilterProxyModel>();
+        d->proxy = std::make_unique<OrdemDosValores>();
         d->proxy->setSourceModel(&d->model);
         d->proxy->setSortRole(Qt::EditRole); // the typed values
         d->proxy->setSortCaseSensitivity(Qt::CaseInsensitive);

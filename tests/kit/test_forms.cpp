@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -330,20 +331,41 @@ TEST_F(FormsTest, LocalSortingAndRowFilterWorkOnTheRowsInMemory)
     const db::Lines sql = f.q.sql();
     const std::vector<std::string> boxes = f.column(0);
 
-    // Weights: numbers by value, up and then down.
+    // Weights: numbers by value, up and then down; boxes without a weight
+    // last either way.
     f.grid->clickTitle(1);
     EXPECT_EQ(f.grid->sortColumn(), 1);
     EXPECT_EQ(f.grid->sortOrder(), Qt::AscendingOrder);
-    auto peso = [&](int row) {
+    auto peso = [&](int row) -> std::optional<double> {
         f.q.moveTo(f.grid->queryRow(row));
-        return f.q.fieldByName("PESO").asFloat();
+        const db::Field& p = f.q.fieldByName("PESO");
+        if (p.isNull()) return std::nullopt;
+        return p.asFloat();
     };
-    std::vector<double> pesos;
-    for (int r = 0; r < n; ++r) pesos.push_back(peso(r));
-    EXPECT_TRUE(std::is_sorted(pesos.begin(), pesos.end()));
+    auto pesos = [&] {
+        std::vector<std::optional<double>> v;
+        for (int r = 0; r < n; ++r) v.push_back(peso(r));
+        return v;
+    };
+    auto inOrder = [](const std::vector<std::optional<double>>& v, bool up) {
+        for (std::size_t i = 1; i < v.size(); ++i) {
+            if (!v[i]) continue;
+            if (!v[i - 1] || (up ? *v[i - 1] > *v[i] : *v[i - 1] < *v[i])) return false;
+        }
+        return true;
+    };
+    const std::vector<std::optional<double>> up = pesos();
+    ASSERT_TRUE(std::count(up.begin(), up.end(), std::nullopt) > 0) << "the demo has boxes without a weight";
+    EXPECT_TRUE(inOrder(up, true));
     f.grid->clickTitle(1);
     EXPECT_EQ(f.grid->sortOrder(), Qt::DescendingOrder);
-    EXPECT_DOUBLE_EQ(peso(0), *std::max_element(pesos.begin(), pesos.end()));
+    const std::vector<std::optional<double>> down = pesos();
+    EXPECT_TRUE(inOrder(down, false));
+    ASSERT_TRUE(down.front());
+    double heaviest = 0;
+    for (const auto& w : up)
+        if (w) heaviest = std::max(heaviest, *w);
+    EXPECT_DOUBLE_EQ(*down.front(), heaviest);
     // Dates by their day, not by their "dd/mm/yyyy" text.
     f.grid->clickTitle(2);
     double previous = -1;
