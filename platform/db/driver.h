@@ -7,9 +7,11 @@
 #include "db/params.h"
 #include "db/variant.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace db {
@@ -38,7 +40,13 @@ public:
     // its dialect).  Every occurrence of a parameter is bound from `params`
     // (matched by name without regard to case).  A statement that returns no
     // rows gives an empty ResultSet with rowsAffected set.
-    virtual ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) = 0;
+    //
+    // One thread at a time uses a connection.  A call from another thread
+    // while one is inside fails at once with db::Error ("connection in use
+    // by another thread") and leaves that thread's statement alone; the
+    // thread inside may call again (a server routine's own statements).
+    // cancel() is the one call meant for another thread.
+    ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params);
     // Database user of this connection.
     virtual std::string userName() const = 0;
     // Stops the statement that runs on this connection now, from any
@@ -57,6 +65,17 @@ public:
         std::vector<std::optional<std::string>> values;
     };
     virtual Sent describe(const std::string& sql, const std::vector<BoundParam>& params);
+
+protected:
+    // The driver's statement, run by execute() on the thread that holds the
+    // connection.
+    virtual ResultSet executeHeld(const std::string& sql, const std::vector<BoundParam>& params) = 0;
+
+private:
+    // The thread inside the connection (none: a default id) and how deep
+    // its calls are nested; only that thread changes the depth.
+    std::atomic<std::thread::id> holder_{};
+    int depth_ = 0;
 };
 
 // Helpers both drivers share.

@@ -371,7 +371,7 @@ public:
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
-    ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) override;
+    ResultSet executeHeld(const std::string& sql, const std::vector<BoundParam>& params) override;
     std::string userName() const override { return user_; }
     void cancel() override;
     Sent describe(const std::string& sql, const std::vector<BoundParam>& params) override;
@@ -667,7 +667,7 @@ Connection::Sent PgConnection::describe(const std::string& sql, const std::vecto
     return out;
 }
 
-ResultSet PgConnection::execute(const std::string& sql, const std::vector<BoundParam>& params)
+ResultSet PgConnection::executeHeld(const std::string& sql, const std::vector<BoundParam>& params)
 {
     if (!conn_ || lost_) throw Error(kNotConnected);
 
