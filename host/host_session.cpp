@@ -1,5 +1,6 @@
 #include "host/host_session.h"
 
+#include "db/driver.h"
 #include "db/pg_dialect.h"
 #include "db/settings.h"
 #include "erp/erp_server.h"
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -152,38 +154,54 @@ db::ConnectionHandle connect(const Credentials& c, const std::string& databasePa
     params.setValue("SERVER NAME", databasePath);
     params.setValue("USER NAME", c.userName);
     params.setValue("PASSWORD", c.password);
-    db::ConnectionHandle h = db::kNoHandle;
+    // Written into the statement itself: the module's own check first.
+    if (!c.rolePassword.empty() && !db::plainRolePassword(c.rolePassword))
+        throw std::runtime_error("The role password in the settings is not valid: use only letters, "
+                                 "digits, _, $ and #");
+    const double company = companyCode(c.defaultCompany);
+    // The set-up of the ERP's connection, run again on every connection the
+    // session opens in place of a lost one: role, language settings, company.
+    // It keeps its own copy of the role password, overwritten when the
+    // connection closes.
+    struct SetUp {
+        std::shared_ptr<std::string> rolePassword;
+        double company;
+        void operator()(db::Connection& conn) const
+        {
+            if (!rolePassword->empty()) {
+                std::string text = "SET ROLE NORVA_USER IDENTIFIED BY " + *rolePassword;
+                try {
+                    conn.execute(text, {});
+                } catch (const std::exception& e) {
+                    db::wipeSecret(text);
+                    throw db::Error(masked(e.what(), *rolePassword));
+                }
+                db::wipeSecret(text);
+            }
+            conn.execute("BEGIN NORVA.SET_NLS_PARAMETERS; END;", {});
+            conn.execute("BEGIN NORVA.PKG_NORVA.SET_EMPRESA(:empresa); END;",
+                         {db::BoundParam{"empresa", db::ParamType::Float, db::Variant::fromDouble(company)}});
+        }
+    };
+    auto secret = std::shared_ptr<std::string>(new std::string(c.rolePassword), [](std::string* s) {
+        db::wipeSecret(*s);
+        delete s;
+    });
     try {
-        h = db::Session::defaultSession().openConnection(params);
+        const db::ConnectionHandle h = db::Session::defaultSession().openConnection(params, SetUp{secret, company});
+        params.wipe();
+        return h;
     } catch (const std::exception& e) {
+        params.wipe();
         throw std::runtime_error(
             text::withoutSecretsOf(masked(masked(e.what(), c.password), c.rolePassword), databasePath));
     }
-    try {
-        HostBase hb(h);
-        db::Query q(kHostDatabase);
-        if (!c.rolePassword.empty()) {
-            // written into the statement itself: the module's own check first
-            if (!db::plainRolePassword(c.rolePassword))
-                throw std::runtime_error("The role password in the settings is not valid: use only letters, "
-                                         "digits, _, $ and #");
-            std::string text = "SET ROLE NORVA_USER IDENTIFIED BY " + c.rolePassword;
-            q.setSqlText(text);
-            db::wipeSecret(text);
-            q.execSql();
-            q.clearSql();
-        }
-        q.setSqlText("BEGIN NORVA.SET_NLS_PARAMETERS; END;");
-        q.execSql();
-        q.setSqlText("BEGIN NORVA.PKG_NORVA.SET_EMPRESA(:empresa); END;");
-        q.paramByName("empresa").setAsFloat(companyCode(c.defaultCompany));
-        q.execSql();
-    } catch (const std::exception& e) {
-        const std::string msg = masked(masked(e.what(), c.password), c.rolePassword);
-        db::Session::defaultSession().closeConnection(h);
-        throw std::runtime_error(msg);
-    }
-    return h;
+}
+
+std::string failureLine(const std::string& error, int language)
+{
+    const std::string words = db::faultText(db::faultOf(error), language);
+    return words.empty() ? error : words + " (" + error + ")";
 }
 
 std::vector<std::pair<std::string, std::string>>

@@ -54,6 +54,12 @@ std::string defaultDatabasePath();
 // carry a password.
 db::ConnectionHandle connect(const Credentials& c, const std::string& databasePath);
 
+// A failure as the host reports it in one line: a fault of the database
+// itself (db::faultOf: the server down, the connection lost, the file
+// locked...) in words of the language, the error's own text after it in
+// parentheses; any other error as it stands.
+std::string failureLine(const std::string& error, int language);
+
 // Publishes the session rows for the module on the host's connection, in
 // order (N_VALUE 1, 2, ...), each named "*BDE*" + name.
 void publish(db::ConnectionHandle handle, const std::vector<std::pair<std::string, std::string>>& rows);

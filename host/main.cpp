@@ -50,6 +50,14 @@ struct Options {
 };
 
 bool traceOn = false;
+int hostLanguage = 1;
+
+// What the host shows for a failed call: a fault of the database (the
+// server down, the connection lost...) in words first, then the details.
+QString failureText(const std::string& what, const std::string& error)
+{
+    return QString::fromStdString(what + ": " + host::failureLine(error, hostLanguage));
+}
 
 void trace(const std::string& line)
 {
@@ -125,9 +133,7 @@ bool call(const std::string& what, const std::function<void()>& fn, QWidget* par
         return true;
     } catch (const std::exception& e) {
         trace(what + ": failed: " + e.what());
-        if (!quiet)
-            QMessageBox::critical(parent, QStringLiteral("est026-host"),
-                                  QString::fromStdString(what + ": " + e.what()));
+        if (!quiet) QMessageBox::critical(parent, QStringLiteral("est026-host"), failureText(what, e.what()));
     } catch (...) {
         trace(what + ": failed: unknown exception");
         if (!quiet)
@@ -263,6 +269,7 @@ int main(int argc, char** argv)
         return 2;
     }
     traceOn = o.trace;
+    hostLanguage = o.language;
 
     host::Prepared prepared;
     db::ConnectionHandle handle = db::kNoHandle;
@@ -277,7 +284,8 @@ int main(int argc, char** argv)
         host::publish(handle, rows);
         for (const auto& r : rows) trace("published *BDE*" + r.first);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "est026-host: %s\n", text::withoutSecretsOf(e.what(), o.database).c_str());
+        const std::string error = text::withoutSecretsOf(e.what(), o.database);
+        std::fprintf(stderr, "est026-host: %s\n", host::failureLine(error, o.language).c_str());
         return 1;
     }
 

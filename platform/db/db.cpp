@@ -44,10 +44,45 @@ bool isNameChar(char c)
 // ---------------------------------------------------------------- Session
 
 struct Session::Impl {
-    std::map<ConnectionHandle, std::shared_ptr<Connection>> connections;
+    struct Entry {
+        std::shared_ptr<Connection> connection;
+        // What opens it again: its parameters (the password too) and set-up.
+        bool reopenable = false;
+        ParamList params;
+        SetUp setUp;
+    };
+    // Guards the connections: a cancel reads them from another thread.
+    mutable std::mutex mutex;
+    std::map<ConnectionHandle, Entry> connections;
     std::vector<Database*> databases;
     ConnectionHandle next = 0;
+
+    // The entry of a handle; throws when the handle is not one of them.
+    Entry& entry(ConnectionHandle h)
+    {
+        auto it = connections.find(h);
+        if (h == kNoHandle || it == connections.end())
+            throw Error("Invalid database handle: it was not issued by this session or is already closed");
+        return it->second;
+    }
+    ConnectionHandle issue(Entry e)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        next += 8;
+        connections.emplace(next, std::move(e));
+        return next;
+    }
 };
+
+namespace {
+// A new connection made ready by its set-up; dropped when the set-up fails.
+std::shared_ptr<Connection> connectAndSetUp(const ParamList& params, const Session::SetUp& setUp)
+{
+    std::shared_ptr<Connection> c = connectDriver(params);
+    if (setUp) setUp(*c);
+    return c;
+}
+} // namespace
 
 Session::Session() : d(std::make_unique<Impl>())
 {
@@ -62,6 +97,7 @@ Session::~Session()
     for (Database* db : d->databases) {
         if (db->attached()) db->setHandle(kNoHandle);
     }
+    for (auto& [h, e] : d->connections) e.params.wipe();
 }
 
 Session& Session::defaultSession()
@@ -70,35 +106,85 @@ Session& Session::defaultSession()
     return s;
 }
 
-ConnectionHandle Session::openConnection(const ParamList& params) { return issueHandle(connectDriver(params)); }
+ConnectionHandle Session::openConnection(const ParamList& params, SetUp setUp)
+{
+    Impl::Entry e;
+    e.connection = connectAndSetUp(params, setUp);
+    e.reopenable = true;
+    e.params = params;
+    e.setUp = std::move(setUp);
+    return d->issue(std::move(e));
+}
 
 ConnectionHandle Session::issueHandle(std::shared_ptr<Connection> c)
 {
     if (!c) throw Error("No connection to issue a handle for");
-    d->next += 8;
-    d->connections.emplace(d->next, std::move(c));
-    return d->next;
+    Impl::Entry e;
+    e.connection = std::move(c);
+    return d->issue(std::move(e));
 }
 
 void Session::closeConnection(ConnectionHandle h)
 {
-    auto it = d->connections.find(h);
-    if (it == d->connections.end()) throw Error("Invalid database handle");
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (!d->connections.count(h)) throw Error("Invalid database handle");
+    }
     // Copy: detaching may not change the list, but stay safe against it.
     std::vector<Database*> dbs = d->databases;
     for (Database* db : dbs)
         if (db->handle() == h) db->setHandle(kNoHandle);
+    std::lock_guard<std::mutex> lock(d->mutex);
+    auto it = d->connections.find(h);
+    if (it == d->connections.end()) return;
+    it->second.params.wipe();
     d->connections.erase(it);
 }
 
-bool Session::isValidHandle(ConnectionHandle h) const { return h != kNoHandle && d->connections.count(h) != 0; }
+bool Session::isValidHandle(ConnectionHandle h) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return h != kNoHandle && d->connections.count(h) != 0;
+}
 
 std::shared_ptr<Connection> Session::connectionFor(ConnectionHandle h) const
 {
-    auto it = d->connections.find(h);
-    if (h == kNoHandle || it == d->connections.end())
-        throw Error("Invalid database handle: it was not issued by this session or is already closed");
-    return it->second;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->entry(h).connection;
+}
+
+std::shared_ptr<Connection> Session::liveConnectionFor(ConnectionHandle h)
+{
+    std::shared_ptr<Connection> current;
+    ParamList params;
+    SetUp setUp;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        Impl::Entry& e = d->entry(h);
+        current = e.connection;
+        if (!e.reopenable) return current;
+    }
+    // Looked at outside the lock: a cancel from another thread must not
+    // wait for it.
+    if (current->alive()) return current;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        Impl::Entry& e = d->entry(h);
+        params = e.params;
+        setUp = e.setUp;
+    }
+    std::shared_ptr<Connection> fresh;
+    try {
+        fresh = connectAndSetUp(params, setUp);
+    } catch (...) {
+        params.wipe();
+        throw;
+    }
+    params.wipe();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    Impl::Entry& e = d->entry(h); // closed meanwhile: refused like any closed handle
+    if (e.connection == current) e.connection = fresh;
+    return e.connection;
 }
 
 Database* Session::findDatabase(const std::string& name) const
@@ -168,6 +254,22 @@ void Database::setHandle(ConnectionHandle h)
 
 bool Database::connected() const { return attached() || own_ != nullptr; }
 
+Database::Work::Work(Database& database) : database_(database)
+{
+    if (database_.works_++ == 0) {
+        database_.workStarted_ = false;
+        database_.workConnection_.reset();
+    }
+}
+
+Database::Work::~Work()
+{
+    if (--database_.works_ == 0) {
+        database_.workStarted_ = false;
+        database_.workConnection_.reset();
+    }
+}
+
 void Database::open()
 {
     if (connected()) return;
@@ -222,9 +324,30 @@ void Database::closeDataSets()
 
 std::shared_ptr<Connection> Database::connection()
 {
-    if (attached()) return session_.connectionFor(handle_);
-    open();
-    return own_;
+    // Inside a work that has begun, the connection it began on, lost or not.
+    const bool kept = works_ > 0 && workStarted_;
+    std::shared_ptr<Connection> c;
+    if (attached()) {
+        c = kept ? session_.connectionFor(handle_) : session_.liveConnectionFor(handle_);
+    } else {
+        if (own_ && !kept && !own_->alive()) {
+            // Lost: connected again from the parameters, afterConnect and all.
+            std::lock_guard<std::mutex> lock(connectionMutex_);
+            own_.reset();
+        }
+        open();
+        c = own_;
+    }
+    if (works_ > 0) {
+        if (!workStarted_) {
+            workConnection_ = c;
+            workStarted_ = true;
+        } else if (workConnection_.lock() != c) {
+            // Another user of the handle opened it again: the work's session is gone.
+            throw Error("ORA-03114: not connected to ORACLE");
+        }
+    }
+    return c;
 }
 
 void Database::addDataSet(Query* q)

@@ -37,9 +37,18 @@ public:
     // The process-wide default session.
     static Session& defaultSession();
 
+    // What makes a new connection ready for its user (role, language
+    // settings, company...), run on the connection itself right after it
+    // opened.  A failure drops the new connection and reaches the caller.
+    using SetUp = std::function<void(Connection&)>;
+
     // Opens a connection with the given parameters (at least "SERVER NAME";
-    // "USER NAME" and "PASSWORD" are checked by the server) and returns its handle.
-    ConnectionHandle openConnection(const ParamList& params);
+    // "USER NAME" and "PASSWORD" are checked by the server), runs `setUp`
+    // on it and returns its handle.  The parameters and the set-up are kept
+    // (the password too, overwritten when the connection closes): a
+    // connection found lost later is opened again behind the same handle
+    // (liveConnectionFor).
+    ConnectionHandle openConnection(const ParamList& params, SetUp setUp = {});
     // Closes a connection opened by openConnection.  Throws db::Error for an
     // unknown handle.  Databases attached to it are detached first.
     void closeConnection(ConnectionHandle h);
@@ -53,6 +62,13 @@ public:
     void registerDatabase(Database* d);
     void unregisterDatabase(Database* d);
     std::shared_ptr<Connection> connectionFor(ConnectionHandle h) const; // throws when invalid
+    // The connection behind a handle; one that was lost (its server ended
+    // it, the server went away) is first replaced by a new one opened from
+    // the same parameters with the same set-up.  When that fails the lost
+    // connection stays (the next call tries again) and the failure reaches
+    // the caller.  A handle issued for a connection made elsewhere
+    // (issueHandle) keeps its connection, lost or not.
+    std::shared_ptr<Connection> liveConnectionFor(ConnectionHandle h);
     ConnectionHandle issueHandle(std::shared_ptr<Connection> c);
 
     Session();
@@ -107,6 +123,28 @@ public:
     // An exception thrown here aborts the open: the connection is dropped.
     std::function<void(Database&)> afterConnect;
 
+    // A piece of work whose statements rely on what the session holds from
+    // one statement to the next (keyed lists filled, a position generated).
+    // Outside a work every statement stands alone, and a connection found
+    // lost (its server ended it or went away) is opened again before it
+    // runs: a handle's through the session, the database's own from its
+    // parameters with afterConnect.  A work's first statement does the
+    // same; its later ones stay on the connection the first one used, and
+    // once that is lost they fail ("ORA-03114: not connected to ORACLE"):
+    // a work never goes on in a new session that lacks what it put in the
+    // old one.  Works may nest; the outermost one counts.  One thread at a
+    // time uses a database, as for its statements.
+    class Work {
+    public:
+        explicit Work(Database& database);
+        ~Work();
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+
+    private:
+        Database& database_;
+    };
+
     // internal
     std::shared_ptr<Connection> connection(); // opens by itself if needed
     void addDataSet(Query* q);
@@ -121,6 +159,10 @@ private:
     std::vector<Query*> dataSets_;
     // Guards handle_ and own_ against cancel() from another thread.
     mutable std::mutex connectionMutex_;
+    // The works under way and the connection their first statement used.
+    int works_ = 0;
+    bool workStarted_ = false;
+    std::weak_ptr<Connection> workConnection_;
 };
 
 class Param {

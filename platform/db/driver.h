@@ -49,6 +49,10 @@ public:
     ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params);
     // Database user of this connection.
     virtual std::string userName() const = 0;
+    // Whether the connection can still take a statement: false once it is
+    // known lost, or when the server has closed it meanwhile (what waits
+    // on it is read; nothing is sent and nothing waits for the server).
+    virtual bool alive() { return true; }
     // Stops the statement that runs on this connection now, from any
     // thread: it fails with ORA-01013 and the connection stays usable as
     // before (what a block had done is undone).  Nothing happens when no

@@ -55,6 +55,15 @@ std::string lineName(const std::string& line)
 }
 } // namespace
 
+void ParamList::wipe()
+{
+    for (auto& line : lines_) {
+        volatile char* p = line.data();
+        for (size_t i = 0; i < line.size(); ++i) p[i] = 0;
+    }
+    lines_.clear();
+}
+
 bool ParamList::has(const std::string& name) const
 {
     for (const auto& l : lines_)

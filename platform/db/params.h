@@ -28,6 +28,8 @@ public:
     std::string value(const std::string& name) const; // "" when absent
     void setValue(const std::string& name, const std::string& value); // replaces first match or appends
     void clear() { lines_.clear(); }
+    // Overwrites every line, then clears the list (it may hold a password).
+    void wipe();
     bool empty() const { return lines_.empty(); }
 
 private:

@@ -14,13 +14,21 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace db::pg {
 
@@ -39,6 +47,11 @@ namespace {
 const char* kNotConnected = "ORA-03114: not connected to ORACLE";
 const char* kLost = "ORA-03113: end-of-file on communication channel";
 const char* kLogonDenied = "ORA-01017: invalid username/password; logon denied";
+const char* kKilled = "ORA-00028: your session has been killed";
+const char* kShutdown = "ORA-01089: immediate shutdown or close in progress - no operations are permitted";
+const char* kStarting = "ORA-01033: ORACLE initialization or shutdown in progress";
+const char* kLostContact = "ORA-03135: connection lost contact";
+const char* kCancelled = "ORA-01013: user requested cancel of current operation";
 
 std::string firstLine(const char* s)
 {
@@ -105,7 +118,31 @@ std::string connectText(const std::string& libpqMessage)
     if (has("too many connections") || has("remaining connection slots"))
         return "ORA-00018: maximum number of sessions exceeded";
     std::string detail = firstLine(m.c_str());
-    return "ORA-12541: TNS:no listener" + (detail.empty() ? std::string() : " (" + detail + ")");
+    const std::string said = detail.empty() ? std::string() : " (" + detail + ")";
+    if (has("shutting down") || has("starting up") || has("in recovery mode") || has("not yet accepting"))
+        return kStarting + said;
+    if (has("timeout expired") || has("timed out")) return "ORA-12170: TNS:Connect timeout occurred" + said;
+    return "ORA-12541: TNS:no listener" + said;
+}
+
+// The Oracle text of a connection that went away in a statement: the
+// server's farewell when it sent one (its SQLSTATE in `res`, its words in
+// the connection's message), else what the socket said.
+std::string lostText(PGconn* conn, PGresult* res)
+{
+    const char* stateC = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string state = stateC ? stateC : "";
+    const char* messageC = PQerrorMessage(conn);
+    const std::string message = messageC ? messageC : "";
+    auto has = [&](const char* w) { return message.find(w) != std::string::npos; };
+    // An ended backend: pg_terminate_backend and a fast shutdown say the
+    // same ("administrator command"); an immediate shutdown says so.
+    if (has("immediate shutdown")) return kShutdown;
+    if (state == "57P01" || has("terminating connection due to administrator command")) return kKilled;
+    if (state == "57P03") return kStarting;
+    // keepalive probes or data unanswered (ETIMEDOUT)
+    if (has("timed out")) return kLostContact;
+    return kLost;
 }
 
 // ------------------------------------------------------------ values
@@ -365,7 +402,6 @@ public:
     explicit PgConnection(const ParamList& params);
     ~PgConnection() override
     {
-        if (cancel_) PQfreeCancel(cancel_);
         if (conn_) PQfinish(conn_);
     }
     PgConnection(const PgConnection&) = delete;
@@ -373,6 +409,7 @@ public:
 
     ResultSet executeHeld(const std::string& sql, const std::vector<BoundParam>& params) override;
     std::string userName() const override { return user_; }
+    bool alive() override;
     void cancel() override;
     Sent describe(const std::string& sql, const std::vector<BoundParam>& params) override;
 
@@ -385,10 +422,25 @@ private:
 
     PGconn* conn_ = nullptr;
     // The server-side cancel of this session, made once after connecting
-    // (PQcancel may then be called from any thread).
-    PGcancel* cancel_ = nullptr;
-    std::mutex cancelMutex_; // one cancel request at a time
+    // (PQcancel may then be called from any thread); shared with a request
+    // that outlives the connection.
+    std::shared_ptr<PGcancel> cancel_;
+    // A cancel request under way on a thread of its own: it reaches the
+    // server through a new connection, which a server that does not answer
+    // leaves hanging.
+    struct CancelRequest {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        bool delivered = false; // the server took it
+    };
+    std::shared_ptr<CancelRequest> cancelRequest_;
+    std::mutex cancelMutex_; // one cancel request at a time; guards what follows
+    std::uint64_t cancelledStatement_ = 0; // the statement the cancels below are for
+    std::chrono::steady_clock::time_point firstCancel_;
     std::atomic<bool> running_{false}; // a statement of the application is on the server
+    std::atomic<std::uint64_t> statements_{0}; // statements of the application sent
+    std::atomic<bool> abandoned_{false}; // a cancel gave the running statement up
     bool lost_ = false;
     std::string user_;
     oracle::Options options_;
@@ -400,6 +452,7 @@ PgConnection::PgConnection(const ParamList& params)
     const std::string uri = params.value("SERVER NAME");
     if (uri.empty()) throw Error("Unable to connect: the parameter SERVER NAME names no database");
     std::string serverOptions; // the address's own, kept ahead of the driver's
+    std::set<std::string> addressGives; // libpq keywords the address sets
     {
         char* err = nullptr;
         PQconninfoOption* opts = PQconninfoParse(uri.c_str(), &err);
@@ -411,6 +464,7 @@ PgConnection::PgConnection(const ParamList& params)
         for (PQconninfoOption* o = opts; o->keyword; ++o) {
             if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) hasPassword = true;
             if (std::strcmp(o->keyword, "options") == 0 && o->val) serverOptions = o->val;
+            if (o->val && *o->val) addressGives.insert(o->keyword);
         }
         PQconninfoFree(opts);
         if (hasPassword)
@@ -429,16 +483,21 @@ PgConnection::PgConnection(const ParamList& params)
     add("dbname", uri);
     if (!user.empty()) add("user", user);
     if (!password.empty()) add("password", password);
-    const std::string app = "est026", timeout = "10", on = "1", idle = "30", interval = "10", count = "3",
-                      userTimeout = "60000", encoding = "UTF8";
+    const std::string app = "est026", encoding = "UTF8";
     add("application_name", app);
-    add("connect_timeout", timeout);
-    add("keepalives", on);
-    add("keepalives_idle", idle);
-    add("keepalives_interval", interval);
-    add("keepalives_count", count);
-    add("tcp_user_timeout", userTimeout); // data the server never acknowledges
     add("client_encoding", encoding);
+    // A server that stops answering is noticed, never waited for: a
+    // connection attempt gives up after 10 s; an idle or waiting connection
+    // probes the server after 5 s of silence, every 5 s, and gives up after
+    // 3 probes unanswered; data the server never acknowledges is given up
+    // after 20 s.  A lost server ends a statement within about 20 s.  The
+    // address may set any of them (e.g. keepalives_idle=1&tcp_user_timeout=3000).
+    static const std::pair<const char*, std::string> kAnswerLimits[] = {
+        {"connect_timeout", "10"},    {"keepalives", "1"},       {"keepalives_idle", "5"},
+        {"keepalives_interval", "5"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "20000"},
+    };
+    for (const auto& [key, value] : kAnswerLimits)
+        if (!addressGives.count(key)) add(key, value);
     // How the server reads the translated text, fixed for the whole session
     // whatever the role's or the database's settings say (settings sent at
     // connect outrank both): backslashes in literals are plain characters,
@@ -505,7 +564,7 @@ PgConnection::PgConnection(const ParamList& params)
                     {PQgetvalue(r.r, i, 0), PQgetvalue(r.r, i, 1), PQgetvalue(r.r, i, 2), PQgetvalue(r.r, i, 3)});
         }
         if (sessionStart) command("SELECT public.ora_session_start()");
-        cancel_ = PQgetCancel(conn_);
+        if (PGcancel* c = PQgetCancel(conn_)) cancel_.reset(c, PQfreeCancel);
         optionsKey_ = oracle::optionsKey(options_);
     } catch (...) {
         PQfinish(conn_);
@@ -518,7 +577,7 @@ void PgConnection::fail(PGresult* res)
 {
     if (PQstatus(conn_) == CONNECTION_BAD) {
         lost_ = true;
-        throw Error(kLost);
+        throw Error(abandoned_ ? kCancelled : lostText(conn_, res));
     }
     if (!res) throw Error(oracleText(nullptr, PQerrorMessage(conn_)));
     const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
@@ -581,6 +640,7 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
         values[s.paramNames.size() + i] = s.extraValues[i].empty() ? nullptr : s.extraValues[i].c_str();
 
     // every value as text of no declared type (OID 0)
+    ++statements_;
     running_ = true;
     ResultHolder res(
         PQexecParams(conn_, s.sql.c_str(), static_cast<int>(n), nullptr, values.data(), nullptr, nullptr, 0));
@@ -629,15 +689,68 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
     return 0;
 }
 
+bool PgConnection::alive()
+{
+    if (!conn_ || lost_) return false;
+    // A session the server ended while it was idle has left the server's
+    // farewell and the end of the stream on the socket: what is there is
+    // read, a few times at most, never waiting.
+    for (int i = 0; i < 4 && PQstatus(conn_) == CONNECTION_OK; ++i) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (p.fd < 0) break;
+        const int ready = ::poll(&p, 1, 0);
+        if (ready <= 0) return true; // nothing waiting (or a signal: taken as alive)
+        if (!PQconsumeInput(conn_)) break;
+    }
+    if (PQstatus(conn_) == CONNECTION_OK) return true;
+    lost_ = true;
+    return false;
+}
+
 void PgConnection::cancel()
 {
     // Only a statement of the application, never the driver's own
     // ROLLBACK of a block; a cancel that reaches an idle session is
     // dropped by the server.
+    using namespace std::chrono;
+    // How long a caller waits for a request to reach the server, and how
+    // long the server may stay out of reach of the requests for a statement
+    // before the statement is given up here: a server that cannot be told
+    // to stop would not answer the statement either.
+    constexpr auto kWait = milliseconds(1000);
+    constexpr auto kGiveUp = milliseconds(3000);
     std::lock_guard<std::mutex> lock(cancelMutex_);
     if (!cancel_ || !running_.load()) return;
-    char err[256];
-    PQcancel(cancel_, err, sizeof err); // a failed request leaves the statement running
+    const auto now = steady_clock::now();
+    if (const std::uint64_t statement = statements_.load(); statement != cancelledStatement_) {
+        cancelledStatement_ = statement;
+        firstCancel_ = now;
+    }
+    auto giveUp = [this] {
+        if (!abandoned_.exchange(true))
+            ::shutdown(PQsocket(conn_), SHUT_RDWR); // the statement ends; the connection is lost
+    };
+    std::shared_ptr<CancelRequest> request = cancelRequest_;
+    if (request) {
+        std::lock_guard<std::mutex> r(request->mutex);
+        if (!request->done) { // still on its way
+            if (now - firstCancel_ >= kGiveUp) giveUp();
+            return;
+        }
+    }
+    request = std::make_shared<CancelRequest>();
+    cancelRequest_ = request;
+    std::thread([request, target = cancel_] {
+        char err[256];
+        const bool delivered = PQcancel(target.get(), err, sizeof err) == 1;
+        std::lock_guard<std::mutex> r(request->mutex);
+        request->done = true;
+        request->delivered = delivered;
+        request->ended.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> r(request->mutex);
+    request->ended.wait_for(r, kWait, [&] { return request->done; });
+    if (!(request->done && request->delivered) && steady_clock::now() - firstCancel_ >= kGiveUp) giveUp();
 }
 
 Connection::Sent PgConnection::describe(const std::string& sql, const std::vector<BoundParam>& params)

@@ -91,6 +91,20 @@ DateTime serverNow()
     return readClock();
 }
 
+std::string errorText(sqlite3* db, int rc)
+{
+    const char* said = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const std::string words = said ? said : sqlite3_errstr(rc);
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "ORA-30006: resource busy; acquire with WAIT timeout expired (" + words + ")";
+    case SQLITE_FULL: return "ORA-01652: unable to extend temp segment (" + words + ")";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return "ORA-01578: ORACLE data block corrupted (" + words + ")";
+    default: return words;
+    }
+}
+
 std::string flattenName(const std::string& dottedName)
 {
     std::string out;
@@ -323,7 +337,7 @@ public:
 
 private:
     ResultSet executeStatements(const std::string& sql, const std::vector<BoundParam>& params);
-    [[noreturn]] void fail() const { throw Error(sqlite3_errmsg(db_)); }
+    [[noreturn]] void fail() const { throw Error(sqlite::errorText(db_)); }
     // A statement that carries a password is prepared for one run and
     // finalized after it, never kept.
     sqlite::Statement acquire(const std::string& sql, bool secret = false);
@@ -367,7 +381,7 @@ SqliteConnection::SqliteConnection(const ParamList& params)
 
     int rc = sqlite3_open_v2(ctx_.path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        std::string msg = sqlite::errorText(db_, rc);
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw Error("Unable to connect: " + msg);
@@ -441,10 +455,9 @@ void SqliteConnection::closeDb()
 void SqliteConnection::exec(const char* sql)
 {
     char* err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(db_);
+    if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
         sqlite3_free(err);
-        throw Error(msg);
+        throw Error(sqlite::errorText(db_, rc));
     }
 }
 

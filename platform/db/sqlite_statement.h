@@ -7,10 +7,19 @@
 
 #include <sqlite3.h>
 
+#include <string>
 #include <string_view>
 #include <utility>
 
 namespace db::sqlite {
+
+// The text of the last failure on `db` (its result code `rc`): SQLite's
+// own words, except for faults of the database itself, which carry the
+// Oracle code of the same fault ahead of them: a database still locked by
+// a writer when the busy wait ran out (ORA-30006), no space left for the
+// database or its temporary files (ORA-01652), a damaged file (ORA-01578).
+std::string errorText(sqlite3* db, int rc);
+inline std::string errorText(sqlite3* db) { return errorText(db, sqlite3_extended_errcode(db)); }
 
 class Statement {
 public:
@@ -23,8 +32,9 @@ public:
     // after the first statement begins.
     Statement(sqlite3* db, std::string_view sql, unsigned flags = 0, const char** tail = nullptr)
     {
-        if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &s_, tail) != SQLITE_OK) {
-            std::string msg = sqlite3_errmsg(db);
+        if (const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &s_, tail);
+            rc != SQLITE_OK) {
+            std::string msg = errorText(db, rc);
             sqlite3_finalize(s_);
             s_ = nullptr;
             throw Error(msg);
@@ -52,7 +62,7 @@ public:
         const int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw Error(sqlite3_errmsg(sqlite3_db_handle(s_)));
+        throw Error(errorText(sqlite3_db_handle(s_), rc));
     }
     // Back to the start, bindings cleared, ready for another run.
     void rewind()

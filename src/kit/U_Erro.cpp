@@ -6,6 +6,7 @@
 #include "ui/bind.h"
 #include "ui/fit.h"
 #include "ui/guard.h"
+#include "ui/language.h"
 #include "ui/modal.h"
 
 #include <QAction>
@@ -188,10 +189,15 @@ void TF_Erro::Translate(QObject* /*sender*/, const std::exception& e)
         return;
     }
 
-    // Any other failure: the ERP's own wording of the message.
+    // Any other failure: the ERP's own wording of the message.  A fault of
+    // the database itself (the session or the connection lost, a server
+    // that does not answer, a file locked, full or damaged) is worded here,
+    // in the module's language: the database cannot be asked then.
     sMensagemTecnica = message;
     std::string texto;
-    {
+    if (const db::Fault falha = db::faultOf(message); falha != db::Fault::None) {
+        texto = db::faultText(falha, ui::activeLanguage());
+    } else {
         db::Query q("Data_Base");
         q.setSqlText(kSqlMensagem);
         q.paramByName("1").setAsString(message);

@@ -1,7 +1,10 @@
 // Error window: the application-wide exception handler of the module.
 // Accounting failures ("CTB_ONLINE" in the message) record, list and clear the
 // accounting inconsistencies on the server; every other failure is shown in
-// the ERP's own wording, with the technical message copyable for support.
+// the ERP's own wording, with the technical message copyable for support.  A
+// fault of the database itself (db::faultOf: the session or the connection
+// lost, a server out of reach, a file locked, full or damaged) is worded in
+// the module's language without asking the database, which cannot answer.
 #pragma once
 
 #include <QDialog>

@@ -355,6 +355,10 @@ void TF_REstoqueFisicoValorizadoQuelmar::Imprime_Visualiza(QObject* Sender)
         std::unique_ptr<ui::Progress>& progresso;
         ~Fim() { progresso.reset(); }
     } fim{progresso_};
+    // The run's statements rely on what its first ones leave in the session
+    // (keyed lists, the base-date stock): a connection lost before the run
+    // is opened again at its start, never in its middle.
+    db::Database::Work execucao(db::Session::defaultSession().database("Data_Base"));
     Executa(Sender);
 }
 

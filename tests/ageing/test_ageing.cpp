@@ -603,7 +603,7 @@ TEST(AgeingTool, AgeingRunAndRefusedBandLists)
         {{"--ageing", "--age-bands", "30,30"}, "must increase"},
         {{"--ageing", "--age-bands", "90,30"}, "must increase"},
         {{"--ageing", "--age-bands", "30,x"}, "not a whole number"},
-        {{"--ageing", "--age-bands", ""}, "not a whole number"},
+        {{"--ageing", "--age-bands", ""}, "--age-bands: an empty value"},
         {{"--age-bands", "30"}, "needs --ageing"},
         {{"--ageing", "--xlsx", tempPath("x.xlsx")}, "--ageing"},
     };

@@ -258,11 +258,31 @@ TEST(Est026Report, BadOptionsExit2WithTheUsage)
         {pdf + QStringList{"--period", "1850-01-01,2026-01-01"}, "--period: a year from 1900 on: 1850-01-01"},
         {pdf + QStringList{"--period", "2026-01-01,0001-01-01"}, "--period: a year from 1900 on: 0001-01-01"},
         // An empty database name names none.
-        {pdf + QStringList{"--database", ""}, "--database needs a database path or URI"},
+        {pdf + QStringList{"--database", ""}, "--database: an empty value"},
         {pdf + QStringList{"--include-blocked", "--exclude-blocked"}, "exclude each other"},
         {pdf + QStringList{"--summary", "xml"}, "--summary: text or json"},
         {{"--workbook"}, "--workbook needs a value"},
-        {{"--workbook", ""}, "--workbook needs a file name"},
+        {{"--workbook", ""}, "--workbook: an empty value"},
+        // An empty value never widens the report (an empty shell variable
+        // is not "every line", "every SIF number" or "every movement").
+        {pdf + QStringList{"--line", ""}, "--line: an empty value"},
+        {pdf + QStringList{"--sif", ""}, "--sif: an empty value"},
+        {pdf + QStringList{"--sif", "226", "--sif", " "}, "--sif: an empty value"},
+        {pdf + QStringList{"--movement", ""}, "--movement: an empty value"},
+        {pdf + QStringList{"--company", ""}, "--company: an empty value"},
+        {pdf + QStringList{"--warehouse", ""}, "--warehouse: an empty value"},
+        {pdf + QStringList{"--chamber", ""}, "--chamber: an empty value"},
+        {pdf + QStringList{"--contract", ""}, "--contract: an empty value"},
+        {pdf + QStringList{"--conservation", ""}, "--conservation: an empty value"},
+        {pdf + QStringList{"--product", ""}, "--product: an empty value"},
+        {pdf + QStringList{"--mix", ""}, "--mix: an empty value"},
+        {pdf + QStringList{"--classes", ""}, "--classes: an empty value"},
+        {pdf + QStringList{"--line", "--sif", "226"}, "--line needs a value"},
+        {pdf + QStringList{"--line", "1a"}, "--line: a product line's code (digits, at most 10): 1a"},
+        {pdf + QStringList{"--movement", "TR\nEX"}, "--movement: one value, without line breaks"},
+        // The ageing report has no supplier rows: never a silent synthetic one.
+        {pdf + QStringList{"--analytic", "--ageing"}, "--analytic and --ageing exclude each other"},
+        {pdf + QStringList{"--filters", "/nonexistent/est026.conf"}, "--filters: no such file"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -785,4 +805,141 @@ sys.exit(p.wait())
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("Consultando"))) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains('\r'));
+}
+
+namespace {
+
+// A filters file of this test's folder with `text`; its name.
+QString filtersFile(const QString& name, const QByteArray& text)
+{
+    const QString path = outPath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+}
+
+} // namespace
+
+// A filters file is read with the command line's names and rules: a bad
+// line is exit 2 naming the file's line, before anything is opened or
+// written.
+TEST(Est026Report, FiltersFileLinesRefusedNamingTheLine)
+{
+    const QString pdf = outPath("filters-bad.pdf");
+    struct Case {
+        QByteArray text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"# weekly\ncompany = 1\nlandscape = yes\n", "bad.conf:3: unknown option \"landscape\""},
+        {"\ncompany 1\n", "bad.conf:2: not an \"option = value\" line: company 1"},
+        {"line =\n", "bad.conf:1: line: an empty value"},
+        {"sif = 226\nsif =\n", "bad.conf:2: sif: an empty value"},
+        {"movement = \n", "bad.conf:1: movement: an empty value"},
+        {"chamber = -2\n", "bad.conf:1: chamber: a code, 0 (every one) or -1 (none): -2"},
+        {"analytic = 1\n", "bad.conf:1: analytic: yes or no: 1"},
+        {"filters = other.conf\n", "bad.conf:1: filters: only on the command line"},
+        {"period = 2026-02-30,2026-03-01\n", "bad.conf:1: period: not a valid date: 2026-02-30"},
+        {"analytic = yes\nageing = yes\n", "--analytic and --ageing exclude each other"},
+        {QByteArray("company = 1\0\n", 13), "--filters: not a text file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString file = filtersFile("bad.conf", c.text);
+        const ToolRun r = tool({"--pdf", pdf, "--filters", file});
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        const QString message = QString::fromUtf8(c.message).replace("bad.conf", file);
+        EXPECT_TRUE(r.err.contains(message)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
+    // A folder is no filters file.
+    const ToolRun r = tool({"--pdf", pdf, "--filters", folder().path()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("--filters: not a file")) << r.err.toStdString();
+}
+
+// The options of a filters file give the report the same options give on
+// the command line; the command line's replace the file's (a list as a
+// whole), whatever their order.
+TEST_P(ToolOnEngine, FiltersFileGivesTheSameReportAsTheCommandLine)
+{
+    const Plant p = plant();
+    const QString file = filtersFile("weekly.conf",
+                                     "# the controller's weekly report\n"
+                                     "company = 0\n"
+                                     "warehouse = 0\n"
+                                     "  analytic = yes  \r\n"
+                                     "classes = tendal, desossa, miudos\n"
+                                     "\n"
+                                     "days = 0,400\n"
+                                     "sif = 1234\n"
+                                     "sif = 4321\n"
+                                     "summary = json\n");
+    const QString fromFile = outPath("from-file.pdf"), fromLine = outPath("from-line.pdf");
+    const ToolRun a = run({"--filters", file, "--pdf", fromFile}, environment(p), p.secrets());
+    ASSERT_EQ(a.code, 0) << a.err.toStdString();
+    const ToolRun b =
+        run({"--pdf", fromLine, "--company", "0", "--warehouse", "0", "--analytic", "--classes",
+             "tendal,desossa,miudos", "--days", "0,400", "--sif", "1234", "--sif", "4321", "--summary", "json"},
+            environment(p), p.secrets());
+    ASSERT_EQ(b.code, 0) << b.err.toStdString();
+    QJsonObject ja = jsonSummary(a), jb = jsonSummary(b);
+    ja.remove("file");
+    jb.remove("file");
+    EXPECT_EQ(ja, jb);
+    const QRegularExpression time(R"(\d\d/\d\d/\d\d\d\d \d\d:\d\d(:\d\d)?)");
+    EXPECT_EQ(pdfText(fromFile).replace(time, "<time>").toStdString(),
+              pdfText(fromLine).replace(time, "<time>").toStdString());
+    EXPECT_TRUE(pdfText(fromFile).simplified().contains("SIF: 1234, 4321"));
+
+    // The command line replaces: a company the plant does not have and a
+    // SIF list in the file, company 0 and one SIF number on the line.
+    const QString overridden = filtersFile("override.conf", "company = 9\nsif = 1\nsif = 2\n");
+    const QString pdf = outPath("override.pdf");
+    const ToolRun c =
+        run({"--sif", "1234", "--filters", overridden, "--company", "0", "--pdf", pdf}, environment(p), p.secrets());
+    ASSERT_EQ(c.code, 0) << c.err.toStdString();
+    const QString text = pdfText(pdf).simplified();
+    EXPECT_TRUE(text.contains("SIF: 1234")) << text.toStdString();
+    EXPECT_FALSE(text.contains("SIF: 1, 2")) << text.toStdString();
+    // Without the command line's company the file's stands, and is refused.
+    const ToolRun d = run({"--filters", overridden, "--pdf", pdf}, environment(p), p.secrets());
+    EXPECT_EQ(d.code, 3);
+    EXPECT_TRUE(d.err.contains("--company 9: no such code")) << d.err.toStdString();
+}
+
+// Days in stock given with a production period: the run takes the final
+// days from the period, so only the period's own days are taken (counted
+// from the database's day); any others are exit 2 with no file.
+TEST_P(ToolOnEngine, PeriodWithDaysOnlyWhenTheyAgree)
+{
+    const Plant p = plant();
+    const QDate today = QDate::fromString(
+        QString::fromStdString(plainScalar(p, "SELECT date('now', 'localtime')", "SELECT current_date::text")),
+        Qt::ISODate);
+    ASSERT_TRUE(today.isValid());
+    const QDate from = today.addDays(-61), to = today.addDays(-1);
+    const QString period = from.toString(Qt::ISODate) + "," + to.toString(Qt::ISODate);
+    const QString pdf = outPath("period-days.pdf");
+
+    const ToolRun alone = run({"--pdf", pdf, "--period", period, "--summary", "json"}, environment(p), p.secrets());
+    ASSERT_EQ(alone.code, 0) << alone.err.toStdString();
+    const ToolRun agreeing =
+        run({"--pdf", pdf, "--period", period, "--days", "1,61", "--summary", "json"}, environment(p), p.secrets());
+    ASSERT_EQ(agreeing.code, 0) << agreeing.err.toStdString();
+    EXPECT_EQ(jsonSummary(agreeing).value("boxes"), jsonSummary(alone).value("boxes"));
+    ASSERT_TRUE(QFile::remove(pdf));
+
+    for (const QString& days : {QStringLiteral("0,30"), QStringLiteral("1,9999"), QStringLiteral("0,61")}) {
+        SCOPED_TRACE(days.toStdString());
+        const ToolRun r = run({"--pdf", pdf, "--period", period, "--days", days}, environment(p), p.secrets());
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("--days " + days + " does not agree with --period " + period +
+                                   " (its days in stock on " + today.toString(Qt::ISODate) + ": 1,61)"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
 }

@@ -225,22 +225,26 @@ END $$;)");
     EXPECT_TRUE(sawCall) << seen.size() << " statements seen";
 }
 
-TEST(PgConnect, LostConnectionEndsTheStatementThenRefusesCalls)
+TEST(PgConnect, LostConnectionEndsAWorksStatementsAndIsOpenedAgainOutsideIt)
 {
     EST026_NEED_SERVER();
     PgDb db;
     const std::string pid = db.value("SELECT PG_BACKEND_PID() FROM DUAL");
     ASSERT_FALSE(pid.empty());
     AdminConnection admin(db.server().name());
-    // waits until the server process is gone
-    admin.exec("SELECT pg_terminate_backend(" + pid + ", 10000)");
-    const std::string first = errorOf([&] { db.value("SELECT 1 FROM DUAL"); });
-    EXPECT_EQ(first, "ORA-03113: end-of-file on communication channel");
-    const std::string later = errorOf([&] { db.value("SELECT 1 FROM DUAL"); });
-    EXPECT_EQ(later, "ORA-03114: not connected to ORACLE");
-    // closing and opening the database again connects anew
-    db.database().close();
+    {
+        db::Database::Work work(db.database());
+        EXPECT_EQ(db.value("SELECT 1 FROM DUAL"), "1");
+        // waits until the server process is gone
+        admin.exec("SELECT pg_terminate_backend(" + pid + ", 10000)");
+        const std::string first = errorOf([&] { db.value("SELECT 1 FROM DUAL"); });
+        EXPECT_EQ(first, "ORA-00028: your session has been killed");
+        const std::string later = errorOf([&] { db.value("SELECT 1 FROM DUAL"); });
+        EXPECT_EQ(later, "ORA-03114: not connected to ORACLE");
+    }
+    // outside the work the next statement connects anew
     EXPECT_EQ(db.value("SELECT 2 FROM DUAL"), "2");
+    EXPECT_NE(db.value("SELECT PG_BACKEND_PID() FROM DUAL"), pid);
 }
 
 TEST(PgConnect, ServerErrorsBecomeOracleTexts)

@@ -317,7 +317,8 @@ def case_failures(e):
     outputs.append(out + err)
     check(killed, "the report statement was never seen waiting (exit %s): %s" % (proc.returncode, err))
     check(proc.returncode == 4, "lost connection: exit %d, wanted 4: %s" % (proc.returncode, err))
-    check("ORA-03113" in err or "ORA-03114" in err, "lost connection: no ORA-03113/03114 in %r" % err)
+    check("A sessão com o servidor de banco de dados foi encerrada" in err,
+          "lost connection: the cause is not named in %r" % err)
     check(not os.path.exists(pdf), "lost connection: a file was written")
     print("lost connection: %s" % err.strip().splitlines()[-1])
 

@@ -28,6 +28,7 @@
 // the environment names, and like the other tools that hold passwords it
 // marks itself not dumpable.
 #include "data/QueryPipeline.h"
+#include "data/helpers.h"
 #include "db/db.h"
 #include "db/settings.h"
 #include "erp/erp_server.h"
@@ -40,6 +41,7 @@
 #include "print/Exportacao.h"
 #include "report/format.h"
 #include "report/report.h"
+#include "reports/EstoqueOpcoes.h"
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 #include "text/format.h"
 #include "text/numbers.h"
@@ -49,20 +51,17 @@
 #include "ui/modal.h"
 #include "ui/progress.h"
 
+#include "est026_version.h"
+
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -72,23 +71,27 @@ namespace {
 
 const char* const kUsage =
     "usage: est026-report [--pdf FILE] [--xlsx FILE] [--workbook FILE] [--database PATH|URI] [--language N]\n"
-    "                     [--company N] [--warehouse N] [--line CODE] [--chamber N] [--contract N]\n"
-    "                     [--conservation N] [--product N] [--mix N] [--sif N]... [--movement K]...\n"
+    "                     [--filters FILE] [--company N] [--warehouse N] [--line CODE] [--chamber N]\n"
+    "                     [--contract N] [--conservation N] [--product N] [--mix N] [--sif N]... [--movement K]...\n"
     "                     [--classes tendal,desossa,miudos,subproduto] [--base-date YYYY-MM-DD[THH:MM[:SS]]]\n"
     "                     [--period YYYY-MM-DD,YYYY-MM-DD] [--days A,B]\n"
     "                     [--available-only] [--include-blocked | --exclude-blocked] [--analytic]\n"
     "                     [--ageing [--age-bands D1,D2,...]]\n"
     "                     [--summary text|json]\n"
-    "       est026-report --help\n"
+    "       est026-report --help | --version\n"
     "Writes the valued stock report EST026 to FILE as PDF through the report window;\n"
     "--xlsx writes the report's rows (every field) to a workbook; --workbook writes the report\n"
     "laid out like the page (title, filters, product lines with their totals) to a workbook;\n"
     "at least one of --pdf, --xlsx and --workbook is required.\n"
+    "--filters FILE: options read from FILE, one \"option = value\" a line (names without \"--\",\n"
+    "flags as yes or no, '#' comments); options of the command line replace the file's.\n"
+    "No option takes an empty value.\n"
     "--chamber -1: boxes without chamber; --contract -1: boxes without contract.\n"
     "--base-date also lists boxes of blocked production, as the window does (--exclude-blocked: not).\n"
+    "--period with --days: only days that are the period's own (counted from the run day).\n"
     "--ageing: the ageing report instead (boxes, weight and value by bands of days in stock and a\n"
     "chart), bands up to each limit of --age-bands (increasing whole days; default 30,60,90,180,365)\n"
-    "and over the last; not with --xlsx; --workbook then writes the sheet \"Idade\" with its chart.\n"
+    "and over the last; not with --xlsx nor --analytic; --workbook then writes the sheet \"Idade\".\n"
     "The database must exist (demo data: est026-erp create PATH).\n"
     "Any warning of the window ends the run without a file.\n"
     "--summary json: the summary as one JSON object (file, workbook, report_workbook, pages,\n"
@@ -97,199 +100,107 @@ const char* const kUsage =
     "1 database or module not opened.\n";
 
 struct Options {
-    bool help = false;
+    bool help = false, version = false;
     std::string pdf, database;
     std::string xlsx; // the report's rows as an .xlsx workbook
     std::string workbook; // the report laid out like the page, as an .xlsx workbook
     int language = 1;
-    std::optional<std::string> company, warehouse, line, chamber, contract, conservation, product, mix;
-    std::vector<std::string> sif, movement;
-    std::optional<std::vector<std::string>> classes;
-    std::optional<db::DateTime> baseDate;
-    std::optional<std::pair<db::DateTime, db::DateTime>> period;
-    std::optional<std::pair<std::string, std::string>> days;
-    bool availableOnly = false, analytic = false;
-    std::optional<bool> includeBlocked; // not given: as the window sets it
     bool jsonSummary = false;
-    bool ageing = false;
-    std::optional<std::vector<int>> ageBands;
+    est026::OpcoesEstoque report; // what the panel is asked for
 };
 
-struct BadOption {
-    std::string what;
-};
+using est026::OpcaoInvalida;
 
-bool isInteger(const std::string& s, bool allowNegative)
+// The tool's own options, then the report's: one table for the command
+// line and the filters file.
+const std::vector<est026::DefinicaoOpcao>& optionTable()
 {
-    static const std::regex plain("[0-9]{1,9}"), negative("-?[0-9]{1,9}");
-    return std::regex_match(s, allowNegative ? negative : plain);
+    using est026::DefinicaoOpcao;
+    using est026::FormaOpcao;
+    static const std::vector<DefinicaoOpcao> table = [] {
+        std::vector<DefinicaoOpcao> t = {
+            {"help", FormaOpcao::Marca, {}, true},
+            {"version", FormaOpcao::Marca, {}, true},
+            {"filters", FormaOpcao::Valor, {}, true},
+            {"pdf"},
+            {"xlsx"},
+            {"workbook"},
+            {"database"},
+            {"language"},
+            {"summary"},
+        };
+        const auto& report = est026::OpcoesDoRelatorio();
+        t.insert(t.end(), report.begin(), report.end());
+        return t;
+    }();
+    return table;
 }
 
-// The value of a text that isInteger() accepted (or a regex group of digits).
-int toInt(const std::string& s)
+// The text of a filters file: a regular file, read whole (a small one).
+std::string readFiltersFile(const std::string& name)
 {
-    int v = 0;
-    std::from_chars(s.data(), s.data() + s.size(), v);
-    return v;
-}
-
-std::pair<std::string, std::string> splitPair(const std::string& v, const std::string& option)
-{
-    const auto comma = v.find(',');
-    if (comma == std::string::npos || v.find(',', comma + 1) != std::string::npos)
-        throw BadOption{option + " needs two values separated by a comma"};
-    return {v.substr(0, comma), v.substr(comma + 1)};
-}
-
-db::DateTime parseDate(const std::string& v, const std::string& option, bool withTime)
-{
-    static const std::regex dateOnly(R"((\d{4})-(\d{2})-(\d{2}))");
-    static const std::regex dateTime(R"((\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2}))?)?)");
-    std::smatch m;
-    if (!std::regex_match(v, m, withTime ? dateTime : dateOnly)) throw BadOption{option + ": not a date: " + v};
-    const int y = toInt(m[1]), mo = toInt(m[2]), d = toInt(m[3]);
-    const int h = withTime && m[4].matched ? toInt(m[4]) : 0;
-    const int mi = withTime && m[5].matched ? toInt(m[5]) : 0;
-    const int s = withTime && m[6].matched ? toInt(m[6]) : 0;
-    if (y < 1900) throw BadOption{option + ": a year from 1900 on: " + v};
-    const db::DateTime t = db::makeDateTime(y, mo, d, h, mi, s);
-    int cy, cmo, cd, ch, cmi, cs;
-    db::decodeDateTime(t, cy, cmo, cd, ch, cmi, cs);
-    if (cy != y || cmo != mo || cd != d || h > 23 || mi > 59 || s > 59)
-        throw BadOption{option + ": not a valid date: " + v};
-    return t;
+    constexpr qint64 kLargest = 1 << 20;
+    QFile f(QString::fromLocal8Bit(name.c_str()));
+    const QFileInfo info(f);
+    if (!info.exists()) throw OpcaoInvalida("--filters: no such file: " + name);
+    if (!info.isFile()) throw OpcaoInvalida("--filters: not a file: " + name);
+    if (info.size() > kLargest) throw OpcaoInvalida("--filters: larger than a filters file can be: " + name);
+    if (!f.open(QIODevice::ReadOnly))
+        throw OpcaoInvalida("--filters: cannot read " + name + ": " + f.errorString().toStdString());
+    const QByteArray bytes = f.read(kLargest + 1);
+    if (bytes.contains('\0')) throw OpcaoInvalida("--filters: not a text file: " + name);
+    return bytes.toStdString();
 }
 
 Options parse(int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw BadOption{a + " needs a value"};
-            return argv[++i];
-        };
-        auto integer = [&](bool allowNegative) {
-            std::string v = value();
-            if (!isInteger(v, allowNegative)) {
-                // Digits past what the field holds: out of range (a sign
-                // the option does not take stays no whole number).
-                const std::int64_t low = allowNegative ? -999999999 : 0;
-                std::int64_t n = 0;
-                if ((allowNegative || v.rfind('-', 0) != 0) &&
-                    text::readWholeNumber(v, low, 999999999, n) == text::WholeNumber::OutOfRange)
-                    throw BadOption{a + ": out of range (" + std::to_string(low) + " to 999999999): " + v};
-                throw BadOption{a + ": not a whole number: " + v};
-            }
-            return v;
-        };
-        // A chamber or contract: a code, 0 (every one) or -1 (none).
-        auto codeOrNone = [&] {
-            std::string v = integer(true);
-            if (toInt(v) < -1) throw BadOption{a + ": a code, 0 (every one) or -1 (none): " + v};
-            return v;
-        };
-        if (a == "--help") {
-            o.help = true;
-            return o;
-        } else if (a == "--pdf") {
-            o.pdf = value();
-            if (o.pdf.empty()) throw BadOption{"--pdf needs a file name"};
-        } else if (a == "--xlsx") {
-            o.xlsx = value();
-            if (o.xlsx.empty()) throw BadOption{"--xlsx needs a file name"};
-        } else if (a == "--workbook") {
-            o.workbook = value();
-            if (o.workbook.empty()) throw BadOption{"--workbook needs a file name"};
-        } else if (a == "--database") {
-            o.database = value();
-            if (o.database.empty())
-                throw BadOption{"--database needs a database path or URI (an empty one names none)"};
-        } else if (a == "--language") {
-            const std::string v = integer(false);
-            o.language = toInt(v);
-            if (o.language < 1 || o.language > 3)
-                throw BadOption{"--language: 1 (Portuguese), 2 (Spanish) or 3 (English)"};
-        } else if (a == "--company") {
-            o.company = integer(false);
-        } else if (a == "--warehouse") {
-            o.warehouse = integer(false);
-        } else if (a == "--line") {
-            o.line = value();
-        } else if (a == "--chamber") {
-            o.chamber = codeOrNone();
-        } else if (a == "--contract") {
-            o.contract = codeOrNone();
-        } else if (a == "--conservation") {
-            o.conservation = integer(false);
-        } else if (a == "--product") {
-            o.product = integer(false);
-        } else if (a == "--mix") {
-            o.mix = integer(false);
-        } else if (a == "--sif") {
-            o.sif.push_back(value());
-        } else if (a == "--movement") {
-            o.movement.push_back(value());
-        } else if (a == "--classes") {
-            std::vector<std::string> list;
-            std::string v = value(), item;
-            for (size_t p = 0; p <= v.size(); ++p) {
-                if (p == v.size() || v[p] == ',') {
-                    if (item != "tendal" && item != "desossa" && item != "miudos" && item != "subproduto")
-                        throw BadOption{"--classes: unknown class \"" + item +
-                                        "\" (tendal, desossa, miudos, subproduto)"};
-                    list.push_back(item);
-                    item.clear();
-                } else {
-                    item += v[p];
-                }
-            }
-            o.classes = list;
-        } else if (a == "--base-date") {
-            o.baseDate = parseDate(value(), a, true);
-        } else if (a == "--period") {
-            const auto [from, to] = splitPair(value(), a);
-            o.period = {parseDate(from, a, false), parseDate(to, a, false)};
-        } else if (a == "--days") {
-            const auto [from, to] = splitPair(value(), a);
-            if (!isInteger(from, true) || !isInteger(to, true)) throw BadOption{"--days: two whole numbers"};
-            o.days = {from, to};
-        } else if (a == "--available-only") {
-            o.availableOnly = true;
-        } else if (a == "--include-blocked" || a == "--exclude-blocked") {
-            const bool include = a == "--include-blocked";
-            if (o.includeBlocked && *o.includeBlocked != include)
-                throw BadOption{"--include-blocked and --exclude-blocked exclude each other"};
-            o.includeBlocked = include;
-        } else if (a == "--analytic") {
-            o.analytic = true;
-        } else if (a == "--ageing") {
-            o.ageing = true;
-        } else if (a == "--age-bands") {
-            std::string why;
-            o.ageBands = est026::LeFaixasIdade(value(), why);
-            if (!o.ageBands) throw BadOption{"--age-bands: " + why};
-        } else if (a == "--summary") {
-            const std::string v = value();
-            if (v != "text" && v != "json") throw BadOption{"--summary: text or json"};
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // --help and --version answer whatever else the line holds.
+    for (const std::string& a : args) {
+        if (a == "--help") o.help = true;
+        if (a == "--version") o.version = true;
+    }
+    if (o.help || o.version) return o;
+
+    const auto& table = optionTable();
+    std::vector<est026::Atribuicao> given = est026::LeLinhaDeComando(args, table);
+    std::optional<std::string> filters;
+    for (const auto& a : given)
+        if (a.nome == "filters") filters = a.valor;
+    std::erase_if(given, [](const est026::Atribuicao& a) { return a.nome == "filters"; });
+    if (filters)
+        given =
+            est026::SobrepoeOpcoes(est026::LeArquivoOpcoes(readFiltersFile(*filters), *filters, table), given, table);
+
+    for (const est026::Atribuicao& a : given) {
+        const std::string& v = a.valor;
+        if (a.nome == "pdf") {
+            o.pdf = v;
+        } else if (a.nome == "xlsx") {
+            o.xlsx = v;
+        } else if (a.nome == "workbook") {
+            o.workbook = v;
+        } else if (a.nome == "database") {
+            o.database = v;
+        } else if (a.nome == "language") {
+            std::int64_t n = 0;
+            if (text::readWholeNumber(v, 1, 3, n) != text::WholeNumber::Read)
+                throw OpcaoInvalida(a.onde + ": 1 (Portuguese), 2 (Spanish) or 3 (English)");
+            o.language = static_cast<int>(n);
+        } else if (a.nome == "summary") {
+            if (v != "text" && v != "json") throw OpcaoInvalida(a.onde + ": text or json");
             o.jsonSummary = v == "json";
-        } else {
-            throw BadOption{"unknown option " + a};
+        } else if (!est026::AplicaOpcao(o.report, a)) {
+            throw OpcaoInvalida("unknown option " + a.onde);
         }
     }
     if (o.pdf.empty() && o.xlsx.empty() && o.workbook.empty())
-        throw BadOption{"--pdf FILE is required (or --xlsx FILE, or --workbook FILE)"};
-    if (o.ageBands && !o.ageing) throw BadOption{"--age-bands needs --ageing"};
-    if (o.ageing && !o.xlsx.empty())
-        throw BadOption{"--xlsx writes the report statement's rows; the ageing report (--ageing) has none"};
+        throw OpcaoInvalida("--pdf FILE is required (or --xlsx FILE, or --workbook FILE)");
+    est026::VerificaCombinacoes(o.report);
+    if (o.report.idade && !o.xlsx.empty())
+        throw OpcaoInvalida("--xlsx writes the report statement's rows; the ageing report (--ageing) has none");
     return o;
-}
-
-std::string joinLines(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
-    return out;
 }
 
 // What the run showed and how it ended.
@@ -389,12 +300,16 @@ int main(int argc, char** argv)
     Options o;
     try {
         o = parse(argc, argv);
-    } catch (const BadOption& e) {
-        std::fprintf(stderr, "est026-report: %s\n%s", e.what.c_str(), kUsage);
+    } catch (const OpcaoInvalida& e) {
+        std::fprintf(stderr, "est026-report: %s\n%s", e.what(), kUsage);
         return 2;
     }
     if (o.help) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (o.version) {
+        est026PrintVersion("est026-report");
         return 0;
     }
 
@@ -427,7 +342,8 @@ int main(int argc, char** argv)
         handle = host::connect(prepared.credentials, prepared.databasePath);
         host::publish(handle, host::sessionRows(prepared.credentials, prepared.databasePath, o.language, {}));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "est026-report: %s\n", text::withoutSecretsOf(e.what(), o.database).c_str());
+        std::fprintf(stderr, "est026-report: %s\n",
+                     host::failureLine(text::withoutSecretsOf(e.what(), o.database), o.language).c_str());
         return 1;
     }
 
@@ -467,105 +383,42 @@ int main(int argc, char** argv)
         est026::StartModule();
         DBSync(0, handle, 0);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "est026-report: %s\n", e.what());
+        std::fprintf(stderr, "est026-report: %s\n", host::failureLine(e.what(), o.language).c_str());
         return 1;
     }
 
     {
+        bool badOptions = false;
         TF_REstoqueFisicoValorizadoQuelmar w; // never shown
         w.setAttribute(Qt::WA_DontShowOnScreen);
         bool ok = step([&] { w.FormShow(); });
-        // Every step so far completed, without a message box.
-        auto going = [&] { return ok && !outcome.warned && !outcome.error; };
-        // The show and the company's leave load a company's default
-        // warehouse; one the window refuses there is replaced by the
-        // warehouse (or the company) typed next, whose own validation then
-        // decides: that warning does not count.
-        auto replaced = [&](bool typedNext) {
-            if (ok && !outcome.error && typedNext) outcome.warned = false;
-        };
-        replaced(o.company || o.warehouse);
-
-        // The panel in its tab order, each field followed by its leave handling.
-        auto type = [&](QLineEdit* field, const std::optional<std::string>& v) {
-            if (!going() || !v) return;
-            field->setText(QString::fromStdString(*v));
-            ok = step([&] { w.SaiDoCampo(field); });
-        };
-        // A code typed into a field whose leave validation found no name for
-        // it: the window leaves the description empty and goes on.
-        auto named = [&](const char* option, const std::optional<std::string>& v, const QLabel* description) {
-            if (going() && v && description->text().isEmpty()) {
-                std::fprintf(stderr, "est026-report: %s %s: no such code\n", option, v->c_str());
+        // A period and days in stock that do not agree on the run day (the
+        // run would take the final days from the period).
+        if (ok) {
+            std::string disagreement;
+            ok = step([&] { disagreement = est026::DesacordoPeriodoDias(o.report, DataHoraServidor()); });
+            if (ok && !disagreement.empty()) {
+                std::fprintf(stderr, "est026-report: %s\n%s", disagreement.c_str(), kUsage);
+                badOptions = true;
                 ok = false;
             }
-        };
-        auto check = [&](QCheckBox* box, bool on) {
-            if (going() && box->isChecked() != on) ok = step([&] { box->setChecked(on); });
-        };
-        type(w.edt_empresa, o.company);
-        named("--company", o.company, w.Label4);
-        replaced(o.company && o.warehouse);
-        type(w.Edt_Almoxarifado, o.warehouse);
-        type(w.edLinha, o.line);
-        type(w.edCamara, o.chamber);
-        named("--chamber", o.chamber, w.lblCamara);
-        type(w.edContrato, o.contract);
-        named("--contract", o.contract, w.lblContrato);
-        type(w.edtConservacao, o.conservation);
-        named("--conservation", o.conservation, w.txtConservacao);
-        type(w.EdtProduto, o.product);
-        if (o.mix) {
-            check(w.ckbMixProduto, true);
-            type(w.edtMixProduto, o.mix);
         }
-        if (going() && !o.sif.empty()) {
-            w.MemoSIF->setPlainText(QString::fromStdString(joinLines(o.sif)));
-            ok = step([&] { w.SaiDoCampo(w.MemoSIF); });
+        // The panel in its tab order, each field followed by its leave
+        // handling; any message box ends the run.
+        std::optional<est026::CodigoSemNome> unnamed;
+        ok = ok && !outcome.error &&
+            est026::DigitaNoPainel(w, o.report,
+                                   {.passo = step,
+                                    .segue = [&] { return !outcome.warned && !outcome.error; },
+                                    .esqueceAviso =
+                                        [&] {
+                                            if (!outcome.error) outcome.warned = false;
+                                        }},
+                                   unnamed);
+        if (unnamed) {
+            std::fprintf(stderr, "est026-report: --%s %s: no such code\n", unnamed->opcao.c_str(),
+                         unnamed->codigo.c_str());
         }
-        if (o.classes) {
-            const std::pair<QCheckBox*, const char*> boxes[] = {{w.chkTendal, "tendal"},
-                                                                {w.chkDesossa, "desossa"},
-                                                                {w.chkMiudos, "miudos"},
-                                                                {w.chkSubProduto, "subproduto"}};
-            auto wanted = [&](const char* name) {
-                for (const auto& c : *o.classes)
-                    if (c == name) return true;
-                return false;
-            };
-            // Check the wanted ones first, so that unchecking never leaves
-            // the panel without a class on the way.
-            for (const auto& [box, name] : boxes)
-                if (wanted(name)) check(box, true);
-            for (const auto& [box, name] : boxes)
-                if (!wanted(name)) check(box, false);
-        }
-        if (o.baseDate) {
-            // Checking it checks the blocked-production box too.
-            check(w.ckbDataBase, true);
-            if (going()) w.edtDataBase->SetDate(*o.baseDate);
-        }
-        if (o.period) {
-            check(w.Chk_Periodo, true);
-            if (going()) {
-                w.DT_Inicial->SetDate(o.period->first);
-                w.DT_Final->SetDate(o.period->second);
-            }
-        }
-        if (o.days) {
-            type(w.EdtDiasEstoqueIni, o.days->first);
-            type(w.EdtDiasEstoqueFim, o.days->second);
-        }
-        if (going() && !o.movement.empty()) {
-            w.edtEspecieMovimento->setPlainText(QString::fromStdString(joinLines(o.movement)));
-            ok = step([&] { w.SaiDoCampo(w.edtEspecieMovimento); });
-        }
-        if (o.availableOnly) check(w.chkListarSomenteCaixasDisponivel, true);
-        if (o.includeBlocked) check(w.ckbListarCaixasProducaoBloqueada, *o.includeBlocked);
-        if (going() && o.analytic) w.rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
-        if (o.ageing) check(w.ckbFaixasIdade, true);
-        if (o.ageBands) w.FaixasIdade = *o.ageBands;
-        ok = going();
 
         // The window's own print path, the printer writing PDF into the
         // file aside; then the workbook of the report's rows; then both put
@@ -599,10 +452,10 @@ int main(int argc, char** argv)
         }
 
         if (ok) {
-            report::Report* r = o.ageing ? w.ppReport_Idade() : w.ppReport_Linha();
+            report::Report* r = o.report.idade ? w.ppReport_Idade() : w.ppReport_Linha();
             double caixas = 0, peso = 0, valor = 0;
             std::size_t linhas = 0;
-            if (o.ageing) {
+            if (o.report.idade) {
                 // One detail line a product; the grand totals of the bands.
                 const est026::IdadeEstoque& idade = *w.idade();
                 linhas = idade.produtos();
@@ -645,7 +498,7 @@ int main(int argc, char** argv)
             }
             rc = 0;
         } else {
-            rc = outcome.error ? 4 : 3;
+            rc = badOptions ? 2 : outcome.error ? 4 : 3;
         }
     }
 
