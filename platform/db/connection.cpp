@@ -3,26 +3,43 @@
 
 namespace db {
 
+// A second thread is turned away before it touches anything of the
+// driver's (its session, its socket, its prepared statements, its caches);
+// the holder's own nested calls go through.
+class Connection::Entry {
+public:
+    explicit Entry(Connection& c) : c_(c)
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        if (c_.holder_.load(std::memory_order_acquire) != self) {
+            std::thread::id none;
+            if (!c_.holder_.compare_exchange_strong(none, self, std::memory_order_acq_rel))
+                throw Error("Database connection in use by another thread: a connection serves one thread at a "
+                            "time");
+        }
+        ++c_.depth_;
+    }
+    ~Entry()
+    {
+        if (--c_.depth_ == 0) c_.holder_.store(std::thread::id(), std::memory_order_release);
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+private:
+    Connection& c_;
+};
+
 ResultSet Connection::execute(const std::string& sql, const std::vector<BoundParam>& params)
 {
-    // A second thread is turned away before it touches anything of the
-    // driver's (its session, its prepared statements, its caches); the
-    // holder's own nested calls go through.
-    const std::thread::id self = std::this_thread::get_id();
-    if (holder_.load(std::memory_order_acquire) != self) {
-        std::thread::id none;
-        if (!holder_.compare_exchange_strong(none, self, std::memory_order_acq_rel))
-            throw Error("Database connection in use by another thread: a connection serves one thread at a time");
-    }
-    ++depth_;
-    struct Leave {
-        Connection& c;
-        ~Leave()
-        {
-            if (--c.depth_ == 0) c.holder_.store(std::thread::id(), std::memory_order_release);
-        }
-    } leave{*this};
+    const Entry entry(*this);
     return executeHeld(sql, params);
+}
+
+bool Connection::alive()
+{
+    const Entry entry(*this);
+    return aliveHeld();
 }
 
 } // namespace db

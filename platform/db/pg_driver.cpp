@@ -409,7 +409,7 @@ public:
 
     ResultSet executeHeld(const std::string& sql, const std::vector<BoundParam>& params) override;
     std::string userName() const override { return user_; }
-    bool alive() override;
+    bool aliveHeld() override;
     void cancel() override;
     Sent describe(const std::string& sql, const std::vector<BoundParam>& params) override;
 
@@ -689,7 +689,7 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
     return 0;
 }
 
-bool PgConnection::alive()
+bool PgConnection::aliveHeld()
 {
     if (!conn_ || lost_) return false;
     // A session the server ended while it was idle has left the server's

@@ -99,6 +99,7 @@ TEST_P(OneThreadTest, ASecondThreadIsTurnedAwayWhileAStatementRuns)
     // for good: the test fails rather than waits.
     testsupport::TimeLimit limit(120);
     database->open();
+    const std::shared_ptr<Connection> connection = database->connection();
     Runner runner(*database);
     ASSERT_FALSE(runner.ended());
 
@@ -116,7 +117,8 @@ TEST_P(OneThreadTest, ASecondThreadIsTurnedAwayWhileAStatementRuns)
              q.setSqlText("DELETE FROM N");
              q.execSql();
          }},
-        {"the driver's connection", [&] { database->connection()->execute("DELETE FROM N", {}); }},
+        {"the driver's connection", [&] { connection->execute("DELETE FROM N", {}); }},
+        {"whether the connection is alive (it reads what waits on the session)", [&] { connection->alive(); }},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
