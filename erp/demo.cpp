@@ -489,15 +489,7 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
         k.finish();
     }
 
-    // Lines, conservation types, products, mixes, costs.  The boxes keep
-    // the value per kg of their month's cost (what the database's triggers
-    // keep once it is loaded): costs by product, month -> value.
-    std::vector<std::map<double, double>> costs(static_cast<size_t>(kProductCount));
-    auto valueOf = [&costs](int product, double producao) {
-        const auto& m = costs[static_cast<size_t>(product)];
-        auto it = m.upper_bound(producao);
-        return it == m.begin() ? 0.0 : std::prev(it)->second;
-    };
+    // Lines, conservation types, products, mixes, costs.
     {
         Insert l(sink, "NORVA_VEN__LINHA", {"SEQUENCIAL_LINHA", "CODIGO_LINHA", "DESCRICAO"});
         for (const auto& x : kLines) l.i(1, x.seq).t(2, x.code).t(3, x.name).run();
@@ -542,7 +534,6 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
             for (int k = 0; k < 61; ++k) {
                 const double month = dates::makeDate(y, mo, 1), value = std::round(price * 10000.0) / 10000.0;
                 c.i(1, 501 + i).dt(2, month).d(3, value).run();
-                costs[static_cast<size_t>(i)].emplace(month, value);
                 price *= 1.0 - (rnd.real() * 0.03 - 0.005); // older months cost a little less
                 if (--mo == 0) {
                     mo = 12;
@@ -642,7 +633,7 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
     Insert box(sink, "NORVA_PCP__LOTE_ENTRADA",
                {"NUMERO_CAIXA", "SEQUENCIAL_PRODUTO", "PESO", "QUANTIDADE", "CODIGO_ALMOXARIFADO", "ID_CAMARA",
                 "ID_ITEM_RECEPCAO_PRODUTO", "ID_ORDEM_VENDA", "CODIGO_SIF", "ESPECIE_MOVIMENTO", "DATA_PRODUCAO",
-                "DATA_MOVIMENTACAO_SAIDA", "EXPEDIDO", "CANCELADO", "BLOQUEADO", "TIPO", "VALOR_KG"});
+                "DATA_MOVIMENTACAO_SAIDA", "EXPEDIDO", "CANCELADO", "BLOQUEADO", "TIPO"});
     const char* kinds[] = {"PRD", "TRF", "DEV", "REP", "AJE"};
     for (int64_t i = 0; i < o.boxes; ++i) {
         // Warehouse.
@@ -809,7 +800,6 @@ void demo::generate(demo::Sink& sink, const DemoOptions& o, double anchor, DemoS
         box.i(13, expedido).i(14, cancelado).i(15, bloqueado).t(16, tipo);
         // Box 1000010 (index 9) carries a receiving record whatever the draw.
         if (i == 9 && !items.empty()) box.i(7, items[0].id).i(2, 501 + items[0].product).t(10, "REC");
-        box.d(17, valueOf(i == 9 && !items.empty() ? items[0].product : prod, producao));
         box.run();
     }
     box.finish();
@@ -925,7 +915,9 @@ DemoSummary createDemoDatabase(const std::string& path, const DemoOptions& optio
         exec(db, schema::kIndexes);
         exec(db, "COMMIT");
         exec(db, "ANALYZE");
-        exec(db, "PRAGMA journal_mode = DELETE");
+        // Write-ahead log: a report reading the file never holds back a
+        // writer's commit, and reads the moment it started at.
+        exec(db, "PRAGMA journal_mode = WAL");
         std::string fkErrors;
         {
             db::sqlite::Statement q(db, "PRAGMA foreign_key_check");

@@ -412,7 +412,7 @@ void grantRights(PGconn* c, const std::string& dbname, const std::vector<LoginRo
     sql += "GRANT USAGE ON SCHEMA public, " + schemas + " TO " + group + ";\n";
     sql += "GRANT SELECT ON ALL TABLES IN SCHEMA " + schemas + " TO " + group + ";\n";
     const std::string dialectTables =
-        "public.\"DUAL\", public.\"ORA_SCHEMAS\", public.\"ORA_SESSION_OBJECTS\", public.\"ORA_KEPT_VALUES\"";
+        "public.\"DUAL\", public.\"ORA_SCHEMAS\", public.\"ORA_SESSION_OBJECTS\", public.\"ORA_ROUTINE_FORMS\"";
     sql += "REVOKE ALL ON " + dialectTables + " FROM PUBLIC;\n";
     sql += "GRANT SELECT ON " + dialectTables + " TO " + group + ";\n";
     sql += "REVOKE ALL ON \"NORVA\".\"PAPEL\" FROM " + group + ", PUBLIC;\n";

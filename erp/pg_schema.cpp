@@ -4,6 +4,23 @@
 
 namespace erp::pg_schema {
 
+namespace {
+
+// The value per kg of the box L of a position view: the cost C of the month
+// in force at its production date (see kCustoDaCaixa), 0 without one.
+const char* const kValorDaCaixa = R"SQL(COALESCE(C."VALOR_KG", 0::numeric(14, 4)))SQL";
+
+// The joins that give a position view's box L its cost C: the product's
+// months K, then the cost of the month in force at the production date (the
+// cost table's own key, so a statement that reads no value joins neither).
+const char* const kCustoDaCaixa = R"SQL(
+  LEFT JOIN "NORVA_CST"."V_CUSTO_PRODUTO_ACABADO_MESES" K ON K."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO"
+  LEFT JOIN "NORVA_CST"."CUSTO_PRODUTO_ACABADO" C
+    ON C."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO"
+   AND C."MES_REFERENCIA" = "NORVA_CST"."MES_DE_CUSTO"(K."MESES", L."DATA_PRODUCAO"))SQL";
+
+} // namespace
+
 // Oracle SCHEMA.NAME is "SCHEMA"."NAME", every identifier upper case and
 // quoted.  DATE is timestamp(0); integer codes and keys integer/bigint;
 // quantities, weights and values numeric; flags smallint 0/1.
@@ -26,21 +43,26 @@ VALUES ('NORVA', 'CLAUSULA_IN'), ('NORVA', 'NORVA_SESSION'), ('NORVA', 'V_POSICA
        ('NORVA_FIS', 'INCONSISTENCIA_PENDENTE'), ('NORVA_FIS', 'INCONSISTENCIA_CONTABILIZACAO'),
        ('NORVA_PCP', 'ESTOQUE_DATA_BASE');
 
--- Routine values the database keeps with the rows of a table or view: the
--- routine called with the row's key column gives the row's value column
--- (the triggers keep the two equal).  The driver writes such a call over a
--- row of the object as a read of the column.
-CREATE TABLE public."ORA_KEPT_VALUES" (
+-- Faster forms of routines over the rows of a table or view: the routine
+-- called with the row's key column equals FORM over the same row (its
+-- columns written ROW.NAME).  The driver writes such a call as the form:
+-- over a position view, the view's own VALOR_KG (worked out by the view
+-- from the costs, see below); over a box, the product's value at its
+-- production date.
+CREATE TABLE public."ORA_ROUTINE_FORMS" (
   "ROUTINE_NAME"  text NOT NULL,
   "OBJECT_NAME"   text NOT NULL,
   "KEY_COLUMN"    text NOT NULL,
-  "VALUE_COLUMN"  text NOT NULL,
+  "FORM"          text NOT NULL,
   PRIMARY KEY ("ROUTINE_NAME", "OBJECT_NAME")
 );
-INSERT INTO public."ORA_KEPT_VALUES" ("ROUTINE_NAME", "OBJECT_NAME", "KEY_COLUMN", "VALUE_COLUMN")
-VALUES ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA_PCP.LOTE_ENTRADA', 'NUMERO_CAIXA', 'VALOR_KG'),
-       ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA.V_POSICAO_ETIQUETA', 'NUMERO_CAIXA', 'VALOR_KG'),
-       ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA.V_POSICAO_ETIQUETA_DBASE', 'NUMERO_CAIXA', 'VALOR_KG');
+INSERT INTO public."ORA_ROUTINE_FORMS" ("ROUTINE_NAME", "OBJECT_NAME", "KEY_COLUMN", "FORM")
+VALUES ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA_PCP.LOTE_ENTRADA', 'NUMERO_CAIXA',
+        'NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG(ROW.SEQUENCIAL_PRODUTO, ROW.DATA_PRODUCAO)'),
+       ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA.V_POSICAO_ETIQUETA', 'NUMERO_CAIXA',
+        'ROW.VALOR_KG'),
+       ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA.V_POSICAO_ETIQUETA_DBASE', 'NUMERO_CAIXA',
+        'ROW.VALOR_KG');
 
 -- Users, role and company rights.  The server keeps the users' passwords
 -- (SCRAM); SENHA_HASH is empty here.  The role's bcrypt hash is readable
@@ -173,10 +195,7 @@ CREATE TABLE "NORVA_PCP"."LOTE_ENTRADA" (
   "EXPEDIDO"                  smallint NOT NULL DEFAULT 0 CHECK ("EXPEDIDO" IN (0, 1)),
   "CANCELADO"                 smallint NOT NULL DEFAULT 0 CHECK ("CANCELADO" IN (0, 1)),
   "BLOQUEADO"                 smallint NOT NULL DEFAULT 0 CHECK ("BLOQUEADO" IN (0, 1)),
-  "TIPO"                      varchar(1) NOT NULL DEFAULT 'E' CHECK ("TIPO" IN ('E', 'S')),
-  -- value per kg of the box (the finished-product cost of its month), kept
-  -- by the triggers on boxes and costs
-  "VALOR_KG"                  numeric(14, 4)
+  "TIPO"                      varchar(1) NOT NULL DEFAULT 'E' CHECK ("TIPO" IN ('E', 'S'))
 );
 
 CREATE TABLE "NORVA_CST"."CUSTO_PRODUTO_ACABADO" (
@@ -186,12 +205,32 @@ CREATE TABLE "NORVA_CST"."CUSTO_PRODUTO_ACABADO" (
   PRIMARY KEY ("SEQUENCIAL_PRODUTO", "MES_REFERENCIA")
 );
 
--- Current stock position: one row per labelled box.
+-- The reference months of each product's costs, ascending, as one array:
+-- one row a product that has costs, so that a view joins it by product
+-- with a hash, and the planner drops the join where nothing of it is read.
+CREATE VIEW "NORVA_CST"."V_CUSTO_PRODUTO_ACABADO_MESES" AS
+SELECT C."SEQUENCIAL_PRODUTO", array_agg(C."MES_REFERENCIA" ORDER BY C."MES_REFERENCIA") AS "MESES"
+  FROM "NORVA_CST"."CUSTO_PRODUTO_ACABADO" C
+ GROUP BY C."SEQUENCIAL_PRODUTO";
+
+-- The reference month whose cost is in force at a date, among a product's
+-- months (above): the last one at or before the date (width_bucket counts
+-- the months at or before it); NULL before the first.  SQL with no FROM, so
+-- the planner puts the expression in place.
+CREATE FUNCTION "NORVA_CST"."MES_DE_CUSTO"(p_meses timestamp without time zone[],
+                                           p_data timestamp without time zone)
+RETURNS timestamp without time zone LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT p_meses[width_bucket(p_data, p_meses)]
+$$;
+
+-- Current stock position: one row per labelled box, with its value per kg
+-- worked out from the costs the reading statement sees.
 CREATE VIEW "NORVA"."V_POSICAO_ETIQUETA" AS
 SELECT )SQL" +
-    schema::positionColumns(schema::Position::Current, true, "       ") + R"SQL(
+    schema::positionColumns(schema::Position::Current, true, "       ", kValorDaCaixa) + R"SQL(
   FROM "NORVA_PCP"."LOTE_ENTRADA" L
-  JOIN "NORVA_VEN"."PRODUTO" P ON P."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO";
+  JOIN "NORVA_VEN"."PRODUTO" P ON P."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO")SQL" +
+    kCustoDaCaixa + R"SQL(;
 )SQL";
 
 // Every routine names its objects with their schema (pg_temp for the
@@ -368,16 +407,26 @@ LANGUAGE sql STABLE AS $$
                               AND U."CODIGO_EMPRESA" = p_empresa) THEN 1 ELSE 0 END
 $$;
 
--- NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX: cost per kg of
--- the box's product for the most recent month at or before its production
--- date; 0 without such a cost; NULL for a number that is no box.  Two index
--- lookups (box key, cost key) per call.
-CREATE FUNCTION "NORVA_CST"."PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX"(p_numero_caixa numeric)
+-- NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG: value per kg of a
+-- product's finished product at a date: the cost of the most recent
+-- reference month at or before the date; 0 without one.  The rule of every
+-- value of a box; the position views work it out for many boxes at once
+-- from the same costs (their join of the month in force, "NORVA_CST"."MES_DE_CUSTO").
+CREATE FUNCTION "NORVA_CST"."PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG"(p_produto numeric,
+                                                                            p_data timestamp without time zone)
 RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
   SELECT COALESCE((SELECT C."VALOR_KG" FROM "NORVA_CST"."CUSTO_PRODUTO_ACABADO" C
-                    WHERE C."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO"
-                      AND C."MES_REFERENCIA" <= L."DATA_PRODUCAO"
+                    WHERE C."SEQUENCIAL_PRODUTO" = p_produto AND C."MES_REFERENCIA" <= p_data
                     ORDER BY C."MES_REFERENCIA" DESC LIMIT 1), 0)
+$$;
+
+-- NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX: the value per
+-- kg of a box (its product at its production date); NULL for a number that
+-- is no box.  Nothing is kept with the box: the value always follows the
+-- costs the calling statement sees.
+CREATE FUNCTION "NORVA_CST"."PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX"(p_numero_caixa numeric)
+RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT "NORVA_CST"."PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG"(L."SEQUENCIAL_PRODUTO", L."DATA_PRODUCAO")
     FROM "NORVA_PCP"."LOTE_ENTRADA" L
    WHERE L."NUMERO_CAIXA" = (CASE WHEN p_numero_caixa = trunc(p_numero_caixa)
                                    AND abs(p_numero_caixa) < 9000000000000000000
@@ -516,10 +565,11 @@ BEGIN
   );
   CREATE OR REPLACE TEMP VIEW "NORVA__V_POSICAO_ETIQUETA_DBASE" AS
   SELECT )SQL" +
-    schema::positionColumns(schema::Position::AtBaseDate, true, "         ") + R"SQL(
+    schema::positionColumns(schema::Position::AtBaseDate, true, "         ", kValorDaCaixa) + R"SQL(
     FROM pg_temp."NORVA_PCP__ESTOQUE_DATA_BASE" D
     JOIN "NORVA_PCP"."LOTE_ENTRADA" L ON L."NUMERO_CAIXA" = D."NUMERO_CAIXA"
-    JOIN "NORVA_VEN"."PRODUTO" P ON P."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO";
+    JOIN "NORVA_VEN"."PRODUTO" P ON P."SEQUENCIAL_PRODUTO" = L."SEQUENCIAL_PRODUTO")SQL" +
+    kCustoDaCaixa + R"SQL(;
   PERFORM set_config('norva.empresa',
                      COALESCE((SELECT U."CODIGO_EMPRESA_PADRAO"::text FROM "NORVA"."USUARIO" U
                                 WHERE U."NOME_USUARIO" = session_user::text), ''),
@@ -606,41 +656,6 @@ CREATE INDEX "ALMOXARIFADO_EMPRESA" ON "NORVA_MAT"."ALMOXARIFADO" ("CODIGO_EMPRE
 CREATE INDEX "CAMARA_ALMOX" ON "NORVA_MAT"."CAMARA" ("CODIGO_ALMOXARIFADO");
 CREATE INDEX "USUARIO_EMPRESA_EMP" ON "NORVA"."USUARIO_EMPRESA" ("CODIGO_EMPRESA");
 CREATE INDEX "LOTE_ENTRADA_PROD_DATA" ON "NORVA_PCP"."LOTE_ENTRADA" ("SEQUENCIAL_PRODUTO", "DATA_PRODUCAO");
-
--- The value per kg kept with the box: the cost of the box's product for the
--- most recent reference month at or before its production date, 0 without
--- one.  A box written anew, or its product, production date or value
--- changed, gets it computed again; a cost written, changed or removed sets
--- it again on the boxes of the product from that month on.
-CREATE FUNCTION "NORVA_PCP"."LOTE_ENTRADA_VALOR_KG"() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  NEW."VALOR_KG" := COALESCE((SELECT C."VALOR_KG" FROM "NORVA_CST"."CUSTO_PRODUTO_ACABADO" C
-                               WHERE C."SEQUENCIAL_PRODUTO" = NEW."SEQUENCIAL_PRODUTO"
-                                 AND C."MES_REFERENCIA" <= NEW."DATA_PRODUCAO"
-                               ORDER BY C."MES_REFERENCIA" DESC LIMIT 1), 0);
-  RETURN NEW;
-END $$;
-CREATE TRIGGER "LOTE_ENTRADA_VALOR_KG"
-  BEFORE INSERT OR UPDATE OF "SEQUENCIAL_PRODUTO", "DATA_PRODUCAO", "VALOR_KG" ON "NORVA_PCP"."LOTE_ENTRADA"
-  FOR EACH ROW EXECUTE FUNCTION "NORVA_PCP"."LOTE_ENTRADA_VALOR_KG"();
-
-CREATE FUNCTION "NORVA_CST"."CUSTO_PRODUTO_ACABADO_VALOR_KG"() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  IF TG_OP IN ('UPDATE', 'DELETE') THEN
-    UPDATE "NORVA_PCP"."LOTE_ENTRADA" L SET "VALOR_KG" = NULL
-     WHERE L."SEQUENCIAL_PRODUTO" = OLD."SEQUENCIAL_PRODUTO" AND L."DATA_PRODUCAO" >= OLD."MES_REFERENCIA";
-  END IF;
-  IF TG_OP IN ('INSERT', 'UPDATE') THEN
-    UPDATE "NORVA_PCP"."LOTE_ENTRADA" L SET "VALOR_KG" = NULL
-     WHERE L."SEQUENCIAL_PRODUTO" = NEW."SEQUENCIAL_PRODUTO" AND L."DATA_PRODUCAO" >= NEW."MES_REFERENCIA";
-  END IF;
-  RETURN NULL;
-END $$;
-CREATE TRIGGER "CUSTO_PRODUTO_ACABADO_VALOR_KG"
-  AFTER INSERT OR UPDATE OR DELETE ON "NORVA_CST"."CUSTO_PRODUTO_ACABADO"
-  FOR EACH ROW EXECUTE FUNCTION "NORVA_CST"."CUSTO_PRODUTO_ACABADO_VALOR_KG"();
 )SQL";
 
 } // namespace erp::pg_schema

@@ -42,7 +42,7 @@ const PositionColumn kPositionColumns[] = {
 
 } // namespace
 
-std::string positionColumns(Position p, bool quoted, const std::string& indent, bool valueKept)
+std::string positionColumns(Position p, bool quoted, const std::string& indent, const std::string& value)
 {
     const char state = p == Position::Current ? 'L' : 'D';
     std::vector<PositionColumn> columns(std::begin(kPositionColumns), std::end(kPositionColumns));
@@ -50,7 +50,6 @@ std::string positionColumns(Position p, bool quoted, const std::string& indent, 
         columns.push_back({'L', "DATA_MOVIMENTACAO_SAIDA", "DATA_MOVIMENTACAO_SAIDA"});
     else
         columns.push_back({'D', "DATA_BASE", "DATA_BASE"});
-    if (valueKept) columns.push_back({'L', "VALOR_KG", "VALOR_KG"});
     auto name = [&](const char* n) { return quoted ? "\"" + std::string(n) + "\"" : std::string(n); };
     const size_t width = quoted ? 30 : 28; // the source column, padded so that the names line up
     std::string s;
@@ -60,6 +59,7 @@ std::string positionColumns(Position p, bool quoted, const std::string& indent, 
         source.resize(std::max(width, source.size() + 1), ' ');
         s += source + "AS " + name(c.as);
     }
+    if (!value.empty()) s += ",\n" + indent + value + " AS " + name("VALOR_KG");
     return s;
 }
 
@@ -69,21 +69,21 @@ const std::string kTables = R"SQL(
 CREATE TABLE ORA_SCHEMAS (NAME VARCHAR2(30) PRIMARY KEY);
 INSERT INTO ORA_SCHEMAS (NAME) VALUES ('NORVA'), ('NORVA_FIS'), ('NORVA_MAT'), ('NORVA_VEN'), ('NORVA_PCP'), ('NORVA_CST');
 
--- Routine values the database keeps with the rows of a table or view: the
--- routine called with the row's key column gives the row's value column
--- (the triggers below keep the two equal).  The driver writes such a call
--- over a row of the object as a read of the column.
-CREATE TABLE ORA_KEPT_VALUES (
+-- Faster forms of routines over the rows of a table or view: the routine
+-- called with the row's key column equals FORM over the same row (its
+-- columns written ROW.NAME).  The driver writes such a call as the form.
+CREATE TABLE ORA_ROUTINE_FORMS (
   ROUTINE_NAME  VARCHAR2(100) NOT NULL,
   OBJECT_NAME   VARCHAR2(100) NOT NULL,
   KEY_COLUMN    VARCHAR2(30) NOT NULL,
-  VALUE_COLUMN  VARCHAR2(30) NOT NULL,
+  FORM          VARCHAR2(4000) NOT NULL,
   PRIMARY KEY (ROUTINE_NAME, OBJECT_NAME)
 );
-INSERT INTO ORA_KEPT_VALUES (ROUTINE_NAME, OBJECT_NAME, KEY_COLUMN, VALUE_COLUMN)
-VALUES ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA_PCP.LOTE_ENTRADA', 'NUMERO_CAIXA', 'VALOR_KG'),
-       ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA.V_POSICAO_ETIQUETA', 'NUMERO_CAIXA', 'VALOR_KG'),
-       ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA.V_POSICAO_ETIQUETA_DBASE', 'NUMERO_CAIXA', 'VALOR_KG');
+INSERT INTO ORA_ROUTINE_FORMS (ROUTINE_NAME, OBJECT_NAME, KEY_COLUMN, FORM)
+SELECT 'NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', O.NAME, 'NUMERO_CAIXA',
+       'NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG(ROW.SEQUENCIAL_PRODUTO, ROW.DATA_PRODUCAO)'
+  FROM (SELECT 'NORVA_PCP.LOTE_ENTRADA' AS NAME UNION ALL SELECT 'NORVA.V_POSICAO_ETIQUETA'
+        UNION ALL SELECT 'NORVA.V_POSICAO_ETIQUETA_DBASE') O;
 
 CREATE TABLE DUAL (DUMMY VARCHAR2(1));
 INSERT INTO DUAL (DUMMY) VALUES ('X');
@@ -206,9 +206,7 @@ CREATE TABLE NORVA_VEN__ITEM_RECEPCAO_PRODUTO (
   PESO                      NUMBER
 );
 
--- Labelled boxes: one row per box.  VALOR_KG is the box's value per kg
--- (the finished-product cost of its month), kept by the triggers on boxes
--- and costs ------------------------------------------------------------
+-- Labelled boxes: one row per box --------------------------------------
 CREATE TABLE NORVA_PCP__LOTE_ENTRADA (
   NUMERO_CAIXA              INTEGER PRIMARY KEY,
   SEQUENCIAL_PRODUTO        INTEGER NOT NULL REFERENCES NORVA_VEN__PRODUTO (SEQUENCIAL_PRODUTO),
@@ -225,8 +223,7 @@ CREATE TABLE NORVA_PCP__LOTE_ENTRADA (
   EXPEDIDO                  INTEGER NOT NULL DEFAULT 0 CHECK (EXPEDIDO IN (0, 1)),
   CANCELADO                 INTEGER NOT NULL DEFAULT 0 CHECK (CANCELADO IN (0, 1)),
   BLOQUEADO                 INTEGER NOT NULL DEFAULT 0 CHECK (BLOQUEADO IN (0, 1)),
-  TIPO                      VARCHAR2(1) NOT NULL DEFAULT 'E' CHECK (TIPO IN ('E', 'S')),
-  VALOR_KG                  NUMBER
+  TIPO                      VARCHAR2(1) NOT NULL DEFAULT 'E' CHECK (TIPO IN ('E', 'S'))
 );
 
 -- Finished-product cost per kilogram, by product and reference month ----
@@ -266,47 +263,10 @@ CREATE INDEX NORVA__USUARIO_EMPRESA_EMP ON NORVA__USUARIO_EMPRESA (CODIGO_EMPRES
 -- The boxes in stock (the current position's fixed conditions), with every
 -- column the stock statement reads: the statement reads this index alone.
 CREATE INDEX NORVA_PCP__LOTE_ENTRADA_ESTOQUE ON NORVA_PCP__LOTE_ENTRADA
-  (CODIGO_ALMOXARIFADO, SEQUENCIAL_PRODUTO, BLOQUEADO, DATA_PRODUCAO, ID_CAMARA, PESO, QUANTIDADE, VALOR_KG,
+  (CODIGO_ALMOXARIFADO, SEQUENCIAL_PRODUTO, BLOQUEADO, DATA_PRODUCAO, ID_CAMARA, PESO, QUANTIDADE,
    ID_ITEM_RECEPCAO_PRODUTO, ID_ORDEM_VENDA, CODIGO_SIF, ESPECIE_MOVIMENTO)
   WHERE CANCELADO = 0 AND EXPEDIDO = 0 AND TIPO = 'E';
 CREATE INDEX NORVA_PCP__LOTE_ENTRADA_PROD_DATA ON NORVA_PCP__LOTE_ENTRADA (SEQUENCIAL_PRODUTO, DATA_PRODUCAO);
-
--- The value per kg kept with the box: the cost of the box's product for the
--- most recent reference month at or before its production date, 0 without
--- one.  A box whose product, production date or value is written gets it
--- computed again (a new box too: its insert writes the value); a cost
--- written, changed or removed sets it again on the boxes of the product from
--- that month on.
-CREATE TRIGGER NORVA_PCP__LOTE_ENTRADA_VALOR_INS AFTER INSERT ON NORVA_PCP__LOTE_ENTRADA
-BEGIN
-  UPDATE NORVA_PCP__LOTE_ENTRADA SET VALOR_KG = NULL WHERE NUMERO_CAIXA = NEW.NUMERO_CAIXA;
-END;
-CREATE TRIGGER NORVA_PCP__LOTE_ENTRADA_VALOR_UPD
-AFTER UPDATE OF NUMERO_CAIXA, SEQUENCIAL_PRODUTO, DATA_PRODUCAO, VALOR_KG ON NORVA_PCP__LOTE_ENTRADA
-BEGIN
-  UPDATE NORVA_PCP__LOTE_ENTRADA
-     SET VALOR_KG = IFNULL((SELECT C.VALOR_KG FROM NORVA_CST__CUSTO_PRODUTO_ACABADO C
-                             WHERE C.SEQUENCIAL_PRODUTO = NEW.SEQUENCIAL_PRODUTO
-                               AND C.MES_REFERENCIA <= NEW.DATA_PRODUCAO
-                             ORDER BY C.MES_REFERENCIA DESC LIMIT 1), 0)
-   WHERE NUMERO_CAIXA = NEW.NUMERO_CAIXA;
-END;
-CREATE TRIGGER NORVA_CST__CUSTO_PRODUTO_ACABADO_INS AFTER INSERT ON NORVA_CST__CUSTO_PRODUTO_ACABADO
-BEGIN
-  UPDATE NORVA_PCP__LOTE_ENTRADA SET VALOR_KG = NULL
-   WHERE SEQUENCIAL_PRODUTO = NEW.SEQUENCIAL_PRODUTO AND DATA_PRODUCAO >= NEW.MES_REFERENCIA;
-END;
-CREATE TRIGGER NORVA_CST__CUSTO_PRODUTO_ACABADO_UPD AFTER UPDATE ON NORVA_CST__CUSTO_PRODUTO_ACABADO
-BEGIN
-  UPDATE NORVA_PCP__LOTE_ENTRADA SET VALOR_KG = NULL
-   WHERE (SEQUENCIAL_PRODUTO = OLD.SEQUENCIAL_PRODUTO AND DATA_PRODUCAO >= OLD.MES_REFERENCIA)
-      OR (SEQUENCIAL_PRODUTO = NEW.SEQUENCIAL_PRODUTO AND DATA_PRODUCAO >= NEW.MES_REFERENCIA);
-END;
-CREATE TRIGGER NORVA_CST__CUSTO_PRODUTO_ACABADO_DEL AFTER DELETE ON NORVA_CST__CUSTO_PRODUTO_ACABADO
-BEGIN
-  UPDATE NORVA_PCP__LOTE_ENTRADA SET VALOR_KG = NULL
-   WHERE SEQUENCIAL_PRODUTO = OLD.SEQUENCIAL_PRODUTO AND DATA_PRODUCAO >= OLD.MES_REFERENCIA;
-END;
 )SQL";
 
 // Session-private objects.  Text written into the keyed list's NUMERO and
@@ -314,7 +274,7 @@ END;
 // triggers; a text that does not convert aborts the insert with the Oracle
 // error.  Inconsistency tables are per session too, so that clearing them
 // never touches another user's list.
-std::string sessionObjects(bool valueKept)
+std::string sessionObjects()
 {
     return R"SQL(
 CREATE TEMP TABLE NORVA__CLAUSULA_IN (
@@ -381,7 +341,7 @@ CREATE TEMP TABLE NORVA_PCP__ESTOQUE_DATA_BASE (
 );
 CREATE TEMP VIEW NORVA__V_POSICAO_ETIQUETA_DBASE AS
 SELECT )SQL" +
-        positionColumns(Position::AtBaseDate, false, "       ", valueKept) + R"SQL(
+        positionColumns(Position::AtBaseDate, false, "       ") + R"SQL(
   FROM temp.NORVA_PCP__ESTOQUE_DATA_BASE D
   JOIN main.NORVA_PCP__LOTE_ENTRADA L ON L.NUMERO_CAIXA = D.NUMERO_CAIXA
   JOIN main.NORVA_VEN__PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO;

@@ -60,21 +60,6 @@ struct CostCache {
     std::unordered_map<int64_t, std::vector<std::pair<double, double>>> byProduct;
 };
 
-// Values of every box, built once a statement asks for many boxes under the
-// same data version (a report over the whole stock).
-struct BoxValueCache {
-    bool loaded = false;
-    int64_t dataVersion = -1;
-    int64_t totalChanges = -1;
-    int64_t lookups = 0; // point lookups under the current stamp
-    std::vector<int64_t> numbers; // ascending
-    std::vector<double> values;
-    // When the box numbers are dense, values by (number - first) instead,
-    // NaN for a missing number.
-    int64_t first = 0;
-    std::vector<double> dense;
-};
-
 struct SessionState {
     sqlite3* db = nullptr;
     std::string user; // upper case
@@ -83,7 +68,6 @@ struct SessionState {
     Stmt permissionStmt;
     Stmt boxStmt;
     CostCache costs;
-    BoxValueCache boxes;
 };
 
 // Prepares a statement kept for the session on first use; false (with the
@@ -472,21 +456,23 @@ void fnPermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
 }
 
 // ---------------------------------------------------------------------------
-// NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX
+// NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG(produto, data)
+// NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX(caixa)
 //
-// Value per kilogram of the box's finished product: the cost of the box's
-// product for the most recent reference month at or before the box's
-// production date; 0 when the product has no such cost; NULL for an unknown
-// box.  The cost table is cached per connection and reloaded whenever this
-// connection or another one changed the database.
+// Value per kilogram of a product's finished product at a date: the cost of
+// the product for the most recent reference month at or before the date; 0
+// when the product has no such cost.  Of a box: at its production date, for
+// its product; NULL for a number that is no box.  Nothing is kept with the
+// boxes: the value is worked out from the costs the calling statement sees.
+// The cost table is read once per data version (a commit of any connection
+// or a change of this one reads it again), so every call of one statement
+// answers from the costs of the statement's own read transaction.
 
 struct Stamp {
     int64_t dataVersion;
     int64_t totalChanges;
 };
 
-// Valid while this connection holds a read transaction: the data version
-// then reflects every commit of other connections.
 Stamp currentStamp(sqlite3* db)
 {
     unsigned int version = 0;
@@ -494,10 +480,16 @@ Stamp currentStamp(sqlite3* db)
     return {static_cast<int64_t>(version), static_cast<int64_t>(sqlite3_total_changes64(db))};
 }
 
-bool refreshCosts(SessionState* st, const Stamp& now, std::string& err)
+// The costs as the calling statement sees them.  The data version reflects
+// every commit of other connections only while this connection holds a read
+// transaction; without one (a call outside any statement that reads the
+// database) the table is read again.
+bool refreshCosts(SessionState* st, std::string& err)
 {
     CostCache& c = st->costs;
-    if (c.loaded && c.dataVersion == now.dataVersion && c.totalChanges == now.totalChanges) return true;
+    const bool reading = sqlite3_txn_state(st->db, "main") != SQLITE_TXN_NONE;
+    const Stamp now = currentStamp(st->db);
+    if (reading && c.loaded && c.dataVersion == now.dataVersion && c.totalChanges == now.totalChanges) return true;
     try {
         c.byProduct.clear();
         Stmt q(st->db,
@@ -511,71 +503,55 @@ bool refreshCosts(SessionState* st, const Stamp& now, std::string& err)
         err = e.what();
         return false;
     }
-    c.loaded = true;
+    c.loaded = reading;
     c.dataVersion = now.dataVersion;
     c.totalChanges = now.totalChanges;
     return true;
 }
 
-double costOf(const CostCache& c, int64_t produto, double producao)
+// The rule itself: the last of the product's reference months at or before
+// the date gives the value.
+double costOf(const CostCache& c, int64_t produto, double data)
 {
     auto it = c.byProduct.find(produto);
     if (it == c.byProduct.end()) return 0;
     const auto& v = it->second;
-    auto p = std::upper_bound(v.begin(), v.end(), producao,
+    auto p = std::upper_bound(v.begin(), v.end(), data,
                               [](double d, const std::pair<double, double>& e) { return d < e.first; });
     return p == v.begin() ? 0 : std::prev(p)->second;
 }
 
-bool loadBoxValues(SessionState* st, const Stamp& now, std::string& err)
+void fnValorProdutoAcabadoKg(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    BoxValueCache& b = st->boxes;
-    b.loaded = false;
-    b.numbers.clear();
-    b.values.clear();
-    b.dense.clear();
-    try {
-        {
-            Stmt n(st->db, "SELECT COUNT(*) FROM main.NORVA_PCP__LOTE_ENTRADA");
-            if (n.step()) {
-                b.numbers.reserve(static_cast<size_t>(sqlite3_column_int64(n.get(), 0)));
-                b.values.reserve(b.numbers.capacity());
-            }
-        }
-        Stmt q(
-            st->db,
-            "SELECT NUMERO_CAIXA, SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM main.NORVA_PCP__LOTE_ENTRADA ORDER BY NUMERO_CAIXA");
-        while (q.step()) {
-            b.numbers.push_back(sqlite3_column_int64(q.get(), 0));
-            b.values.push_back(costOf(st->costs, sqlite3_column_int64(q.get(), 1), sqlite3_column_double(q.get(), 2)));
-        }
-    } catch (const std::exception& e) {
-        err = e.what();
-        return false;
+    SessionState* st = stateOf(ctx);
+    bool argErr = false;
+    auto produto = numberArg(argv[0], argErr);
+    if (argErr) {
+        resultError(ctx, "ORA-01722: invalid number");
+        return;
     }
-    b.dense.clear();
-    if (!b.numbers.empty()) {
-        const int64_t span = b.numbers.back() - b.numbers.front() + 1;
-        if (span <= static_cast<int64_t>(b.numbers.size()) * 2 + 1024) {
-            b.first = b.numbers.front();
-            b.dense.assign(static_cast<size_t>(span), std::nan(""));
-            for (size_t i = 0; i < b.numbers.size(); ++i)
-                b.dense[static_cast<size_t>(b.numbers[i] - b.first)] = b.values[i];
-            b.numbers.clear();
-            b.numbers.shrink_to_fit();
-            b.values.clear();
-            b.values.shrink_to_fit();
-        }
+    std::string err;
+    auto data = dateArg(argv[1], err);
+    if (!err.empty()) {
+        resultError(ctx, err);
+        return;
     }
-    b.loaded = true;
-    b.dataVersion = now.dataVersion;
-    b.totalChanges = now.totalChanges;
-    return true;
+    if (!produto || !data) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (!refreshCosts(st, err)) {
+        resultError(ctx, err);
+        return;
+    }
+    if (std::floor(*produto) != *produto) {
+        sqlite3_result_double(ctx, 0);
+        return;
+    }
+    sqlite3_result_double(ctx, costOf(st->costs, static_cast<int64_t>(*produto), *data));
 }
 
-constexpr int64_t kLookupsBeforeFullLoad = 2000;
-
-void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv)
+void fnValorProdutoAcabadoKgCx(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     SessionState* st = stateOf(ctx);
     bool argErr = false;
@@ -589,51 +565,6 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     }
     const double n = *numero;
-    std::string err;
-
-    // Fast path: the calling statement reads the database (so the stamp is
-    // current) and the whole-table values are valid for it.
-    BoxValueCache& cache = st->boxes;
-    if (sqlite3_txn_state(st->db, "main") != SQLITE_TXN_NONE) {
-        const Stamp now = currentStamp(st->db);
-        const bool sameStamp = cache.dataVersion == now.dataVersion && cache.totalChanges == now.totalChanges;
-        if (!sameStamp) {
-            cache.loaded = false;
-            cache.lookups = 0;
-            cache.dataVersion = now.dataVersion;
-            cache.totalChanges = now.totalChanges;
-        }
-        if (!cache.loaded && cache.lookups >= kLookupsBeforeFullLoad) {
-            if (!refreshCosts(st, now, err) || !loadBoxValues(st, now, err)) {
-                resultError(ctx, err);
-                return;
-            }
-        }
-        if (cache.loaded) {
-            if (std::floor(n) != n) {
-                sqlite3_result_null(ctx);
-                return;
-            }
-            if (!cache.dense.empty()) {
-                const double k = n - static_cast<double>(cache.first);
-                if (k < 0 || k >= static_cast<double>(cache.dense.size()) ||
-                    std::isnan(cache.dense[static_cast<size_t>(k)]))
-                    sqlite3_result_null(ctx);
-                else
-                    sqlite3_result_double(ctx, cache.dense[static_cast<size_t>(k)]);
-                return;
-            }
-            auto it = std::lower_bound(cache.numbers.begin(), cache.numbers.end(), static_cast<int64_t>(n));
-            if (it == cache.numbers.end() || *it != static_cast<int64_t>(n)) {
-                sqlite3_result_null(ctx);
-                return;
-            }
-            sqlite3_result_double(ctx, cache.values[static_cast<size_t>(it - cache.numbers.begin())]);
-            return;
-        }
-    }
-
-    // Point lookup of the box.
     if (!prepareOnce(
             ctx, st, st->boxStmt,
             "SELECT SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM main.NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = ?1"))
@@ -655,16 +586,15 @@ void fnValorProdutoAcabado(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
     const int64_t produto = sqlite3_column_int64(q, 0);
     const double producao = sqlite3_column_double(q, 1);
-    // The box lookup holds the read transaction now, so the stamp reflects
-    // every commit made by other connections.
-    const Stamp now = currentStamp(st->db);
-    const bool costsOk = refreshCosts(st, now, err);
+    // The box lookup holds the read transaction now: the costs are read
+    // under the same one.
+    std::string err;
+    const bool costsOk = refreshCosts(st, err);
     sqlite3_reset(q);
     if (!costsOk) {
         resultError(ctx, err);
         return;
     }
-    if (cache.dataVersion == now.dataVersion && cache.totalChanges == now.totalChanges) ++cache.lookups;
     sqlite3_result_double(ctx, costOf(st->costs, produto, producao));
 }
 
@@ -830,20 +760,13 @@ const FunctionDef kFunctions[] = {
     {"NORVA__PKG_NORVA__GET_EMPRESA", 0, guarded<fnGetEmpresa>, false},
     {"NORVA__PKG_ERRO__MENSAGEM_ERRO", 1, guarded<fnMensagemErro>, false},
     {"NORVA__PERMISSAO_EMPRESA", 1, guarded<fnPermissaoEmpresa>, false},
-    {"NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX", 1, guarded<fnValorProdutoAcabado>, false},
+    {"NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG", 2, guarded<fnValorProdutoAcabadoKg>, false},
+    {"NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG_CX", 1, guarded<fnValorProdutoAcabadoKgCx>, false},
     {"NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE", 2, guarded<fnGerarEstoqueDataBase>, false},
     {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__GRAVA_INCONSISTENCIA", 0, guarded<fnGravaInconsistencia>, false},
     {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA", 0, guarded<fnZeraInconsistencia>, false},
     {"NORVA_FIS__PKG_INCONSISTENCIA_CONTABIL__REGISTRA_INCONSISTENCIA", 6, guarded<fnRegistraInconsistencia>, false},
 };
-
-// The session's objects; the base-date view without the kept value per kg
-// on a file made before boxes kept it.
-std::string sessionObjects(sqlite3* db)
-{
-    Stmt kept(db, "SELECT 1 FROM pragma_table_info('NORVA_PCP__LOTE_ENTRADA') WHERE name = 'VALOR_KG'");
-    return schema::sessionObjects(kept.step());
-}
 
 } // namespace
 
@@ -896,7 +819,7 @@ void initConnection(sqlite3* db, const std::string& userName, const std::string&
         }
     }
     try {
-        execScript(db, sessionObjects(db).c_str());
+        execScript(db, schema::sessionObjects().c_str());
     } catch (const SqlError& e) {
         unregister();
         throw LogonError(std::string("ORA-01034: session set-up failed: ") + e.what());

@@ -15,10 +15,13 @@
 #include "erp/erp_server.h"
 #include "text/secrets.h"
 
+#include "est026_version.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -29,6 +32,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string>
@@ -64,12 +68,11 @@ void trace(const std::string& line)
     if (traceOn) std::fprintf(stderr, "est026-host: %s\n", line.c_str());
 }
 
-void usage()
-{
-    std::fprintf(stderr,
-                 "usage: est026-host [--database PATH] [--create-demo] [--module PATH] [--language N]\n"
-                 "                   [--publish NAME=VALUE]... [--modeless] [--trace] [--smoke]\n");
-}
+const char* const kUsage = "usage: est026-host [--database PATH] [--create-demo] [--module PATH] [--language N]\n"
+                           "                   [--publish NAME=VALUE]... [--modeless] [--trace] [--smoke]\n"
+                           "       est026-host --help | --version\n";
+
+void usage() { std::fputs(kUsage, stderr); }
 
 bool parse(int argc, char** argv, Options& o)
 {
@@ -143,11 +146,15 @@ bool call(const std::string& what, const std::function<void()>& fn, QWidget* par
     return false;
 }
 
+// The module beside the host's libraries: installed, in the package's
+// folder of the library directory; in the build tree, in its lib folder.
 std::string defaultModulePath()
 {
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib"))
-        .absoluteFilePath(QStringLiteral("libest026.so"))
-        .toStdString();
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString installed =
+        QDir(bin + QStringLiteral("/" EST026_MODULE_DIR_FROM_BIN)).absoluteFilePath(QStringLiteral("libest026.so"));
+    if (QFileInfo::exists(installed)) return installed.toStdString();
+    return QDir(bin + QStringLiteral("/../lib")).absoluteFilePath(QStringLiteral("libest026.so")).toStdString();
 }
 
 bool load(const std::string& path, Module& m)
@@ -260,6 +267,15 @@ protected:
 int main(int argc, char** argv)
 {
     db::markProcessNotDumpable(); // it holds passwords
+    // Answered before the application starts: no display is needed.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        est026PrintVersion("est026-host");
+        return 0;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("est026-host"));
 

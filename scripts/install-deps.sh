@@ -5,11 +5,13 @@
 #                                        libraries with the offscreen platform,
 #                                        Qt's own translations, SQLite, libpq,
 #                                        libxlsxwriter, fonts)
-#   bash scripts/install-deps.sh build   compiler, CMake, compiler cache and
-#                                        the -dev packages of the libraries
+#   bash scripts/install-deps.sh build   compiler, CMake, compiler cache,
+#                                        the -dev packages of the libraries and
+#                                        what the Debian package is made with
 #   bash scripts/install-deps.sh test    the tests, benchmarks and their
 #                                        checkers (GoogleTest, PostgreSQL,
-#                                        LibreOffice, openpyxl, ReportLab...)
+#                                        LibreOffice, openpyxl, ReportLab,
+#                                        lintian, man, systemd-analyze...)
 #   bash scripts/install-deps.sh         everything (run build test)
 #
 # Several purposes may be named at once (`run build`).  Idempotent: does
@@ -39,6 +41,8 @@ BUILD_PACKAGES=(
   libsqlite3-dev
   libpq-dev
   libxlsxwriter-dev
+  dpkg-dev
+  file
 )
 
 TEST_PACKAGES=(
@@ -55,6 +59,10 @@ TEST_PACKAGES=(
   libreoffice-calc-nogui
   postgresql-15
   iproute2
+  lintian
+  man-db
+  systemd
+  binutils
 )
 
 purposes=("$@")

@@ -2,7 +2,9 @@
 // (company 1, every warehouse, current stock, every class, 0 to 9999 days,
 // blocked boxes left out, every chamber): through the database layer, the
 // stored text with its sections switched and its parameters set as the
-// report does; and written for SQLite by hand, run by the sqlite3 library.
+// report does; and written for SQLite by hand, run by the sqlite3 library on
+// a connection with the ERP's routines (the box value is the routine of
+// product and production date, as the driver writes it for the file).
 #pragma once
 
 #include "data/helpers.h"
@@ -63,7 +65,8 @@ SELECT SEQUENCIAL_LINHA, CODIGO_LINHA, CODIGO_LINHA || ' ' || DESCRICAO_LINHA AS
   FROM (SELECT V.ID_CAMARA, V.SEQUENCIAL_LINHA, V.SEQUENCIAL_PRODUTO,
                CAST(V.CODIGO_PRODUTO AS REAL) AS CODIGO_PRODUTO, V.DESCRICAO_PRODUTO, V.PESO,
                LI.CODIGO_LINHA AS CODIGO_LINHA, LI.DESCRICAO AS DESCRICAO_LINHA, V.QUANTIDADE,
-               V.VALOR_KG AS VALOR_UNITARIO,
+               NORVA_CST__PKG_INDUSTRIALIZADO__VALOR_PRODUTO_ACABADO_KG(V.SEQUENCIAL_PRODUTO, V.DATA_PRODUCAO)
+                 AS VALOR_UNITARIO,
                CASE WHEN ?9 = 1 THEN E.CODIGO_ENTIDADE END AS CODIGO_FORNECEDOR,
                CASE WHEN ?9 = 1 THEN E.NOME END AS RAZAO_SOCIAL
           FROM NORVA__V_POSICAO_ETIQUETA V

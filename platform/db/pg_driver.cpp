@@ -503,12 +503,15 @@ PgConnection::PgConnection(const ParamList& params)
     // connect outrank both): backslashes in literals are plain characters,
     // names not qualified are the dialect's (public), never a temporary
     // object's ahead of them; dd/mm/yyyy reads day first; "= NULL" is never
-    // true; floating-point values come back exactly.
+    // true; floating-point values come back exactly.  The planner orders
+    // the joins of a statement over a view of several tables as one problem
+    // (up to 12 tables, where it would otherwise plan the view's joins apart
+    // from the statement's beyond 8).
     if (serverOptions.empty())
         if (const char* env = std::getenv("PGOPTIONS")) serverOptions = env; // libpq's default, which ours replace
     serverOptions += std::string(serverOptions.empty() ? "" : " ") +
         "-c standard_conforming_strings=on -c search_path=public,pg_temp -c DateStyle=ISO,DMY "
-        "-c transform_null_equals=off -c extra_float_digits=1";
+        "-c transform_null_equals=off -c extra_float_digits=1 -c from_collapse_limit=12 -c join_collapse_limit=12";
     add("options", serverOptions);
     keys.push_back(nullptr);
     values.push_back(nullptr);
@@ -532,12 +535,12 @@ PgConnection::PgConnection(const ParamList& params)
                                   "SELECT to_regclass('public.\"ORA_SCHEMAS\"') IS NOT NULL, "
                                   "to_regclass('public.\"ORA_SESSION_OBJECTS\"') IS NOT NULL, "
                                   "to_regprocedure('public.ora_session_start()') IS NOT NULL, "
-                                  "to_regclass('public.\"ORA_KEPT_VALUES\"') IS NOT NULL"));
+                                  "to_regclass('public.\"ORA_ROUTINE_FORMS\"') IS NOT NULL"));
         if (PQresultStatus(probe.r) != PGRES_TUPLES_OK) fail(probe.r);
         const bool schemas = std::strcmp(PQgetvalue(probe.r, 0, 0), "t") == 0;
         const bool sessionObjects = std::strcmp(PQgetvalue(probe.r, 0, 1), "t") == 0;
         const bool sessionStart = std::strcmp(PQgetvalue(probe.r, 0, 2), "t") == 0;
-        const bool keptValues = std::strcmp(PQgetvalue(probe.r, 0, 3), "t") == 0;
+        const bool routineForms = std::strcmp(PQgetvalue(probe.r, 0, 3), "t") == 0;
         options_.target = oracle::Target::Postgres;
         if (schemas) {
             ResultHolder r(PQexec(conn_, "SELECT upper(\"NAME\") FROM public.\"ORA_SCHEMAS\" ORDER BY 1"));
@@ -554,13 +557,13 @@ PgConnection::PgConnection(const ParamList& params)
             for (int i = 0; i < PQntuples(r.r); ++i)
                 if (!PQgetisnull(r.r, i, 0)) options_.sessionObjects.insert(PQgetvalue(r.r, i, 0));
         }
-        if (keptValues) {
+        if (routineForms) {
             ResultHolder r(PQexec(conn_,
                                   "SELECT upper(\"ROUTINE_NAME\"), upper(\"OBJECT_NAME\"), upper(\"KEY_COLUMN\"), "
-                                  "upper(\"VALUE_COLUMN\") FROM public.\"ORA_KEPT_VALUES\" ORDER BY 1, 2, 3"));
+                                  "\"FORM\" FROM public.\"ORA_ROUTINE_FORMS\" ORDER BY 1, 2, 3"));
             if (PQresultStatus(r.r) != PGRES_TUPLES_OK) fail(r.r);
             for (int i = 0; i < PQntuples(r.r); ++i)
-                options_.keptValues.push_back(
+                options_.routineForms.push_back(
                     {PQgetvalue(r.r, i, 0), PQgetvalue(r.r, i, 1), PQgetvalue(r.r, i, 2), PQgetvalue(r.r, i, 3)});
         }
         if (sessionStart) command("SELECT public.ora_session_start()");

@@ -411,17 +411,17 @@ SqliteConnection::SqliteConnection(const ParamList& params)
                 if (!s.empty()) options_.schemas.push_back(s);
             }
         }
-        // Routine values the database keeps with its rows, when it lists them.
+        // Faster forms of routines over rows, when the database lists them.
         if (sqlite::Statement(db_,
                               "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND upper(name) = "
-                              "'ORA_KEPT_VALUES'")
+                              "'ORA_ROUTINE_FORMS'")
                 .step()) {
-            sqlite::Statement kept(db_,
-                                   "SELECT upper(ROUTINE_NAME), upper(OBJECT_NAME), upper(KEY_COLUMN), "
-                                   "upper(VALUE_COLUMN) FROM ORA_KEPT_VALUES ORDER BY 1, 2, 3");
-            while (kept.step())
-                options_.keptValues.push_back({columnText(kept.get(), 0), columnText(kept.get(), 1),
-                                               columnText(kept.get(), 2), columnText(kept.get(), 3)});
+            sqlite::Statement forms(db_,
+                                    "SELECT upper(ROUTINE_NAME), upper(OBJECT_NAME), upper(KEY_COLUMN), FORM "
+                                    "FROM ORA_ROUTINE_FORMS ORDER BY 1, 2, 3");
+            while (forms.step())
+                options_.routineForms.push_back({columnText(forms.get(), 0), columnText(forms.get(), 1),
+                                                 columnText(forms.get(), 2), columnText(forms.get(), 3)});
         }
         schemaKey_ = oracle::optionsKey(options_);
     } catch (...) {

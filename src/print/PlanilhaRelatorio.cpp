@@ -6,8 +6,8 @@
 #include "text/strings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace planilha {
@@ -18,14 +18,18 @@ using sheet::CellStyle;
 
 constexpr std::uint32_t kCinza = 0xD7D7D7; // the report's code box
 
-// The looks of the sheet, registered once.
-struct Estilos {
-    int titulo, codigo, eco, tituloTexto, tituloNumero, grupo;
-    int detalhe[3]; // by Coluna::Tipo
-    int total[3];
-    int totalGeral[3];
+// The looks of a number format: in the details, the group totals and the
+// grand total.
+struct EstilosNumero {
+    int detalhe, total, totalGeral;
+};
 
-    explicit Estilos(sheet::Workbook& livro)
+// The looks of the sheet, registered once (a number format when first used).
+class Estilos {
+public:
+    int titulo, codigo, eco, tituloTexto, tituloNumero, grupo;
+
+    explicit Estilos(sheet::Workbook& livro) : livro_(livro)
     {
         titulo = livro.addStyle({.bold = true, .fontSize = 14});
         codigo = livro.addStyle({.bold = true, .align = CellStyle::Align::Center, .fill = kCinza});
@@ -34,24 +38,39 @@ struct Estilos {
         tituloNumero = livro.addStyle(
             {.bold = true, .align = CellStyle::Align::Right, .fill = kCinza, .borderTop = true, .borderBottom = true});
         grupo = livro.addStyle({.bold = true});
-        const char* formatos[] = {"", "#,##0", "#,##0.000"};
-        for (int t = 0; t < 3; ++t) {
-            detalhe[t] = livro.addStyle({.numberFormat = formatos[t]});
-            total[t] = livro.addStyle({.numberFormat = formatos[t], .bold = true, .borderTop = true});
-            totalGeral[t] =
-                livro.addStyle({.numberFormat = formatos[t], .bold = true, .borderTop = true, .borderBottom = true});
-        }
+        for (relatorio::Formato f :
+             {relatorio::Formato::Texto, relatorio::Formato::Caixas, relatorio::Formato::Decimal})
+            de(f);
     }
+
+    const EstilosNumero& de(relatorio::Formato f)
+    {
+        const std::string formato = relatorio::formatoPlanilha(f);
+        auto it = porFormato_.find(formato);
+        if (it == porFormato_.end()) {
+            EstilosNumero e;
+            e.detalhe = livro_.addStyle({.numberFormat = formato});
+            e.total = livro_.addStyle({.numberFormat = formato, .bold = true, .borderTop = true});
+            e.totalGeral =
+                livro_.addStyle({.numberFormat = formato, .bold = true, .borderTop = true, .borderBottom = true});
+            it = porFormato_.emplace(formato, e).first;
+        }
+        return it->second;
+    }
+
+private:
+    sheet::Workbook& livro_;
+    std::map<std::string, EstilosNumero> porFormato_;
 };
 
-int tipo(const Coluna& c) { return static_cast<int>(c.tipo); }
-
 // The text a number shows in its column's format (its length sets the width).
-std::string mostrado(double v, Coluna::Tipo t)
+std::string mostrado(double v, relatorio::Formato f)
 {
     static const text::Separators sep{",", "."};
-    if (t == Coluna::Tipo::Texto) return text::formatFixed(v, v == std::floor(v) ? 0 : 3, sep);
-    return text::formatFixed(v, t == Coluna::Tipo::Inteiro ? 0 : 3, sep, true);
+    if (!relatorio::numerico(f)) return text::formatFixed(v, v == std::floor(v) ? 0 : 3, sep);
+    const std::string t = text::formatFixed(v, relatorio::casasDecimais(f), sep, true);
+    const bool sinal = f == relatorio::Formato::DiferencaCaixas || f == relatorio::Formato::DiferencaDecimal;
+    return sinal && v > 0 ? "+" + t : t;
 }
 
 // The rows of a statement as a sheet's rows.
@@ -67,19 +86,12 @@ private:
     const data::QueryRows& rows_;
 };
 
-bool mesmoNome(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 } // namespace
 
 int Tabela::campo(const std::string& nome) const
 {
     for (std::size_t i = 0; i < campos_.size(); ++i)
-        if (mesmoNome(campos_[i], nome)) return static_cast<int>(i);
+        if (text::equalsIgnoreCase(campos_[i], nome)) return static_cast<int>(i);
     return -1;
 }
 
@@ -94,7 +106,7 @@ std::string Tabela::texto(int linha, int campo) const
 {
     const data::CellValue v = valor(linha, campo);
     if (v.isDate()) return data::dateText(v.asNumber());
-    if (v.isNumber()) return mostrado(v.asNumber(), Coluna::Tipo::Texto);
+    if (v.isNumber()) return mostrado(v.asNumber(), relatorio::Formato::Texto);
     return v.asText();
 }
 
@@ -105,6 +117,7 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
 
 Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folha& folha, const Linhas& linhas)
 {
+    using relatorio::Coluna;
     const int ncol = static_cast<int>(folha.colunas.size());
     if (ncol == 0) throw std::invalid_argument("Folha sem colunas: " + folha.nome);
     auto campo = [&](const std::string& nome) {
@@ -112,14 +125,30 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
         if (i < 0) throw std::invalid_argument("Campo inexistente nas linhas do relatório: " + nome);
         return i;
     };
-    std::vector<int> campos;
-    for (const Coluna& c : folha.colunas) campos.push_back(campo(c.campo));
+    // A difference's two operands, as columns of the sheet.
+    auto coluna = [&](const std::string& nome) {
+        for (int c = 0; c < ncol; ++c)
+            if (text::equalsIgnoreCase(folha.colunas[c].campo, nome)) return c;
+        throw std::invalid_argument("Coluna inexistente na folha " + folha.nome + ": " + nome);
+    };
+    std::vector<int> campos, de(static_cast<std::size_t>(ncol), -1), menos(static_cast<std::size_t>(ncol), -1);
+    for (int c = 0; c < ncol; ++c) {
+        const Coluna& col = folha.colunas[c];
+        campos.push_back(campo(col.campo));
+        if (col.diferenca()) {
+            de[c] = coluna(col.diferencaDe);
+            menos[c] = coluna(col.diferencaMenos);
+        }
+    }
     const int campoGrupo = campo(folha.campoGrupo);
     const int campoTituloGrupo = campo(folha.campoTituloGrupo);
 
     ws.clear();
     ws.setName(folha.nome);
-    const Estilos e(livro);
+    Estilos e(livro);
+    std::vector<EstilosNumero> estilos;
+    for (const Coluna& col : folha.colunas) estilos.push_back(e.de(col.formato));
+    const EstilosNumero& textos = e.de(relatorio::Formato::Texto);
     // Widths: the longest text or number of each column of the table; bold
     // texts count a little wider.
     std::vector<double> largura(static_cast<std::size_t>(ncol), 0);
@@ -136,7 +165,7 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
     if (!folha.codigo.empty()) ws.setText(ncol - 1, row, folha.codigo, e.codigo);
     ++row;
     int colunaDireita = 0;
-    while (colunaDireita < ncol && folha.colunas[colunaDireita].tipo == Coluna::Tipo::Texto) ++colunaDireita;
+    while (colunaDireita < ncol && !relatorio::numerico(folha.colunas[colunaDireita].formato)) ++colunaDireita;
     if (colunaDireita == ncol) colunaDireita = ncol - 1;
     const std::size_t ecos = std::max(folha.ecosEsquerda.size(), folha.ecosDireita.size());
     for (std::size_t i = 0; i < ecos; ++i, ++row) {
@@ -149,21 +178,23 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
     d.linhaTitulos = row;
     for (int c = 0; c < ncol; ++c) {
         const Coluna& col = folha.colunas[c];
-        ws.setText(c, row, col.titulo, col.tipo == Coluna::Tipo::Texto ? e.tituloTexto : e.tituloNumero);
-        cabe(c, col.titulo, true);
+        const std::string titulo = col.tituloNaPlanilha();
+        ws.setText(c, row, titulo, relatorio::numerico(col.formato) ? e.tituloNumero : e.tituloTexto);
+        cabe(c, titulo, true);
     }
     ++row;
     d.primeiraLinhaDados = row;
 
     // Groups.
     std::vector<double> somaGeral(static_cast<std::size_t>(ncol), 0);
-    auto escreveTotal = [&](int linha, int primeira, int ultima, const std::vector<double>& somas, const int* estilos) {
+    auto escreveTotal = [&](int linha, int primeira, int ultima, const std::vector<double>& somas,
+                            int EstilosNumero::*estilo) {
         for (int c = 0; c < ncol; ++c) {
             const Coluna& col = folha.colunas[c];
             if (!col.totaliza) continue;
             const std::string intervalo = sheet::rangeName({primeira, c, ultima, c});
-            ws.setFormula(c, linha, "SUBTOTAL(9," + intervalo + ")", somas[c], estilos[tipo(col)]);
-            cabe(c, mostrado(somas[c], col.tipo), true);
+            ws.setFormula(c, linha, "SUBTOTAL(9," + intervalo + ")", somas[c], estilos[c].*estilo);
+            cabe(c, mostrado(somas[c], col.formato), true);
         }
     };
     const int total = linhas.quantas();
@@ -184,12 +215,16 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
                 const data::CellValue v = linhas.valor(r, campos[c]);
                 if (v.isNull()) continue;
                 if (v.isNumber()) {
-                    ws.setFloat(c, row, v.asNumber(), e.detalhe[tipo(col)]);
+                    if (de[c] >= 0)
+                        ws.setFormula(c, row, sheet::cellName(de[c], row) + "-" + sheet::cellName(menos[c], row),
+                                      v.asNumber(), estilos[c].detalhe);
+                    else
+                        ws.setFloat(c, row, v.asNumber(), estilos[c].detalhe);
                     somas[c] += v.asNumber();
-                    cabe(c, mostrado(v.asNumber(), col.tipo));
+                    cabe(c, mostrado(v.asNumber(), col.formato));
                 } else {
                     const std::string texto = linhas.texto(r, campos[c]);
-                    ws.setText(c, row, texto, e.detalhe[0]);
+                    ws.setText(c, row, texto, textos.detalhe);
                     cabe(c, texto);
                 }
             }
@@ -198,21 +233,21 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
         ws.setText(0, row, folha.rotuloTotalGrupo, e.grupo);
         if (ncol > 1 && !folha.colunas[1].totaliza) ws.setText(1, row, tituloGrupo, e.grupo);
         cabe(0, folha.rotuloTotalGrupo, true);
-        escreveTotal(row, cabecalho + 1, row - 1, somas, e.total);
+        escreveTotal(row, cabecalho + 1, row - 1, somas, &EstilosNumero::total);
         for (int c = 0; c < ncol; ++c) somaGeral[c] += somas[c];
         d.linhasTotalGrupo.push_back(row);
         ++row;
     }
     d.linhaTotalGeral = row;
-    ws.setText(0, row, folha.rotuloTotalGeral, e.totalGeral[0]);
+    ws.setText(0, row, folha.rotuloTotalGeral, textos.totalGeral);
     cabe(0, folha.rotuloTotalGeral, true);
     for (int c = 1; c < ncol; ++c)
-        if (!folha.colunas[c].totaliza) ws.setText(c, row, "", e.totalGeral[0]);
+        if (!folha.colunas[c].totaliza) ws.setText(c, row, "", textos.totalGeral);
     if (total > 0) {
-        escreveTotal(row, d.primeiraLinhaDados, row - 1, somaGeral, e.totalGeral);
+        escreveTotal(row, d.primeiraLinhaDados, row - 1, somaGeral, &EstilosNumero::totalGeral);
     } else {
         for (int c = 0; c < ncol; ++c)
-            if (folha.colunas[c].totaliza) ws.setFloat(c, row, 0, e.totalGeral[tipo(folha.colunas[c])]);
+            if (folha.colunas[c].totaliza) ws.setFloat(c, row, 0, estilos[c].totalGeral);
     }
 
     // The table's columns: widths, frozen titles, filter.

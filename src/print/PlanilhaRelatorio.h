@@ -5,19 +5,25 @@
 // Totals are SUBTOTAL formulas over their rows (with their values as the
 // rows give them), so that a spreadsheet program sums again after a filter
 // and a grand total leaves the group totals inside its range out.  Numbers
-// are numbers with the report's formats ("#,##0", "#,##0.000").  The title
+// are numbers with the report's formats ("#,##0", "#,##0.000"; a difference
+// with its sign, red when negative).  The title
 // rows are frozen and repeated on every printed page; an autofilter covers
 // the column titles and the rows down to the last group total; the details
 // and group headers are one outline level below their totals, so that each
 // group collapses to its total; the columns are wide enough for every value
 // and title of the table; the page is A4, fitted to the page width.
 //
-// The columns and the texts are the caller's: the same writer lays out any
-// sheet of a report's rows (product lines and their products, or the same
-// rows split into other columns) into any workbook.
+// The columns are the report's own description (print/ColunaRelatorio.h),
+// the one its page layout reads: titles, fields, number formats, totals; a
+// column that is the difference of two others of the row is a formula over
+// their cells.  The texts are the caller's: the same writer lays out any
+// sheet of a report's rows (product lines and their products, the same rows
+// split into other columns, warehouses and their chambers) into any
+// workbook.
 #pragma once
 
 #include "data/QueryRows.h"
+#include "print/ColunaRelatorio.h"
 
 #include <string>
 #include <utility>
@@ -30,14 +36,6 @@ class Worksheet;
 
 namespace planilha {
 
-struct Coluna {
-    enum class Tipo { Texto, Inteiro, Decimal };
-    std::string titulo;
-    std::string campo; // field of the rows
-    Tipo tipo = Tipo::Texto; // Inteiro: "#,##0"; Decimal: "#,##0.000"
-    bool totaliza = false; // summed in the group totals and the grand total
-};
-
 struct Folha {
     std::string nome; // the sheet's name
     std::string titulo; // first row, large and bold
@@ -47,7 +45,9 @@ struct Folha {
     // the first numeric column.
     std::vector<std::string> ecosEsquerda;
     std::vector<std::string> ecosDireita;
-    std::vector<Coluna> colunas;
+    // The sheet's columns, in order: each its title (tituloNaPlanilha), its
+    // field, its number format (formatoPlanilha) and whether the totals sum it.
+    relatorio::Colunas colunas;
     // Groups break where `campoGrupo` changes; the header row shows
     // `rotuloGrupo` and `campoTituloGrupo` of the group's first row, the
     // total row `rotuloTotalGrupo` and the same title.

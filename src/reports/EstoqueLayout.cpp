@@ -1,6 +1,7 @@
 #include "reports/EstoqueLayout.h"
 
 #include "report/report.h"
+#include "reports/ColunasEstoque.h"
 
 #include <stdexcept>
 #include <string>
@@ -21,21 +22,6 @@ const Font kDetalheTexto{"Arial", 6};
 const Font kDetalheNumero{"Arial", 7};
 const Font kTotal{"Arial", 7, true};
 const Font kLinha{"Arial", 9, true};
-
-const char* const kCaixas = formato::Caixas;
-const char* const kDecimal = formato::Decimal;
-
-// Detail columns; group sums and grand totals print in the same places.
-struct Coluna {
-    double left, width;
-};
-const Coluna kColCodigo{0.0, 12.4};
-const Coluna kColDescricao{13.5, 58.7};
-const Coluna kColFornecedor{74.3, 46.0};
-const Coluna kColCaixas{128.0, 9.6};
-const Coluna kColPeso{140.0, 15.9};
-const Coluna kColUnitario{158.8, 14.8};
-const Coluna kColTotal{175.0, 21.5};
 
 // Where the page header's right-hand part (the title and the filters beside
 // the left-hand column of labels) and the footer's right-hand texts begin.
@@ -74,56 +60,6 @@ Element& valor(report::Band& b, const char* name, const char* text, double left,
 Element regua(const char* name, double top)
 {
     return {.name = name, .top = top, .content = report::Line{.fullWidth = true}};
-}
-
-// A column title of the page header.
-Element tituloColuna(const char* name, const char* text, double left, double width, double top,
-                     Align align = Align::Left)
-{
-    return {.name = name,
-            .left = left,
-            .top = top,
-            .width = width,
-            .font = kTituloColuna,
-            .align = align,
-            .content = Label{text}};
-}
-
-// A number of the current row in its column.
-Element numero(const char* name, const char* field, const Coluna& c, const char* format, bool blankWhenZero)
-{
-    return {.name = name,
-            .left = c.left,
-            .top = 0.3,
-            .width = c.width,
-            .font = kDetalheNumero,
-            .align = Align::Right,
-            .content = report::DataText{.field = field, .format = format, .blankWhenZero = blankWhenZero}};
-}
-
-// A text of the current row in its column.
-Element texto(const char* name, const char* field, const Coluna& c, Align align = Align::Left)
-{
-    return {.name = name,
-            .left = c.left,
-            .top = 0.5,
-            .width = c.width,
-            .font = kDetalheTexto,
-            .align = align,
-            .content = report::DataText{.field = field}};
-}
-
-// A sum in its column, over the group `g` (none: the whole report).
-Element soma(const char* name, const char* field, const report::Group* g, const Coluna& c, const char* format,
-             bool blankWhenZero)
-{
-    return {.name = name,
-            .left = c.left,
-            .top = 0.8,
-            .width = c.width,
-            .font = kTotal,
-            .align = Align::Right,
-            .content = report::Calc{.field = field, .group = g, .format = format, .blankWhenZero = blankWhenZero}};
 }
 
 void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
@@ -266,52 +202,41 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
     };
 }
 
-// The column titles under the header's filters.
-void titulosDasColunas(report::Band& b)
+// The column titles under the header's filters: the texts' a little lower
+// than the numbers'.
+void titulosDasColunas(report::Band& b, const relatorio::Colunas& colunas)
 {
     auto abaixo = [](Element& e) -> Element& {
         e.shiftRelativeTo = elemento::EspecieMovimento;
         return e;
     };
     abaixo(b.add(regua("ppLineColunas", 56.6)));
-    abaixo(b.add(tituloColuna("ppLabelColProduto", "Produto", 1.6, 11.6, 57.5)));
-    abaixo(b.add(tituloColuna("ppLabelColDescricao", "Descrição", 13.5, 14.3, 57.5)));
-    abaixo(b.add(tituloColuna("ppLabelColCaixas", "Caixas", 127.9, 9.5, 57.4, Align::Right)));
-    abaixo(b.add(tituloColuna("ppLabelColPeso", "Peso", 148.4, 7.4, 57.4)));
-    abaixo(b.add(tituloColuna("ppLabelColUnitario", "Valor Unit.", 158.7, 14.8, 57.4, Align::Right)));
-    abaixo(b.add(tituloColuna("ppLabelColTotal", "Valor Total", 174.9, 21.5, 57.4, Align::Right)));
+    for (const relatorio::Coluna& c : colunas)
+        if (!c.titulo.empty()) abaixo(b.add(TituloDaColuna(c, relatorio::numerico(c.formato) ? 57.4 : 57.5)));
 }
 
-void grupoDaLinha(report::Report& r)
+void grupoDaLinha(report::Report& r, const relatorio::Colunas& colunas)
 {
     report::Group& g = GrupoDaLinha(r, "Linha");
     g.footer.height = 5.3;
-    g.footer.add(soma("ppDBCalcGrupoCaixas", "CAIXAS", &g, kColCaixas, kCaixas, true));
-    g.footer.add(soma("ppDBCalcGrupoPeso", "PESO", &g, kColPeso, kDecimal, true));
-    g.footer.add(soma("ppDBCalcGrupoValor", "VALOR_TOTAL", &g, kColTotal, kDecimal, false));
+    for (const relatorio::Coluna& c : colunas)
+        if (c.totaliza) g.footer.add(SomaDaColuna(c, &g, 0.8));
 }
 
-void detalhe(report::Report& r)
+void detalhe(report::Report& r, const relatorio::Colunas& colunas)
 {
     report::Band& d = r.detail;
     d.height = 4.0;
-    d.add(texto("ppDBTextCodigo", "CODIGO_PRODUTO", kColCodigo, Align::Right));
-    d.add(texto("ppDBTextDescricao", "DESCRICAO_PRODUTO", kColDescricao));
-    d.add(texto("ppDBTextFornecedor", "RAZAO_SOCIAL", kColFornecedor));
-    d.add(numero("ppDBTextCaixas", "CAIXAS", kColCaixas, kCaixas, true));
-    d.add(numero("ppDBTextPeso", "PESO", kColPeso, kDecimal, true));
-    d.add(numero("ppDBTextUnitario", "VALOR_UNITARIO", kColUnitario, kDecimal, false));
-    d.add(numero("ppDBTextTotal", "VALOR_TOTAL", kColTotal, kDecimal, false));
+    for (const relatorio::Coluna& c : colunas) d.add(CampoDaColuna(c, relatorio::numerico(c.formato) ? 0.3 : 0.5));
 }
 
-void resumo(report::Report& r)
+void resumo(report::Report& r, const relatorio::Colunas& colunas)
 {
     report::Band& s = r.summary;
     s.height = 4.8;
     s.add(regua("ppLineResumoAcima", 0.0));
-    s.add(soma("ppDBCalcTotalCaixas", "CAIXAS", nullptr, kColCaixas, kCaixas, true));
-    s.add(soma("ppDBCalcTotalPeso", "PESO", nullptr, kColPeso, kDecimal, true));
-    s.add(soma("ppDBCalcTotalValor", "VALOR_TOTAL", nullptr, kColTotal, kDecimal, false));
+    for (const relatorio::Coluna& c : colunas)
+        if (c.totaliza) s.add(SomaDaColuna(c, nullptr, 0.8));
     s.add(regua("ppLineResumoAbaixo", 4.6));
 }
 
@@ -359,12 +284,53 @@ void MontaLayout(report::Report& r, report::DataPipeline* linhas, AntesDoCabecal
     r.documentTitle = "EST026 - Estoque Físico Valorizado";
     r.allowPrintToFile = true;
     r.setPipeline(linhas);
+    // One layout for both forms: the supplier's column stays empty in the
+    // synthetic one.
+    const relatorio::Colunas colunas = ColunasEstoque(true);
     cabecalhoDaPagina(r, std::move(antesDoCabecalho));
-    titulosDasColunas(r.pageHeader);
-    grupoDaLinha(r);
-    detalhe(r);
-    resumo(r);
+    titulosDasColunas(r.pageHeader, colunas);
+    grupoDaLinha(r, colunas);
+    detalhe(r, colunas);
+    resumo(r, colunas);
     rodape(r);
+}
+
+report::Element CampoDaColuna(const relatorio::Coluna& c, double top)
+{
+    Element e{.name = "ppDBText" + c.campo,
+              .left = c.left,
+              .top = top,
+              .width = c.largura,
+              .font = relatorio::numerico(c.formato) ? kDetalheNumero : kDetalheTexto,
+              .align = c.alinhamentoNaPagina()};
+    e.content = report::DataText{
+        .field = c.campo, .format = relatorio::padraoPagina(c.formato), .blankWhenZero = c.vazioQuandoZero};
+    return e;
+}
+
+report::Element SomaDaColuna(const relatorio::Coluna& c, const report::Group* g, double top)
+{
+    Element e{.name = (g ? "ppDBCalcGrupo" : "ppDBCalcTotal") + c.campo,
+              .left = c.left,
+              .top = top,
+              .width = c.largura,
+              .font = kTotal,
+              .align = Align::Right};
+    e.content = report::Calc{
+        .field = c.campo, .group = g, .format = relatorio::padraoPagina(c.formato), .blankWhenZero = c.vazioQuandoZero};
+    return e;
+}
+
+report::Element TituloDaColuna(const relatorio::Coluna& c, double top)
+{
+    const relatorio::LugarTitulo l = c.lugarDoTitulo();
+    return {.name = "ppLabelCol" + c.campo,
+            .left = l.left,
+            .top = top,
+            .width = l.largura,
+            .font = kTituloColuna,
+            .align = l.alinhamento,
+            .content = Label{c.titulo}};
 }
 
 report::Group& GrupoDaLinha(report::Report& r, const std::string& rotulo)

@@ -15,6 +15,7 @@
 // statement's order.
 #pragma once
 
+#include "print/ColunaRelatorio.h"
 #include "reports/CabecalhoEstoque.h"
 
 #include <functional>
@@ -24,7 +25,6 @@
 namespace report {
 class DataPipeline;
 class Report;
-struct Group;
 } // namespace report
 
 namespace estoque {
@@ -55,11 +55,13 @@ void CabecalhoERodape(report::Report& relatorio, AntesDoCabecalho antesDoCabecal
 // caller's.
 report::Group& GrupoDaLinha(report::Report& relatorio, const std::string& rotulo);
 
-// Numeric patterns of boxes and of weights and values.
-namespace formato {
-inline constexpr const char* Caixas = "#,0;-#,0";
-inline constexpr const char* Decimal = "#,0.000;-#,0.000";
-} // namespace formato
+// Elements of a column of a report's description (reports/ColunasEstoque.h)
+// in the report's fonts, its top at `top` from the band's top: the field of
+// the current row (texts 6 pt, numbers 7 pt), its sum over the group `g`
+// (none: the whole report; 7 pt bold) and its title (8 pt bold).
+report::Element CampoDaColuna(const relatorio::Coluna& coluna, double top);
+report::Element SomaDaColuna(const relatorio::Coluna& coluna, const report::Group* g, double top);
+report::Element TituloDaColuna(const relatorio::Coluna& coluna, double top);
 
 // Names of the page header's elements that the header texts go to.
 namespace elemento {

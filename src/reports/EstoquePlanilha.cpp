@@ -2,6 +2,7 @@
 
 #include "data/QueryRows.h"
 #include "print/PlanilhaRelatorio.h"
+#include "reports/ColunasEstoque.h"
 #include "sheet/sheet.h"
 
 namespace estoque {
@@ -14,7 +15,6 @@ std::string simNao(bool v) { return v ? "Sim" : "Não"; }
 
 planilha::Folha FolhaEstoque(const est026::CabecalhoEstoque& c, bool analitico, const RodapeEstoque& r)
 {
-    using planilha::Coluna;
     planilha::Folha f;
     f.nome = "Estoque";
     f.titulo = c.titulo;
@@ -41,13 +41,7 @@ planilha::Folha FolhaEstoque(const est026::CabecalhoEstoque& c, bool analitico, 
     f.ecosDireita.push_back("Usuário: " + r.usuario);
     f.ecosDireita.push_back("Emissão " + r.emissao);
 
-    f.colunas.push_back({"Produto", "CODIGO_PRODUTO"});
-    f.colunas.push_back({"Descrição", "DESCRICAO_PRODUTO"});
-    if (analitico) f.colunas.push_back({"Fornecedor", "RAZAO_SOCIAL"});
-    f.colunas.push_back({"Caixas", "CAIXAS", Coluna::Tipo::Inteiro, true});
-    f.colunas.push_back({"Peso (kg)", "PESO", Coluna::Tipo::Decimal, true});
-    f.colunas.push_back({"Valor Unit. (R$/kg)", "VALOR_UNITARIO", Coluna::Tipo::Decimal, false});
-    f.colunas.push_back({"Valor Total (R$)", "VALOR_TOTAL", Coluna::Tipo::Decimal, true});
+    f.colunas = ColunasEstoque(analitico);
     f.campoGrupo = "SEQUENCIAL_LINHA";
     f.campoTituloGrupo = "DESCRICAO_LINHA";
     return f;

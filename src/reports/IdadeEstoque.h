@@ -3,6 +3,8 @@
 // ageing report prints and what a spreadsheet sheet can be written from).
 #pragma once
 
+#include "reports/ValoresEstoque.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,18 +35,7 @@ std::vector<std::string> RotulosFaixas(const std::vector<int>& limites, int idio
 // palette, again from the start past its tenth colour.
 std::uint32_t CorFaixa(std::size_t faixa);
 
-struct IdadeValores {
-    double caixas = 0;
-    double peso = 0;
-    double valor = 0;
-    IdadeValores& operator+=(const IdadeValores& o)
-    {
-        caixas += o.caixas;
-        peso += o.peso;
-        valor += o.valor;
-        return *this;
-    }
-};
+using IdadeValores = Valores;
 
 struct IdadeProduto {
     double sequencial = 0; // SEQUENCIAL_PRODUTO

@@ -2,56 +2,41 @@
 
 #include "data/QueryRows.h"
 #include "print/PlanilhaRelatorio.h"
+#include "reports/ColunasEstoque.h"
 #include "sheet/sheet.h"
 #include "ui/language.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace estoque {
 
 namespace {
 
-// The three measures of a band, as the fields and the column titles name them.
-struct Medida {
-    const char* campo;
-    const char* titulo;
-    planilha::Coluna::Tipo tipo;
-};
-constexpr Medida kMedidas[] = {{"CAIXAS", "Caixas", planilha::Coluna::Tipo::Inteiro},
-                               {"PESO", "Peso (kg)", planilha::Coluna::Tipo::Decimal},
-                               {"VALOR", "Valor (R$)", planilha::Coluna::Tipo::Decimal}};
-constexpr int kValor = 2;
-// Produto and Descrição come before the bands.
-constexpr int kPrimeiraColunaFaixas = 2;
-
-// Field of a measure of band `k` (from 0); the band past the last is the total.
-std::string campo(const Medida& m, std::size_t k, std::size_t faixas)
+// The sheet's column of `campo` in the description.
+int coluna(const relatorio::Colunas& colunas, const std::string& campo)
 {
-    return std::string(m.campo) + "_" + (k < faixas ? std::to_string(k + 1) : std::string("T"));
+    for (std::size_t c = 0; c < colunas.size(); ++c)
+        if (colunas[c].campo == campo) return static_cast<int>(c);
+    throw std::logic_error("ageing sheet without the column " + campo);
 }
 
-// Column of the sheet of a measure of band `k` (from 0; `faixas`: the total).
-int coluna(std::size_t k, int medida) { return kPrimeiraColunaFaixas + 3 * static_cast<int>(k) + medida; }
+// The field of the value of band `k` (from 0; past the last: the total).
+std::string campoValor(std::size_t k, std::size_t faixas)
+{
+    return "VALOR_" + (k < faixas ? std::to_string(k + 1) : std::string("T"));
+}
 
 } // namespace
 
 planilha::Folha FolhaIdade(const est026::CabecalhoEstoque& cabecalho, const est026::IdadeEstoque& idade,
                            const RodapeEstoque& rodape)
 {
-    using planilha::Coluna;
     // The stock report's echoes (the ageing report prints the same header).
     planilha::Folha f = FolhaEstoque(cabecalho, false, rodape);
     f.nome = "Idade";
     f.paisagem = true;
-    const std::vector<std::string> rotulos = est026::RotulosFaixas(idade.limites, ui::LangPortuguese);
-    f.colunas.clear();
-    f.colunas.push_back({"Produto", "CODIGO_PRODUTO"});
-    f.colunas.push_back({"Descrição", "DESCRICAO_PRODUTO"});
-    for (std::size_t k = 0; k <= rotulos.size(); ++k)
-        for (const Medida& m : kMedidas) {
-            const std::string faixa = k < rotulos.size() ? rotulos[k] : std::string("Total");
-            f.colunas.push_back({std::string(m.titulo) + " " + faixa, campo(m, k, rotulos.size()), m.tipo, true});
-        }
+    f.colunas = ColunasIdade(idade.limites, ui::LangPortuguese);
     f.campoGrupo = "SEQUENCIAL_LINHA";
     f.campoTituloGrupo = "DESCRICAO_LINHA";
     return f;
@@ -61,8 +46,10 @@ planilha::Tabela LinhasPlanilhaIdade(const est026::IdadeEstoque& idade)
 {
     const std::size_t n = idade.limites.size() + 1;
     std::vector<std::string> campos{"SEQUENCIAL_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO"};
-    for (std::size_t k = 0; k <= n; ++k)
-        for (const Medida& m : kMedidas) campos.push_back(campo(m, k, n));
+    // The bands' measures in the description's order: band by band, the
+    // boxes, the weight and the value of each.
+    for (const relatorio::Coluna& c : ColunasIdade(idade.limites, ui::LangPortuguese))
+        if (relatorio::numerico(c.formato)) campos.push_back(c.campo);
     planilha::Tabela t(std::move(campos));
     using data::CellValue;
     for (const est026::IdadeLinha& l : idade.linhas)
@@ -105,14 +92,14 @@ void MontaPlanilhaIdade(sheet::Workbook& livro, sheet::Worksheet& ws, const est0
     ++row;
     ws.setText(1, row, "Linha", negrito);
     for (std::size_t k = 0; k <= n; ++k)
-        ws.setText(coluna(k, kValor), row, k < n ? rotulos[k] : std::string("Total"), titulo);
+        ws.setText(coluna(folha.colunas, campoValor(k, n)), row, k < n ? rotulos[k] : std::string("Total"), titulo);
     ++row;
     const int primeira = row;
     for (std::size_t i = 0; i < idade.linhas.size(); ++i, ++row) {
         const est026::IdadeLinha& l = idade.linhas[i];
         ws.setText(1, row, l.descricao);
         for (std::size_t k = 0; k <= n; ++k) {
-            const int c = coluna(k, kValor);
+            const int c = coluna(folha.colunas, campoValor(k, n));
             const double v = k < n ? (k < l.faixas.size() ? l.faixas[k].valor : 0) : l.total.valor;
             ws.setFormula(c, row, sheet::cellName(c, d.linhasTotalGrupo[i]), v, valor);
         }
@@ -126,7 +113,7 @@ void MontaPlanilhaIdade(sheet::Workbook& livro, sheet::Worksheet& ws, const est0
     grafico.valueFormat = "#,##0";
     grafico.firstCategoryOnTop = true;
     for (std::size_t k = 0; k < n; ++k) {
-        const int c = coluna(k, kValor);
+        const int c = coluna(folha.colunas, campoValor(k, n));
         grafico.series.push_back({.name = rotulos[k],
                                   .values = {primeira, c, ultima, c},
                                   .categories = {primeira, 1, ultima, 1},

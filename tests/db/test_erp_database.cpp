@@ -327,17 +327,19 @@ std::string nativeSql(const std::string& sql, bool sqlite)
 
 } // namespace
 
-// The value per kg kept with every box is the routine's value, as its plain
+// The value per kg of every box is the routine's value as its plain
 // definition gives it (the cost of the box's product for the most recent
 // reference month at or before its production date, 0 without one), after
-// every kind of change to costs and boxes; and the stock statement's read of
-// the kept value gives what the routine gives.
-TEST_P(ErpDatabaseTest, KeptValuePerKgFollowsCostsAndBoxes)
+// every kind of change to costs and boxes; and what the stock statement reads
+// for a box of the position views (the engine's faster form of the routine)
+// is what the routine gives.  Nothing is kept with the boxes, so nothing can
+// be left behind by a change.
+TEST_P(ErpDatabaseTest, BoxValueFollowsCostsAndBoxes)
 {
     struct Step {
         const char* what;
         const char* sql; // see nativeSql
-        bool changesValues; // some box's kept value differs afterwards
+        bool changesValues; // some box's value differs afterwards
     };
     // The boxes named hold costed products in the plant of seed 11.
     const Step steps[] = {
@@ -357,23 +359,25 @@ TEST_P(ErpDatabaseTest, KeptValuePerKgFollowsCostsAndBoxes)
          "FROM NORVA_CST__CUSTO_PRODUTO_ACABADO WHERE SEQUENCIAL_PRODUTO = 501 AND MES_REFERENCIA <= (SELECT "
          "DATA_PRODUCAO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000017))",
          true},
+        {"a cost in the middle of a month, between two boxes of that month",
+         "INSERT INTO NORVA_CST__CUSTO_PRODUTO_ACABADO (SEQUENCIAL_PRODUTO, MES_REFERENCIA, VALOR_KG) SELECT "
+         "SEQUENCIAL_PRODUTO, DATA_PRODUCAO, 99.125 FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000018",
+         true},
         {"a box's product changed",
          "UPDATE NORVA_PCP__LOTE_ENTRADA SET SEQUENCIAL_PRODUTO = 510 WHERE NUMERO_CAIXA = 1000020", true},
         {"a box's production date moved to the oldest cost month",
          "UPDATE NORVA_PCP__LOTE_ENTRADA SET DATA_PRODUCAO = (SELECT MIN(MES_REFERENCIA) FROM "
          "NORVA_CST__CUSTO_PRODUTO_ACABADO WHERE SEQUENCIAL_PRODUTO = 513) WHERE NUMERO_CAIXA = 1000021",
          true},
-        {"a new box of a product without cost, written with a value",
+        {"a new box of a product without cost",
          "INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, "
-         "CODIGO_ALMOXARIFADO, DATA_PRODUCAO, VALOR_KG) SELECT 2000001, 533, 10, 1, 1, MAX(DATA_PRODUCAO), 12345 FROM "
+         "CODIGO_ALMOXARIFADO, DATA_PRODUCAO) SELECT 2000001, 533, 10, 1, 1, MAX(DATA_PRODUCAO) FROM "
          "NORVA_PCP__LOTE_ENTRADA",
          false},
         {"a first cost for that product, from the oldest box on",
          "INSERT INTO NORVA_CST__CUSTO_PRODUTO_ACABADO (SEQUENCIAL_PRODUTO, MES_REFERENCIA, VALOR_KG) SELECT 533, "
          "MIN(DATA_PRODUCAO), 7.25 FROM NORVA_PCP__LOTE_ENTRADA",
          true},
-        {"a box's kept value overwritten",
-         "UPDATE NORVA_PCP__LOTE_ENTRADA SET VALOR_KG = 1 WHERE NUMERO_CAIXA = 1000030", false},
         {"a product's costs all removed",
          "DELETE FROM NORVA_CST__CUSTO_PRODUTO_ACABADO WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM "
          "NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000022)",
@@ -411,14 +415,14 @@ TEST_P(ErpDatabaseTest, KeptValuePerKgFollowsCostsAndBoxes)
         }
     };
 
-    Database data("KeptValue");
+    Database data("ValorCaixa");
     ParamList p;
     p.setValue("SERVER NAME", where);
     p.setValue("USER NAME", who);
     p.setValue("PASSWORD", secret);
     data.setParams(p);
     auto count = [&](const std::string& sql) {
-        Query q("KeptValue");
+        Query q("ValorCaixa");
         q.setSqlText(sql);
         q.open();
         return static_cast<long>(q.field(0).asFloat());
@@ -430,30 +434,111 @@ TEST_P(ErpDatabaseTest, KeptValuePerKgFollowsCostsAndBoxes)
         "L.SEQUENCIAL_PRODUTO AND C.MES_REFERENCIA = (SELECT MAX(C2.MES_REFERENCIA) FROM "
         "NORVA_CST.CUSTO_PRODUTO_ACABADO C2 WHERE C2.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND "
         "C2.MES_REFERENCIA <= L.DATA_PRODUCAO)), 0)";
-    std::vector<long> valued; // sum of the kept values (in thousandths) after each step
+    std::vector<long> valued; // sum of the boxes' values (in thousandths) after each step
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.sql) write(step.sql);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA_PCP.LOTE_ENTRADA L WHERE L.VALOR_KG IS NULL OR L.VALOR_KG <> " +
-                        definition),
+        EXPECT_EQ(
+            count("SELECT COUNT(*) FROM NORVA_PCP.LOTE_ENTRADA L WHERE NVL(" + routine + ", -1) <> " + definition), 0);
+        // what a statement reads for a row of the box table or of the position view is the routine's value
+        EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA_PCP.LOTE_ENTRADA L WHERE "
+                        "NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(L.NUMERO_CAIXA) <> " +
+                        routine),
                   0);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA_PCP.LOTE_ENTRADA L WHERE NVL(L.VALOR_KG, -1) <> " + routine), 0);
-        // what the statement reads for a box of the position view is the routine's value
         EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA.V_POSICAO_ETIQUETA V, NORVA_PCP.LOTE_ENTRADA L WHERE "
                         "L.NUMERO_CAIXA = V.NUMERO_CAIXA AND "
                         "NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) <> " +
                         routine),
                   0);
-        valued.push_back(count("SELECT ROUND(SUM(VALOR_KG) * 1000) FROM NORVA_PCP.LOTE_ENTRADA"));
+        valued.push_back(count("SELECT ROUND(SUM(NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx("
+                               "L.NUMERO_CAIXA)) * 1000) FROM NORVA_PCP.LOTE_ENTRADA L"));
     }
     for (size_t i = 1; i < valued.size(); ++i)
         EXPECT_EQ(valued[i] != valued[i - 1], steps[i].changesValues) << steps[i].what;
 }
 
-// A file made before the boxes kept their value per kg (no VALOR_KG, no list
-// of kept values) still opens: its session's base-date view goes without the
-// column, and the routine's calls stay calls.
-TEST_P(ErpDatabaseTest, FileWithoutKeptValuesStillOpens)
+// The file while the plant writes: a report reading it in the middle of its
+// rows holds back no writer (a writer that would wait gets SQLITE_BUSY at
+// once here), and writers whose connections run triggers recursively write
+// boxes and costs like any other; every box is then worth what its
+// definition gives.
+TEST_P(ErpDatabaseTest, FileWritersAreNotHeldBackAndRecursiveTriggersChangeNothing)
+{
+    if (!sqlite()) GTEST_SKIP() << "the file's own locking and trigger settings";
+    dbtest::TempDir dir;
+    const std::string file = dir.file("planta.db");
+    erp::createDemoDatabase(file, demoOptions(11));
+    sqlite3* report = nullptr;
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &report), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    sqlite3_busy_timeout(writer, 0);
+    auto run = [&](const std::string& sql) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << "\n" << sql;
+        sqlite3_free(err);
+    };
+    run("PRAGMA recursive_triggers = ON");
+    const long long before = dbtest::scalar(file, "SELECT COUNT(*) FROM NORVA__V_POSICAO_ETIQUETA");
+    {
+        sqlite3_stmt* rows = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(report,
+                                     "SELECT V.NUMERO_CAIXA, V.PESO FROM NORVA__V_POSICAO_ETIQUETA V "
+                                     "ORDER BY V.NUMERO_CAIXA",
+                                     -1, &rows, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW); // the report is in the middle of its rows
+        run("INSERT INTO NORVA_PCP__LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, "
+            "CODIGO_ALMOXARIFADO, DATA_PRODUCAO) SELECT 2000001, SEQUENCIAL_PRODUTO, 10, 1, 1, DATA_PRODUCAO + 3 "
+            "FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000015");
+        run("UPDATE NORVA_CST__CUSTO_PRODUTO_ACABADO SET VALOR_KG = VALOR_KG + 2.5 WHERE SEQUENCIAL_PRODUTO = "
+            "(SELECT SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000015)");
+        run("UPDATE NORVA_PCP__LOTE_ENTRADA SET SEQUENCIAL_PRODUTO = 510, DATA_PRODUCAO = DATA_PRODUCAO - 40 "
+            "WHERE NUMERO_CAIXA BETWEEN 1000020 AND 1000030");
+        run("INSERT INTO NORVA_CST__CUSTO_PRODUTO_ACABADO (SEQUENCIAL_PRODUTO, MES_REFERENCIA, VALOR_KG) "
+            "SELECT 510, DATA_PRODUCAO, 77.5 FROM NORVA_PCP__LOTE_ENTRADA WHERE NUMERO_CAIXA = 1000025");
+        // the report still reads the moment it started at: the new box is not among its rows
+        int boxes = 1;
+        bool seenNew = false;
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            ++boxes;
+            seenNew = seenNew || sqlite3_column_int64(rows, 0) == 2000001;
+        }
+        EXPECT_FALSE(seenNew);
+        EXPECT_EQ(boxes, before);
+        sqlite3_finalize(rows);
+    }
+    sqlite3_close(report);
+    sqlite3_close(writer);
+
+    Database data("PlantaArquivo");
+    ParamList p;
+    p.setValue("SERVER NAME", file);
+    p.setValue("USER NAME", kUser);
+    p.setValue("PASSWORD", kPassword);
+    data.setParams(p);
+    Query q("PlantaArquivo");
+    q.setSqlText("SELECT COUNT(*) FROM NORVA.V_POSICAO_ETIQUETA V, NORVA_PCP.LOTE_ENTRADA L WHERE L.NUMERO_CAIXA = "
+                 "V.NUMERO_CAIXA AND NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) <> "
+                 "NVL((SELECT C.VALOR_KG FROM NORVA_CST.CUSTO_PRODUTO_ACABADO C WHERE C.SEQUENCIAL_PRODUTO = "
+                 "L.SEQUENCIAL_PRODUTO AND C.MES_REFERENCIA = (SELECT MAX(C2.MES_REFERENCIA) FROM "
+                 "NORVA_CST.CUSTO_PRODUTO_ACABADO C2 WHERE C2.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND "
+                 "C2.MES_REFERENCIA <= L.DATA_PRODUCAO)), 0)");
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 0);
+    q.close();
+    q.setSqlText("SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) FROM "
+                 "NORVA.V_POSICAO_ETIQUETA V WHERE V.NUMERO_CAIXA = 1000025");
+    q.open();
+    EXPECT_DOUBLE_EQ(q.field(0).asFloat(), 77.5);
+}
+
+// A file made before the value stopped being kept with the boxes (a
+// VALOR_KG column its triggers kept, listed in ORA_KEPT_VALUES, and no list
+// of routine forms) still opens, and its kept column is never read: a copy
+// that may have gone stale is not the box's value.
+TEST_P(ErpDatabaseTest, FileOfTheKeptValueStillOpensAndItsCopyIsNeverRead)
 {
     if (!sqlite()) GTEST_SKIP() << "a file's own history";
     dbtest::TempDir dir;
@@ -463,14 +548,18 @@ TEST_P(ErpDatabaseTest, FileWithoutKeptValuesStillOpens)
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
         const char* older =
-            "DROP TRIGGER NORVA_PCP__LOTE_ENTRADA_VALOR_INS; DROP TRIGGER NORVA_PCP__LOTE_ENTRADA_VALOR_UPD;"
-            "DROP TRIGGER NORVA_CST__CUSTO_PRODUTO_ACABADO_INS; DROP TRIGGER "
-            "NORVA_CST__CUSTO_PRODUTO_ACABADO_UPD; DROP TRIGGER NORVA_CST__CUSTO_PRODUTO_ACABADO_DEL;"
-            "DROP INDEX NORVA_PCP__LOTE_ENTRADA_ESTOQUE; DROP TABLE ORA_KEPT_VALUES;"
+            "DROP TABLE ORA_ROUTINE_FORMS;"
+            "ALTER TABLE NORVA_PCP__LOTE_ENTRADA ADD COLUMN VALOR_KG NUMBER;"
+            "UPDATE NORVA_PCP__LOTE_ENTRADA SET VALOR_KG = 1234.5;"
+            "CREATE TABLE ORA_KEPT_VALUES (ROUTINE_NAME VARCHAR2(100), OBJECT_NAME VARCHAR2(100), "
+            "KEY_COLUMN VARCHAR2(30), VALUE_COLUMN VARCHAR2(30));"
+            "INSERT INTO ORA_KEPT_VALUES VALUES ('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', "
+            "'NORVA.V_POSICAO_ETIQUETA', 'NUMERO_CAIXA', 'VALOR_KG'), "
+            "('NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX', 'NORVA_PCP.LOTE_ENTRADA', 'NUMERO_CAIXA', "
+            "'VALOR_KG');"
             "DROP VIEW NORVA__V_POSICAO_ETIQUETA;"
-            "ALTER TABLE NORVA_PCP__LOTE_ENTRADA DROP COLUMN VALOR_KG;"
             "CREATE VIEW NORVA__V_POSICAO_ETIQUETA AS SELECT L.NUMERO_CAIXA AS NUMERO_CAIXA, "
-            "L.SEQUENCIAL_PRODUTO AS SEQUENCIAL_PRODUTO FROM NORVA_PCP__LOTE_ENTRADA L;";
+            "L.SEQUENCIAL_PRODUTO AS SEQUENCIAL_PRODUTO, L.VALOR_KG AS VALOR_KG FROM NORVA_PCP__LOTE_ENTRADA L;";
         char* err = nullptr;
         EXPECT_EQ(sqlite3_exec(raw, older, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
         sqlite3_free(err);

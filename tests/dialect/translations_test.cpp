@@ -58,14 +58,22 @@ std::vector<Sample> samples()
     return out;
 }
 
-// The routine values the ERP database keeps with its boxes, as it lists them.
-std::vector<db::oracle::KeptValue> keptValues()
+// The faster forms of the box value the ERP database lists on each engine:
+// the view's own value column on the server; on the file, the product's
+// value at the production date, a routine of the engine's own.
+std::vector<db::oracle::RoutineForm> routineForms(db::oracle::Target target)
 {
-    std::vector<db::oracle::KeptValue> kept;
-    for (const char* object : {"NORVA.V_POSICAO_ETIQUETA", "NORVA.V_POSICAO_ETIQUETA_DBASE", "NORVA_PCP.LOTE_ENTRADA"})
-        kept.push_back(
-            {"NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX", object, "NUMERO_CAIXA", "VALOR_KG"});
-    return kept;
+    const char* const routine = "NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX";
+    const char* const byProduct =
+        "NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG(ROW.SEQUENCIAL_PRODUTO, ROW.DATA_PRODUCAO)";
+    std::vector<db::oracle::RoutineForm> forms;
+    for (const char* object :
+         {"NORVA.V_POSICAO_ETIQUETA", "NORVA.V_POSICAO_ETIQUETA_DBASE", "NORVA_PCP.LOTE_ENTRADA"}) {
+        const bool view = std::string(object) != "NORVA_PCP.LOTE_ENTRADA";
+        forms.push_back({routine, object, "NUMERO_CAIXA",
+                         target == db::oracle::Target::Postgres && view ? "ROW.VALOR_KG" : byProduct});
+    }
+    return forms;
 }
 
 db::oracle::ValueKind kindOf(const Value& v)
@@ -81,7 +89,7 @@ std::string translated(const Sample& s, db::oracle::Target target)
 {
     db::oracle::Options o{{"NORVA", "NORVA_FIS", "NORVA_MAT", "NORVA_VEN", "NORVA_PCP", "NORVA_CST"}};
     o.target = target;
-    o.keptValues = keptValues();
+    o.routineForms = routineForms(target);
     if (target == db::oracle::Target::Postgres) {
         o.sessionObjects = {"NORVA.NORVA_SESSION"};
         for (const auto& [name, value] : s.params) o.paramKinds[name] = kindOf(value);
@@ -181,14 +189,14 @@ TEST(Translations, EveryFunctionCalledIsInTheTable)
     EXPECT_GT(seen.size(), 20u);
 }
 
-// A routine whose value the database keeps with the rows of a table or view
-// is read from the row's column only where it is called with that row's key
-// column; every other call stays a call of the routine.
-TEST(Translations, KeptRoutineValuesAreReadFromTheRowOnlyForItsKey)
+// A routine for which the database declares a faster form over the rows of
+// a table or view is written as that form only where it is called with that
+// row's key column; every other call stays a call of the routine.
+TEST(Translations, RoutineFormsReplaceACallOnlyOverItsRowsKey)
 {
     struct Case {
         const char* sql;
-        bool column; // the kept column is read; otherwise the routine is called
+        bool form; // the form is written; otherwise the routine is called
     };
     const Case cases[] = {
         {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) FROM "
@@ -212,7 +220,7 @@ TEST(Translations, KeptRoutineValuesAreReadFromTheRowOnlyForItsKey)
          "NORVA.V_POSICAO_ETIQUETA V",
          false},
         {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(:N) FROM DUAL", false},
-        // a source the database keeps no value for: another table, a subquery
+        // a source the database declares no form for: another table, a subquery
         {"SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(C.NUMERO_CAIXA) FROM "
          "NORVA_PCP.ESTOQUE_DATA_BASE C",
          false},
@@ -225,18 +233,42 @@ TEST(Translations, KeptRoutineValuesAreReadFromTheRowOnlyForItsKey)
     for (const auto target : {db::oracle::Target::Sqlite, db::oracle::Target::Postgres}) {
         db::oracle::Options o{{"NORVA", "NORVA_FIS", "NORVA_MAT", "NORVA_VEN", "NORVA_PCP", "NORVA_CST"}};
         o.target = target;
-        o.keptValues = keptValues();
+        o.routineForms = routineForms(target);
         for (const Case& c : cases) {
             const std::string sql = db::oracle::translate(c.sql, o).statements.at(0).sql;
             // the call's flattened name (a result column's name keeps the dots)
             const bool call = sql.find("__VALOR_PRODUTO_ACABADO_KG_CX") != std::string::npos ||
                 sql.find("__MENSAGEM_ERRO") != std::string::npos;
-            EXPECT_EQ(c.column, sql.find("\"VALOR_KG\"") != std::string::npos) << c.sql << "\n" << sql;
-            EXPECT_EQ(!c.column, call) << c.sql << "\n" << sql;
+            // the form: the view's column, or the routine of product and date over the same row
+            const bool form = sql.find("\"VALOR_KG\"") != std::string::npos ||
+                sql.find("__VALOR_PRODUTO_ACABADO_KG\"(") != std::string::npos ||
+                sql.find("__VALOR_PRODUTO_ACABADO_KG(") != std::string::npos;
+            EXPECT_EQ(c.form, form) << c.sql << "\n" << sql;
+            EXPECT_EQ(!c.form, call) << c.sql << "\n" << sql;
+            if (c.form && sql.find("\"DATA_PRODUCAO\"") != std::string::npos)
+                EXPECT_NE(sql.find("\"SEQUENCIAL_PRODUTO\""), std::string::npos) << sql;
         }
         // without the database's list every call stays a call
-        o.keptValues.clear();
+        o.routineForms.clear();
         const std::string sql = db::oracle::translate(cases[0].sql, o).statements.at(0).sql;
         EXPECT_NE(sql.find("__VALOR_PRODUTO_ACABADO_KG_CX"), std::string::npos) << sql;
+    }
+}
+
+// A form that does not parse as one expression (or holds a subquery) is
+// never written: the call stays a call of the routine.
+TEST(Translations, AFormThatDoesNotParseLeavesTheCall)
+{
+    for (const char* bad : {"ROW.VALOR_KG +", "(SELECT 1 FROM DUAL)", "ROW.A, ROW.B", "1; DROP TABLE X"}) {
+        db::oracle::Options o{{"NORVA", "NORVA_PCP", "NORVA_CST"}};
+        o.routineForms = {{"NORVA_CST.PKG_INDUSTRIALIZADO.VALOR_PRODUTO_ACABADO_KG_CX", "NORVA.V_POSICAO_ETIQUETA",
+                           "NUMERO_CAIXA", bad}};
+        const std::string sql =
+            db::oracle::translate(
+                "SELECT NORVA_CST.PKG_INDUSTRIALIZADO.valor_produto_acabado_kg_cx(V.NUMERO_CAIXA) FROM NORVA.V_POSICAO_ETIQUETA V",
+                o)
+                .statements.at(0)
+                .sql;
+        EXPECT_NE(sql.find("__VALOR_PRODUTO_ACABADO_KG_CX"), std::string::npos) << bad << "\n" << sql;
     }
 }

@@ -1,5 +1,7 @@
 #include "faults.h"
 
+#include "text/format.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -68,5 +70,7 @@ QString freshFolder(const char* name)
 }
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+std::string seconds(double s) { return text::formatFixed(s, 2, text::Separators{".", ""}); }
 
 } // namespace faults

@@ -38,4 +38,7 @@ QString freshFolder(const char* name);
 // The files in a folder (a failed run leaves none).
 QStringList filesIn(const QString& folder);
 
+// Seconds as the tests print them: two decimals, '.' whatever the locale.
+std::string seconds(double s);
+
 } // namespace faults

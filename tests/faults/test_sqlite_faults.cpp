@@ -77,6 +77,20 @@ std::string damagedCopy()
     return path;
 }
 
+// A copy of the plant in rollback-journal mode (as a file made by another
+// tool, or before the plant kept a write-ahead log), where a writer's
+// exclusive transaction locks readers out.
+std::string lockedCopy()
+{
+    const std::string path = plant().folder() + "/rollback.db";
+    fs::copy_file(plant().path(), path, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    return path;
+}
+
 // A temporary folder of 64 KiB (a tmpfs of its own), removed with the
 // object; empty path where the machine does not let us mount one.
 struct TinyFolder {
@@ -94,7 +108,10 @@ struct TinyFolder {
 };
 
 // Another connection's write transaction on the file, holding it locked
-// (once the reader that holds it now lets go) until it goes.
+// (once the reader that holds it now lets go) until it goes.  Only a file in
+// rollback-journal mode (lockedCopy()) is ever locked so for its readers:
+// the plant's own file keeps a write-ahead log, where a writer holds back
+// no reader.
 struct Writer {
     sqlite3* db = nullptr;
     explicit Writer(const std::string& path)
@@ -122,12 +139,13 @@ faults::ToolRun tool(const std::string& database, const QStringList& args)
 std::pair<int, std::string> toolLockedInTheRun(const std::string& pdf)
 {
     const auto& p = plant();
-    Writer writer(p.path());
+    const std::string file = lockedCopy();
+    Writer writer(file);
     int master = -1;
     const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (child == 0) {
         ::unsetenv("EST026_SETTINGS");
-        ::setenv("EST026_SERVER_NAME", p.path().c_str(), 1);
+        ::setenv("EST026_SERVER_NAME", file.c_str(), 1);
         ::setenv("EST026_USER_NAME", p.user().c_str(), 1);
         ::setenv("EST026_PASSWORD", p.password().c_str(), 1);
         ::setenv("EST026_ROLE_PASSWORD", p.rolePassword().c_str(), 1);
@@ -204,7 +222,7 @@ TEST(WindowOnFileFaults, LockedFullOrDamagedShowsItsCauseAndTheWindowRunsAgain)
     const Case cases[] = {
         {"damaged pages", damagedCopy(), db::Fault::Corrupt},
         {"no room for the sort", p.path(), db::Fault::NoSpace},
-        {"locked by a writer", p.path(), db::Fault::Locked},
+        {"locked by a writer", lockedCopy(), db::Fault::Locked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

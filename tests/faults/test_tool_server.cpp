@@ -82,7 +82,7 @@ TEST(ToolOnServerFaults, AFaultDuringTheStatementEndsTheRunWithItsCauseAndNoFile
         });
         s->release();
         c.mend();
-        std::printf("%s: exit %d %.2f s after the fault began\n", c.name, r.code, r.seconds);
+        std::printf("%s: exit %d %s s after the fault began\n", c.name, r.code, faults::seconds(r.seconds).c_str());
         EXPECT_EQ(r.code, 4) << r.err.toStdString();
         expectWords(r, c.causes, c.language);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
@@ -121,7 +121,7 @@ TEST(ToolOnServerFaults, AServerDownOrOutOfReachAtTheStartIsExit1WithItsCause)
         c.fault();
         const faults::ToolRun r = tool(*s, database, pdfArgs(folder, c.language));
         c.mend();
-        std::printf("%s at the start: exit %d after %.2f s\n", c.name, r.code, r.seconds);
+        std::printf("%s at the start: exit %d after %s s\n", c.name, r.code, faults::seconds(r.seconds).c_str());
         EXPECT_EQ(r.code, 1) << r.err.toStdString();
         const QString line = r.err.trimmed();
         EXPECT_FALSE(line.contains('\n')) << r.err.toStdString();

@@ -117,7 +117,8 @@ TEST(WindowOnServerFaults, AFaultDuringTheRunShowsItsCauseAndTheNextRunWorks)
             c.fault();
         });
         s->release();
-        std::printf("%s: the window's message %.2f s after the fault began\n", c.name, run.seconds);
+        std::printf("%s: the window's message %s s after the fault began\n", c.name,
+                    faults::seconds(run.seconds).c_str());
         expectOneMessage(run, c.causes, c.language);
         EXPECT_LT(run.seconds, 30.0);
         EXPECT_EQ(filters(w), before);
@@ -144,8 +145,9 @@ TEST(WindowOnServerFaults, AServerDownWhenTheRunStartsIsNamedAndTheNextRunWorks)
     s->stop("fast");
     const auto started = std::chrono::steady_clock::now();
     run.preview();
-    std::printf("server down at the start of a run: the window's message after %.2f s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::printf(
+        "server down at the start of a run: the window's message after %s s\n",
+        faults::seconds(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()).c_str());
     expectOneMessage(run, {db::Fault::Unreachable}, 3);
     s->startAgain();
     run.preview();
@@ -261,7 +263,8 @@ TEST(WindowOnServerFaults, CancelarEndsARunWhoseServerIsOutOfReach)
     });
     s->release();
     s->mend();
-    std::printf("Cancelar with the server out of reach: the run ended %.2f s later\n", run.seconds);
+    std::printf("Cancelar with the server out of reach: the run ended %s s later\n",
+                faults::seconds(run.seconds).c_str());
     EXPECT_TRUE(run.errors.empty()) << (run.errors.empty() ? "" : run.errors.front());
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(run.previews, 0);

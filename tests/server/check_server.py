@@ -144,7 +144,10 @@ FILTER_SETS = [
     ["--base-date", "2026-05-01", "--warehouse", "1"],
     ["--base-date", "2026-03-15T12:30", "--warehouse", "4", "--analytic"],
     ["--sif", "226", "--sif", "3250", "--movement", "PRD", "--movement", "TRF", "--include-blocked"],
-    ["--company", "2", "--warehouse", "10", "--period", "2025-01-01,2026-06-30", "--days", "10,400"],
+    # A period takes its days in stock from the run day: days of its own
+    # are refused with it.
+    ["--company", "2", "--warehouse", "10", "--period", "2025-01-01,2026-06-30"],
+    ["--company", "2", "--warehouse", "10", "--days", "10,400"],
     ["--mix", "1", "--chamber", "-1", "--available-only"],
     ["--line", "12", "--classes", "desossa,miudos", "--contract", "-1"],
     ["--product", "3001", "--conservation", "2", "--analytic"],

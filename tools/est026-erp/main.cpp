@@ -19,6 +19,8 @@
 #include "db/settings.h"
 #include "text/secrets.h"
 
+#include "est026_version.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +30,14 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: est026-erp create [--boxes N] [--seed S] [--anchor YYYY-MM-DD] [--force] PATH|postgresql:///DBNAME?host=DIR&port=P\n"
+    "       est026-erp settings [--server DATABASE] [--force] PATH\n"
+    "       est026-erp --help | --version\n";
+
 int usage()
 {
-    std::cerr
-        << "usage: est026-erp create [--boxes N] [--seed S] [--anchor YYYY-MM-DD] [--force] PATH|postgresql:///DBNAME?host=DIR&port=P\n"
-           "       est026-erp settings [--server DATABASE] [--force] PATH\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -159,6 +164,14 @@ int main(int argc, char** argv)
     db::markProcessNotDumpable(); // it holds passwords
     if (argc < 2) return usage();
     const std::string cmd = argv[1];
+    if (cmd == "--help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (cmd == "--version") {
+        est026PrintVersion("est026-erp");
+        return 0;
+    }
     std::vector<std::string> args(argv + 2, argv + argc);
     if (cmd == "create") return create(args);
     if (cmd == "settings") return settings(args);

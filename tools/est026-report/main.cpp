@@ -35,6 +35,7 @@
 #include "host/host_session.h"
 #include "kit/DateEdit.h"
 #include "kit/U_Erro.h"
+#include "mail.h"
 #include "module/exports.h"
 #include "module/module.h"
 #include "output.h"
@@ -47,6 +48,7 @@
 #include "text/numbers.h"
 #include "text/secrets.h"
 #include "ui/guard.h"
+#include "ui/language.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
 #include "ui/progress.h"
@@ -54,10 +56,13 @@
 #include "est026_version.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +82,7 @@ const char* const kUsage =
     "                     [--period YYYY-MM-DD,YYYY-MM-DD] [--days A,B]\n"
     "                     [--available-only] [--include-blocked | --exclude-blocked] [--analytic]\n"
     "                     [--ageing [--age-bands D1,D2,...]]\n"
-    "                     [--summary text|json]\n"
+    "                     [--summary text|json] [--mail-to ADDRESS[,ADDRESS...]] [--mail-subject TEXT]\n"
     "       est026-report --help | --version\n"
     "Writes the valued stock report EST026 to FILE as PDF through the report window;\n"
     "--xlsx writes the report's rows (every field) to a workbook; --workbook writes the report\n"
@@ -85,7 +90,9 @@ const char* const kUsage =
     "at least one of --pdf, --xlsx and --workbook is required.\n"
     "--filters FILE: options read from FILE, one \"option = value\" a line (names without \"--\",\n"
     "flags as yes or no, '#' comments); options of the command line replace the file's.\n"
-    "No option takes an empty value.\n"
+    "No option takes an empty value.  \"{date}\" in a file name stands for the run's day (YYYY-MM-DD).\n"
+    "--mail-to: once the files are in place, one message with them attached to the addresses, handed\n"
+    "to /usr/sbin/sendmail -t -oi (or $EST026_SENDMAIL); a refused hand-over is exit 4, the files stay.\n"
     "--chamber -1: boxes without chamber; --contract -1: boxes without contract.\n"
     "--base-date also lists boxes of blocked production, as the window does (--exclude-blocked: not).\n"
     "--period with --days: only days that are the period's own (counted from the run day).\n"
@@ -106,6 +113,8 @@ struct Options {
     std::string workbook; // the report laid out like the page, as an .xlsx workbook
     int language = 1;
     bool jsonSummary = false;
+    std::vector<std::string> mailTo; // the report mailed to these addresses
+    std::optional<std::string> mailSubject;
     est026::OpcoesEstoque report; // what the panel is asked for
 };
 
@@ -128,6 +137,8 @@ const std::vector<est026::DefinicaoOpcao>& optionTable()
             {"database"},
             {"language"},
             {"summary"},
+            {"mail-to", FormaOpcao::Lista},
+            {"mail-subject"},
         };
         const auto& report = est026::OpcoesDoRelatorio();
         t.insert(t.end(), report.begin(), report.end());
@@ -191,12 +202,25 @@ Options parse(int argc, char** argv)
         } else if (a.nome == "summary") {
             if (v != "text" && v != "json") throw OpcaoInvalida(a.onde + ": text or json");
             o.jsonSummary = v == "json";
+        } else if (a.nome == "mail-to") {
+            const auto addresses = est026report::parseAddresses(v, a.onde);
+            o.mailTo.insert(o.mailTo.end(), addresses.begin(), addresses.end());
+        } else if (a.nome == "mail-subject") {
+            est026report::checkSubject(v, a.onde);
+            o.mailSubject = v;
         } else if (!est026::AplicaOpcao(o.report, a)) {
             throw OpcaoInvalida("unknown option " + a.onde);
         }
     }
     if (o.pdf.empty() && o.xlsx.empty() && o.workbook.empty())
         throw OpcaoInvalida("--pdf FILE is required (or --xlsx FILE, or --workbook FILE)");
+    if (o.mailSubject && o.mailTo.empty()) throw OpcaoInvalida("--mail-subject needs --mail-to");
+    // "{date}" in a file's name: the run's day, so that a schedule keeps
+    // one file a run.
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    for (std::string* name : {&o.pdf, &o.xlsx, &o.workbook})
+        for (std::size_t at = name->find("{date}"); at != std::string::npos; at = name->find("{date}", at))
+            name->replace(at, 6, today);
     est026::VerificaCombinacoes(o.report);
     if (o.report.idade && !o.xlsx.empty())
         throw OpcaoInvalida("--xlsx writes the report statement's rows; the ageing report (--ageing) has none");
@@ -286,6 +310,89 @@ private:
 };
 ProgressLine progressLine;
 
+
+// The subject of a mailed report without --mail-subject: the report's name
+// and the day, in the user's language.
+std::string defaultSubject(int language)
+{
+    const ui::Translations title{"EST026 - Estoque Físico Valorizado", "EST026 - Existencias Físicas Valoradas",
+                                 "EST026 - Valued Physical Stock"};
+    return title.forLanguage(language) + " - " + QDate::currentDate().toString("dd/MM/yyyy").toStdString();
+}
+
+struct MailTotals {
+    int pages = 0;
+    std::size_t lines = 0;
+    std::string boxes, weight, value; // as the report writes them
+};
+
+std::string baseName(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+}
+
+// The bytes of a file just put in place.
+std::string readWhole(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw est026report::MailError(4, "cannot read " + path + ": " + f.errorString().toStdString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw est026report::MailError(4, "cannot read " + path + ": " + f.errorString().toStdString());
+    return bytes.toStdString();
+}
+
+// The mail's text in the user's language: the report's title, the filters
+// as the page header echoes them, the totals and the files attached.
+std::string mailBody(int language, TF_REstoqueFisicoValorizadoQuelmar& w,
+                     const std::optional<est026::CabecalhoEstoque>& header, const MailTotals& totals,
+                     const std::vector<std::string>& files)
+{
+    auto t = [language](const char* pt, const char* es, const char* en) {
+        return ui::Translations{pt, es, en}.forLanguage(language);
+    };
+    std::string out = defaultSubject(language) + "\n";
+    if (header) out += header->titulo + "\n";
+    out += "\n" + t("Filtros", "Filtros", "Filters") + ":\n";
+    auto line = [&](const std::string& label, const std::string& value) {
+        if (!value.empty()) out += "  " + label + ": " + value + "\n";
+    };
+    const std::string company = w.edt_empresa->text().toStdString();
+    const std::string companyName = w.Label4->text().toStdString();
+    line(t("Empresa", "Empresa", "Company"), company + (companyName.empty() ? "" : " - " + companyName));
+    if (header) {
+        const est026::CabecalhoEstoque& h = *header;
+        const std::string yes = t("Sim", "Sí", "Yes"), no = t("Não", "No", "No");
+        line(t("Almoxarifado", "Almacén", "Warehouse"), h.almoxarifado);
+        line(t("Linha de Produto", "Línea de producto", "Product line"), h.linha);
+        line(t("Câmara", "Cámara", "Chamber"), h.camara);
+        line(t("Contrato", "Contrato", "Contract"), h.contrato);
+        line(t("Tipo Conservação", "Tipo de conservación", "Conservation type"), h.conservacao);
+        line(t("Produto", "Producto", "Product"), h.produto);
+        if (h.mixVisivel) line(t("Mix de Produto", "Mix de producto", "Product mix"), h.mix);
+        line("SIF", h.sif);
+        line(t("Espécie Movimento", "Especie de movimiento", "Movement kind"), h.especieMovimento);
+        line(t("Dias Estoque", "Días en stock", "Days in stock"), h.dias);
+        if (h.periodoVisivel) line(t("Período", "Período", "Period"), h.periodo);
+        if (h.dataBaseVisivel) line(t("Data Base", "Fecha base", "Base date"), h.dataBase);
+        line(t("Somente caixas disponíveis para venda", "Solo cajas disponibles para la venta",
+               "Only boxes available for sale"),
+             h.somenteDisponivelVenda ? yes : no);
+        line(t("Caixas com produção bloqueada", "Cajas con producción bloqueada", "Boxes of blocked production"),
+             h.producaoBloqueada ? yes : no);
+    }
+    out += "\n" + t("Totais", "Totales", "Totals") + ":\n";
+    line(t("Caixas", "Cajas", "Boxes"), totals.boxes);
+    line(t("Peso (kg)", "Peso (kg)", "Weight (kg)"), totals.weight);
+    line(t("Valor", "Valor", "Value"), totals.value);
+    line(t("Linhas de detalhe", "Líneas de detalle", "Detail lines"), std::to_string(totals.lines));
+    line(t("Páginas", "Páginas", "Pages"), std::to_string(totals.pages));
+    out += "\n" + t("Arquivos anexos", "Archivos adjuntos", "Files attached") + ":\n";
+    for (const std::string& f : files) out += "  " + f + "\n";
+    return out;
+}
+
 // Runs one step of the panel or the run the way the window's event handling
 // would: inside the boundary, where an exception goes to the application's
 // handler (the error window).  False when the step did not complete.
@@ -301,6 +408,9 @@ int main(int argc, char** argv)
     try {
         o = parse(argc, argv);
     } catch (const OpcaoInvalida& e) {
+        std::fprintf(stderr, "est026-report: %s\n%s", e.what(), kUsage);
+        return 2;
+    } catch (const est026report::MailError& e) {
         std::fprintf(stderr, "est026-report: %s\n%s", e.what(), kUsage);
         return 2;
     }
@@ -497,6 +607,36 @@ int main(int argc, char** argv)
                             report::formatNumber(valor, "#,0.000;-#,0.000", f).c_str());
             }
             rc = 0;
+
+            // The files are in place: the mail, when asked for.  A refused
+            // hand-over leaves them there (exit 4).
+            if (!o.mailTo.empty()) {
+                try {
+                    const report::FormatSettings& f = r->format;
+                    est026report::Mail mail;
+                    mail.to = o.mailTo;
+                    mail.subject = o.mailSubject ? *o.mailSubject : defaultSubject(o.language);
+                    std::optional<est026::CabecalhoEstoque> header;
+                    step([&] { header = w.ppHeaderBand2BeforePrint(); });
+                    MailTotals totals{r->pageCount(), linhas, report::formatNumber(caixas, "#,0;-#,0", f),
+                                      report::formatNumber(peso, "#,0.000;-#,0.000", f),
+                                      report::formatNumber(valor, "#,0.000;-#,0.000", f)};
+                    std::vector<std::string> names;
+                    auto attach = [&](const std::string& path, const char* type) {
+                        if (path.empty()) return;
+                        mail.attachments.push_back({baseName(path), type, readWhole(path)});
+                        names.push_back(baseName(path));
+                    };
+                    attach(pdfName, "application/pdf");
+                    attach(workbookName, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+                    attach(xlsxName, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+                    mail.body = mailBody(o.language, w, header, totals, names);
+                    est026report::sendMessage(est026report::composeMessage(mail));
+                } catch (const std::exception& e) { // MailError, or no memory for the message
+                    std::fprintf(stderr, "est026-report: the report was not mailed: %s\n", e.what());
+                    rc = 4;
+                }
+            }
         } else {
             rc = badOptions ? 2 : outcome.error ? 4 : 3;
         }

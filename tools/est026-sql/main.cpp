@@ -15,6 +15,8 @@
 #include "db/driver.h"
 #include "db/settings.h"
 #include "text/secrets.h"
+
+#include "est026_version.h"
 #include "text/strings.h"
 
 #ifdef EST026_HAVE_ERP_SERVER
@@ -28,12 +30,12 @@
 
 namespace {
 
-void usage()
-{
-    std::cerr << "usage: est026-sql DATABASE [-p NAME=TYPE:VALUE]... SQL [SQL...]\n"
-                 "  DATABASE: a file path or postgresql:///DBNAME?host=DIR&port=P\n"
-                 "  TYPE: number, integer, text, date (YYYY-MM-DD), datetime (YYYY-MM-DDTHH:MM:SS), null\n";
-}
+const char* const kUsage = "usage: est026-sql DATABASE [-p NAME=TYPE:VALUE]... SQL [SQL...]\n"
+                           "       est026-sql --help | --version\n"
+                           "  DATABASE: a file path or postgresql:///DBNAME?host=DIR&port=P\n"
+                           "  TYPE: number, integer, text, date (YYYY-MM-DD), datetime (YYYY-MM-DDTHH:MM:SS), null\n";
+
+void usage() { std::cerr << kUsage; }
 
 bool parseParam(const std::string& spec, db::BoundParam& out, std::string& err)
 {
@@ -130,6 +132,14 @@ std::string cellText(const db::Variant& v, db::FieldType t)
 int main(int argc, char** argv)
 {
     db::markProcessNotDumpable(); // it holds passwords
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        est026PrintVersion("est026-sql");
+        return 0;
+    }
     if (argc < 3) {
         usage();
         return 2;

@@ -138,6 +138,7 @@ private:
     std::set<std::string> schemas_;
     std::vector<std::string> params_;
     bool inConstant_ = false;
+    std::map<std::string, ExprP> forms_; // the parsed routine forms of this translation
     // Types and SYSDATE constancy already worked out, per expression and
     // scope: every node is examined once, however often its parents ask.
     using MemoKey = std::pair<const Expr*, uint64_t>;
@@ -964,26 +965,63 @@ private:
         return s;
     }
 
-    // ROUTINE(alias.KEY) over a row of an object whose value the database
-    // keeps in a column of the row: that column ("" when not such a call).
-    std::string keptValue(const Expr& e, const Scope& sc) const
+    // ROUTINE(alias.KEY) over a row of an object for which the database
+    // declares a faster form: that form over the same row, translated in the
+    // call's scope ("" when not such a call, or when the form does not parse).
+    std::string routineForm(const Expr& e, const Scope& sc)
     {
-        if (options_.keptValues.empty() || e.star || e.a.size() != 1 || e.a[0]->kind != Expr::Column) return {};
+        if (options_.routineForms.empty() || e.star || e.a.size() != 1 || e.a[0]->kind != Expr::Column) return {};
         const Resolved r = resolve(*e.a[0], sc);
-        if (r.ref != Ref::Column || !r.source || r.source->table.empty()) return {};
+        if (r.ref != Ref::Column || !r.source || r.source->table.empty() || r.source->alias.empty()) return {};
         std::string routine, object;
         for (size_t i = 0; i < e.names.size(); ++i) routine += (i ? "." : "") + upperText(e.names[i].text);
         for (size_t i = 0; i < r.source->table.size(); ++i) object += (i ? "." : "") + r.source->table[i];
-        for (const KeptValue& k : options_.keptValues)
-            if (k.routine == routine && k.object == object && k.keyColumn == r.column)
-                return quoteIdent(r.source->alias) + "." + quoteIdent(k.valueColumn);
+        for (const RoutineForm& k : options_.routineForms) {
+            if (k.routine != routine || k.object != object || k.keyColumn != r.column) continue;
+            ExprP form = parsedForm(k.form);
+            if (!form) return {};
+            return expr(*overRow(*form, r.source->alias), sc);
+        }
         return {};
+    }
+    // The expression of a form (null when it does not parse as one
+    // expression without subqueries).
+    ExprP parsedForm(const std::string& text)
+    {
+        auto it = forms_.find(text);
+        if (it != forms_.end()) return it->second;
+        ExprP e;
+        try {
+            StatementP st = ast::parse("SELECT " + text + " FROM DUAL");
+            if (st->kind == Statement::Query && st->select && st->select->items.size() == 1 &&
+                st->select->compound.empty() && st->select->items[0].expr && !hasSubquery(*st->select->items[0].expr))
+                e = st->select->items[0].expr;
+        } catch (const Error&) {
+        }
+        return forms_[text] = e;
+    }
+    static bool hasSubquery(const Expr& e)
+    {
+        if (e.sub) return true;
+        for (const ExprP& a : e.a)
+            if (a && hasSubquery(*a)) return true;
+        return false;
+    }
+    // A copy of a form with its ROW columns qualified by `alias`.
+    static ExprP overRow(const Expr& e, const std::string& alias)
+    {
+        auto c = std::make_shared<Expr>(e);
+        if (c->kind == Expr::Column && c->names.size() == 2 && !c->names[0].quoted && c->names[0].text == "ROW")
+            c->names[0] = Name{alias, true};
+        for (ExprP& a : c->a)
+            if (a) a = overRow(*a, alias);
+        return c;
     }
 
     std::string function(const Expr& e, const Scope& sc)
     {
         if (e.names.size() > 1) {
-            if (std::string kept = keptValue(e, sc); !kept.empty()) return kept;
+            if (std::string form = routineForm(e, sc); !form.empty()) return form;
         }
         if (e.names.size() > 1)
             return routineName(e.names, e.begin) + "(" + (d_.explicitConversions ? looseArgs(e, sc) : args(e, sc)) +
@@ -1463,8 +1501,8 @@ std::string optionsKey(const Options& options)
     key += ";";
     for (const auto& s : options.sessionObjects) key += s + ",";
     key += ";";
-    for (const auto& k : options.keptValues)
-        key += k.routine + "(" + k.object + "." + k.keyColumn + ")=" + k.valueColumn + ",";
+    for (const auto& k : options.routineForms)
+        key += k.routine + "(" + k.object + "." + k.keyColumn + ")=" + k.form + ";";
     return key;
 }
 

@@ -38,15 +38,18 @@ struct Translation {
 
 enum class Target { Sqlite, Postgres };
 
-// A routine whose value for a row of a table or view the database keeps in a
-// column of that row: ROUTINE(alias.KEY_COLUMN) over a row of OBJECT is
-// written alias.VALUE_COLUMN (the database keeps the two equal).  Names upper
-// case, dotted as statements write them ("SCHEMA.PACKAGE.NAME", "SCHEMA.NAME").
-struct KeptValue {
+// A routine whose value for a row of a table or view the database can give
+// in a form its engine runs faster: ROUTINE(alias.KEY_COLUMN) over a row of
+// OBJECT is written as FORM, an expression in the statements' own dialect
+// whose columns qualified by ROW are that row's (e.g. "ROW.VALOR_KG", a
+// column the view computes, or "SCHEMA.PACKAGE.OTHER(ROW.A, ROW.B)").  The
+// database declares the two equal for every row.  Names upper case, dotted
+// as statements write them ("SCHEMA.PACKAGE.NAME", "SCHEMA.NAME").
+struct RoutineForm {
     std::string routine;
     std::string object;
     std::string keyColumn;
-    std::string valueColumn;
+    std::string form;
 };
 
 // Kind of a bound value, as far as the PostgreSQL text needs to know it.
@@ -61,8 +64,8 @@ struct Options {
     // PostgreSQL: kind of each bound parameter (upper-case name); a value
     // used where its type matters is cast to it.
     std::map<std::string, ValueKind> paramKinds;
-    // Routine values the database keeps with the rows (see KeptValue).
-    std::vector<KeptValue> keptValues;
+    // Faster forms of routines over the rows of an object (see RoutineForm).
+    std::vector<RoutineForm> routineForms;
 };
 
 // The part of the options that changes a translation, as one text (for a
