@@ -421,9 +421,9 @@ public:
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
-    ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) override;
+    ResultSet executeHeld(const std::string& sql, const std::vector<BoundParam>& params) override;
     std::string userName() const override { return user_; }
-    bool alive() override;
+    bool aliveHeld() override;
     void cancel() override;
     Sent describe(const std::string& sql, const std::vector<BoundParam>& params) override;
 
@@ -705,7 +705,7 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
     return 0;
 }
 
-bool PgConnection::alive()
+bool PgConnection::aliveHeld()
 {
     if (!conn_ || lost_) return false;
     // A session the server ended while it was idle has left the server's
@@ -796,7 +796,7 @@ Connection::Sent PgConnection::describe(const std::string& sql, const std::vecto
     return out;
 }
 
-ResultSet PgConnection::execute(const std::string& sql, const std::vector<BoundParam>& params)
+ResultSet PgConnection::executeHeld(const std::string& sql, const std::vector<BoundParam>& params)
 {
     if (!conn_ || lost_) throw Error(kNotConnected);
 
