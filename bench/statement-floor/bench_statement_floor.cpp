@@ -14,7 +14,9 @@
 // defaults (company 1 and its default warehouse, synthetic) and for every
 // company analytic, best of R runs each, every row and field read.  Prints
 // one line per run kind and then
-//   ratio R          the slowest statement over the bare scan
+//   bare B           the bare scan's best time (seconds)
+//   defaults D       the window's defaults' best time (seconds)
+//   analytic A       every company analytic's best time (seconds)
 //   statement S      the statements' best times added up (seconds)
 //   memory M         the process's peak resident memory (MB)
 #include "db/db.h"
@@ -181,7 +183,9 @@ int main(int argc, char** argv)
                     d.seconds, d.rows, d.boxes, d.seconds / bare.seconds);
         std::printf("statement, every company analytic: %.3f s, %ld rows, %.0f boxes in stock (%.2fx the scan)\n",
                     a.seconds, a.rows, a.boxes, a.seconds / bare.seconds);
-        std::printf("ratio %.2f\n", std::max(d.seconds, a.seconds) / bare.seconds);
+        std::printf("bare %.4f\n", bare.seconds);
+        std::printf("defaults %.4f\n", d.seconds);
+        std::printf("analytic %.4f\n", a.seconds);
         std::printf("statement %.3f\n", d.seconds + a.seconds);
         std::printf("memory %.0f\n", peakMegabytes());
         if (!plans.empty()) {
