@@ -37,12 +37,8 @@ std::string dialectInstallSql() { return generated::kDialectSql; }
 const std::vector<std::pair<std::string, std::string>>& sessionSettings()
 {
     static const std::vector<std::pair<std::string, std::string>> settings = {
-        {"standard_conforming_strings", "on"},
-        {"search_path", "public,pg_temp"},
-        {"DateStyle", "ISO,DMY"},
-        {"transform_null_equals", "off"},
-        {"extra_float_digits", "1"},
-        {"from_collapse_limit", "12"},
+        {"standard_conforming_strings", "on"}, {"search_path", "public,pg_temp"}, {"DateStyle", "ISO,DMY"},
+        {"transform_null_equals", "off"},      {"extra_float_digits", "1"},       {"from_collapse_limit", "12"},
         {"join_collapse_limit", "12"},
     };
     return settings;
