@@ -10,7 +10,10 @@ namespace {
 
 // A column of a position view: the table it comes from (L the box's
 // label, P its product, S the box's state: the label itself or its state
-// at the base date), its name there and in the view.
+// at the base date), its name there and in the view.  The product's key is
+// the product's own (equal to the label's through the join): grouped with
+// the product's other columns, a server counts one group a product, not a
+// product for every other grouped value.
 struct PositionColumn {
     char from;
     const char* name;
@@ -21,7 +24,7 @@ const PositionColumn kPositionColumns[] = {
     {'L', "NUMERO_CAIXA", "NUMERO_CAIXA"},
     {'L', "ID_CAMARA", "ID_CAMARA"},
     {'P', "SEQUENCIAL_LINHA", "SEQUENCIAL_LINHA"},
-    {'L', "SEQUENCIAL_PRODUTO", "SEQUENCIAL_PRODUTO"},
+    {'P', "SEQUENCIAL_PRODUTO", "SEQUENCIAL_PRODUTO"},
     {'P', "CODIGO_PRODUTO", "CODIGO_PRODUTO"},
     {'P', "DESCRICAO", "DESCRICAO_PRODUTO"},
     {'L', "PESO", "PESO"},

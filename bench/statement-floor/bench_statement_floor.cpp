@@ -2,17 +2,26 @@
 // same boxes (SELECT COUNT(*), SUM(PESO) over the box table, through the
 // same layer), on one ERP database: a SQLite file or a PostgreSQL server.
 //
-//   est026-bench-statement-floor --database PATH|URI [--repeat R]
+//   est026-bench-statement-floor --database PATH|URI [--repeat R] [--plans DIR]
+//
+// --plans DIR (a server only) also writes DIR/defaults.sql and
+// DIR/analytic.sql: each statement as the driver sends it, with its values
+// and the driver's session settings, under EXPLAIN (ANALYZE, BUFFERS,
+// VERBOSE), for psql as the administrator.
 //
 // The settings (user and password) come from EST026_SETTINGS.  The
 // statement runs as the report window prepares it, for the window's
 // defaults (company 1 and its default warehouse, synthetic) and for every
 // company analytic, best of R runs each, every row and field read.  Prints
 // one line per run kind and then
-//   ratio R          the slowest statement over the bare scan
+//   bare B           the bare scan's best time (seconds)
+//   defaults D       the window's defaults' best time (seconds)
+//   analytic A       every company analytic's best time (seconds)
 //   statement S      the statements' best times added up (seconds)
 //   memory M         the process's peak resident memory (MB)
 #include "db/db.h"
+#include "db/driver.h"
+#include "db/pg_dialect.h"
 #include "db/settings.h"
 #include "erp/erp_server.h"
 #include "reports/EstoqueFiltro.h"
@@ -84,6 +93,39 @@ Run statement(db::Query& q, const est026::EstoqueFiltro& f, db::DateTime agora)
     return r;
 }
 
+// The statement of the filters `f` as the driver would send it, under
+// EXPLAIN, with the session settings and objects it runs with: a psql script.
+void writePlan(db::Database& database, db::Query& q, const est026::EstoqueFiltro& f, db::DateTime agora,
+               const std::string& path)
+{
+    q.close();
+    q.setSql(QLinhaSql());
+    est026::QLinhaParametros(q, f, [agora] { return agora; });
+    est026::QLinhaSecoesDoFiltro(q, f);
+    std::vector<db::BoundParam> bound;
+    for (int i = 0; i < q.paramCount(); ++i) {
+        const db::Param& p = q.param(i);
+        bound.push_back(db::BoundParam{p.name(), p.type(), p.value()});
+    }
+    const db::Connection::Sent st = database.connection()->describe(q.sqlText(), bound);
+    auto literal = [](const std::optional<std::string>& v) {
+        if (!v) return std::string("NULL");
+        std::string s = "'";
+        for (char c : *v) s += c == '\'' ? std::string("''") : std::string(1, c);
+        return s + "'";
+    };
+    std::ofstream out(path);
+    out << "\\set ON_ERROR_STOP 1\n";
+    for (const auto& [name, value] : db::pg::sessionSettings())
+        out << "SELECT set_config(" << literal(name) << ", " << literal(value) << ", false);\n";
+    out << "SELECT ora_session_start();\n";
+    out << "PREPARE est026_q AS " << st.text << ";\n";
+    std::string args;
+    for (size_t i = 0; i < st.values.size(); ++i) args += (i ? ", " : "") + literal(st.values[i]);
+    out << "EXPLAIN (ANALYZE, BUFFERS, VERBOSE) EXECUTE est026_q" << (args.empty() ? "" : "(" + args + ")") << ";\n";
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 double peakMegabytes()
 {
     std::ifstream in("/proc/self/status");
@@ -97,7 +139,7 @@ double peakMegabytes()
 
 int main(int argc, char** argv)
 {
-    std::string database;
+    std::string database, plans;
     int repeat = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -105,8 +147,10 @@ int main(int argc, char** argv)
             database = argv[++i];
         else if (a == "--repeat" && i + 1 < argc)
             repeat = std::max(1, std::stoi(argv[++i]));
+        else if (a == "--plans" && i + 1 < argc)
+            plans = argv[++i];
         else {
-            std::cerr << "usage: est026-bench-statement-floor --database PATH|URI [--repeat R]\n";
+            std::cerr << "usage: est026-bench-statement-floor --database PATH|URI [--repeat R] [--plans DIR]\n";
             return 2;
         }
     }
@@ -139,9 +183,15 @@ int main(int argc, char** argv)
                     d.seconds, d.rows, d.boxes, d.seconds / bare.seconds);
         std::printf("statement, every company analytic: %.3f s, %ld rows, %.0f boxes in stock (%.2fx the scan)\n",
                     a.seconds, a.rows, a.boxes, a.seconds / bare.seconds);
-        std::printf("ratio %.2f\n", std::max(d.seconds, a.seconds) / bare.seconds);
+        std::printf("bare %.4f\n", bare.seconds);
+        std::printf("defaults %.4f\n", d.seconds);
+        std::printf("analytic %.4f\n", a.seconds);
         std::printf("statement %.3f\n", d.seconds + a.seconds);
         std::printf("memory %.0f\n", peakMegabytes());
+        if (!plans.empty()) {
+            writePlan(data, q, defaults, agora, plans + "/defaults.sql");
+            writePlan(data, q, analytic, agora, plans + "/analytic.sql");
+        }
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "est026-bench-statement-floor: " << e.what() << "\n";

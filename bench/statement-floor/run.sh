@@ -5,9 +5,14 @@
 #    1,000,000-box and a 10,000,000-box plant (COPY; a few minutes);
 # each through the database layer, the window's defaults and every company
 # analytic, best of REPEAT runs.  Last line:
-#   stock statement vs a bare scan (1,000,000 boxes): SQLite N.NNx, PostgreSQL M.MMx; 10,000,000 boxes on PostgreSQL K.KKx the 1,000,000-box time
+#   stock statement vs a bare scan (1,000,000 boxes): SQLite D.DDx defaults,
+#   A.AAx analytic; PostgreSQL E.EEx defaults, B.BBx analytic; PostgreSQL over
+#   SQLite P.PPx defaults, Q.QQx analytic; 10,000,000 boxes on PostgreSQL K.KKx
+#   the 1,000,000-box time
+# PLANS=DIR also keeps the server's plans (EXPLAIN ANALYZE) of both
+# statements at both sizes in DIR.
 #
-#   [REPEAT=n] [BOXES=n] [LARGE=n] bash bench/statement-floor/run.sh [BUILD_DIR]
+#   [REPEAT=n] [BOXES=n] [LARGE=n] [PLANS=DIR] bash bench/statement-floor/run.sh [BUILD_DIR]
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/../support/run_head.sh
 source "$(dirname "$0")/../support/run_head.sh" "$@"
@@ -46,14 +51,29 @@ for n in "$boxes" "$large"; do
   echo "creating the demo plant ($n boxes) on the server..."
   "$erp" create --boxes "$n" "$uri&user=postgres" | tail -1
   echo "== PostgreSQL, $n boxes"
-  "$bench" --database "$uri" --repeat "$repeat" | tee "$work/pg-$n.txt"
+  plans=()
+  if [ -n "${PLANS:-}" ]; then
+    mkdir -p "$PLANS/$n"
+    plans=(--plans "$PLANS/$n")
+  fi
+  "$bench" --database "$uri" --repeat "$repeat" "${plans[@]}" | tee "$work/pg-$n.txt"
+  if [ -n "${PLANS:-}" ]; then
+    for s in defaults analytic; do
+      psql -X -q "host=$EST026_PG_HOST port=$EST026_PG_PORT user=postgres dbname=est026_floor_$n" \
+        -f "$PLANS/$n/$s.sql" >"$PLANS/$n/$s.plan"
+    done
+  fi
 done
 
 value() { sed -n "s/^$1 \([0-9.]*\)$/\1/p" "$2"; }
-sqlite_ratio=$(value ratio "$work/sqlite.txt")
-pg_ratio=$(value ratio "$work/pg-$boxes.txt")
-growth=$(awk -v a="$(value statement "$work/pg-$large.txt")" -v b="$(value statement "$work/pg-$boxes.txt")" \
-  'BEGIN { printf "%.2f", a / b }')
-echo "module's peak memory: $(value memory "$work/pg-$boxes.txt") MB ($boxes boxes), $(value memory "$work/pg-$large.txt") MB ($large boxes)"
+ratio() { awk -v a="$(value "$1" "$2")" -v b="$(value "$3" "$4")" 'BEGIN { printf "%.2f", a / b }'; }
+sq="$work/sqlite.txt"
+pg="$work/pg-$boxes.txt"
+pgl="$work/pg-$large.txt"
+echo "module's peak memory: $(value memory "$pg") MB ($boxes boxes), $(value memory "$pgl") MB ($large boxes)"
 with_commas() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
-echo "stock statement vs a bare scan ($(with_commas "$boxes") boxes): SQLite ${sqlite_ratio}x, PostgreSQL ${pg_ratio}x; $(with_commas "$large") boxes on PostgreSQL ${growth}x the $(with_commas "$boxes")-box time"
+echo "stock statement vs a bare scan ($(with_commas "$boxes") boxes):" \
+  "SQLite $(ratio defaults "$sq" bare "$sq")x defaults, $(ratio analytic "$sq" bare "$sq")x analytic;" \
+  "PostgreSQL $(ratio defaults "$pg" bare "$pg")x defaults, $(ratio analytic "$pg" bare "$pg")x analytic;" \
+  "PostgreSQL over SQLite $(ratio defaults "$pg" defaults "$sq")x defaults, $(ratio analytic "$pg" analytic "$sq")x analytic;" \
+  "$(with_commas "$large") boxes on PostgreSQL $(ratio statement "$pgl" statement "$pg")x the $(with_commas "$boxes")-box time"

@@ -7,9 +7,11 @@
 #include "db/params.h"
 #include "db/variant.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace db {
@@ -38,13 +40,20 @@ public:
     // its dialect).  Every occurrence of a parameter is bound from `params`
     // (matched by name without regard to case).  A statement that returns no
     // rows gives an empty ResultSet with rowsAffected set.
-    virtual ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) = 0;
+    //
+    // One thread at a time uses a connection.  A call of execute() or
+    // alive() from another thread while one is inside fails at once with
+    // db::Error ("connection in use by another thread") and leaves that
+    // thread's statement alone; the thread inside may call again (a server
+    // routine's own statements).  cancel() is the one call meant for
+    // another thread.
+    ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params);
     // Database user of this connection.
     virtual std::string userName() const = 0;
     // Whether the connection can still take a statement: false once it is
     // known lost, or when the server has closed it meanwhile (what waits
     // on it is read; nothing is sent and nothing waits for the server).
-    virtual bool alive() { return true; }
+    bool alive();
     // Stops the statement that runs on this connection now, from any
     // thread: it fails with ORA-01013 and the connection stays usable as
     // before (what a block had done is undone).  Nothing happens when no
@@ -61,6 +70,19 @@ public:
         std::vector<std::optional<std::string>> values;
     };
     virtual Sent describe(const std::string& sql, const std::vector<BoundParam>& params);
+
+protected:
+    // The driver's parts of execute() and alive(), run on the thread that
+    // holds the connection.
+    virtual ResultSet executeHeld(const std::string& sql, const std::vector<BoundParam>& params) = 0;
+    virtual bool aliveHeld() { return true; }
+
+private:
+    class Entry; // the calling thread inside the connection, for its scope
+    // The thread inside the connection (none: a default id) and how deep
+    // its calls are nested; only that thread changes the depth.
+    std::atomic<std::thread::id> holder_{};
+    int depth_ = 0;
 };
 
 // Helpers both drivers share.

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -20,6 +22,12 @@ namespace db::pg {
 // public."ORA_SESSION_OBJECTS"("SCHEMA_NAME", "OBJECT_NAME"), and the ora_*
 // functions that translated statements call.  Safe to run again.
 std::string dialectInstallSql();
+
+// The settings the driver gives every session when it connects (name,
+// value), after any the address or PGOPTIONS gives: how the server reads the
+// translated text and plans its statements, whatever the role's or the
+// database's own settings say.
+const std::vector<std::pair<std::string, std::string>>& sessionSettings();
 
 // True for a "SERVER NAME" that names a PostgreSQL database:
 // postgresql://... or postgres://...

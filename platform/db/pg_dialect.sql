@@ -444,6 +444,15 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_date_add(a, -b) $$;
 CREATE OR REPLACE FUNCTION ora_sub(a timestamp, b timestamp) RETURNS numeric
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_date_diff(a, b) $$;
 
+-- TRUNC(a) - TRUNC(b): whole days (or whole numbers) apart; two days
+-- subtract as dates, an integer, without the fractions of ora_date_diff.
+CREATE OR REPLACE FUNCTION ora_sub_days(a timestamp, b timestamp) RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT (a::date - b::date)::numeric $$;
+CREATE OR REPLACE FUNCTION ora_sub_days(a numeric, b numeric) RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT a - b $$;
+CREATE OR REPLACE FUNCTION ora_sub_days(a timestamp, b numeric) RETURNS timestamp
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_date_add(a, -b) $$;
+
 -- Oracle evaluates SYSDATE once per statement, to the second.
 CREATE OR REPLACE FUNCTION ora_sysdate() RETURNS timestamp
 LANGUAGE sql STABLE PARALLEL SAFE AS $$

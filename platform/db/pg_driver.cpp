@@ -34,6 +34,16 @@ namespace db::pg {
 
 std::string dialectInstallSql() { return generated::kDialectSql; }
 
+const std::vector<std::pair<std::string, std::string>>& sessionSettings()
+{
+    static const std::vector<std::pair<std::string, std::string>> settings = {
+        {"standard_conforming_strings", "on"}, {"search_path", "public,pg_temp"}, {"DateStyle", "ISO,DMY"},
+        {"transform_null_equals", "off"},      {"extra_float_digits", "1"},       {"from_collapse_limit", "12"},
+        {"join_collapse_limit", "12"},
+    };
+    return settings;
+}
+
 bool isServerUri(const std::string& serverName)
 {
     return text::startsWithIgnoreCase(serverName, "postgresql://") ||
@@ -407,9 +417,9 @@ public:
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
-    ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) override;
+    ResultSet executeHeld(const std::string& sql, const std::vector<BoundParam>& params) override;
     std::string userName() const override { return user_; }
-    bool alive() override;
+    bool aliveHeld() override;
     void cancel() override;
     Sent describe(const std::string& sql, const std::vector<BoundParam>& params) override;
 
@@ -509,9 +519,8 @@ PgConnection::PgConnection(const ParamList& params)
     // from the statement's beyond 8).
     if (serverOptions.empty())
         if (const char* env = std::getenv("PGOPTIONS")) serverOptions = env; // libpq's default, which ours replace
-    serverOptions += std::string(serverOptions.empty() ? "" : " ") +
-        "-c standard_conforming_strings=on -c search_path=public,pg_temp -c DateStyle=ISO,DMY "
-        "-c transform_null_equals=off -c extra_float_digits=1 -c from_collapse_limit=12 -c join_collapse_limit=12";
+    for (const auto& [name, value] : sessionSettings())
+        serverOptions += std::string(serverOptions.empty() ? "" : " ") + "-c " + name + "=" + value;
     add("options", serverOptions);
     keys.push_back(nullptr);
     values.push_back(nullptr);
@@ -692,7 +701,7 @@ int PgConnection::run(const oracle::SqlStatement& s, const std::vector<BoundPara
     return 0;
 }
 
-bool PgConnection::alive()
+bool PgConnection::aliveHeld()
 {
     if (!conn_ || lost_) return false;
     // A session the server ended while it was idle has left the server's
@@ -783,7 +792,7 @@ Connection::Sent PgConnection::describe(const std::string& sql, const std::vecto
     return out;
 }
 
-ResultSet PgConnection::execute(const std::string& sql, const std::vector<BoundParam>& params)
+ResultSet PgConnection::executeHeld(const std::string& sql, const std::vector<BoundParam>& params)
 {
     if (!conn_ || lost_) throw Error(kNotConnected);
 

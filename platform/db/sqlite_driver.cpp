@@ -331,7 +331,7 @@ public:
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    ResultSet execute(const std::string& sql, const std::vector<BoundParam>& params) override;
+    ResultSet executeHeld(const std::string& sql, const std::vector<BoundParam>& params) override;
     std::string userName() const override { return ctx_.userName; }
     void cancel() override;
 
@@ -577,7 +577,7 @@ int SqliteConnection::run(const oracle::SqlStatement& s, const std::vector<Bound
     return (nCols == 0 && !sqlite3_stmt_readonly(st)) ? static_cast<int>(sqlite3_changes64(db_)) : 0;
 }
 
-ResultSet SqliteConnection::execute(const std::string& sql, const std::vector<BoundParam>& params)
+ResultSet SqliteConnection::executeHeld(const std::string& sql, const std::vector<BoundParam>& params)
 {
     if (!db_) throw Error("Connection is closed");
     if (depth_ == 0) cancelled_ = false;

@@ -157,6 +157,10 @@ public:
     // Called before each printing of the band (also while pages are being
     // counted); it may change element texts, visibility and check states.
     std::function<void(Band&)> beforePrint;
+    // Not empty: every place where the band prints is a page area of this
+    // name with the rows it stands for (report/page.h), which a viewer can
+    // offer to open.
+    std::string pick;
 
     Element& add(Element e);
     Element* find(std::string_view name);

@@ -31,6 +31,7 @@ struct Cursor {
     double offset = 0; // mm of the pending band already printed
     std::vector<double> sums;
     std::vector<Value> keys; // group values of the current groups
+    std::vector<std::size_t> groupStart; // first row of each current group
 };
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -62,6 +63,12 @@ public:
     virtual void place(double y, double from, double to) = 0;
     // A group header starts printing on the page, `y` mm from its top edge.
     virtual void groupHeaderPlaced(const std::string& text, int pageNo, double y) = 0;
+    // The part [from, to) of the band last taken, a band with a pick, went
+    // to `y` on the page; it stands for the rows `first` to `last`.
+    virtual void areaPlaced(const std::string&, double /*y*/, double /*from*/, double /*to*/, std::size_t /*first*/,
+                            std::size_t /*last*/)
+    {
+    }
 };
 
 } // namespace
@@ -317,6 +324,8 @@ struct Pagination::Walk {
                     c.phase = Phase::GroupHeader;
                     c.level = c.breakLevel;
                     c.keys = groupValues();
+                    for (std::size_t i = static_cast<std::size_t>(c.breakLevel); i < c.groupStart.size(); ++i)
+                        c.groupStart[i] = c.row;
                 }
             }
             break;
@@ -329,6 +338,7 @@ struct Pagination::Walk {
     {
         c = Cursor();
         c.sums.assign(calcs.size(), 0);
+        c.groupStart.assign(groups().size(), 0);
         if (!pipe) {
             c.phase = Phase::Summary;
             return;
@@ -380,6 +390,24 @@ struct Pagination::Walk {
     {
         if (c.phase == Phase::GroupHeader && c.offset == 0) pass.groupHeaderPlaced(groupText(c.level), pageNo, y);
         pass.place(y, c.offset, to);
+        const Band* band = pendingBand();
+        if (!band || band->pick.empty()) return;
+        // The rows the band stands for.
+        std::size_t first = c.row, last = c.row;
+        switch (c.phase) {
+        case Phase::GroupHeader: first = last = c.groupStart[static_cast<std::size_t>(c.level)]; break;
+        case Phase::GroupFooter:
+            first = c.groupStart[static_cast<std::size_t>(c.level)];
+            last = c.row - 1;
+            break;
+        case Phase::Summary:
+            if (c.row == 0) return; // no rows
+            first = 0;
+            last = c.row - 1;
+            break;
+        default: break;
+        }
+        pass.areaPlaced(band->pick, y, c.offset, to, first, last);
     }
 
     // Fills one page from cursor c.  Returns when the page is full, the
@@ -485,7 +513,10 @@ private:
 // Laying out: lays bands out and moves their drawing onto the page.
 class Laying : public Pass {
 public:
-    Laying(const ReportDesign& r, std::vector<DrawOp>& page) : r_(r), page_(page) { }
+    Laying(const ReportDesign& r, std::vector<DrawOp>& page, std::vector<PageArea>* areas)
+        : r_(r), page_(page), areas_(areas)
+    {
+    }
     bool cancelled() const override { return false; }
     void pageStarts(int) override { }
     const layout::BandSize& take(const Band& b, const layout::TextOf& textOf) override
@@ -498,10 +529,18 @@ public:
         layout::moveOnto(band_, page_, r_.page.marginLeft, y, from, to);
     }
     void groupHeaderPlaced(const std::string&, int, double) override { }
+    void areaPlaced(const std::string& name, double y, double from, double to, std::size_t first,
+                    std::size_t last) override
+    {
+        const double height = std::min(to, band_.height) - from;
+        if (!areas_ || height <= 0) return;
+        areas_->push_back({name, QRectF(r_.page.marginLeft, y, r_.page.printableWidth(), height), first, last});
+    }
 
 private:
     const ReportDesign& r_;
     std::vector<DrawOp>& page_;
+    std::vector<PageArea>* areas_;
     layout::LaidBand band_;
 };
 
@@ -532,13 +571,13 @@ bool Pagination::count(const std::function<void(int)>& pageStarts)
     }
 }
 
-std::vector<DrawOp> Pagination::lay(int pageNo)
+std::vector<DrawOp> Pagination::lay(int pageNo, std::vector<PageArea>* areas)
 {
     Walk& w = *w_;
     if (pageNo < 1 || pageNo > pageCount())
         throw std::out_of_range("page " + std::to_string(pageNo) + " is not in the report");
     std::vector<DrawOp> page;
-    Laying pass(w.r, page);
+    Laying pass(w.r, page, areas);
     w.loaded = &w.allSlots;
     w.pageNo = pageNo;
     w.restore(w.pages[static_cast<std::size_t>(pageNo - 1)]);

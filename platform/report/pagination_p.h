@@ -32,8 +32,9 @@ public:
     const std::vector<OutlineNode>& outline() const;
 
     // Lays page `pageNo` (1-based, counted) out from its start, reading the
-    // rows it prints.
-    std::vector<DrawOp> lay(int pageNo);
+    // rows it prints; the page's areas (bands with a pick) go to `areas`
+    // when given.
+    std::vector<DrawOp> lay(int pageNo, std::vector<PageArea>* areas = nullptr);
 
 private:
     struct Walk;

@@ -84,6 +84,14 @@ std::vector<DrawOp> pageOps(Report& r, int pageNo)
     return r.pages_->lay(pageNo);
 }
 
+std::vector<PageArea> pageAreas(Report& r, int pageNo)
+{
+    std::vector<PageArea> areas;
+    if (!r.prepared() && !r.prepare()) return areas;
+    r.pages_->lay(pageNo, &areas);
+    return areas;
+}
+
 void Report::renderPage(int pageNo, QPainter& painter, double pixelsPerMm)
 {
     drawOps(pageOps(*this, pageNo), painter, pixelsPerMm);

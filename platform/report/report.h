@@ -172,6 +172,7 @@ public:
 
 private:
     friend std::vector<DrawOp> pageOps(Report& r, int pageNo);
+    friend std::vector<PageArea> pageAreas(Report& r, int pageNo);
     void setStatus(std::string s);
     bool writeTo(DeviceType device);
     bool writeFile(DeviceType device, text::AtomicFile& out);

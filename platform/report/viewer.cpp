@@ -6,8 +6,11 @@
 #include <QCache>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPen>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -58,6 +61,7 @@ void Viewer::setReport(Report* r)
     page_ = 0;
     cache_->page = 0;
     found_ = {};
+    forgetAreas();
     if (report_) {
         report_->attachScreen(this);
         if (report_->prepared()) reportGenerated(*report_);
@@ -81,6 +85,7 @@ void Viewer::gotoPage(int n)
     n = std::clamp(n, 1, count);
     if (n == page_) return;
     page_ = n;
+    setHovered(-1);
     viewport()->update();
     setStatusText(QStringLiteral("Página %1 de %2").arg(page_).arg(count));
     emit pageChanged(page_);
@@ -165,6 +170,7 @@ void Viewer::reportGenerated(Report& r)
     cache_->page = 0;
     page_ = 0;
     found_ = {};
+    forgetAreas();
     relayout();
     emit pagesChanged();
     gotoPage(1);
@@ -176,6 +182,7 @@ void Viewer::reportReset(Report& r)
     cache_->page = 0;
     page_ = 0;
     found_ = {};
+    forgetAreas();
     viewport()->update();
     emit pagesChanged();
 }
@@ -187,6 +194,7 @@ void Viewer::reportDestroyed(Report& r)
     cache_->page = 0;
     page_ = 0;
     found_ = {};
+    forgetAreas();
     viewport()->update();
     emit pagesChanged();
 }
@@ -222,11 +230,27 @@ void Viewer::paintEvent(QPaintEvent*)
         cache_->page = page_;
         cache_->ppm = ppm;
     }
-    int x = kMargin - horizontalScrollBar()->value();
-    const int content = pw + 2 * kMargin;
-    if (content < viewport()->width()) x = (viewport()->width() - pw) / 2;
-    const int y = kMargin - verticalScrollBar()->value();
-    p.drawImage(QPoint(x, y), cache_->image);
+    const QPoint origin = pageOrigin();
+    const int x = origin.x(), y = origin.y();
+    p.drawImage(origin, cache_->image);
+    // The selected area and the one under the pointer.
+    auto areaRect = [&](const PageArea& a) {
+        return QRectF(x + a.box.left() * ppm, y + a.box.top() * ppm, a.box.width() * ppm, a.box.height() * ppm);
+    };
+    if (picking_) {
+        const std::vector<PageArea>& list = areasOn(page_);
+        if (selected_.page == page_ && selected_.index >= 0 && selected_.index < static_cast<int>(list.size())) {
+            const QRectF r = areaRect(list[static_cast<std::size_t>(selected_.index)]);
+            p.fillRect(r, QColor(51, 153, 255, 60));
+            p.setPen(QColor(0, 90, 200));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+        if (hovered_ >= 0 && hovered_ < static_cast<int>(list.size()) &&
+            !(selected_.page == page_ && selected_.index == hovered_)) {
+            p.setPen(QPen(QColor(0, 90, 200), 1, Qt::DotLine));
+            p.drawRect(areaRect(list[static_cast<std::size_t>(hovered_)]).adjusted(0, 0, -1, -1));
+        }
+    }
     if (found_.page == page_) {
         const QRectF b = found_.box;
         const QRectF hl(x + b.left() * ppm - 1, y + b.top() * ppm - 1, b.width() * ppm + 2, b.height() * ppm + 2);
@@ -234,6 +258,201 @@ void Viewer::paintEvent(QPaintEvent*)
         p.setPen(QColor(230, 120, 0));
         p.drawRect(hl);
     }
+}
+
+QPoint Viewer::pageOrigin() const
+{
+    const PageSetup ps = report_ ? report_->page : PageSetup();
+    const int pw = pagePixels(ps.width, pixelsPerMm());
+    int x = kMargin - horizontalScrollBar()->value();
+    if (pw + 2 * kMargin < viewport()->width()) x = (viewport()->width() - pw) / 2;
+    return QPoint(x, kMargin - verticalScrollBar()->value());
+}
+
+QPoint Viewer::viewportPoint(double xMm, double yMm) const
+{
+    const double ppm = pixelsPerMm();
+    const QPoint o = pageOrigin();
+    return QPoint(o.x() + static_cast<int>(std::lround(xMm * ppm)), o.y() + static_cast<int>(std::lround(yMm * ppm)));
+}
+
+// ------------------------------------------------------------------ picking
+
+void Viewer::setPicking(bool on)
+{
+    if (picking_ == on) return;
+    picking_ = on;
+    viewport()->setMouseTracking(on);
+    if (!on) {
+        setHovered(-1);
+        clearSelection();
+    }
+    viewport()->update();
+}
+
+void Viewer::forgetAreas()
+{
+    areas_ = {};
+    selected_ = {};
+    setHovered(-1);
+}
+
+const std::vector<PageArea>& Viewer::areasOn(int page)
+{
+    if (areas_.page != page) {
+        areas_.list.clear();
+        areas_.page = 0;
+        if (report_ && report_->prepared() && page >= 1 && page <= pageCount()) {
+            areas_.list = pageAreas(*report_, page);
+            areas_.page = page;
+        }
+    }
+    return areas_.list;
+}
+
+const PageArea* Viewer::areaAt(const QPoint& pos)
+{
+    if (!picking_ || !report_ || page_ < 1) return nullptr;
+    const double ppm = pixelsPerMm();
+    const QPoint o = pageOrigin();
+    const QPointF mm((pos.x() - o.x()) / ppm, (pos.y() - o.y()) / ppm);
+    for (const PageArea& a : areasOn(page_))
+        if (a.box.contains(mm)) return &a;
+    return nullptr;
+}
+
+void Viewer::setHovered(int index)
+{
+    const bool was = hovered_ >= 0;
+    hovered_ = index;
+    if (index >= 0)
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
+    if (was != (index >= 0)) emit areaHovered(index >= 0);
+}
+
+bool Viewer::selectArea(int page, int index)
+{
+    if (!report_ || page < 1 || page > pageCount()) return false;
+    const std::vector<PageArea>& list = areasOn(page);
+    if (index < 0 || index >= static_cast<int>(list.size())) return false;
+    const QRectF box = list[static_cast<std::size_t>(index)].box;
+    selected_ = {page, index};
+    gotoPage(page);
+    scrollIntoView(box);
+    viewport()->update();
+    return true;
+}
+
+void Viewer::clearSelection()
+{
+    if (selected_.page == 0) return;
+    selected_ = {};
+    viewport()->update();
+}
+
+const PageArea* Viewer::selectedArea()
+{
+    if (selected_.page < 1) return nullptr;
+    const std::vector<PageArea>& list = areasOn(selected_.page);
+    if (selected_.index < 0 || selected_.index >= static_cast<int>(list.size())) return nullptr;
+    return &list[static_cast<std::size_t>(selected_.index)];
+}
+
+bool Viewer::stepSelection(int delta)
+{
+    int page = selected_.page, index = selected_.index + delta;
+    // On to the next (or previous) page that has areas.
+    while (page >= 1 && page <= pageCount()) {
+        const int n = static_cast<int>(areasOn(page).size());
+        if (index >= 0 && index < n) return selectArea(page, index);
+        page += delta;
+        if (page < 1 || page > pageCount()) break;
+        index = delta > 0 ? 0 : static_cast<int>(areasOn(page).size()) - 1;
+    }
+    return false;
+}
+
+void Viewer::mouseMoveEvent(QMouseEvent* e)
+{
+    if (picking_) {
+        const PageArea* a = areaAt(e->position().toPoint());
+        const int index = a ? static_cast<int>(a - areasOn(page_).data()) : -1;
+        if (index != hovered_) {
+            setHovered(index);
+            viewport()->update();
+        }
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void Viewer::mousePressEvent(QMouseEvent* e)
+{
+    if (picking_ && e->button() == Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
+        if (const PageArea* a = areaAt(e->position().toPoint())) {
+            selected_ = {page_, static_cast<int>(a - areasOn(page_).data())};
+            viewport()->update();
+        } else {
+            clearSelection();
+        }
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::mousePressEvent(e);
+}
+
+void Viewer::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (picking_ && e->button() == Qt::LeftButton) {
+        if (const PageArea* a = areaAt(e->position().toPoint())) {
+            selected_ = {page_, static_cast<int>(a - areasOn(page_).data())};
+            viewport()->update();
+            const PageArea opened = *a; // the handler may lay the pages out again
+            e->accept();
+            emit areaActivated(opened);
+            return;
+        }
+    }
+    QAbstractScrollArea::mouseDoubleClickEvent(e);
+}
+
+void Viewer::keyPressEvent(QKeyEvent* e)
+{
+    if (picking_ && e->modifiers() == Qt::NoModifier) {
+        switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (const PageArea* a = selectedArea()) {
+                if (selected_.page != page_) gotoPage(selected_.page);
+                const PageArea opened = *a;
+                emit areaActivated(opened);
+                return;
+            }
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (selected_.page > 0) {
+                stepSelection(e->key() == Qt::Key_Down ? 1 : -1);
+                return;
+            }
+            break;
+        default: break;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
+bool Viewer::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::Leave && hovered_ >= 0) {
+        setHovered(-1);
+        viewport()->update();
+    }
+    return QAbstractScrollArea::viewportEvent(e);
 }
 
 void Viewer::showPlace(int absolutePage, double topMm)

@@ -15,6 +15,7 @@
 
 #include <QAbstractScrollArea>
 #include <QListView>
+#include <QPoint>
 #include <QRectF>
 #include <QString>
 #include <QTreeWidget>
@@ -78,6 +79,29 @@ public:
     int foundPage() const { return found_.page; }
     QRectF foundBox() const { return found_.box; } // mm from the page's top left corner
 
+    // Picking: the places where bands with a pick printed (report/page.h)
+    // can be opened.  With picking on, the pointer becomes a hand over
+    // them, a click selects one (a click elsewhere clears the selection), a
+    // double click or Enter opens it (areaActivated), and Up and Down move
+    // the selection to the area above or below, through the pages.  Off by
+    // default.
+    void setPicking(bool on);
+    bool picking() const { return picking_; }
+    // The areas of a page (laid out once and kept while the pages stay).
+    const std::vector<PageArea>& areasOn(int page);
+    // The area under a point of the viewport; null when none (or picking is off).
+    const PageArea* areaAt(const QPoint& viewportPos);
+    // The point of the viewport where a place of the current page shows
+    // (mm from the page's top left corner).
+    QPoint viewportPoint(double xMm, double yMm) const;
+    // Selects area `index` of page `page` (going to that page and scrolling
+    // it into view); false when there is no such area.
+    bool selectArea(int page, int index);
+    void clearSelection();
+    // The selected area; null when none.
+    const PageArea* selectedArea();
+    int selectedPage() const { return selected_.page; }
+
     // ScreenDevice
     void reportGenerated(Report& r) override;
     void reportReset(Report& r) override;
@@ -88,16 +112,27 @@ signals:
     void pageChanged(int page);
     void statusTextChanged(const QString& text);
     void pagesChanged(); // the report was generated, reset or replaced
+    void areaActivated(const report::PageArea& area); // double click or Enter on an area
+    void areaHovered(bool over); // the pointer came over an area or left the areas
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     void relayout();
     void setStatusText(const QString& s);
     double pixelsPerMm() const;
+    QPoint pageOrigin() const; // the page's top left corner in the viewport
+    void forgetAreas(); // the pages changed
+    void setHovered(int index); // -1: none
+    bool stepSelection(int delta);
 
     struct Match {
         int page = 0;
@@ -109,6 +144,16 @@ private:
 
     Report* report_ = nullptr;
     Match found_;
+    bool picking_ = false;
+    struct Areas {
+        int page = 0;
+        std::vector<PageArea> list;
+    } areas_;
+    struct Selected {
+        int page = 0;
+        int index = -1;
+    } selected_;
+    int hovered_ = -1; // area of the current page under the pointer
     QString foundText_;
     int page_ = 0;
     ZoomSetting zoom_ = ZoomSetting::PageWidth;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -35,14 +36,54 @@ struct Slot {
 Slot g_slots[kSlots];
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Steps that a signal must not cut in two (a file made aside and entered in
+// the table; several files put in place) are held sections.  A signal may
+// reach any thread of the process, not only the one in such a step: one that
+// comes while a step is held waits for the last held step to end, and the
+// thread that ends it ends the process as the signal asks.  One word, so
+// that a signal and the end of the last step always agree on who ends the
+// process: the number of held steps, the signal that waits (0: none) and
+// whether the process is ending.
+std::atomic<std::uint32_t> g_held{0};
+constexpr std::uint32_t kHeldCount = 0xFFFFu;
+constexpr int kWaitingShift = 16;
+constexpr std::uint32_t kWaiting = 0xFFu << kWaitingShift;
+constexpr std::uint32_t kEnding = 1u << 31;
+
+// Removes the files aside and ends the process with the signal's default
+// action (every signal of the table ends a process).
+[[noreturn]] void endProcess(int sig)
+{
+    for (Slot& s : g_slots)
+        if (s.state.load(std::memory_order_acquire) == 2) ::unlink(s.path);
+    struct sigaction sa { };
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig); // not reached
+}
+
 extern "C" void removeTempFiles(int sig)
 {
     const int saved = errno;
-    for (Slot& s : g_slots)
-        if (s.state.load(std::memory_order_acquire) == 2) ::unlink(s.path);
-    // The handler was installed with SA_RESETHAND: the signal's default
-    // action ends the process once the handler returns.
-    ::raise(sig);
+    std::uint32_t s = g_held.load(std::memory_order_acquire);
+    for (;;) {
+        if (s & kEnding) break; // another thread ends the process already
+        if ((s & kHeldCount) != 0) {
+            // The end of the last held step ends the process.
+            if ((s & kWaiting) != 0 ||
+                g_held.compare_exchange_weak(s, s | (static_cast<std::uint32_t>(sig) << kWaitingShift),
+                                             std::memory_order_acq_rel))
+                break;
+            continue;
+        }
+        if (g_held.compare_exchange_weak(s, s | kEnding, std::memory_order_acq_rel)) endProcess(sig);
+    }
     errno = saved;
 }
 
@@ -57,7 +98,7 @@ void installHandler()
         sa.sa_handler = removeTempFiles;
         sigemptyset(&sa.sa_mask);
         for (int other : kSignals) sigaddset(&sa.sa_mask, other);
-        sa.sa_flags = SA_RESETHAND;
+        sa.sa_flags = SA_RESTART;
         ::sigaction(sig, &sa, nullptr);
     }
 }
@@ -65,7 +106,6 @@ void installHandler()
 int registerPath(const std::string& path)
 {
     if (path.size() >= kSlotPath) return -1;
-    installHandler();
     for (int i = 0; i < kSlots; ++i) {
         int expected = 0;
         if (g_slots[i].state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
@@ -82,23 +122,36 @@ void unregisterPath(int slot)
     if (slot >= 0) g_slots[slot].state.store(0, std::memory_order_release);
 }
 
-// Signals held back while several files are put in place, so that a signal
-// never finds half of them renamed.
-class SignalsHeld {
+// A held step, for the scope of the object (see g_held).
+class Held {
 public:
-    SignalsHeld()
+    Held()
     {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : kSignals) sigaddset(&set, sig);
-        ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+        std::uint32_t s = g_held.load(std::memory_order_acquire);
+        for (;;) {
+            // A signal ends the process now: nothing more is begun.
+            while (s & kEnding) {
+                ::pause();
+                s = g_held.load(std::memory_order_acquire);
+            }
+            if (g_held.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) return;
+        }
     }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t old_;
+    ~Held()
+    {
+        std::uint32_t s = g_held.load(std::memory_order_acquire);
+        for (;;) {
+            std::uint32_t next = s - 1;
+            const bool last = (next & kHeldCount) == 0 && (s & kWaiting) != 0;
+            if (last) next = (next & ~kWaiting) | kEnding;
+            if (g_held.compare_exchange_weak(s, next, std::memory_order_acq_rel)) {
+                if (last) endProcess(static_cast<int>((s & kWaiting) >> kWaitingShift));
+                return;
+            }
+        }
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
 };
 
 // --- names -----------------------------------------------------------------
@@ -261,9 +314,10 @@ AtomicFile::AtomicFile(std::string target, Permissions permissions) : permission
     std::string tmpl = joinPath(folder, "." + cutName(baseOf(target_), room) + ".XXXXXX");
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    // Made and registered with the signals held, so that a signal never
-    // finds a file aside that its handler does not know of.
-    SignalsHeld held;
+    // Made and registered in one held step, so that a signal never finds
+    // a file aside that its handler does not know of.
+    installHandler();
+    const Held held;
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;
@@ -413,7 +467,10 @@ void commitAll(const std::vector<AtomicFile*>& files)
         throw;
     }
 
-    const SignalsHeld held;
+    // Every rename, and the undoing of them after a failure, is one held
+    // step: a signal on any thread meanwhile finds either every earlier
+    // file or every new one in place, and no second name.
+    const Held held;
     // Earlier files that a later failure must bring back: a second name for
     // each (a hard link; where the file system has none, the file itself is
     // moved aside just before its replacement).
@@ -440,13 +497,17 @@ void commitAll(const std::vector<AtomicFile*>& files)
     for (std::size_t i = 0; i < files.size(); ++i) {
         AtomicFile& f = *files[i];
         Step& s = steps[i];
+        // Whether there is an earlier file to bring back is seen now, not
+        // when the file was begun: a file may have come or gone meanwhile.
         // The last file needs no backup: nothing comes after it.
-        if (f.earlier_ && i + 1 < files.size()) {
+        struct stat st { };
+        const bool backup = i + 1 < files.size() && ::stat(f.target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (backup) {
             s.backup = f.temp_ + ".old";
             if (::link(f.target_.c_str(), s.backup.c_str()) == 0) s.linked = true;
         }
         int err = 0;
-        if (f.earlier_ && i + 1 < files.size() && !s.linked) {
+        if (backup && !s.linked) {
             if (::rename(f.target_.c_str(), s.backup.c_str()) == 0)
                 s.movedAside = true;
             else

@@ -21,6 +21,9 @@
 // While files are aside, SIGINT, SIGTERM and SIGHUP remove them before the
 // process ends as the signal asks (the handler is installed with each file
 // made, for the signals whose action is the default one at that moment).
+// Whichever thread the signal reaches, it never cuts commitAll() in two: a
+// signal that comes while files are being put in place takes effect once
+// they all are (or, after a failure, once every earlier file is back).
 #pragma once
 
 #include <cstddef>
@@ -99,7 +102,7 @@ private:
     Permissions permissions_ = Permissions::Keep;
     int fd_ = -1;
     int slot_ = -1; // in the signal handler's table
-    bool earlier_ = false;
+    bool earlier_ = false; // a file was there when this one was begun (its owner is kept)
     bool failed_ = false, finished_ = false, committed_ = false;
     mode_t mode_ = 0;
     uid_t uid_ = 0;

@@ -173,15 +173,50 @@ void Progress::run(const std::function<void()>& work, const std::function<void()
     // which the windows should not wait for.
     std::mutex mutex;
     std::condition_variable wake;
-    bool over = false;
+    bool over = false; // the work has ended: the interrupter goes
+    bool abandoned = false; // the caller leaves with an exception: the work is interrupted
     std::atomic<bool> interrupterEnded{false};
-    std::thread interrupter;
+    std::thread interrupter, worker;
+
+    // The two threads use this function's locals: whatever way it is left
+    // (an exception out of the event loop too), both have ended first.  A
+    // run left that way is of no use any more: its work is interrupted
+    // rather than waited for to the end.
+    struct Threads {
+        Progress& progress;
+        std::thread &worker, &interrupter;
+        std::mutex& mutex;
+        std::condition_variable& wake;
+        bool &over, &abandoned;
+        ~Threads()
+        {
+            progress.wakeInterrupter_ = nullptr;
+            progress.busy_ = false;
+            if (worker.joinable()) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    abandoned = true;
+                }
+                wake.notify_all();
+                worker.join();
+            }
+            if (interrupter.joinable()) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    over = true;
+                }
+                wake.notify_all();
+                interrupter.join();
+            }
+        }
+    } threads{*this, worker, interrupter, mutex, wake, over, abandoned};
+
     if (interrupt) {
         interrupter = std::thread([&] {
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 for (;;) {
-                    wake.wait(lock, [&] { return over || cancelled_.load(); });
+                    wake.wait(lock, [&] { return over || abandoned || cancelled_.load(); });
                     if (over) break;
                     lock.unlock();
                     interrupt();
@@ -201,9 +236,24 @@ void Progress::run(const std::function<void()>& work, const std::function<void()
             wake.notify_all();
         };
     }
-    auto stopInterrupter = [&] {
+
+    busy_ = true;
+    if (!window_ && started_.elapsed() >= delayMs_) showWindow();
+    worker = std::thread([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(
+            waker, [] {}, Qt::QueuedConnection); // wakes the loop below
+    });
+    while (!done) processEvents(true);
+    worker.join();
+    busy_ = false;
+    if (interrupter.joinable()) {
         wakeInterrupter_ = nullptr;
-        if (!interrupter.joinable()) return;
         {
             std::lock_guard<std::mutex> lock(mutex);
             over = true;
@@ -212,31 +262,7 @@ void Progress::run(const std::function<void()>& work, const std::function<void()
         // An interrupt under way may still wait for its server.
         while (!interrupterEnded) processEvents(true);
         interrupter.join();
-    };
-
-    busy_ = true;
-    if (!window_ && started_.elapsed() >= delayMs_) showWindow();
-    std::thread worker;
-    try {
-        worker = std::thread([&] {
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done = true;
-            QMetaObject::invokeMethod(
-                waker, [] {}, Qt::QueuedConnection); // wakes the loop below
-        });
-    } catch (...) {
-        busy_ = false;
-        stopInterrupter();
-        throw;
     }
-    while (!done) processEvents(true);
-    worker.join();
-    busy_ = false;
-    stopInterrupter();
     if (cancelled_) abortSilently();
     if (failure) std::rethrow_exception(failure);
 }

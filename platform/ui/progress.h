@@ -57,7 +57,10 @@ public:
     // every 50 ms until the work ends.
     // The work's exception is raised here; a cancelled run ends with the
     // silent abort instead (whatever the work did), also when it was
-    // cancelled before.
+    // cancelled before.  An exception out of the event loop meanwhile
+    // leaves only after the work's thread has ended: the work is
+    // interrupted as for a cancel (without marking the run cancelled) and
+    // waited for.
     void run(const std::function<void()>& work, const std::function<void()>& interrupt = {});
 
     // For work in slices on this thread: lets the event loop run when it

@@ -1,9 +1,13 @@
 // Data grid on a query: shows the rows of a db::Query read-only, with
 // configurable columns (field, caption, width, alignment) and an optional
-// footer that counts the rows.
+// footer that counts the rows.  On request the rows are sorted and filtered
+// in memory, without running the query again (setLocalSorting,
+// setRowFilter); the grid's rows are then the query's in another order.
 #pragma once
 
 #include "ui/data_grid.h"
+
+#include <QString>
 
 #include <memory>
 #include <string>
@@ -11,6 +15,9 @@
 
 class QLabel;
 
+namespace data {
+class QueryRows;
+}
 namespace db {
 class Query;
 }
@@ -37,12 +44,35 @@ public:
     const std::vector<Column>& columns() const;
     // Re-reads the query (rows and fields); keeps the selected column.
     void refresh();
+    // The rows read, with their display formats (text/format.h patterns by
+    // field name; they outlive the query's reopening).
+    data::QueryRows& rows();
 
     // Field name of a grid column ("" when out of range).
     std::string fieldName(int column) const;
-    // Text shown in a cell.
+    // Text shown in a cell (of the grid's row, in the grid's order).
     std::string cellText(int row, int column) const;
-    int rowCount() const;
+    int rowCount() const; // rows shown
+
+    // Sorting in memory: a title click orders the rows by that column's
+    // values (numbers as numbers, dates as dates, texts in the user's
+    // alphabetical order without regard to case; empty cells last), a
+    // second click on the same title the other way round; the title shows
+    // the order.  Off by default (title clicks are then the owner's).
+    void setLocalSorting(bool on);
+    bool localSorting() const;
+    void sortByColumn(int column, Qt::SortOrder order); // with local sorting on
+    int sortColumn() const; // -1: the query's order
+    Qt::SortOrder sortOrder() const;
+    // Shows only the rows of which a cell shown contains `text` (case
+    // ignored, blanks around it dropped); empty: every row.  With local
+    // sorting on.
+    void setRowFilter(const QString& text);
+    QString rowFilter() const;
+    // The query's row of a grid row (-1 when out of range), and the query's
+    // rows shown, in the grid's order.
+    int queryRow(int row) const;
+    std::vector<int> shownRows() const;
 
     // Footer counting the rows: "Total:" followed by the count with
     // thousands grouping.  The label is created by the grid's owner and laid
@@ -51,6 +81,8 @@ public:
     static std::string footerText(int rows);
 
 private:
+    void followCurrentRow();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -5,6 +5,7 @@
 #include "report/report.h"
 #include "sheet/opener.h"
 #include "sheet/sheet.h"
+#include "text/atomic_file.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/wait_cursor.h"
@@ -76,9 +77,29 @@ void Exportador::exportar_excel2(db::Query* Q_Registro, const std::string& camin
     executa(SeFalhar::MostraMensagem, [&] {
         if (!Q_Registro) throw std::invalid_argument("Nenhuma consulta para exportar");
         exportacao::gravaPlanilha(XLS(), *Q_Registro, caminho);
-        if (ui::messageBox("Exportação concluída! \r\nDeseja visualizar a planilha?", ".:: Processo Concluído ::.",
-                           ui::MsgIcon::Question, ui::BtnYes | ui::BtnNo) == ui::MsgResult::Yes)
-            AbrePlanilha(XLS().fileName());
+        OfereceAbrir(XLS().fileName());
+    });
+}
+
+void Exportador::OfereceAbrir(const std::string& caminho)
+{
+    if (ui::messageBox("Exportação concluída! \r\nDeseja visualizar a planilha?", ".:: Processo Concluído ::.",
+                       ui::MsgIcon::Question, ui::BtnYes | ui::BtnNo) == ui::MsgResult::Yes)
+        AbrePlanilha(caminho);
+}
+
+void Exportador::exportar_planilha(const std::string& caminho, const std::function<void(text::AtomicFile&)>& grava)
+{
+    executa(SeFalhar::Propaga, [&] {
+        try {
+            ui::WaitCursor espera(janela_);
+            text::AtomicFile arquivo(caminho);
+            grava(arquivo);
+            arquivo.commit();
+        } catch (const text::FileError& e) {
+            throw sheet::Error("Não foi possível gravar o arquivo \"" + e.path() + "\": " + e.reason());
+        }
+        OfereceAbrir(caminho);
     });
 }
 

@@ -30,6 +30,9 @@ class Report;
 namespace sheet {
 class Workbook;
 }
+namespace text {
+class AtomicFile;
+}
 
 class Exportador {
 public:
@@ -65,6 +68,16 @@ public:
     // The spreadsheet writer of exportar_excel2; it lives as long as the
     // exporter.
     sheet::Workbook& XLS();
+
+    // Writes a workbook with `grava` into a file written aside at `caminho`
+    // (text/atomic_file.h), put in place only when complete (a failure
+    // leaves an earlier file as it was), with the wait cursor on the
+    // window; then asks "Exportação concluída! ..." and on Yes shows the
+    // file with AbrePlanilha.  Failures go on to the caller.
+    void exportar_planilha(const std::string& caminho, const std::function<void(text::AtomicFile&)>& grava);
+    // The question after a workbook was written to `caminho`: "Exportação
+    // concluída! ..." and on Yes the file shown with AbrePlanilha.
+    void OfereceAbrir(const std::string& caminho);
 
     // Shows `arquivo` in a spreadsheet program: the desktop's default
     // application, else LibreOffice Calc, else a warning; never raises.

@@ -367,6 +367,18 @@ void TF_Preview::BindHandlers()
         });
     });
     connect(EdtLocalizar, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { ppViewer1->clearFound(); }); });
+    // The places of the page that open what lies behind them.
+    connect(ppViewer1, &report::Viewer::areaActivated, this, [this](const report::PageArea& area) {
+        ui::guarded([&] {
+            if (abreDetalhe_) abreDetalhe_(area);
+        });
+    });
+    connect(ppViewer1, &report::Viewer::areaHovered, this, [this](bool over) {
+        ui::guarded([&] {
+            L_Status->setText(over && !dicaDetalhe_.empty() ? QString::fromStdString(dicaDetalhe_)
+                                                            : ppViewer1->statusText());
+        });
+    });
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ui::guarded([&] { PopupMenu1->popup(mapToGlobal(pos)); }); });
 }
@@ -375,7 +387,7 @@ void TF_Preview::Execute(report::Report* Report)
 {
     ppViewer1->setReport(Report);
     setWindowState(windowState() | Qt::WindowMaximized);
-    exec();
+    ui::execModal(*this);
 }
 
 void TF_Preview::showEvent(QShowEvent* e)
@@ -551,6 +563,13 @@ void TF_Preview::PermitePlanilha(std::function<void(const std::string&)> grava)
     B_Planilha->setVisible(bool(gravaPlanilha_));
 }
 
+void TF_Preview::PermiteDetalhe(std::function<void(const report::PageArea&)> abre, std::string dica)
+{
+    abreDetalhe_ = std::move(abre);
+    dicaDetalhe_ = std::move(dica);
+    ppViewer1->setPicking(bool(abreDetalhe_));
+}
+
 void TF_Preview::B_PlanilhaClick()
 {
     if (!gravaPlanilha_) return;
@@ -562,9 +581,7 @@ void TF_Preview::B_PlanilhaClick()
         ui::WaitCursor espera(this);
         gravaPlanilha_(caminho);
     }
-    if (ui::messageBox("Exportação concluída! \r\nDeseja visualizar a planilha?", ".:: Processo Concluído ::.",
-                       ui::MsgIcon::Question, ui::BtnYes | ui::BtnNo) == ui::MsgResult::Yes)
-        exportador_->AbrePlanilha(caminho);
+    exportador_->OfereceAbrir(caminho);
 }
 
 void TF_Preview::Localiza(bool proximo)

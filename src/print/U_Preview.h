@@ -13,6 +13,12 @@
 // PermitePlanilha(): the tool bar then shows "Planilha" after its own items,
 // which asks for a file (.xlsx), writes it, asks whether to show it and
 // shows it in a spreadsheet program.
+//
+// A caller that can open what lies behind the report's rows hands the
+// opener to PermiteDetalhe(): the places of the page whose bands name
+// themselves (report::Band::pick) then show the hand pointer and a hint in
+// the status line, a click selects one, and a double click or Enter on the
+// selected one opens it; the text search goes on as before.
 #pragma once
 
 #include <QDialog>
@@ -42,6 +48,7 @@ class OutlineView;
 class Report;
 class ThumbnailView;
 class Viewer;
+struct PageArea;
 } // namespace report
 
 class TF_Preview : public QDialog {
@@ -51,7 +58,7 @@ public:
     ~TF_Preview() override;
 
     // Assigns the report to the viewer and shows the window modally (opened
-    // maximised); returns when the window closes.
+    // maximised, through ui::execModal); returns when the window closes.
     void Execute(report::Report* Report);
 
     // The report has been generated into the viewer during this showing.
@@ -61,6 +68,10 @@ public:
     // workbook to the file chosen (raising on failure; an earlier file is
     // then as it was).
     void PermitePlanilha(std::function<void(const std::string& caminho)> grava);
+    // Opens what lies behind a place of the page (a double click, or Enter
+    // on the selected place); runs inside ui::guarded.  `dica`: the status
+    // line's text while the pointer is over such a place.
+    void PermiteDetalhe(std::function<void(const report::PageArea& area)> abre, std::string dica = {});
     // Set by a caller that has counted the report's pages just before
     // Execute (under the progress of its run): the first entry into the
     // page box shows those pages instead of generating the report again.
@@ -143,6 +154,8 @@ private:
 
     bool Executed = false;
     std::function<void(const std::string&)> gravaPlanilha_;
+    std::function<void(const report::PageArea&)> abreDetalhe_;
+    std::string dicaDetalhe_;
     std::unique_ptr<Exportador> exportador_; // the spreadsheet opener
     std::unique_ptr<ui::FormTranslator> siLang_; // the texts of B_Planilha
 };

@@ -224,6 +224,7 @@ void grupoDaLinha(report::Report& r, const relatorio::Colunas& colunas)
 {
     report::Group& g = GrupoDaLinha(r, "Linha");
     g.footer.height = 5.3;
+    g.footer.pick = area::TotalDaLinha;
     for (const relatorio::Coluna& c : colunas)
         if (c.totaliza) g.footer.add(SomaDaColuna(c, &g, 0.8));
 }
@@ -232,6 +233,7 @@ void detalhe(report::Report& r, const relatorio::Colunas& colunas)
 {
     report::Band& d = r.detail;
     d.height = 4.0;
+    d.pick = area::Produto;
     for (const relatorio::Coluna& c : colunas) d.add(CampoDaColuna(c, relatorio::numerico(c.formato) ? 0.3 : 0.5));
 }
 

@@ -55,6 +55,14 @@ void CabecalhoERodape(report::Report& relatorio, AntesDoCabecalho antesDoCabecal
 // caller's.
 report::Group& GrupoDaLinha(report::Report& relatorio, const std::string& rotulo);
 
+// Names of the places on the page that open the boxes behind them
+// (report::Band::pick): a detail line (a product, or a supplier of it in
+// the analytic form) and a product line's total.
+namespace area {
+inline constexpr const char* Produto = "produto";
+inline constexpr const char* TotalDaLinha = "totalDaLinha";
+} // namespace area
+
 // Elements of a column of a report's description (reports/ColunasEstoque.h)
 // in the report's fonts, its top at `top` from the band's top: the field of
 // the current row (texts 6 pt, numbers 7 pt), its sum over the group `g`

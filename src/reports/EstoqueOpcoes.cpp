@@ -40,8 +40,14 @@ bool temControle(const std::string& s)
 void verificaValor(const DefinicaoOpcao& d, Atribuicao& a)
 {
     if (text::trimmedView(a.valor).empty())
-        throw OpcaoInvalida(a.onde + ": an empty value (give a value, or leave the option out)");
-    if (d.forma == FormaOpcao::Marca) LeMarca(a.valor, a.onde);
+        throw OpcaoInvalida(a.onde + ": an empty value (give a value, or leave the option out)", a.linha);
+    if (d.forma == FormaOpcao::Marca) {
+        try {
+            LeMarca(a.valor, a.onde);
+        } catch (const OpcaoInvalida& e) {
+            throw OpcaoInvalida(e.what(), a.linha);
+        }
+    }
 }
 
 std::string texto(std::int64_t v) { return std::to_string(v); }
@@ -124,12 +130,12 @@ std::vector<Atribuicao> LeArquivoOpcoes(std::string_view textoArquivo, const std
         const std::string aqui = arquivo + ":" + std::to_string(numero) + ": ";
         const std::size_t igual = limpa.find('=');
         if (igual == std::string_view::npos)
-            throw OpcaoInvalida(aqui + "not an \"option = value\" line: " + std::string(limpa));
+            throw OpcaoInvalida(aqui + "not an \"option = value\" line: " + std::string(limpa), numero);
         const std::string nome(text::trimmedView(limpa.substr(0, igual)));
         const DefinicaoOpcao* d = procura(tabela, nome);
-        if (!d) throw OpcaoInvalida(aqui + "unknown option \"" + nome + "\"");
-        if (d->somenteLinhaDeComando) throw OpcaoInvalida(aqui + nome + ": only on the command line");
-        Atribuicao a{nome, std::string(text::trimmedView(limpa.substr(igual + 1))), aqui + nome};
+        if (!d) throw OpcaoInvalida(aqui + "unknown option \"" + nome + "\"", numero);
+        if (d->somenteLinhaDeComando) throw OpcaoInvalida(aqui + nome + ": only on the command line", numero);
+        Atribuicao a{nome, std::string(text::trimmedView(limpa.substr(igual + 1))), aqui + nome, numero};
         verificaValor(*d, a);
         out.push_back(std::move(a));
     }
@@ -236,6 +242,188 @@ db::DateTime LeData(const std::string& valor, const std::string& onde, bool comH
     return t;
 }
 
+// ---- dates relative to the run day ----------------------------------------
+
+namespace {
+
+struct Ymd {
+    int y, m, d;
+};
+Ymd ymd(db::DateTime t)
+{
+    int y, m, d, h, mi, s;
+    db::decodeDateTime(t, y, m, d, h, mi, s);
+    return {y, m, d};
+}
+db::DateTime diaDe(int y, int m, int d) { return db::makeDate(y, m, d); }
+int diasNoMes(int y, int m)
+{
+    return static_cast<int>(std::lround(diaDe(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1) - diaDe(y, m, 1)));
+}
+
+// The day part of a relative date: "first day of the previous month"...
+struct FormaRelativa {
+    const char* texto;
+    DataOpcao::Dia dia;
+    int deslocamento;
+};
+const FormaRelativa kFormas[] = {
+    {"first day of this month", DataOpcao::Dia::PrimeiroDoMes, 0},
+    {"last day of this month", DataOpcao::Dia::UltimoDoMes, 0},
+    {"first day of the previous month", DataOpcao::Dia::PrimeiroDoMes, -1},
+    {"last day of the previous month", DataOpcao::Dia::UltimoDoMes, -1},
+    {"first day of this year", DataOpcao::Dia::PrimeiroDoAno, 0},
+    {"last day of this year", DataOpcao::Dia::UltimoDoAno, 0},
+    {"first day of the previous year", DataOpcao::Dia::PrimeiroDoAno, -1},
+    {"last day of the previous year", DataOpcao::Dia::UltimoDoAno, -1},
+};
+
+constexpr int kMaiorDeslocamento = 36600; // days: a hundred years
+
+// "HH:MM" or "HH:MM:SS" as a fraction of a day; false when not a time.
+bool leHora(std::string_view t, double& hora)
+{
+    auto dois = [&](std::size_t at, int& v) {
+        if (at + 2 > t.size() || t[at] < '0' || t[at] > '9' || t[at + 1] < '0' || t[at + 1] > '9') return false;
+        v = (t[at] - '0') * 10 + (t[at + 1] - '0');
+        return true;
+    };
+    int h = 0, m = 0, seg = 0;
+    if (!(t.size() == 5 || t.size() == 8) || !dois(0, h) || t[2] != ':' || !dois(3, m)) return false;
+    if (t.size() == 8 && (t[5] != ':' || !dois(6, seg))) return false;
+    if (h > 23 || m > 59 || seg > 59) return false;
+    hora = (h * 3600 + m * 60 + seg) / 86400.0;
+    return true;
+}
+
+std::string horaTexto(double hora)
+{
+    const long total = std::lround(hora * 86400.0);
+    char buf[64];
+    const long h = total / 3600, m = total / 60 % 60, seg = total % 60;
+    if (seg)
+        std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", h, m, seg);
+    else
+        std::snprintf(buf, sizeof buf, "%02ld:%02ld", h, m);
+    return buf;
+}
+
+} // namespace
+
+db::DateTime DataOpcao::resolve(db::DateTime hoje) const
+{
+    if (dia == Dia::Fixo) return fixa;
+    const Ymd t = ymd(std::floor(hoje));
+    db::DateTime d = 0;
+    switch (dia) {
+    case Dia::Fixo: break;
+    case Dia::Hoje: d = std::floor(hoje) + deslocamento; break;
+    case Dia::PrimeiroDoMes:
+    case Dia::UltimoDoMes: {
+        int y = t.y, m = t.m + deslocamento;
+        while (m < 1) {
+            m += 12;
+            --y;
+        }
+        d = diaDe(y, m, dia == Dia::PrimeiroDoMes ? 1 : diasNoMes(y, m));
+        break;
+    }
+    case Dia::PrimeiroDoAno: d = diaDe(t.y + deslocamento, 1, 1); break;
+    case Dia::UltimoDoAno: d = diaDe(t.y + deslocamento, 12, 31); break;
+    }
+    return d + hora;
+}
+
+std::string DataOpcao::texto() const
+{
+    if (dia == Dia::Fixo) return db::formatIsoDate(fixa);
+    std::string t;
+    if (dia == Dia::Hoje) {
+        t = "today";
+        if (deslocamento > 0) t += "+" + std::to_string(deslocamento);
+        if (deslocamento < 0) t += std::to_string(deslocamento);
+    } else {
+        for (const FormaRelativa& f : kFormas)
+            if (f.dia == dia && f.deslocamento == deslocamento) t = f.texto;
+    }
+    if (hora > 0) t += " " + horaTexto(hora);
+    return t;
+}
+
+DataOpcao RelativaAoDia(db::DateTime data, db::DateTime hoje, bool comHora)
+{
+    const db::DateTime d = std::floor(data), h = std::floor(hoje);
+    DataOpcao r;
+    r.dia = DataOpcao::Dia::Hoje;
+    r.deslocamento = static_cast<int>(std::lround(d - h));
+    if (r.deslocamento != 0)
+        for (const FormaRelativa& f : kFormas) {
+            DataOpcao o;
+            o.dia = f.dia;
+            o.deslocamento = f.deslocamento;
+            if (o.resolve(h) == d) {
+                r = o;
+                break;
+            }
+        }
+    if (comHora) r.hora = data - d;
+    return r;
+}
+
+DataOpcao LeDataOpcao(const std::string& valor, const std::string& onde, bool comHora)
+{
+    std::string_view v = valor;
+    DataOpcao r;
+    bool relativa = false;
+    auto comeca = [&](std::string_view p) {
+        if (v.substr(0, p.size()) != p) return false;
+        v.remove_prefix(p.size());
+        return true;
+    };
+    if (comeca("today")) {
+        relativa = true;
+        r.dia = DataOpcao::Dia::Hoje;
+        // "today", "today-7", "today + 7": blanks around the sign.
+        std::size_t i = 0;
+        while (i < v.size() && v[i] == ' ') ++i;
+        if (i < v.size() && (v[i] == '+' || v[i] == '-')) {
+            const bool menos = v[i] == '-';
+            ++i;
+            while (i < v.size() && v[i] == ' ') ++i;
+            std::size_t fim = i;
+            while (fim < v.size() && v[fim] >= '0' && v[fim] <= '9') ++fim;
+            std::int64_t n = 0;
+            if (fim == i || fim - i > 6 ||
+                text::readWholeNumber(std::string(v.substr(i, fim - i)), 0, kMaiorDeslocamento, n) !=
+                    text::WholeNumber::Read)
+                throw OpcaoInvalida(onde + ": not a date: " + valor + " (today, today-N or today+N days, N up to " +
+                                    std::to_string(kMaiorDeslocamento) + ")");
+            r.deslocamento = static_cast<int>(menos ? -n : n);
+            v.remove_prefix(fim);
+        }
+    } else if (comeca("yesterday")) {
+        relativa = true;
+        r.dia = DataOpcao::Dia::Hoje;
+        r.deslocamento = -1;
+    } else {
+        for (const FormaRelativa& f : kFormas)
+            if (comeca(f.texto)) {
+                relativa = true;
+                r.dia = f.dia;
+                r.deslocamento = f.deslocamento;
+                break;
+            }
+    }
+    if (!relativa) return DataOpcao(LeData(valor, onde, comHora));
+    // What follows the day: nothing, or (with a time) a blank and the time.
+    if (!v.empty()) {
+        if (!comHora || v.front() != ' ' || !leHora(text::trimmedView(v), r.hora))
+            throw OpcaoInvalida(onde + ": not a date: " + valor +
+                                (comHora ? " (a day, and optionally a time of day HH:MM)" : " (a day without a time)"));
+    }
+    return r;
+}
+
 namespace {
 
 std::pair<std::string, std::string> par(const std::string& valor, const std::string& onde)
@@ -249,21 +437,25 @@ std::pair<std::string, std::string> par(const std::string& valor, const std::str
 
 } // namespace
 
-std::pair<db::DateTime, db::DateTime> LePeriodo(const std::string& valor, const std::string& onde)
+std::pair<DataOpcao, DataOpcao> LePeriodo(const std::string& valor, const std::string& onde)
 {
     const auto [de, ate] = par(valor, onde);
-    return {LeData(de, onde, false), LeData(ate, onde, false)};
+    return {LeDataOpcao(de, onde, false), LeDataOpcao(ate, onde, false)};
 }
 
 std::pair<std::string, std::string> LeDias(const std::string& valor, const std::string& onde)
 {
-    const auto dias = par(valor, onde);
-    for (const std::string& d : {dias.first, dias.second}) {
+    // The initial days alone: the final ones stay as the window has them.
+    const bool inicialSo = valor.find(',') == std::string::npos;
+    const auto dias =
+        inicialSo ? std::pair<std::string, std::string>(text::trimmedView(valor), std::string()) : par(valor, onde);
+    auto inteiro = [](const std::string& d) {
         std::int64_t v = 0;
-        if (d.empty() || d.size() > 10 || d.front() == '+' ||
-            text::readWholeNumber(d, -kMaiorCodigo, kMaiorCodigo, v) != text::WholeNumber::Read)
-            throw OpcaoInvalida(onde + ": two whole numbers");
-    }
+        return !d.empty() && d.size() <= 10 && d.front() != '+' &&
+            text::readWholeNumber(d, -kMaiorCodigo, kMaiorCodigo, v) == text::WholeNumber::Read;
+    };
+    if (!inteiro(dias.first) || (!inicialSo && !inteiro(dias.second)))
+        throw OpcaoInvalida(onde + ": two whole numbers (or the initial days alone)");
     return dias;
 }
 
@@ -284,7 +476,9 @@ bool LeMarca(const std::string& valor, const std::string& onde)
 
 // ---- the report's options ------------------------------------------------
 
-bool AplicaOpcao(OpcoesEstoque& o, const Atribuicao& a)
+namespace {
+
+bool aplica(OpcoesEstoque& o, const Atribuicao& a)
 {
     const std::string& n = a.nome;
     const std::string& v = a.valor;
@@ -311,9 +505,9 @@ bool AplicaOpcao(OpcoesEstoque& o, const Atribuicao& a)
     else if (n == "classes")
         o.classes = LeClasses(v, a.onde);
     else if (n == "base-date")
-        o.dataBase = LeData(v, a.onde, true);
+        o.dataBase = LeDataOpcao(v, a.onde, true);
     else if (n == "compare-date")
-        o.dataComparacao = LeData(v, a.onde, true);
+        o.dataComparacao = LeDataOpcao(v, a.onde, true);
     else if (n == "period")
         o.periodo = LePeriodo(v, a.onde);
     else if (n == "days")
@@ -340,6 +534,18 @@ bool AplicaOpcao(OpcoesEstoque& o, const Atribuicao& a)
     return true;
 }
 
+} // namespace
+
+bool AplicaOpcao(OpcoesEstoque& o, const Atribuicao& a)
+{
+    try {
+        return aplica(o, a);
+    } catch (const OpcaoInvalida& e) {
+        if (e.linha() == 0 && a.linha > 0) throw OpcaoInvalida(e.what(), a.linha);
+        throw;
+    }
+}
+
 void VerificaCombinacoes(const OpcoesEstoque& o)
 {
     if (o.faixasIdade && !o.idade) throw OpcaoInvalida("--age-bands needs --ageing");
@@ -357,19 +563,21 @@ void VerificaCombinacoes(const OpcoesEstoque& o)
 
 std::string DesacordoPeriodoDias(const OpcoesEstoque& o, db::DateTime hoje)
 {
-    if (!o.periodo || !o.dias) return {};
+    if (!o.periodo || !o.dias || o.dias->second.empty()) return {};
+    const std::pair<db::DateTime, db::DateTime> periodo{o.periodo->first.resolve(hoje),
+                                                        o.periodo->second.resolve(hoje)};
     // Whole days from each end of the period to the day (the day's time
     // left out), as the statement counts a box's days in stock.
     const double dia = std::floor(hoje);
     const auto diasAte = [&](db::DateTime d) { return static_cast<std::int64_t>(std::trunc(dia - std::floor(d))); };
-    const std::int64_t inicial = diasAte(o.periodo->second), final = diasAte(o.periodo->first);
+    const std::int64_t inicial = diasAte(periodo.second), final = diasAte(periodo.first);
     std::int64_t di = 0, df = 0;
     text::readWholeNumber(o.dias->first, -kMaiorCodigo, kMaiorCodigo, di);
     text::readWholeNumber(o.dias->second, -kMaiorCodigo, kMaiorCodigo, df);
     if (di == inicial && df == final) return {};
     return "--days " + o.dias->first + "," + o.dias->second + " does not agree with --period " +
-        dataTexto(o.periodo->first) + "," + dataTexto(o.periodo->second) + " (its days in stock on " + dataTexto(dia) +
-        ": " + texto(inicial) + "," + texto(final) + "); give one of them";
+        o.periodo->first.texto() + "," + o.periodo->second.texto() + " (its days in stock on " + dataTexto(dia) + ": " +
+        texto(inicial) + "," + texto(final) + "); give one of them";
 }
 
 std::string EscreveOpcoes(const OpcoesEstoque& o)
@@ -393,10 +601,10 @@ std::string EscreveOpcoes(const OpcoesEstoque& o)
         for (const std::string& c : *o.classes) lista += (lista.empty() ? "" : ",") + c;
         linha("classes", lista);
     }
-    if (o.dataBase) linha("base-date", dataTexto(*o.dataBase));
-    if (o.dataComparacao) linha("compare-date", dataTexto(*o.dataComparacao));
-    if (o.periodo) linha("period", dataTexto(o.periodo->first) + "," + dataTexto(o.periodo->second));
-    if (o.dias) linha("days", o.dias->first + "," + o.dias->second);
+    if (o.dataBase) linha("base-date", o.dataBase->texto());
+    if (o.dataComparacao) linha("compare-date", o.dataComparacao->texto());
+    if (o.periodo) linha("period", o.periodo->first.texto() + "," + o.periodo->second.texto());
+    if (o.dias) linha("days", o.dias->second.empty() ? o.dias->first : o.dias->first + "," + o.dias->second);
     for (const std::string& m : o.especieMovimento) linha("movement", m);
     if (o.somenteDisponivel) linha("available-only", "yes");
     if (o.producaoBloqueada) linha(*o.producaoBloqueada ? "include-blocked" : "exclude-blocked", "yes");
@@ -409,6 +617,17 @@ std::string EscreveOpcoes(const OpcoesEstoque& o)
     }
     if (o.totaisAlmoxarifado) linha("by-warehouse", "yes");
     return out;
+}
+
+OpcoesEstoque LeOpcoesDoArquivo(std::string_view texto, const std::string& arquivo, db::DateTime hoje)
+{
+    OpcoesEstoque o;
+    for (const Atribuicao& a : LeArquivoOpcoes(texto, arquivo, OpcoesDoRelatorio()))
+        if (!AplicaOpcao(o, a)) throw OpcaoInvalida(a.onde + ": not an option of the report", a.linha);
+    VerificaCombinacoes(o);
+    const std::string desacordo = DesacordoPeriodoDias(o, hoje);
+    if (!desacordo.empty()) throw OpcaoInvalida(arquivo + ": " + desacordo);
+    return o;
 }
 
 // ---- the panel -----------------------------------------------------------
@@ -429,8 +648,8 @@ bool DigitaNoPainel(TF_REstoqueFisicoValorizadoQuelmar& w, const OpcoesEstoque& 
     };
     auto nomeado = [&](const char* opcao, const std::optional<std::string>& v, const QLabel* descricao) {
         if (indo() && v && descricao->text().isEmpty()) {
-            semNome = CodigoSemNome{opcao, *v};
-            ok = false;
+            if (!semNome) semNome = CodigoSemNome{opcao, *v};
+            if (!d.segueSemNome) ok = false;
         }
     };
     auto marca = [&](QCheckBox* caixa, bool ligada) {
@@ -479,22 +698,22 @@ bool DigitaNoPainel(TF_REstoqueFisicoValorizadoQuelmar& w, const OpcoesEstoque& 
     if (o.dataBase) {
         // Checking it checks the blocked-production box too.
         marca(w.ckbDataBase, true);
-        if (indo()) w.edtDataBase->SetDate(*o.dataBase);
+        if (indo()) w.edtDataBase->SetDate(o.dataBase->resolve(d.hoje));
     }
     if (o.dataComparacao) {
         marca(w.ckbCompararCom, true);
-        if (indo()) w.edtDataComparacao->SetDate(*o.dataComparacao);
+        if (indo()) w.edtDataComparacao->SetDate(o.dataComparacao->resolve(d.hoje));
     }
     if (o.periodo) {
         marca(w.Chk_Periodo, true);
         if (indo()) {
-            w.DT_Inicial->SetDate(o.periodo->first);
-            w.DT_Final->SetDate(o.periodo->second);
+            w.DT_Inicial->SetDate(o.periodo->first.resolve(d.hoje));
+            w.DT_Final->SetDate(o.periodo->second.resolve(d.hoje));
         }
     }
     if (o.dias) {
         digita(w.EdtDiasEstoqueIni, o.dias->first);
-        digita(w.EdtDiasEstoqueFim, o.dias->second);
+        if (!o.dias->second.empty()) digita(w.EdtDiasEstoqueFim, o.dias->second);
     }
     lista(w.edtEspecieMovimento, o.especieMovimento);
     if (o.somenteDisponivel) marca(w.chkListarSomenteCaixasDisponivel, true);
@@ -504,6 +723,53 @@ bool DigitaNoPainel(TF_REstoqueFisicoValorizadoQuelmar& w, const OpcoesEstoque& 
     if (o.faixasIdade) w.FaixasIdade = *o.faixasIdade;
     if (o.totaisAlmoxarifado) marca(w.ckbTotaisAlmoxarifado, true);
     return indo();
+}
+
+OpcoesEstoque OpcoesDoPainel(const TF_REstoqueFisicoValorizadoQuelmar& w, bool datasRelativas, db::DateTime hoje)
+{
+    OpcoesEstoque o;
+    auto texto = [](const QLineEdit* e) { return e->text().toStdString(); };
+    auto linhas = [](const QPlainTextEdit* m) {
+        std::vector<std::string> out;
+        for (const QString& l : m->toPlainText().split(QLatin1Char('\n')))
+            if (!l.trimmed().isEmpty()) out.push_back(l.toStdString());
+        return out;
+    };
+    auto data = [&](db::DateTime t, bool comHora) {
+        return datasRelativas ? RelativaAoDia(t, hoje, comHora) : DataOpcao(comHora ? t : std::floor(t));
+    };
+    o.empresa = texto(w.edt_empresa);
+    o.almoxarifado = texto(w.Edt_Almoxarifado);
+    o.linha = texto(w.edLinha);
+    o.camara = texto(w.edCamara);
+    o.contrato = texto(w.edContrato);
+    o.conservacao = texto(w.edtConservacao);
+    o.produto = texto(w.EdtProduto);
+    if (w.ckbMixProduto->isChecked() && !w.edtMixProduto->text().isEmpty()) o.mix = texto(w.edtMixProduto);
+    o.sif = linhas(w.MemoSIF);
+    std::vector<std::string> classes;
+    for (const auto& [caixa, nome] : {std::pair<const QCheckBox*, const char*>{w.chkTendal, kClasses[0]},
+                                      {w.chkDesossa, kClasses[1]},
+                                      {w.chkMiudos, kClasses[2]},
+                                      {w.chkSubProduto, kClasses[3]}})
+        if (caixa->isChecked()) classes.push_back(nome);
+    o.classes = classes;
+    if (w.ckbDataBase->isChecked() && w.edtDataBase->Date()) o.dataBase = data(*w.edtDataBase->Date(), true);
+    if (w.ckbDataBase->isChecked() && w.ckbCompararCom->isChecked() && w.edtDataComparacao->Date())
+        o.dataComparacao = data(*w.edtDataComparacao->Date(), true);
+    const bool periodo = w.Chk_Periodo->isChecked() && w.DT_Inicial->Date() && w.DT_Final->Date();
+    if (periodo) o.periodo = {data(*w.DT_Inicial->Date(), false), data(*w.DT_Final->Date(), false)};
+    // With a period the run works the final days out.
+    o.dias = {texto(w.EdtDiasEstoqueIni), periodo ? std::string() : texto(w.EdtDiasEstoqueFim)};
+    o.especieMovimento = linhas(w.edtEspecieMovimento);
+    o.somenteDisponivel = w.chkListarSomenteCaixasDisponivel->isChecked();
+    o.producaoBloqueada = w.ckbListarCaixasProducaoBloqueada->isChecked();
+    o.idade = w.ckbFaixasIdade->isChecked();
+    // The ageing report has no supplier rows: with it the choice is not the run's.
+    o.analitico = w.rdgOpcoesAnaliticoSintetico->ItemIndex() == 1 && !o.idade;
+    if (o.idade) o.faixasIdade = w.FaixasIdade;
+    o.totaisAlmoxarifado = w.ckbTotaisAlmoxarifado->isChecked() && !o.idade;
+    return o;
 }
 
 } // namespace est026

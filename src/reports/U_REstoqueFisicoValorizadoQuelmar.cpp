@@ -1,5 +1,6 @@
 #include "reports/U_REstoqueFisicoValorizadoQuelmar.h"
 
+#include "reports/CaixasEstoque.h"
 #include "reports/EstoqueCampos.h"
 #include "reports/EstoqueLayout.h"
 
@@ -8,7 +9,9 @@
 #include "data/helpers.h"
 #include "db/db.h"
 #include "kit/DateEdit.h"
+#include "print/PlanilhaRelatorio.h"
 #include "print/ProgressoRelatorio.h"
+#include "print/U_CaixasEstoque.h"
 #include "print/U_Preview.h"
 #include "report/report.h"
 #include "reports/AlmoxarifadoLayout.h"
@@ -19,6 +22,7 @@
 #include "reports/IdadeLayout.h"
 #include "reports/IdadePlanilha.h"
 #include "reports/q_almoxarifado_sql.h"
+#include "reports/q_caixas_sql.h"
 #include "reports/q_idade_sql.h"
 #include "reports/q_linha_preparo.h"
 #include "reports/q_linha_sql.h"
@@ -31,6 +35,7 @@
 #include "ui/keys.h"
 #include "ui/language.h"
 #include "ui/messages.h"
+#include "ui/modal.h"
 #include "ui/progress.h"
 
 #include <QButtonGroup>
@@ -114,6 +119,7 @@ TF_REstoqueFisicoValorizadoQuelmar::TF_REstoqueFisicoValorizadoQuelmar(QWidget* 
     ppDBPipeline_Linha = std::make_unique<QueryPipeline>(Q_Linha.get());
 
     BindHandlers();
+    MontaFiltros();
     // Both report buttons lead to the run; the base takes them aside.
     B_Visualiza->OnClick = [this](QObject* s) { Imprime_Visualiza(s); };
     B_Imprime->OnClick = [this](QObject* s) { Imprime_Visualiza(s); };
@@ -672,6 +678,14 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(report::Report& rep, bool visuali
         F_Preview->PaginasContadas = true;
         // The workbook of the report shown: the sheet "Estoque" or "Idade".
         F_Preview->PermitePlanilha([this](const std::string& caminho) { GravaPlanilha(caminho); });
+        // The stock report's rows open the boxes behind them.
+        if (&rep == ppReport_Linha_.get())
+            F_Preview->PermiteDetalhe(
+                [this, preview = F_Preview.get()](const report::PageArea& area) { AbreCaixas(area, preview); },
+                ui::Translations{"Duplo clique ou Enter: as caixas desta linha",
+                                 "Doble clic o Enter: las cajas de esta línea",
+                                 "Double click or Enter: the boxes of this row"}
+                    .forLanguage(ui::activeLanguage()));
         F_Preview->Execute(&rep);
         return;
     }
@@ -773,6 +787,62 @@ void TF_REstoqueFisicoValorizadoQuelmar::GravaPlanilha(const std::string& caminh
     } catch (const text::FileError& e) {
         throw sheet::Error("Não foi possível gravar o arquivo \"" + e.path() + "\": " + e.reason());
     }
+}
+
+// ---- the boxes behind the report ---------------------------------------------
+
+void TF_REstoqueFisicoValorizadoQuelmar::AbreCaixas(const report::PageArea& area, QWidget* sobre)
+{
+    if (!Q_Linha || !Q_Linha->active()) return;
+    const int idioma = ui::activeLanguage();
+    std::optional<estoque::LinhaEscolhida> linha;
+    {
+        const data::QueryRows linhas(Q_Linha.get());
+        linha = estoque::LinhaDaArea(linhas, area, filtro.opcao != 0, idioma);
+    }
+    if (!linha) return;
+    std::unique_ptr<db::Query> caixas = est026::PreparaCaixas(
+        "Data_Base", filtro, linha->recorte, [] { return DataHoraServidor(); }, idioma);
+    {
+        ui::Progress progresso(sobre ? sobre : this);
+        NoBancoAParte(progresso, "Consultando as caixas…", [&caixas] { caixas->open(); });
+    }
+    TF_CaixasEstoque janela(sobre ? sobre : this);
+    TF_CaixasEstoque::Lista lista;
+    lista.colunas = estoque::ColunasDaGrade(idioma);
+    lista.ecos = linha->ecos;
+    lista.impresso = linha->impresso;
+    // Printed and written with the run's page header.
+    const est026::CabecalhoEstoque cabecalho = cabecalho_;
+    lista.relatorio = [cabecalho, idioma](report::DataPipeline& linhas, const std::vector<std::string>& ecos) {
+        return estoque::CriaRelatorioCaixas(&linhas, ecos, idioma, [cabecalho, idioma](est026::CabecalhoEstoque& c) {
+            c = cabecalho;
+            c.titulo = estoque::TituloCaixas(idioma);
+        });
+    };
+    const estoque::RodapeEstoque rodape = estoque::RodapeDasLinhas(data::QueryRows(Q_Linha.get()), db::localNow());
+    lista.planilha = [cabecalho, rodape, idioma](const planilha::Linhas& linhas, const std::vector<std::string>& ecos,
+                                                 text::AtomicFile& destino) {
+        estoque::GravaPlanilhaCaixas(linhas, cabecalho, rodape, ecos, idioma, destino);
+    };
+    janela.Mostra(std::move(caixas), std::move(lista));
+    ui::execModal(janela);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::GravaListaCaixas(text::AtomicFile& destino)
+{
+    if ((!Q_Linha || !Q_Linha->active()) && !idade_) throw std::logic_error("O relatório ainda não foi gerado");
+    const int idioma = ui::activeLanguage();
+    std::unique_ptr<db::Query> caixas = est026::PreparaCaixas(
+        "Data_Base", filtro, {}, [] { return DataHoraServidor(); }, idioma);
+    caixas->open();
+    data::QueryRows linhas(caixas.get());
+    estoque::FormataCaixas(linhas);
+    sheet::Workbook livro;
+    planilha::escreveFolha(
+        livro, livro.sheet(0),
+        estoque::FolhaCaixas(cabecalho_, estoque::RodapeDasLinhas(linhas, db::localNow()), {}, idioma), linhas);
+    livro.saveTo(destino);
 }
 
 // ---- page header ------------------------------------------------------------

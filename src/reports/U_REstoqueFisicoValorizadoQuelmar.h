@@ -31,8 +31,10 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QMenu;
 class QCloseEvent;
 class QEventLoop;
 class QLabel;
@@ -48,6 +50,7 @@ class Query;
 namespace report {
 class Report;
 class DataPipeline;
+struct PageArea;
 } // namespace report
 namespace text {
 class AtomicFile;
@@ -89,6 +92,33 @@ public:
     // fails).  Modeless: the window is shown and the call returns at once;
     // the window lives on.
     void MostraFormulario(bool modal);
+
+    // ---- saved filter sets ("Filtros", reports/FiltrosSalvos.h) -----------
+    TPrintToolButton* B_Filtros = nullptr; // its menu: the two actions below
+    QMenu* PopupFiltros = nullptr;
+    QAction* SalvarFiltros1 = nullptr; // "Salvar filtros…" (Ctrl+S)
+    QAction* AbrirFiltros1 = nullptr; // "Abrir filtros…" (Ctrl+O)
+    // Saves the panel's filters as a named set (TF_FiltrosSalvos asks the
+    // name and whether dates are kept relative to the day of the run).
+    void SalvarFiltrosClick();
+    // Fills the panel from a saved set.
+    void AbrirFiltrosClick();
+    // The text of the panel's filters as a set saves it (OpcoesDoPainel),
+    // dates relative to the run day `hoje` with `datasRelativas`.
+    std::string TextoDosFiltros(bool datasRelativas, db::DateTime hoje);
+    // Fills the panel from the text of the set `nome`: read whole first
+    // (an unknown option or a bad value, also where a newer version wrote
+    // the set: a message naming the line, and nothing filled), then the
+    // panel's defaults, then the set typed in tab order with every field's
+    // leave handling as a user's typing runs it (a code it does not know
+    // leaves its name empty or warns, as typing does).  False when refused.
+    bool AbreFiltros(const std::string& nome, const std::string& texto);
+    // Puts every control of the panel back to its default, the company
+    // (with its default warehouse) only with `empresa`.
+    void RestauraPadroes(bool empresa);
+    // The day of the run relative dates are resolved on (default: the
+    // server's date).
+    std::function<db::DateTime()> DiaDaExecucao;
 
     // ---- filter panel -------------------------------------------------
     QWidget* pnlFiltros = nullptr;
@@ -191,6 +221,18 @@ public:
     // by the form, shown modally and released).  For headless callers.
     std::function<void(report::Report&)> MostraPrevia;
 
+    // The boxes behind a place of the stock report's page (a product's or a
+    // supplier's line, a line total; estoque::area), under the last run's
+    // filter and at its moment (its keyed lists and base-date stock; called
+    // while the run's preview is shown): "Caixas em Estoque", over `sobre`
+    // (the preview), modal.  A place that stands for no row opens nothing.
+    void AbreCaixas(const report::PageArea& area, QWidget* sobre = nullptr);
+    // Every box behind the last run's report (the box list of its filter,
+    // whichever report it printed), as the sheet "Caixas" of a workbook
+    // written into `destino` (written aside, left complete, not in place).
+    // Raises when no run was made, or on failure.
+    void GravaListaCaixas(text::AtomicFile& destino);
+
     // ---- handlers -------------------------------------------------------
     void FormShow() override;
     void Chk_PeriodoClick();
@@ -276,6 +318,7 @@ protected:
 private:
     void BuildPanel();
     void BindHandlers();
+    void MontaFiltros();
     void ValidaPeriodo();
     void ValidaDiasEstoque();
     void LeCodigos(est026::EstoqueFiltro& f);

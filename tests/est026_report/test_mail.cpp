@@ -105,6 +105,7 @@ TEST(Est026ReportMail, MessageReadBackByAMailReaderInEachLanguage)
         QString expectedSubject;
         const char* boxesLabel;
         const char* filters;
+        bool boxList = false; // --box-list too: a third attachment
     };
     const Case cases[] = {
         {1, {}, "EST026 - Estoque Físico Valorizado - " + today, "Caixas: ", "Filtros:"},
@@ -115,7 +116,7 @@ TEST(Est026ReportMail, MessageReadBackByAMailReaderInEachLanguage)
         {1, "Relatório semanal — câmara 3: estoque físico valorizado por produto e fornecedor ✓ ação",
          "Relatório semanal — câmara 3: estoque físico valorizado por produto e fornecedor ✓ ação",
          "Caixas: ", "Filtros:"},
-        {3, "Weekly stock report", "Weekly stock report", "Boxes: ", "Filters:"},
+        {3, "Weekly stock report", "Weekly stock report", "Boxes: ", "Filters:", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expectedSubject.toStdString());
@@ -130,6 +131,8 @@ TEST(Est026ReportMail, MessageReadBackByAMailReaderInEachLanguage)
                          "--mail-to",  "controller@plant.example, stock.office@plant.example",
                          "--mail-to",  "boss@plant.example"};
         if (!c.subject.isEmpty()) args << "--mail-subject" << c.subject;
+        const QString caixas = QDir(folder).filePath("caixas.xlsx");
+        if (c.boxList) args << "--box-list" << caixas;
         const MailRun r = report(args, sendmail);
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
@@ -148,12 +151,18 @@ TEST(Est026ReportMail, MessageReadBackByAMailReaderInEachLanguage)
 
         // The files as written, byte for byte, with their names.
         const QJsonArray attachments = m.value("attachments").toArray();
-        ASSERT_EQ(attachments.size(), 2);
+        ASSERT_EQ(attachments.size(), c.boxList ? 3 : 2);
         EXPECT_EQ(attachments[0].toObject().value("filename").toString(), "estoque semanal.pdf");
         EXPECT_EQ(attachments[0].toObject().value("type").toString(), "application/pdf");
         EXPECT_EQ(attachments[0].toObject().value("sha256").toString(), sha256(pdf));
         EXPECT_EQ(attachments[1].toObject().value("filename").toString(), "estoque-ção.xlsx");
         EXPECT_EQ(attachments[1].toObject().value("sha256").toString(), sha256(book));
+        if (c.boxList) {
+            EXPECT_EQ(attachments[2].toObject().value("filename").toString(), "caixas.xlsx");
+            EXPECT_EQ(attachments[2].toObject().value("type").toString(),
+                      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+            EXPECT_EQ(attachments[2].toObject().value("sha256").toString(), sha256(caixas));
+        }
 
         // The text: title, the filters the header echoes, the totals as the
         // summary prints them.

@@ -18,6 +18,9 @@
 #include "text/numbers.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 void activate(QWidget* w)
@@ -313,3 +316,89 @@ TEST_F(FormsTest, GridFollowsTheQueryCursor)
 }
 
 } // namespace
+
+// Sorting and searching in memory: the query is not run again; numbers,
+// dates and texts sort by their values; a second click turns the order
+// round; the search keeps the rows of which a cell contains the text; the
+// grid's rows map to the query's, whose current row follows the grid's.
+TEST_F(FormsTest, LocalSortingAndRowFilterWorkOnTheRowsInMemory)
+{
+    TitleForm f("select NUMERO_CAIXA, PESO, DATA_PRODUCAO, ESPECIE_MOVIMENTO from NORVA_PCP.LOTE_ENTRADA"
+                " where NUMERO_CAIXA <= 1000060 order by NUMERO_CAIXA");
+    f.grid->setLocalSorting(true);
+    const int n = f.grid->rowCount();
+    ASSERT_GT(n, 20);
+    const db::Lines sql = f.q.sql();
+    const std::vector<std::string> boxes = f.column(0);
+
+    // Weights: numbers by value, up and then down; boxes without a weight
+    // last either way.
+    f.grid->clickTitle(1);
+    EXPECT_EQ(f.grid->sortColumn(), 1);
+    EXPECT_EQ(f.grid->sortOrder(), Qt::AscendingOrder);
+    auto peso = [&](int row) -> std::optional<double> {
+        f.q.moveTo(f.grid->queryRow(row));
+        const db::Field& p = f.q.fieldByName("PESO");
+        if (p.isNull()) return std::nullopt;
+        return p.asFloat();
+    };
+    auto pesos = [&] {
+        std::vector<std::optional<double>> v;
+        for (int r = 0; r < n; ++r) v.push_back(peso(r));
+        return v;
+    };
+    auto inOrder = [](const std::vector<std::optional<double>>& v, bool up) {
+        for (std::size_t i = 1; i < v.size(); ++i) {
+            if (!v[i]) continue;
+            if (!v[i - 1] || (up ? *v[i - 1] > *v[i] : *v[i - 1] < *v[i])) return false;
+        }
+        return true;
+    };
+    const std::vector<std::optional<double>> up = pesos();
+    ASSERT_TRUE(std::count(up.begin(), up.end(), std::nullopt) > 0) << "the demo has boxes without a weight";
+    EXPECT_TRUE(inOrder(up, true));
+    f.grid->clickTitle(1);
+    EXPECT_EQ(f.grid->sortOrder(), Qt::DescendingOrder);
+    const std::vector<std::optional<double>> down = pesos();
+    EXPECT_TRUE(inOrder(down, false));
+    ASSERT_TRUE(down.front());
+    double heaviest = 0;
+    for (const auto& w : up)
+        if (w) heaviest = std::max(heaviest, *w);
+    EXPECT_DOUBLE_EQ(*down.front(), heaviest);
+    // Dates by their day, not by their "dd/mm/yyyy" text.
+    f.grid->clickTitle(2);
+    double previous = -1;
+    for (int r = 0; r < n; ++r) {
+        f.q.moveTo(f.grid->queryRow(r));
+        const double day = f.q.fieldByName("DATA_PRODUCAO").asDateTime();
+        EXPECT_GE(day, previous) << "row " << r;
+        previous = day;
+    }
+    EXPECT_EQ(f.q.sql(), sql) << "sorted in memory, the statement as it was";
+    // Every query row shown once.
+    std::vector<int> rows = f.grid->shownRows();
+    std::sort(rows.begin(), rows.end());
+    for (int r = 0; r < n; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)], r);
+
+    // The search: the rows whose cells contain the text, case ignored.
+    const std::string kind = f.grid->cellText(0, 3);
+    ASSERT_FALSE(kind.empty());
+    f.grid->setRowFilter(QString::fromStdString(" " + kind + " ").toLower());
+    ASSERT_GT(f.grid->rowCount(), 0);
+    EXPECT_LT(f.grid->rowCount(), n);
+    for (int r = 0; r < f.grid->rowCount(); ++r) {
+        bool found = false;
+        for (int c = 0; c < 4; ++c)
+            found = found || QString::fromStdString(f.grid->cellText(r, c)).contains(QString::fromStdString(kind));
+        EXPECT_TRUE(found) << "row " << r;
+    }
+    // The grid's current row is the query's.
+    f.grid->setCurrentIndex(f.grid->model()->index(1, 0));
+    EXPECT_EQ(f.q.recNo(), f.grid->queryRow(1));
+    EXPECT_EQ(f.grid->cellText(1, 0), f.q.fieldByName("NUMERO_CAIXA").asString());
+    f.grid->setRowFilter({});
+    EXPECT_EQ(f.grid->rowCount(), n);
+    f.grid->setLocalSorting(false);
+    EXPECT_EQ(f.column(0), boxes) << "the query's own order again";
+}

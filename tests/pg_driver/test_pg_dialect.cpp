@@ -173,6 +173,42 @@ TEST(PgDialect, RoundAndTruncToPlaces)
     }
 }
 
+// TRUNC(a) - TRUNC(b) over columns whose type only the server knows: whole
+// days between two dates (the times of day dropped), a plain difference of
+// whole numbers, a date less a number of days; as the report's day
+// condition, with bounds that are not whole days.
+TEST(PgDialect, DifferencesOfTruncatedValues)
+{
+    EST026_NEED_SERVER();
+    PgDb db;
+    db.server().exec("CREATE TABLE \"T\" (\"K\" integer, \"D\" timestamp, \"E\" timestamp, \"N\" numeric,"
+                     " \"M\" numeric);"
+                     "INSERT INTO \"T\" VALUES"
+                     " (1, '2024-03-05 18:30', '2024-03-01 23:59', 7.9, 2.5),"
+                     " (2, '2024-03-01 00:00', '2024-03-05 23:59:59', -7.9, 2),"
+                     " (3, '2025-01-01 00:00:01', '2023-12-31 12:00', 0.5, -0.5),"
+                     " (4, NULL, '2024-01-01', NULL, 1),"
+                     " (5, '2024-10-20 23:00', '2024-10-19 01:00', 1, 1)");
+    struct Case {
+        std::string sql;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"SELECT TRUNC(D) - TRUNC(E) FROM T ORDER BY K", {"4", "-4", "367", "NULL", "1"}},
+        {"SELECT TRUNC(N) - TRUNC(M) FROM T ORDER BY K", {"5", "-9", "0", "NULL", "0"}},
+        {"SELECT K FROM T WHERE TRUNC(D) - TRUNC(M) = TRUNC(D) - 2 ORDER BY K", {"1", "2"}},
+        {"SELECT K FROM T WHERE (TRUNC(D) - TRUNC(E)) BETWEEN 0.5 AND 4.5 ORDER BY K", {"1", "5"}},
+        {"SELECT K FROM T WHERE (TRUNC(D) - TRUNC(E)) BETWEEN 1.5 AND 3.99 ORDER BY K", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (auto& r : db.run(c.sql)) got.push_back(r[0]);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.sql;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(sameValue(c.expected[i], got[i])) << c.sql << ": " << got[i];
+    }
+}
+
 TEST(PgDialect, OuterJoinsInDependencyOrder)
 {
     EST026_NEED_SERVER();

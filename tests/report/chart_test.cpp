@@ -10,9 +10,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -241,7 +245,7 @@ TEST(Chart, ABandIsNeverCutInsideItsChart)
 struct ChartReport {
     report::ColumnPipeline rows;
     report::Report r;
-    explicit ChartReport(int n)
+    explicit ChartReport(int n, report::Chart chart = sampleChart())
     {
         std::vector<report::Value> v;
         for (int i = 0; i < n; ++i) v.emplace_back(i);
@@ -254,7 +258,7 @@ struct ChartReport {
         r.detail.add({.name = "n", .width = 20, .content = report::DataText{.field = "N"}});
         r.summary.height = 120;
         r.summary.newPage = true;
-        r.summary.add({.name = "chart", .top = 5, .width = 190, .height = 110, .content = sampleChart()});
+        r.summary.add({.name = "chart", .top = 5, .width = 190, .height = 110, .content = std::move(chart)});
     }
 };
 
@@ -291,6 +295,130 @@ TEST(Chart, SummaryOnANewPageWithTheChartInTheViewerAndThePdf)
     for (const char* t : {"01 Bovinos", "02 Suínos", "0 a 30", "acima de 60", "1.750,750", "500,000", "50,000"})
         EXPECT_TRUE(chartPage.contains(QString::fromUtf8(t))) << t << "\n" << chartPage.toStdString();
     EXPECT_FALSE(rt::pdfText(file, 1).contains("Bovinos"));
+}
+
+// The chart's page as a PDF reader draws it: poppler's raster without
+// smoothing (every pixel is one of the drawing's colours) and its word boxes,
+// on one scale.
+struct DrawnPage {
+    QImage image;
+    std::vector<rt::Word> words;
+    double pxPerPt = 0;
+};
+
+DrawnPage drawnPage(const QString& pdf, int page)
+{
+    DrawnPage d;
+    const int dpi = 300;
+    d.pxPerPt = dpi / 72.0;
+    const QString png = rt::tempPath("drawn.png"); // none left from an earlier run
+    rt::run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-aa"), QStringLiteral("no"),
+             QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-f"), QString::number(page),
+             QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf,
+             png.chopped(4)});
+    d.image = QImage(png).convertToFormat(QImage::Format_RGB32);
+    d.words = rt::pdfWords(pdf, page);
+    return d;
+}
+
+TEST(Chart, EveryBarEndsAtTheAxisPositionOfItsSum)
+{
+    // Bars of positive parts, one starting with an empty part, and one of
+    // negative parts, which ends left of zero.
+    report::Chart c;
+    c.categories = {"Bovinos", "Suínos", "Aves", "Devoluções"};
+    c.series = {{"jovem", 0xFF0000, {1000.5, 200, 0, -30}},
+                {"maduro", 0x00FF00, {500, 0, 40, -20}},
+                {"velho", 0x0000FF, {250.25, 300, 10, 0}}};
+    c.format = "#,0.000;-#,0.000";
+    c.axisFormat = "#,0";
+    ChartReport k(3, c);
+    k.r.deviceType = report::DeviceType::PDFFile;
+    k.r.outputFileName = rt::tempPath("bars.pdf").toStdString();
+    ASSERT_TRUE(k.r.printToDevices());
+    const DrawnPage d = drawnPage(QString::fromStdString(k.r.outputFileName), 2);
+    ASSERT_FALSE(d.image.isNull());
+    const int width = d.image.width();
+    auto rgb = [&](int x, int y) { return d.image.pixel(x, y) & 0xFFFFFF; };
+
+    // Where each bar is drawn: the row through the middle of its name.
+    std::vector<int> rows;
+    for (const std::string& name : c.categories) {
+        const auto w = std::find_if(d.words.begin(), d.words.end(),
+                                    [&](const rt::Word& w) { return w.text == QString::fromStdString(name); });
+        ASSERT_NE(w, d.words.end()) << name;
+        rows.push_back(static_cast<int>(std::lround((w->yMin + w->yMax) / 2 * d.pxPerPt)));
+    }
+
+    // The axis as drawn: its grid lines (and the zero line), seen on a row
+    // between two bars, each under the tick label centred on it.
+    std::vector<double> lines; // middles of the runs of ink on that row, in pixels
+    const int between = (rows[0] + rows[1]) / 2;
+    for (int x = 0; x < width;) {
+        if (rgb(x, between) == 0xFFFFFF) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < width && rgb(x, between) != 0xFFFFFF) ++x;
+        lines.push_back((start + x) / 2.0);
+    }
+    static const QRegularExpression tickText(QStringLiteral(R"(^-?\d{1,3}(\.\d{3})*$)"));
+    std::vector<std::pair<double, double>> ticks; // value, pixel
+    for (const rt::Word& w : d.words) {
+        if (!tickText.match(w.text).hasMatch()) continue;
+        const double middle = (w.xMin + w.xMax) / 2 * d.pxPerPt;
+        const auto nearest = std::min_element(lines.begin(), lines.end(), [&](double a, double b) {
+            return std::abs(a - middle) < std::abs(b - middle);
+        });
+        ASSERT_NE(nearest, lines.end());
+        EXPECT_LT(std::abs(*nearest - middle), 2 * d.pxPerPt) << "a grid line under " << w.text.toStdString();
+        ticks.emplace_back(rt::parseNumber(w.text), *nearest);
+    }
+    ASSERT_GE(ticks.size(), 3u) << "the axis's tick labels";
+    std::sort(ticks.begin(), ticks.end());
+    const auto [v0, x0] = ticks.front();
+    const auto [v1, x1] = ticks.back();
+    ASSERT_LT(v0, 0) << "the axis reaches below the negative bar";
+    ASSERT_GT(v1, 1750.75) << "... and past the longest one";
+    auto xOf = [&](double v) { return x0 + (v - v0) / (v1 - v0) * (x1 - x0); };
+    for (const auto& [v, x] : ticks) EXPECT_NEAR(x, xOf(v), 1.5) << "tick " << v << ": one scale";
+
+    // Each part of a bar spans, on the axis, from the sum of the parts
+    // before it to that sum and its own value; so the bar ends at the axis
+    // position of its sum (of its negative parts, left of zero).
+    const double tolerance = 1.5; // pixels, 0.13 mm
+    for (std::size_t i = 0; i < c.categories.size(); ++i) {
+        SCOPED_TRACE(c.categories[i]);
+        double pos = 0, neg = 0;
+        for (const report::ChartSeries& s : c.series) {
+            const double v = s.values[i];
+            if (v == 0) continue;
+            const double from = v > 0 ? pos : neg + v, to = v > 0 ? pos + v : neg;
+            (v > 0 ? pos : neg) += v;
+            int left = -1, right = -1;
+            for (int x = 0; x < width; ++x)
+                if (rgb(x, rows[i]) == s.color) {
+                    if (left < 0) left = x;
+                    right = x;
+                }
+            ASSERT_GE(left, 0) << s.name << " drawn";
+            EXPECT_NEAR(left, xOf(from), tolerance) << s.name << " starts at " << from;
+            EXPECT_NEAR(right + 1, xOf(to), tolerance) << s.name << " ends at " << to;
+        }
+        // Nothing of the bar beyond its ends.
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = rgb(x, rows[i]);
+            if (p == 0xFF0000 || p == 0x00FF00 || p == 0x0000FF) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        EXPECT_NEAR(first, xOf(neg), tolerance) << "the bar starts at its negative sum " << neg;
+        EXPECT_NEAR(last + 1, xOf(pos), tolerance) << "the bar ends at its sum " << pos;
+    }
 }
 
 TEST(Chart, PagesWiderThanTallPrintInLandscape)

@@ -1,5 +1,7 @@
 // The page viewer offscreen: generation through the screen device,
-// navigation, zoom, scroll bars, status and printing.
+// navigation, zoom, scroll bars, status and printing; the places of bands
+// that name themselves and the rows they stand for, picked with the mouse
+// and the keys.
 #include "report/viewer.h"
 #include "support.h"
 
@@ -11,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +304,144 @@ TEST_F(ViewerFixture, ThumbnailsFollowThePages)
     EXPECT_EQ(thumbs.currentIndex().row(), 2);
     thumbs.clicked(thumbs.model()->index(4, 0));
     EXPECT_EQ(v.currentPage(), 5);
+}
+
+// Bands with a pick: where they print and the rows they stand for, on
+// every page (600 rows in groups of 40).
+TEST_F(ViewerFixture, AreasStandForTheRowsTheirBandsPrint)
+{
+    auto& g = r.groups().front();
+    g.header.pick = "head";
+    g.footer.height = 5;
+    g.footer.pick = "total";
+    g.footer.add(Element{.name = "t",
+                         .left = 60,
+                         .width = 30,
+                         .content = report::Calc{.field = "CAIXAS", .group = &g, .format = "#,0"}});
+    r.detail.pick = "row";
+    r.summary.height = 5;
+    r.summary.pick = "all";
+    ASSERT_TRUE(r.printToDevices());
+    std::vector<int> rowsSeen(600, 0);
+    std::vector<std::pair<std::size_t, std::size_t>> totals;
+    std::vector<std::size_t> heads;
+    int summaries = 0;
+    for (int page = 1; page <= r.pageCount(); ++page) {
+        const std::vector<report::PageArea> areas = report::pageAreas(r, page);
+        ASSERT_FALSE(areas.empty()) << "page " << page;
+        const std::vector<report::DrawOp> ops = report::pageOps(r, page);
+        double lastTop = 0;
+        for (const report::PageArea& a : areas) {
+            SCOPED_TRACE(a.name + " on page " + std::to_string(page));
+            EXPECT_GE(a.box.top(), lastTop) << "in the order they print";
+            lastTop = a.box.top();
+            EXPECT_DOUBLE_EQ(a.box.left(), r.page.marginLeft);
+            EXPECT_DOUBLE_EQ(a.box.width(), r.page.printableWidth());
+            if (a.name == "row") {
+                ASSERT_EQ(a.firstRow, a.lastRow);
+                ASSERT_LT(a.firstRow, 600u);
+                ++rowsSeen[a.firstRow];
+                EXPECT_NEAR(a.box.height(), 4, 1e-9);
+                // The row's own text is drawn inside its area.
+                const QString text = QStringLiteral("PRODUTO %1").arg(a.firstRow);
+                bool inside = false;
+                for (const report::DrawOp& op : ops)
+                    if (op.kind == report::DrawOp::Text && op.text == text) inside = a.box.contains(op.box.center());
+                EXPECT_TRUE(inside) << text.toStdString();
+            } else if (a.name == "total") {
+                totals.emplace_back(a.firstRow, a.lastRow);
+            } else if (a.name == "head") {
+                EXPECT_EQ(a.firstRow, a.lastRow);
+                heads.push_back(a.firstRow);
+            } else {
+                EXPECT_EQ(a.name, "all");
+                EXPECT_EQ(a.firstRow, 0u);
+                EXPECT_EQ(a.lastRow, 599u);
+                ++summaries;
+            }
+        }
+    }
+    EXPECT_EQ(std::count(rowsSeen.begin(), rowsSeen.end(), 1), 600) << "every row once";
+    ASSERT_EQ(totals.size(), 15u);
+    ASSERT_EQ(heads.size(), 15u);
+    for (std::size_t k = 0; k < 15; ++k) {
+        EXPECT_EQ(totals[k], std::make_pair(40 * k, 40 * k + 39)) << "group " << k;
+        EXPECT_EQ(heads[k], 40 * k);
+    }
+    EXPECT_EQ(summaries, 1);
+
+    // A report without rows: its summary stands for none.
+    report::ColumnPipeline empty;
+    empty.addColumn("SEQUENCIAL_LINHA", {});
+    r.setPipeline(&empty);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(report::pageAreas(r, 1).empty());
+}
+
+TEST_F(ViewerFixture, PickingOpensAreasWithTheMouseAndTheKeys)
+{
+    r.detail.pick = "row";
+    QSignalSpy opened(&v, &Viewer::areaActivated);
+    QSignalSpy hovered(&v, &Viewer::areaHovered);
+    ASSERT_TRUE(r.printToDevices());
+    const std::vector<report::PageArea> areas = report::pageAreas(r, 1);
+    ASSERT_GT(areas.size(), 5u);
+    const report::PageArea& third = areas[2];
+    const QPoint at = v.viewportPoint(third.box.center().x(), third.box.center().y());
+    ASSERT_TRUE(v.viewport()->rect().contains(at));
+
+    // Off by default: no hand, no opening.
+    QTest::mouseMove(v.viewport(), at);
+    EXPECT_EQ(v.viewport()->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseDClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(opened.count(), 0);
+
+    v.setPicking(true);
+    QTest::mouseMove(v.viewport(), at + QPoint(1, 0));
+    EXPECT_EQ(v.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    ASSERT_EQ(hovered.count(), 1);
+    EXPECT_TRUE(hovered.takeFirst().at(0).toBool());
+    ASSERT_NE(v.areaAt(at), nullptr);
+    EXPECT_EQ(v.areaAt(at)->firstRow, third.firstRow);
+    // Over the page's margin: no area, the pointer as it was.
+    const QPoint margin = v.viewportPoint(2, third.box.center().y());
+    QTest::mouseMove(v.viewport(), margin);
+    EXPECT_EQ(v.viewport()->cursor().shape(), Qt::ArrowCursor);
+    ASSERT_EQ(hovered.count(), 1);
+    EXPECT_FALSE(hovered.takeFirst().at(0).toBool());
+
+    // A double click opens the row under it.
+    QTest::mouseDClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.takeFirst().at(0).value<report::PageArea>().firstRow, third.firstRow);
+    ASSERT_NE(v.selectedArea(), nullptr);
+
+    // A click selects; Down, Enter opens the next row; a click beside the
+    // rows clears the selection, and Enter opens nothing.
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(v.selectedArea()->firstRow, third.firstRow);
+    QTest::keyClick(&v, Qt::Key_Down);
+    QTest::keyClick(&v, Qt::Key_Return);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.takeFirst().at(0).value<report::PageArea>().firstRow, areas[3].firstRow);
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, margin);
+    EXPECT_EQ(v.selectedArea(), nullptr);
+    QTest::keyClick(&v, Qt::Key_Return);
+    EXPECT_EQ(opened.count(), 0);
+
+    // Down from the last area of a page goes on to the next page; Up comes back.
+    ASSERT_TRUE(v.selectArea(1, static_cast<int>(areas.size()) - 1));
+    QTest::keyClick(&v, Qt::Key_Down);
+    EXPECT_EQ(v.currentPage(), 2);
+    ASSERT_NE(v.selectedArea(), nullptr);
+    EXPECT_EQ(v.selectedArea()->firstRow, areas.back().firstRow + 1);
+    QTest::keyClick(&v, Qt::Key_Up);
+    EXPECT_EQ(v.currentPage(), 1);
+    EXPECT_EQ(v.selectedArea()->firstRow, areas.back().firstRow);
+    // The selection shows on the page.
+    const QImage marked = v.viewport()->grab().toImage();
+    v.clearSelection();
+    EXPECT_NE(marked, v.viewport()->grab().toImage());
 }
 
 TEST(PrintToFile, DefaultFileIsReportPdfInTheDocumentsFolder)

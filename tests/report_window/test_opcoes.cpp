@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -271,4 +272,127 @@ TEST(EstoqueOpcoes, PeriodAndDaysAgreeOnTheRunDay)
     // Either alone: nothing to agree on.
     EXPECT_EQ(DesacordoPeriodoDias(fromArgs({"--days", "0,30"}), day), "");
     EXPECT_EQ(DesacordoPeriodoDias(fromArgs({"--period", "2026-10-01,2026-11-30"}), day), "");
+}
+
+// Dates relative to the day of the run: the forms a filters file takes,
+// each resolved on fixed run days (month and year ends, a leap year,
+// January's previous month), the time of a base date kept; refused forms.
+TEST(EstoqueOpcoes, RelativeDatesResolveOnTheRunDay)
+{
+    const db::DateTime dia = db::makeDateTime(2026, 12, 18, 9, 15, 0);
+    const db::DateTime janeiro = db::makeDate(2027, 1, 31), bissexto = db::makeDate(2028, 3, 1);
+    struct Case {
+        const char* text;
+        db::DateTime on18Dec, on31Jan, on1Mar2028;
+    };
+    const Case cases[] = {
+        {"today", db::makeDate(2026, 12, 18), janeiro, bissexto},
+        {"today-7", db::makeDate(2026, 12, 11), db::makeDate(2027, 1, 24), db::makeDate(2028, 2, 23)},
+        {"today + 14", db::makeDate(2027, 1, 1), db::makeDate(2027, 2, 14), db::makeDate(2028, 3, 15)},
+        {"yesterday", db::makeDate(2026, 12, 17), db::makeDate(2027, 1, 30), db::makeDate(2028, 2, 29)},
+        {"first day of this month", db::makeDate(2026, 12, 1), db::makeDate(2027, 1, 1), db::makeDate(2028, 3, 1)},
+        {"last day of this month", db::makeDate(2026, 12, 31), db::makeDate(2027, 1, 31), db::makeDate(2028, 3, 31)},
+        {"first day of the previous month", db::makeDate(2026, 11, 1), db::makeDate(2026, 12, 1),
+         db::makeDate(2028, 2, 1)},
+        {"last day of the previous month", db::makeDate(2026, 11, 30), db::makeDate(2026, 12, 31),
+         db::makeDate(2028, 2, 29)},
+        {"first day of this year", db::makeDate(2026, 1, 1), db::makeDate(2027, 1, 1), db::makeDate(2028, 1, 1)},
+        {"last day of this year", db::makeDate(2026, 12, 31), db::makeDate(2027, 12, 31), db::makeDate(2028, 12, 31)},
+        {"first day of the previous year", db::makeDate(2025, 1, 1), db::makeDate(2026, 1, 1),
+         db::makeDate(2027, 1, 1)},
+        {"last day of the previous year", db::makeDate(2025, 12, 31), db::makeDate(2026, 12, 31),
+         db::makeDate(2027, 12, 31)},
+        {"2026-10-05", db::makeDate(2026, 10, 5), db::makeDate(2026, 10, 5), db::makeDate(2026, 10, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const OpcoesEstoque o = fromFile(std::string("period = ") + c.text + "," + c.text + "\n");
+        ASSERT_TRUE(o.periodo);
+        EXPECT_EQ(o.periodo->first.resolve(dia), c.on18Dec);
+        EXPECT_EQ(o.periodo->first.resolve(janeiro + 0.99), c.on31Jan);
+        EXPECT_EQ(o.periodo->second.resolve(bissexto), c.on1Mar2028);
+        // Written back as it was read.
+        EXPECT_EQ(fromFile(EscreveOpcoes(o)), o);
+    }
+    // A base date keeps its time of day.
+    const OpcoesEstoque b = fromFile("base-date = last day of the previous month 23:59:30\n");
+    EXPECT_DOUBLE_EQ(b.dataBase->resolve(dia), db::makeDateTime(2026, 11, 30, 23, 59, 30));
+    EXPECT_EQ(b.dataBase->texto(), "last day of the previous month 23:59:30");
+    EXPECT_EQ(fromFile("base-date = today 18:00\n").dataBase->resolve(dia), db::makeDateTime(2026, 12, 18, 18, 0, 0));
+
+    const char* const refused[] = {
+        "period = today 18:00,today", "base-date = today 24:00",    "base-date = today18:00",
+        "period = tomorrow,today",    "period = today-,today",      "period = today-x,today",
+        "period = today-99999,today", "period = last day,today",    "period = first day of the next month,today",
+        "period = Today,today",       "base-date = yesterday 7:00",
+    };
+    for (const char* r : refused) {
+        SCOPED_TRACE(r);
+        const std::string why = refusal([&] { fromFile(std::string(r) + "\n"); });
+        EXPECT_NE(why.find("f.conf:1: "), std::string::npos) << why;
+        EXPECT_NE(why.find("not a date"), std::string::npos) << why;
+    }
+}
+
+// The date a window user typed, in the form a set keeps relative to the
+// run day: the day itself, the first or last day of this or the previous
+// month or year, otherwise the days before or after.
+TEST(EstoqueOpcoes, DatesBecomeTheirMostTellingRelativeForm)
+{
+    const db::DateTime dia = db::makeDateTime(2026, 12, 18, 9, 15, 0);
+    struct Case {
+        db::DateTime date;
+        bool withTime;
+        const char* text;
+    };
+    const Case cases[] = {
+        {db::makeDate(2026, 12, 18), false, "today"},
+        {db::makeDateTime(2026, 12, 18, 18, 30, 0), true, "today 18:30"},
+        {db::makeDateTime(2026, 12, 18, 18, 30, 0), false, "today"},
+        {db::makeDate(2026, 12, 1), false, "first day of this month"},
+        {db::makeDate(2026, 11, 1), false, "first day of the previous month"},
+        {db::makeDate(2026, 11, 30), false, "last day of the previous month"},
+        {db::makeDate(2026, 12, 31), false, "last day of this month"},
+        {db::makeDate(2026, 1, 1), false, "first day of this year"},
+        {db::makeDate(2025, 12, 31), false, "last day of the previous year"},
+        {db::makeDate(2026, 12, 11), false, "today-7"},
+        {db::makeDate(2027, 1, 3), false, "today+16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const DataOpcao d = RelativaAoDia(c.date, dia, c.withTime);
+        EXPECT_EQ(d.texto(), c.text);
+        EXPECT_NEAR(d.resolve(dia), c.withTime ? c.date : std::floor(c.date), 1e-6);
+    }
+}
+
+// Days in stock as the initial days alone, which go with any period (the
+// run takes the final days from it); refusals name their file line.
+TEST(EstoqueOpcoes, InitialDaysAloneAndLinesNamed)
+{
+    const OpcoesEstoque o = fromFile("period = 2026-10-01,2026-11-30\ndays = 5\n");
+    EXPECT_EQ(o.dias, (std::pair<std::string, std::string>{"5", ""}));
+    EXPECT_EQ(DesacordoPeriodoDias(o, db::makeDate(2026, 12, 1)), "");
+    EXPECT_EQ(EscreveOpcoes(o), "period = 2026-10-01,2026-11-30\ndays = 5\n");
+    EXPECT_NE(refusal([] { fromFile("days = x\n"); }).find("two whole numbers"), std::string::npos);
+    struct Case {
+        const char* text;
+        int line;
+    };
+    const Case cases[] = {
+        {"company = 1\n\n# c\nwarehouse = x\n", 4},
+        {"company = 1\nlandscape = yes\n", 2},
+        {"analytic = maybe\n", 1},
+        {"sif =\n", 1},
+        {"company 1\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            LeOpcoesDoArquivo(c.text, "f", db::makeDate(2026, 12, 1));
+            ADD_FAILURE() << "taken";
+        } catch (const OpcaoInvalida& e) {
+            EXPECT_EQ(e.linha(), c.line) << e.what();
+        }
+    }
 }

@@ -334,6 +334,52 @@ TEST(Run, PeriodRewritesTheFinalDaysEvenWhenTheRunStops)
     EXPECT_EQ(s(w.EdtDiasEstoqueFim->text()), "-3");
 }
 
+TEST(Run, FinalDaysEqualToTheInitialOnesRunWithoutAMessage)
+{
+    // Only final days below the initial ones are refused: equal days run,
+    // and the statement gets both, equal.
+    struct Case {
+        const char* name;
+        std::function<void(TF_REstoqueFisicoValorizadoQuelmar&, double hoje)> set;
+        const char* days;
+    };
+    const Case cases[] = {
+        {"a period starting today gives 0 to 0",
+         [](auto& w, double hoje) {
+             w.Chk_Periodo->setChecked(true);
+             w.DT_Inicial->SetDate(hoje);
+             w.DT_Final->SetDate(hoje);
+         },
+         "0"},
+        {"the same days typed in both",
+         [](auto& w, double) {
+             w.EdtDiasEstoqueIni->setText("15");
+             w.EdtDiasEstoqueFim->setText("15");
+         },
+         "15"},
+    };
+    // A bound number as text, without a zero fraction ("15.0" is "15").
+    auto plain = [](std::string v) {
+        if (v.size() > 2 && v.compare(v.size() - 2, 2, ".0") == 0) v.resize(v.size() - 2);
+        return v;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::MessageScript script;
+        Janela r;
+        c.set(*r.w, std::floor(DataHoraServidor()));
+        r.preview();
+        EXPECT_TRUE(script.shown().empty()) << script.shown().front().text;
+        ASSERT_EQ(r.sent.opens, 1);
+        EXPECT_EQ(r.previews, 1);
+        EXPECT_EQ(s(r.w->EdtDiasEstoqueIni->text()), c.days);
+        EXPECT_EQ(s(r.w->EdtDiasEstoqueFim->text()), c.days);
+        ASSERT_TRUE(r.sent.params.count("P_DIA_ESTOQUE_INI") && r.sent.params.count("P_DIA_ESTOQUE_FIM"));
+        EXPECT_EQ(plain(r.sent.params.at("P_DIA_ESTOQUE_INI")), c.days);
+        EXPECT_EQ(plain(r.sent.params.at("P_DIA_ESTOQUE_FIM")), c.days);
+    }
+}
+
 TEST(Run, ListFiltersAndTheirHeaders)
 {
     ui::MessageScript script;

@@ -8,15 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -368,6 +373,151 @@ TEST(AtomicFile, SeveralFilesGoInPlaceTogetherOrNone)
             EXPECT_EQ(d.names(), expected);
         }
     }
+}
+
+TEST(AtomicFile, WhatToBringBackIsSeenWhenTheFilesArePutInPlace)
+{
+    // Between the making of the files and their commit, an earlier file
+    // may come or go: a failure brings back what was there at the commit,
+    // and a file gone meanwhile is no failure.
+    struct Case {
+        const char* what;
+        bool firstBefore; // the first target's file when the files are made
+        bool firstAtCommit; // ... and when they are put in place
+        bool secondFails; // the second target became a folder meanwhile
+    };
+    const Case cases[] = {
+        {"a file came meanwhile, the second fails", false, true, true},
+        {"the earlier file went meanwhile, the second fails", true, false, true},
+        {"a file came meanwhile", false, true, false},
+        {"the earlier file went meanwhile", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder d;
+        const std::string a = d.file("r.xlsx"), b = d.file("r.pdf");
+        if (c.firstBefore) writePlain(a, "old workbook", 0600);
+        text::AtomicFile x(a), y(b);
+        x.write("new workbook");
+        y.write("new pdf");
+        std::error_code ec;
+        fs::remove(a, ec);
+        if (c.firstAtCommit) writePlain(a, "written meanwhile", 0640);
+        if (c.secondFails) {
+            ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
+            writePlain(b + "/inside", "z");
+        }
+        std::set<std::string> expected = c.secondFails ? d.names() : std::set<std::string>{"r.pdf", "r.xlsx"};
+        expected.erase(fs::path(x.tempPath()).filename().string());
+        expected.erase(fs::path(y.tempPath()).filename().string());
+        try {
+            text::commitAll({&x, &y});
+            EXPECT_FALSE(c.secondFails) << "accepted";
+        } catch (const text::FileError& e) {
+            EXPECT_TRUE(c.secondFails) << e.what();
+            EXPECT_EQ(e.path(), b);
+        }
+        if (c.secondFails) {
+            if (c.firstAtCommit) {
+                EXPECT_EQ(readAll(a), "written meanwhile");
+                EXPECT_EQ(modeOf(a), 0640u);
+            } else {
+                EXPECT_FALSE(fs::exists(a));
+            }
+        } else {
+            EXPECT_EQ(readAll(a), "new workbook");
+            EXPECT_EQ(readAll(b), "new pdf");
+        }
+        EXPECT_EQ(d.names(), expected) << "nothing else stays";
+    }
+}
+
+// The child's part of a commit cut by a signal: the files made and
+// complete, one thread puts them in place while another sends SIGTERM to
+// the whole process `delayUs` after it began; the main thread and two more
+// (as a Qt program has) only wait.  The commit's outcome goes to `report`
+// ('c' in place, 'f' failed) if the process lives that long.  Never returns.
+[[noreturn]] void commitWhileSignalled(const std::vector<std::string>& targets, int delayUs, int report)
+{
+    ::signal(SIGTERM, SIG_DFL); // the handler comes with the first file
+    std::vector<std::unique_ptr<text::AtomicFile>> files;
+    std::vector<text::AtomicFile*> all;
+    try {
+        for (const std::string& t : targets) {
+            files.push_back(std::make_unique<text::AtomicFile>(t));
+            files.back()->write("new " + fs::path(t).filename().string());
+            files.back()->finish(); // the disk's part before: the race is the renames
+            all.push_back(files.back().get());
+        }
+    } catch (...) {
+        ::_exit(2);
+    }
+    std::atomic<bool> go{false};
+    std::thread committer([&] {
+        while (!go) { }
+        char outcome = 'c';
+        try {
+            text::commitAll(all);
+        } catch (...) {
+            outcome = 'f';
+        }
+        (void)!::write(report, &outcome, 1);
+    });
+    std::thread signaller([&] {
+        while (!go) { }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs);
+        while (std::chrono::steady_clock::now() < until) { }
+        ::kill(::getpid(), SIGTERM);
+    });
+    auto idle = [] {
+        for (;;) ::pause();
+    };
+    std::thread idle1(idle), idle2(idle);
+    go = true;
+    for (;;) ::pause();
+}
+
+TEST(AtomicFile, ASignalOnAnyThreadNeverCutsCommitAllInTwo)
+{
+    // Several files, earlier ones and a new one, put in place while a signal
+    // reaches the process at a moment that moves a little every round, over
+    // the whole time the renames take: whichever thread it reaches, every
+    // earlier file stays or every new one is in place, under no other name.
+    const std::vector<std::string> names = {"a.pdf", "b.xlsx", "c.csv", "d.pdf", "e.xlsx", "f.csv", "g.pdf"};
+    const std::string absent = "c.csv";
+    int earlier = 0, replaced = 0;
+    for (int round = 0; round < 120; ++round) {
+        Folder d;
+        std::vector<std::string> targets;
+        for (const std::string& n : names) {
+            targets.push_back(d.file(n));
+            if (n != absent) writePlain(d.file(n), "old " + n);
+        }
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) commitWhileSignalled(targets, (round * 37) % 400, report[1]);
+        ::close(report[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        char outcome = 0;
+        (void)!::read(report[0], &outcome, 1);
+        ::close(report[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_NE(outcome, 'f') << "round " << round << ": the commit failed under the signal";
+        const bool isNew = fs::exists(d.file(absent));
+        std::set<std::string> expected(names.begin(), names.end());
+        if (!isNew) expected.erase(absent);
+        ASSERT_EQ(d.names(), expected) << "round " << round;
+        for (const std::string& n : names) {
+            if (n == absent && !isNew) continue;
+            ASSERT_EQ(readAll(d.file(n)), (isNew ? "new " : "old ") + n) << "round " << round;
+        }
+        ++(isNew ? replaced : earlier);
+    }
+    std::printf("commits cut by a signal: %d left every earlier file, %d put every new one in place\n", earlier,
+                replaced);
 }
 
 // Runs `body` in a child process with a file-size limit (SIGXFSZ ignored,

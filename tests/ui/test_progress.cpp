@@ -2,6 +2,7 @@
 // only while the run works), what it shows, the three ways to cancel, work
 // on a thread of its own with the event loop alive, work in slices, and
 // the observer of the steps.
+#include "support/time_limit.h"
 #include "ui/guard.h"
 #include "ui/progress.h"
 
@@ -177,18 +178,88 @@ TEST_F(ProgressTest, CancelarEscAndTheCloseBoxEachStopTheRunSilently)
 
 TEST_F(ProgressTest, TheInterruptIsRepeatedUntilTheWorkEnds)
 {
+    testsupport::TimeLimit limit(30);
     // Work that misses the first interrupts (as a statement that had not
-    // started yet when the first came) still ends.
+    // started yet when the first came) still ends; it gives up after 10 s,
+    // at about 200 interrupts when they are repeated.
     std::atomic<int> interrupts{0};
+    std::atomic<bool> gaveUp{false};
     ui::Progress p(&owner, 0);
     whenShown(p, [&](QDialog&) { p.cancel(); });
     EXPECT_THROW(p.run(
                      [&] {
-                         while (interrupts < 4) sleepMs(5);
+                         QElapsedTimer t;
+                         t.start();
+                         while (interrupts < 4 && !(gaveUp = t.elapsed() > 10000)) sleepMs(5);
                      },
                      [&] { ++interrupts; }),
                  ui::SilentAbort);
     EXPECT_GE(interrupts.load(), 4);
+    EXPECT_FALSE(gaveUp.load()) << "the work waited in vain for the interrupt to come again";
+}
+
+TEST_F(ProgressTest, AThrowOutOfTheLoopEndsTheWorkBeforeItLeaves)
+{
+    testsupport::TimeLimit limit(30);
+    // Something of the event loop throws while the work still runs: run()
+    // passes the exception on only once the work's thread has ended (the
+    // work interrupted, not waited for to its end), and the interrupter's
+    // thread has ended too.
+    struct Case {
+        const char* what;
+        int delayMs; // the progress window's
+        bool interruptible;
+    };
+    const Case cases[] = {
+        {"before the window shows, an interrupt given", 5000, true},
+        {"with the window shown, an interrupt given", 0, true},
+        {"without an interrupt: the work is waited for", 5000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> stop{false}, workEnded{false};
+        std::atomic<int> interrupts{0};
+        std::atomic<int> interruptsRunning{0};
+        ui::Progress p(&owner, c.delayMs);
+        QTimer::singleShot(200, [] { throw std::runtime_error("falha no laço de eventos"); });
+        QElapsedTimer t;
+        t.start();
+        try {
+            p.run(
+                [&] {
+                    // 20 s unless interrupted; 1 s without an interrupt to wait for.
+                    const int ms = c.interruptible ? 20000 : 1000;
+                    for (int i = 0; i < ms / 10 && !stop; ++i) sleepMs(10);
+                    workEnded = true;
+                },
+                c.interruptible ? std::function<void()>([&] {
+                    ++interruptsRunning;
+                    ++interrupts;
+                    stop = true;
+                    sleepMs(20);
+                    --interruptsRunning;
+                })
+                                : std::function<void()>());
+            ADD_FAILURE() << "the loop's exception was lost";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "falha no laço de eventos");
+        }
+        EXPECT_TRUE(workEnded.load()) << "run() left with the work still running";
+        EXPECT_EQ(interruptsRunning.load(), 0) << "run() left with an interrupt still running";
+        if (c.interruptible) {
+            EXPECT_GE(interrupts.load(), 1);
+            EXPECT_LT(t.elapsed(), 15000) << "the work was waited for instead of interrupted";
+            // Nothing calls the interrupt any more.
+            const int sent = interrupts;
+            sleepMs(200);
+            EXPECT_EQ(interrupts.load(), sent);
+        }
+        EXPECT_FALSE(p.cancelled()) << "a failed run is not a cancelled one";
+        // The progress goes on for the next step.
+        int done = 0;
+        p.run([&] { done = 1; });
+        EXPECT_EQ(done, 1);
+    }
 }
 
 TEST_F(ProgressTest, ASlowInterruptIsSentAsideAndTheLoopGoesOn)

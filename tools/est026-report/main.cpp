@@ -75,11 +75,12 @@
 namespace {
 
 const char* const kUsage =
-    "usage: est026-report [--pdf FILE] [--xlsx FILE] [--workbook FILE] [--database PATH|URI] [--language N]\n"
+    "usage: est026-report [--pdf FILE] [--xlsx FILE] [--workbook FILE] [--box-list FILE]\n"
+    "                     [--database PATH|URI] [--language N]\n"
     "                     [--filters FILE] [--company N] [--warehouse N] [--line CODE] [--chamber N]\n"
     "                     [--contract N] [--conservation N] [--product N] [--mix N] [--sif N]... [--movement K]...\n"
     "                     [--classes tendal,desossa,miudos,subproduto] [--base-date YYYY-MM-DD[THH:MM[:SS]]]\n"
-    "                     [--period YYYY-MM-DD,YYYY-MM-DD] [--days A,B]\n"
+    "                     [--period YYYY-MM-DD,YYYY-MM-DD] [--days A[,B]]\n"
     "                     [--available-only] [--include-blocked | --exclude-blocked] [--analytic]\n"
     "                     [--compare-date YYYY-MM-DD[THH:MM[:SS]]] [--ageing [--age-bands D1,D2,...]]\n"
     "                     [--by-warehouse]\n"
@@ -88,7 +89,10 @@ const char* const kUsage =
     "Writes the valued stock report EST026 to FILE as PDF through the report window;\n"
     "--xlsx writes the report's rows (every field) to a workbook; --workbook writes the report\n"
     "laid out like the page (title, filters, product lines with their totals) to a workbook;\n"
-    "at least one of --pdf, --xlsx and --workbook is required.\n"
+    "--box-list writes every box behind the report (box number, product, supplier, production date,\n"
+    "days in stock, warehouse, chamber, SIF, movement kind, blocked, weight, value per kg, value)\n"
+    "to a workbook, by product line with their totals;\n"
+    "at least one of --pdf, --xlsx, --workbook and --box-list is required.\n"
     "--filters FILE: options read from FILE, one \"option = value\" a line (names without \"--\",\n"
     "flags as yes or no, '#' comments); options of the command line replace the file's.\n"
     "No option takes an empty value.  \"{date}\" in a file name stands for the run's day (YYYY-MM-DD).\n"
@@ -96,7 +100,11 @@ const char* const kUsage =
     "to /usr/sbin/sendmail -t -oi (or $EST026_SENDMAIL); a refused hand-over is exit 4, the files stay.\n"
     "--chamber -1: boxes without chamber; --contract -1: boxes without contract.\n"
     "--base-date also lists boxes of blocked production, as the window does (--exclude-blocked: not).\n"
-    "--period with --days: only days that are the period's own (counted from the run day).\n"
+    "--period with --days: only days that are the period's own (counted from the run day), or the\n"
+    "initial days alone (--days A: the final days are the period's, as in the window).\n"
+    "Dates may be relative to the run day: today, today-7, yesterday, first day of this month,\n"
+    "last day of the previous month, first day of the previous year... (--base-date: a time of day\n"
+    "may follow, as in \"today 18:00\").\n"
     "--ageing: the ageing report instead (boxes, weight and value by bands of days in stock and a\n"
     "chart), bands up to each limit of --age-bands (increasing whole days; default 30,60,90,180,365)\n"
     "and over the last; not with --xlsx nor --analytic; --workbook then writes the sheet \"Idade\".\n"
@@ -106,8 +114,8 @@ const char* const kUsage =
     "of its own; not with --ageing); --workbook adds the sheet \"Almoxarifados\".\n"
     "The database must exist (demo data: est026-erp create PATH).\n"
     "Any warning of the window ends the run without a file.\n"
-    "--summary json: the summary as one JSON object (file, workbook, report_workbook, pages,\n"
-    "detail_lines, boxes, weight, value; with --compare-date the totals at the base date and\n"
+    "--summary json: the summary as one JSON object (file, workbook, report_workbook, box_list,\n"
+    "pages, detail_lines, boxes, weight, value; with --compare-date the totals at the base date and\n"
     "positions, one object a date: date, boxes, weight, value).\n"
     "Exit: 0 written, 2 bad options, 3 stopped at a check or a warning, 4 error,\n"
     "1 database or module not opened.\n";
@@ -117,6 +125,7 @@ struct Options {
     std::string pdf, database;
     std::string xlsx; // the report's rows as an .xlsx workbook
     std::string workbook; // the report laid out like the page, as an .xlsx workbook
+    std::string boxList; // every box behind the report, as an .xlsx workbook
     int language = 1;
     bool jsonSummary = false;
     std::vector<std::string> mailTo; // the report mailed to these addresses
@@ -140,6 +149,7 @@ const std::vector<est026::DefinicaoOpcao>& optionTable()
             {"pdf"},
             {"xlsx"},
             {"workbook"},
+            {"box-list"},
             {"database"},
             {"language"},
             {"summary"},
@@ -198,6 +208,8 @@ Options parse(int argc, char** argv)
             o.xlsx = v;
         } else if (a.nome == "workbook") {
             o.workbook = v;
+        } else if (a.nome == "box-list") {
+            o.boxList = v;
         } else if (a.nome == "database") {
             o.database = v;
         } else if (a.nome == "language") {
@@ -218,13 +230,13 @@ Options parse(int argc, char** argv)
             throw OpcaoInvalida("unknown option " + a.onde);
         }
     }
-    if (o.pdf.empty() && o.xlsx.empty() && o.workbook.empty())
-        throw OpcaoInvalida("--pdf FILE is required (or --xlsx FILE, or --workbook FILE)");
+    if (o.pdf.empty() && o.xlsx.empty() && o.workbook.empty() && o.boxList.empty())
+        throw OpcaoInvalida("--pdf FILE is required (or --xlsx FILE, --workbook FILE or --box-list FILE)");
     if (o.mailSubject && o.mailTo.empty()) throw OpcaoInvalida("--mail-subject needs --mail-to");
     // "{date}" in a file's name: the run's day, so that a schedule keeps
     // one file a run.
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    for (std::string* name : {&o.pdf, &o.xlsx, &o.workbook})
+    for (std::string* name : {&o.pdf, &o.xlsx, &o.workbook, &o.boxList})
         for (std::size_t at = name->find("{date}"); at != std::string::npos; at = name->find("{date}", at))
             name->replace(at, 6, today);
     est026::VerificaCombinacoes(o.report);
@@ -446,7 +458,7 @@ int main(int argc, char** argv)
     // The files, written aside in their folders and put in place at the end.
     std::optional<est026report::Output> output;
     try {
-        output.emplace(o.pdf, o.xlsx, o.workbook);
+        output.emplace(o.pdf, o.xlsx, o.workbook, o.boxList);
     } catch (const est026report::OutputError& e) {
         std::fprintf(stderr, "est026-report: %s\n", e.what());
         return e.exitCode();
@@ -512,10 +524,15 @@ int main(int argc, char** argv)
         w.setAttribute(Qt::WA_DontShowOnScreen);
         bool ok = step([&] { w.FormShow(); });
         // A period and days in stock that do not agree on the run day (the
-        // run would take the final days from the period).
+        // run would take the final days from the period); the run day's
+        // dates of relative ones.
+        db::DateTime today = 0;
         if (ok) {
             std::string disagreement;
-            ok = step([&] { disagreement = est026::DesacordoPeriodoDias(o.report, DataHoraServidor()); });
+            ok = step([&] {
+                today = DataHoraServidor();
+                disagreement = est026::DesacordoPeriodoDias(o.report, today);
+            });
             if (ok && !disagreement.empty()) {
                 std::fprintf(stderr, "est026-report: %s\n%s", disagreement.c_str(), kUsage);
                 badOptions = true;
@@ -532,7 +549,8 @@ int main(int argc, char** argv)
                                     .esqueceAviso =
                                         [&] {
                                             if (!outcome.error) outcome.warned = false;
-                                        }},
+                                        },
+                                    .hoje = today},
                                    unnamed);
         if (unnamed) {
             std::fprintf(stderr, "est026-report: --%s %s: no such code\n", unnamed->opcao.c_str(),
@@ -540,8 +558,10 @@ int main(int argc, char** argv)
         }
 
         // The window's own print path, the printer writing PDF into the
-        // file aside; then the workbook of the report's rows; then both put
-        // in place, or neither.
+        // file aside; then the workbooks; then all put in place, or none.
+        // The box list reads what the run left in the session (keyed lists,
+        // base-date stock): one piece of work with it.
+        db::Database::Work execucao(db::Session::defaultSession().database("Data_Base"));
         if (ok) {
             w.ArquivoAParte = &output->pdf();
             w.B_Imprime->click();
@@ -558,6 +578,10 @@ int main(int argc, char** argv)
         }
         if (ok && output->workbook()) {
             ok = step([&] { w.GravaPlanilha(*output->workbook()); }) && !outcome.error;
+            if (!ok) outcome.error = true;
+        }
+        if (ok && output->boxList()) {
+            ok = step([&] { w.GravaListaCaixas(*output->boxList()); }) && !outcome.error;
             if (!ok) outcome.error = true;
         }
         if (ok) {
@@ -609,6 +633,10 @@ int main(int argc, char** argv)
             const std::string pdfName = o.pdf.empty() ? std::string() : output->pdfName();
             const std::string xlsxName = o.xlsx.empty() ? std::string() : output->xlsxName();
             const std::string workbookName = o.workbook.empty() ? std::string() : output->workbookName();
+            const std::string boxListName = o.boxList.empty() ? std::string() : output->boxListName();
+            auto jsonName = [](const std::string& name) {
+                return name.empty() ? std::string("null") : jsonString(name);
+            };
             if (o.jsonSummary) {
                 // Plain numbers for scripts: '.' before the decimals, no grouping.
                 const text::Separators plain{".", ""};
@@ -619,11 +647,10 @@ int main(int argc, char** argv)
                         ", \"boxes\": " + text::formatFixed(p.total.caixas, 0, plain) +
                         ", \"weight\": " + text::formatFixed(p.total.peso, 3, plain) +
                         ", \"value\": " + text::formatFixed(p.total.valor, 3, plain) + "}";
-                std::printf("{\"file\": %s, \"workbook\": %s, \"report_workbook\": %s, \"pages\": %d, "
-                            "\"detail_lines\": %zu, \"boxes\": %s, \"weight\": %s, \"value\": %s%s}\n",
-                            pdfName.empty() ? "null" : jsonString(pdfName).c_str(),
-                            xlsxName.empty() ? "null" : jsonString(xlsxName).c_str(),
-                            workbookName.empty() ? "null" : jsonString(workbookName).c_str(), r->pageCount(), linhas,
+                std::printf("{\"file\": %s, \"workbook\": %s, \"report_workbook\": %s, \"box_list\": %s, "
+                            "\"pages\": %d, \"detail_lines\": %zu, \"boxes\": %s, \"weight\": %s, \"value\": %s%s}\n",
+                            jsonName(pdfName).c_str(), jsonName(xlsxName).c_str(), jsonName(workbookName).c_str(),
+                            jsonName(boxListName).c_str(), r->pageCount(), linhas,
                             text::formatFixed(caixas, 0, plain).c_str(), text::formatFixed(peso, 3, plain).c_str(),
                             text::formatFixed(valor, 3, plain).c_str(),
                             posicoes.empty() ? "" : (", \"positions\": [" + datas + "]").c_str());
@@ -631,6 +658,7 @@ int main(int argc, char** argv)
                 const report::FormatSettings& f = r->format;
                 if (!xlsxName.empty()) std::printf("workbook: %s\n", xlsxName.c_str());
                 if (!workbookName.empty()) std::printf("report workbook: %s\n", workbookName.c_str());
+                if (!boxListName.empty()) std::printf("box list: %s\n", boxListName.c_str());
                 if (!pdfName.empty()) std::printf("file: %s\n", pdfName.c_str());
                 std::printf("pages: %d\ndetail lines: %zu\nboxes: %s\nweight: %s\nvalue: %s\n", r->pageCount(), linhas,
                             report::formatNumber(caixas, "#,0;-#,0", f).c_str(),
@@ -666,6 +694,7 @@ int main(int argc, char** argv)
                     attach(pdfName, "application/pdf");
                     attach(workbookName, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
                     attach(xlsxName, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+                    attach(boxListName, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
                     mail.body = mailBody(o.language, w, header, totals, names);
                     est026report::sendMessage(est026report::composeMessage(mail));
                 } catch (const std::exception& e) { // MailError, or no memory for the message

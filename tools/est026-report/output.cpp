@@ -51,95 +51,90 @@ OutputError refused(const std::string& name, const text::FileError& e)
 
 } // namespace
 
+// The files asked for, by option: the PDF, then the workbooks.
+enum Arquivo { kPdf, kXlsx, kWorkbook, kBoxList, kArquivos };
+const char* const kOption[kArquivos] = {"--pdf", "--xlsx", "--workbook", "--box-list"};
+
 struct Output::Data {
-    std::string pdfAsked, xlsxAsked, workbookAsked;
+    std::string asked[kArquivos];
     QTemporaryDir scratch; // only used without --pdf
-    std::optional<text::AtomicFile> pdf, xlsx, workbook;
+    std::optional<text::AtomicFile> file[kArquivos];
 };
 
-Output::Output(const std::string& pdf, const std::string& xlsx, const std::string& workbook)
+Output::Output(const std::string& pdf, const std::string& xlsx, const std::string& workbook, const std::string& boxList)
     : d(std::make_unique<Data>())
 {
-    d->pdfAsked = pdf;
-    d->xlsxAsked = xlsx;
-    d->workbookAsked = workbook;
-    const std::pair<const char*, const std::string*> named[] = {
-        {"--pdf", &pdf}, {"--xlsx", &xlsx}, {"--workbook", &workbook}};
-    for (std::size_t i = 0; i < std::size(named); ++i)
-        for (std::size_t j = i + 1; j < std::size(named); ++j)
-            if (!named[i].second->empty() && !named[j].second->empty() &&
-                text::sameTarget(*named[i].second, *named[j].second))
+    d->asked[kPdf] = pdf;
+    d->asked[kXlsx] = xlsx;
+    d->asked[kWorkbook] = workbook;
+    d->asked[kBoxList] = boxList;
+    const std::string* asked = d->asked;
+    for (int i = 0; i < kArquivos; ++i)
+        for (int j = i + 1; j < kArquivos; ++j)
+            if (!asked[i].empty() && !asked[j].empty() && text::sameTarget(asked[i], asked[j]))
                 throw OutputError(2,
-                                  std::string(named[i].first) + " and " + named[j].first +
-                                      " name the same file: " + *named[i].second);
+                                  std::string(kOption[i]) + " and " + kOption[j] + " name the same file: " + asked[i]);
     // Every name is checked before anything is made.
-    for (const std::string* name : {&pdf, &xlsx, &workbook}) {
-        if (name->empty()) continue;
+    for (int i = 0; i < kArquivos; ++i) {
+        if (asked[i].empty()) continue;
         try {
-            text::checkTarget(*name);
+            text::checkTarget(asked[i]);
         } catch (const text::FileError& e) {
-            throw refused(*name, e);
+            throw refused(asked[i], e);
         }
     }
-    const std::string pdfTarget = pdf.empty() ? d->scratch.filePath(QStringLiteral("est026.pdf")).toStdString() : pdf;
-    try {
-        d->pdf.emplace(pdfTarget);
-    } catch (const text::FileError& e) {
-        throw refused(pdf.empty() ? pdfTarget : pdf, e);
-    }
-    if (!xlsx.empty()) {
+    for (int i = 0; i < kArquivos; ++i) {
+        // Without --pdf the report still prints, into a thrown-away file.
+        const std::string target =
+            i == kPdf && pdf.empty() ? d->scratch.filePath(QStringLiteral("est026.pdf")).toStdString() : asked[i];
+        if (target.empty()) continue;
         try {
-            d->xlsx.emplace(xlsx);
+            d->file[i].emplace(target);
         } catch (const text::FileError& e) {
-            throw refused(xlsx, e);
-        }
-    }
-    if (!workbook.empty()) {
-        try {
-            d->workbook.emplace(workbook);
-        } catch (const text::FileError& e) {
-            throw refused(workbook, e);
+            throw refused(target, e);
         }
     }
 }
 
 Output::~Output() = default;
 
-text::AtomicFile& Output::pdf() { return *d->pdf; }
+text::AtomicFile& Output::pdf() { return *d->file[kPdf]; }
 
-text::AtomicFile* Output::xlsx() { return d->xlsx ? &*d->xlsx : nullptr; }
+text::AtomicFile* Output::xlsx() { return d->file[kXlsx] ? &*d->file[kXlsx] : nullptr; }
 
-text::AtomicFile* Output::workbook() { return d->workbook ? &*d->workbook : nullptr; }
+text::AtomicFile* Output::workbook() { return d->file[kWorkbook] ? &*d->file[kWorkbook] : nullptr; }
 
-bool Output::printed() const { return d->pdf->finished(); }
+text::AtomicFile* Output::boxList() { return d->file[kBoxList] ? &*d->file[kBoxList] : nullptr; }
+
+bool Output::printed() const { return d->file[kPdf]->finished(); }
 
 void Output::commit()
 {
     std::vector<text::AtomicFile*> files;
-    if (d->xlsx) files.push_back(&*d->xlsx);
-    if (d->workbook) files.push_back(&*d->workbook);
-    if (!d->pdfAsked.empty())
-        files.push_back(&*d->pdf);
+    for (int i = kXlsx; i < kArquivos; ++i)
+        if (d->file[i]) files.push_back(&*d->file[i]);
+    if (!d->asked[kPdf].empty())
+        files.push_back(&*d->file[kPdf]);
     else
-        d->pdf->discard();
+        d->file[kPdf]->discard();
     try {
         text::commitAll(files);
     } catch (const text::FileError& e) {
-        const bool isPdf = !d->pdfAsked.empty() && e.path() == d->pdf->target();
-        const bool isWorkbook = d->workbook && e.path() == d->workbook->target();
-        throw OutputError(4,
-                          "cannot write " +
-                              (isPdf            ? d->pdfAsked
-                                   : isWorkbook ? d->workbookAsked
-                                                : d->xlsxAsked) +
-                              ": " + e.reason());
+        std::string name = e.path();
+        for (int i = 0; i < kArquivos; ++i)
+            if (!d->asked[i].empty() && d->file[i] && e.path() == d->file[i]->target()) name = d->asked[i];
+        throw OutputError(4, "cannot write " + name + ": " + e.reason());
     }
 }
 
-std::string Output::pdfName() const { return d->pdfAsked.empty() ? "-" : absoluteName(d->pdfAsked); }
+std::string Output::pdfName() const { return name(kPdf); }
 
-std::string Output::xlsxName() const { return d->xlsxAsked.empty() ? "-" : absoluteName(d->xlsxAsked); }
+std::string Output::xlsxName() const { return name(kXlsx); }
 
-std::string Output::workbookName() const { return d->workbookAsked.empty() ? "-" : absoluteName(d->workbookAsked); }
+std::string Output::workbookName() const { return name(kWorkbook); }
+
+std::string Output::boxListName() const { return name(kBoxList); }
+
+std::string Output::name(int which) const { return d->asked[which].empty() ? "-" : absoluteName(d->asked[which]); }
 
 } // namespace est026report

@@ -1,6 +1,7 @@
 // The files one run of est026-report writes: the PDF, the workbook of the
-// report's rows (--xlsx) and the report's workbook laid out like the page
-// (--workbook).
+// report's rows (--xlsx), the report's workbook laid out like the page
+// (--workbook) and the workbook of every box behind the report
+// (--box-list).
 //
 // All are written aside in their targets' folders (text/atomic_file.h) and
 // put in place together when all are complete, or none: a failed or
@@ -35,7 +36,8 @@ class Output {
 public:
     // Checks the names (any may be empty, not all) and makes the files
     // aside; OutputError when they cannot be written.
-    Output(const std::string& pdf, const std::string& xlsx, const std::string& workbook = {});
+    Output(const std::string& pdf, const std::string& xlsx, const std::string& workbook = {},
+           const std::string& boxList = {});
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -46,18 +48,23 @@ public:
     text::AtomicFile* xlsx();
     // The report's workbook; nullptr without --workbook.
     text::AtomicFile* workbook();
+    // The box list's workbook; nullptr without --box-list.
+    text::AtomicFile* boxList();
 
     // True when the PDF was printed whole.
     bool printed() const;
-    // Puts the files in place, both or neither; OutputError (exit 4).
+    // Puts the files in place, all or none; OutputError (exit 4).
     void commit();
 
     // The targets as absolute names (bytes as given); "-" when not asked for.
     std::string pdfName() const;
     std::string xlsxName() const;
     std::string workbookName() const;
+    std::string boxListName() const;
 
 private:
+    std::string name(int which) const;
+
     struct Data;
     std::unique_ptr<Data> d;
 };

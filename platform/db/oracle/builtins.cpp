@@ -1269,6 +1269,7 @@ const Function kFunctions[] = {
     {"ORA_DIV",             2, 2,    false, fnDiv,          kSameName},
     {"ORA_ADD",             2, 2,    false, nullptr,        kSameName},
     {"ORA_SUB",             2, 2,    false, nullptr,        kSameName},
+    {"ORA_SUB_DAYS",        2, 2,    false, nullptr,        kSameName},
     {"ORA_CONCAT",          0, 1000, true,  fnConcat,       kSameName, "CONCAT",     2, 2,     't', "tt"},
     {"ORA_SUBSTR",          2, 3,    false, fnSubstr,       kSameName, "SUBSTR",     2, 3,     't', "tnn"},
     {"ORA_UPPER",           1, 1,    false, fnUpper,        kSameName, "UPPER",      1, 1,     't', "t"},

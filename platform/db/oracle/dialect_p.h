@@ -29,7 +29,8 @@ struct Dialect {
     // Concatenation of any number of terms: the call's opening and closing.
     const char* concatOpen;
     const char* concatClose;
-    // + and - with a date operand go through ORA_ADD / ORA_SUB.
+    // + and - with a date operand go through ORA_ADD / ORA_SUB (ORA_SUB_DAYS
+    // for TRUNC(a) - TRUNC(b), whole days apart).
     bool dateArithmeticByFunction;
     // ESCAPE written for a LIKE without one (nullptr: none).
     const char* defaultLikeEscape;

@@ -600,6 +600,10 @@ private:
     // wraps what came before.  The text is built as the openings of every
     // wrapping step (outermost first), the first term, then the rest of
     // every step in order: linear in the number of terms.
+    static bool dayTrunc(const Expr& e)
+    {
+        return e.kind == Expr::Func && e.names.size() == 1 && e.a.size() == 1 && funcName(e) == "TRUNC";
+    }
     std::string chain(const Expr& e, const Scope& sc)
     {
         std::vector<std::string> openings;
@@ -656,7 +660,9 @@ private:
             cur = (op == "*" || op == "/") ? T::N : binaryType(op, before, rt);
             if (d_.dateArithmeticByFunction && (op == "+" || op == "-") && !(before == T::N && rt == T::N)) {
                 endRun();
-                openings.push_back(op == "+" ? "ORA_ADD(" : "ORA_SUB(");
+                // TRUNC(a) - TRUNC(b): whole days apart, subtracted as days
+                const bool days = op == "-" && j == 0 && dayTrunc(*e.a[0]) && dayTrunc(rhs);
+                openings.push_back(op == "+" ? "ORA_ADD(" : days ? "ORA_SUB_DAYS(" : "ORA_SUB(");
                 tail += ", " + arith(rhs) + ")";
                 ++j;
                 continue;
