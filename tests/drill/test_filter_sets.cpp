@@ -187,6 +187,17 @@ void scramble(TF_REstoqueFisicoValorizadoQuelmar& w)
     w.ckbListarCaixasProducaoBloqueada->setChecked(true);
 }
 
+// The stock at two moments with the totals by warehouse and chamber.
+void comparison(TF_REstoqueFisicoValorizadoQuelmar& w, const Codes&)
+{
+    typeInto(w, w.Edt_Almoxarifado, "0");
+    w.ckbDataBase->setChecked(true);
+    w.edtDataBase->SetDate(db::makeDate(2020, 1, 31) + 0.75);
+    w.ckbCompararCom->setChecked(true);
+    w.edtDataComparacao->SetDate(db::makeDate(2020, 2, 29) + 0.25);
+    w.ckbTotaisAlmoxarifado->setChecked(true);
+}
+
 const char* const kTitleSave[] = {"Salvar filtros", "Guardar filtros", "Save filters"};
 const char* const kTitleOpen[] = {"Abrir filtros", "Abrir filtros", "Open filters"};
 
@@ -259,7 +270,10 @@ TEST_P(FilterSets, SavedInTheWindowReopensIntoTheSamePanel)
         const char* name;
         void (*type)(TF_REstoqueFisicoValorizadoQuelmar&, const Codes&);
     };
-    const Panel panels[] = {{"Todos os controles", everyControl}, {"Idade sem câmara", ageing}, {"Padrão", defaults}};
+    const Panel panels[] = {{"Todos os controles", everyControl},
+                            {"Idade sem câmara", ageing},
+                            {"Padrão", defaults},
+                            {"Comparação por almoxarifado", comparison}};
     for (const Panel& p : panels) {
         SCOPED_TRACE(p.name);
         TF_REstoqueFisicoValorizadoQuelmar saved;
@@ -278,7 +292,9 @@ TEST_P(FilterSets, SavedInTheWindowReopensIntoTheSamePanel)
         const auto after = snapshot(opened);
         for (const auto& [control, value] : before) EXPECT_EQ(after.at(control), value) << control;
     }
-    EXPECT_EQ(est026::FiltrosSalvos(), (std::vector<std::string>{"Idade sem câmara", "Padrão", "Todos os controles"}));
+    EXPECT_EQ(
+        est026::FiltrosSalvos(),
+        (std::vector<std::string>{"Comparação por almoxarifado", "Idade sem câmara", "Padrão", "Todos os controles"}));
 }
 
 // Relative dates: saved as days of the run (the last run day's period is
