@@ -16,13 +16,19 @@
 //       of the runs: other work on the machine only ever adds time); then
 //       the same for the ageing report (the window's ageing box checked,
 //       default bands) against the synthetic plain statement, as
-//       "ageing report_s=... plain_s=... rows=..."; and "peak_kb=..." (the
+//       "ageing report_s=... plain_s=... rows=..."; the same for the
+//       comparison (the stock 30 days ago compared with today's: two
+//       base-date positions generated and read) against one base-date
+//       position made plainly (the ERP's generation through its SQL
+//       function and the report statement over the base-date view), as
+//       "comparison report_s=... plain_s=... rows=..."; and "peak_kb=..." (the
 //       process's peak resident memory over the stock report's runs).
 #include "bench/support/report_statement.h"
 #include "db/db.h"
 #include "db/settings.h"
 #include "erp/erp_server.h"
 #include "erp/server_internal.h"
+#include "kit/DateEdit.h"
 #include "print/U_Preview.h"
 #include "report/report.h"
 #include "report/viewer.h"
@@ -79,6 +85,48 @@ Plain runPlain(sqlite3* h, bool analytic)
     return p;
 }
 
+// One base-date position, plainly: the ERP's generation at `date` (its
+// routine, every warehouse) and the report statement over the base-date
+// view (no shipped or cancelled condition there), as kPlainSql otherwise.
+Plain runPlainAtBaseDate(sqlite3* h, double date)
+{
+    static const std::string sql = [] {
+        std::string t = bench::kPlainSql;
+        auto replace = [&t](const std::string& from, const std::string& to) {
+            const auto at = t.find(from);
+            if (at == std::string::npos) throw std::runtime_error("plain statement: no \"" + from + "\"");
+            t.replace(at, from.size(), to);
+        };
+        replace("FROM NORVA__V_POSICAO_ETIQUETA V", "FROM temp.NORVA__V_POSICAO_ETIQUETA_DBASE V");
+        replace("WHERE V.CANCELADO = 0\n           AND V.EXPEDIDO = 0\n           AND ", "WHERE ");
+        return t;
+    }();
+    const auto t0 = Clock::now();
+    sqlite3_stmt* gen = nullptr;
+    if (sqlite3_prepare_v2(h, "SELECT NORVA_PCP__PKG_LOTE_ENTRADA_DTBASE__GERAR_ESTOQUE_DATA_BASE(0, ?1)", -1, &gen,
+                           nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("base-date generation: ") + sqlite3_errmsg(h));
+    sqlite3_bind_double(gen, 1, date);
+    const int rcGen = sqlite3_step(gen);
+    sqlite3_finalize(gen);
+    if (rcGen != SQLITE_ROW) throw std::runtime_error(std::string("base-date generation: ") + sqlite3_errmsg(h));
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("plain statement at a base date: ") + sqlite3_errmsg(h));
+    bench::bindPlainStatement(st, db::localNow(), false);
+    Plain p;
+    const int nc = sqlite3_column_count(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        bench::readPlainRow(st, nc);
+        ++p.rows;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw std::runtime_error("plain statement at a base date failed");
+    p.seconds = since(t0);
+    return p;
+}
+
 struct Shown {
     double seconds = 0;
     long rows = 0;
@@ -108,6 +156,7 @@ Shown runReport(TF_REstoqueFisicoValorizadoQuelmar& w, bool analytic)
     w.B_Visualiza->click();
     if (s.seconds == 0) throw std::runtime_error("the preview was not reached");
     s.rows = w.ckbFaixasIdade->isChecked() ? static_cast<long>(w.idade()->produtos())
+        : w.comparacao()                   ? static_cast<long>(w.comparacao()->linhas.size())
                                            : static_cast<long>(w.Q_Linha->recordCount());
     return s;
 }
@@ -207,6 +256,34 @@ int measure(int argc, char** argv, const fs::path& dbPath, const fs::path& iniPa
         }
         w.ckbFaixasIdade->setChecked(false);
         std::printf("ageing report_s=%.4f plain_s=%.4f rows=%ld pages=%d\n", best.seconds, plain.seconds, best.rows,
+                    best.pages);
+        std::fflush(stdout);
+    }
+    {
+        // The comparison: the stock 30 days ago against today's, every
+        // warehouse.  Labels that went out without an exit date stop a
+        // base-date run; the plant's few recent ones get theirs.
+        sqlite3_exec(h,
+                     "UPDATE NORVA_PCP__LOTE_ENTRADA SET DATA_MOVIMENTACAO_SAIDA = DATA_PRODUCAO + 1"
+                     " WHERE (EXPEDIDO = 1 OR CANCELADO = 1) AND DATA_MOVIMENTACAO_SAIDA IS NULL",
+                     nullptr, nullptr, nullptr);
+        const double hoje = std::floor(db::localNow());
+        w.ckbDataBase->setChecked(true);
+        w.edtDataBase->SetDate(hoje - 30);
+        w.ckbCompararCom->setChecked(true);
+        w.edtDataComparacao->SetDate(hoje);
+        w.ckbListarCaixasProducaoBloqueada->setChecked(false); // as the plain statement
+        Shown best = runReport(w, false);
+        Plain plain = runPlainAtBaseDate(h, hoje - 30);
+        best.seconds = 1e300;
+        plain.seconds = 1e300;
+        for (int i = 0; i < repeat; ++i) {
+            const Shown r = runReport(w, false);
+            if (r.seconds < best.seconds) best = r;
+            plain.seconds = std::min(plain.seconds, runPlainAtBaseDate(h, hoje - 30).seconds);
+        }
+        w.ckbDataBase->setChecked(false);
+        std::printf("comparison report_s=%.4f plain_s=%.4f rows=%ld pages=%d\n", best.seconds, plain.seconds, best.rows,
                     best.pages);
         std::fflush(stdout);
     }

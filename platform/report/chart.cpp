@@ -1,9 +1,11 @@
-// Charts: horizontal stacked bars laid out as rectangles, lines and texts.
+// Charts: horizontal bars, stacked or side by side, laid out as rectangles,
+// lines and texts.
 #include "report/format.h"
 #include "report/layout_p.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace report::layout {
 
@@ -79,20 +81,23 @@ std::vector<DrawOp> layChart(const Element& e, const Chart& c, double top, const
     const double lh = fi.lineHeight;
     const std::string& axisFormat = c.axisFormat.empty() ? c.format : c.axisFormat;
 
-    // Each bar's positive and negative run, and its sum.
-    std::vector<double> pos(n, 0), neg(n, 0);
-    for (const ChartSeries& s : c.series)
+    // The bars of each category: stacked, one bar with the series' positive
+    // and negative runs and its sum; side by side, one bar a series.
+    const std::size_t perPlace = c.stacked || c.series.empty() ? 1 : c.series.size();
+    std::vector<double> pos(n * perPlace, 0), neg(n * perPlace, 0);
+    for (std::size_t k = 0; k < c.series.size(); ++k)
         for (std::size_t i = 0; i < n; ++i) {
-            const double v = valueOf(s, i);
-            (v > 0 ? pos[i] : neg[i]) += v;
+            const double v = valueOf(c.series[k], i);
+            const std::size_t bar = i * perPlace + (c.stacked ? 0 : k);
+            (v > 0 ? pos[bar] : neg[bar]) += v;
         }
-    std::vector<QString> sums(n);
+    std::vector<QString> sums(pos.size());
     double sumsWidth = 0, namesWidth = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sums[i] = qs(formatNumber(pos[i] + neg[i], c.format, format));
-        sumsWidth = std::max(sumsWidth, fi.width(sums[i]));
-        namesWidth = std::max(namesWidth, fi.width(qs(c.categories[i])));
+    for (std::size_t b = 0; b < pos.size(); ++b) {
+        sums[b] = qs(formatNumber(pos[b] + neg[b], c.format, format));
+        sumsWidth = std::max(sumsWidth, fi.width(sums[b]));
     }
+    for (std::size_t i = 0; i < n; ++i) namesWidth = std::max(namesWidth, fi.width(qs(c.categories[i])));
 
     // The legend's rows, filled left to right.
     const double swatch = lh * kSwatchShare;
@@ -117,7 +122,14 @@ std::vector<DrawOp> layChart(const Element& e, const Chart& c, double top, const
     // The plot area.
     const double namesW = std::min(namesWidth + kGapMm, e.width * kMaxCategoryShare);
     const double x0 = e.left + namesW, x1 = e.left + e.width - sumsWidth - kGapMm;
-    const double y0 = top, y1 = top + e.height - legendH - lh - 2 * kGapMm;
+    // The title over the bars.
+    double titleH = 0;
+    if (!c.title.empty()) {
+        const FontInfo& tfi = fontInfo(Font{e.font.family, e.font.size + 2, true, e.font.italic});
+        ops.push_back(text(tfi, qs(c.title), e.left, top, e.color));
+        titleH = tfi.lineHeight + 2 * kGapMm;
+    }
+    const double y0 = top + titleH, y1 = top + e.height - legendH - lh - 2 * kGapMm;
     if (x1 <= x0 || y1 <= y0) return ops;
 
     double lo = *std::min_element(neg.begin(), neg.end()), hi = *std::max_element(pos.begin(), pos.end());
@@ -142,21 +154,29 @@ std::vector<DrawOp> layChart(const Element& e, const Chart& c, double top, const
 
     // The bars.
     const double slot = (y1 - y0) / static_cast<double>(n);
-    const double barH = slot * kBarShare;
+    const double barsH = slot * kBarShare;
+    const double barH = barsH / static_cast<double>(perPlace);
     for (std::size_t i = 0; i < n; ++i) {
-        const double by = y0 + slot * static_cast<double>(i) + (slot - barH) / 2;
-        double p = 0, m = 0;
-        for (const ChartSeries& s : c.series) {
-            const double v = valueOf(s, i);
-            if (v > 0) {
-                ops.push_back(rect(at(p), by, at(p + v), by + barH, s.color));
-                p += v;
-            } else if (v < 0) {
-                ops.push_back(rect(at(m + v), by, at(m), by + barH, s.color));
-                m += v;
+        const double top = y0 + slot * static_cast<double>(i) + (slot - barsH) / 2;
+        std::vector<DrawOp> values; // after the category's name
+        for (std::size_t j = 0; j < perPlace; ++j) {
+            const double by = top + barH * static_cast<double>(j);
+            double p = 0, m = 0;
+            for (std::size_t k = 0; k < c.series.size(); ++k) {
+                if (!c.stacked && k != j) continue;
+                const ChartSeries& s = c.series[k];
+                const double v = valueOf(s, i);
+                if (v > 0) {
+                    ops.push_back(rect(at(p), by, at(p + v), by + barH, s.color));
+                    p += v;
+                } else if (v < 0) {
+                    ops.push_back(rect(at(m + v), by, at(m), by + barH, s.color));
+                    m += v;
+                }
             }
+            values.push_back(text(fi, sums[i * perPlace + j], at(p) + kGapMm, by + (barH - lh) / 2, e.color));
         }
-        const double ty = by + (barH - lh) / 2;
+        const double ty = top + (barsH - lh) / 2;
         const QString name = qs(c.categories[i]);
         DrawOp label = text(fi, name, e.left + namesW - kGapMm - fi.width(name), ty, e.color);
         if (fi.width(name) > namesW - kGapMm) { // cut at the plot area's edge
@@ -164,7 +184,7 @@ std::vector<DrawOp> layChart(const Element& e, const Chart& c, double top, const
             label.clip = QRectF(e.left, ty, namesW - kGapMm, lh);
         }
         ops.push_back(label);
-        ops.push_back(text(fi, sums[i], at(p) + kGapMm, ty, e.color));
+        std::move(values.begin(), values.end(), std::back_inserter(ops));
     }
 
     // The legend.

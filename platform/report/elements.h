@@ -90,17 +90,24 @@ struct ChartSeries {
     std::vector<double> values; // one per category; missing ones count as 0
 };
 
-// Horizontal stacked bars, drawn as vectors in the element's box: one bar
-// per category, top to bottom, its name on the left; the series' values
-// side by side from 0 (positive ones to the right, negative ones to the
-// left), each bar's sum after its end; a value axis with its ticks under
-// the bars and a legend of the series under the axis.  Texts in the
-// element's font and colour, numbers with the report's separators.
+// Horizontal bars, drawn as vectors in the element's box: one place per
+// category, top to bottom, its name on the left; stacked, one bar a place
+// with the series' values side by side from 0 (positive ones to the right,
+// negative ones to the left) and the bar's sum after its end; or not, one
+// bar a series in the place, one under another in the series' order, from
+// 0 to its value, the value after its end.  A value axis with its ticks
+// under the bars and a legend of the series under the axis; a title, when
+// given, over it all (the element's font, bold, two points larger).  Texts
+// in the element's font and colour, numbers with the report's separators.
+// A band is never cut inside a chart: one that does not fit where the page
+// ends goes whole to the next page, with its title.
 struct Chart {
     std::vector<std::string> categories;
     std::vector<ChartSeries> series;
     std::string format; // numeric pattern of the bar sums (empty: up to 15 digits)
     std::string axisFormat; // numeric pattern of the axis ticks (empty: as `format`)
+    bool stacked = true;
+    std::string title;
 };
 
 using Content = std::variant<Label, DataText, Calc, Memo, Line, Shape, Picture, CheckBox, Variable, Chart>;

@@ -40,6 +40,10 @@ MemoText memoText(const Element& e, const Memo& m, const FontInfo& fi, const Tex
     return t;
 }
 
+// A band is not cut inside a chart: to the pagination it is one line as
+// tall as the chart.
+void keepWhole(BandSize& size, const Element& e, double top) { size.memos.push_back({top, e.height, 1}); }
+
 // Elements of a band that moved down or grew, by how much: an element
 // naming one of them in shiftRelativeTo moves down as far.  A moved element
 // pushes the band's bottom down with it.
@@ -247,6 +251,7 @@ BandSize measure(const Band& b, const TextOf& textOf)
     for (const Element& e : b.elements()) {
         if (!e.visible) continue;
         const double shift = moves.shiftOf(e, size, b);
+        if (e.is<Chart>()) keepWhole(size, e, e.top + shift);
         const Memo* m = std::get_if<Memo>(&e.content);
         if (!m || !m->stretch) continue;
         const FontInfo& fi = fontInfo(e.font);
@@ -304,6 +309,7 @@ LaidBand lay(const Band& b, const TextOf& textOf, double printableWidth, const F
                        },
                        [&](const CheckBox& c) { box(DrawOp::CheckBox).checked = c.checked; },
                        [&](const Chart& c) {
+                           keepWhole(out, e, top);
                            std::vector<DrawOp> ops = layChart(e, c, top, format);
                            std::move(ops.begin(), ops.end(), std::back_inserter(out.ops));
                        },

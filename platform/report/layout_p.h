@@ -57,7 +57,8 @@ bool isFormattedNumber(const QString& text);
 // the element carries a clip at the element's edges.
 DrawOp placeText(const Element& e, const FontInfo& fi, const QString& text, double top, bool number = false);
 
-// The lines of a stretching memo, where a band may be cut.
+// The lines of a stretching memo, where a band may be cut (a chart is one
+// line: a band is never cut inside it).
 struct MemoLines {
     double top = 0;
     double lineHeight = 0;
@@ -69,7 +70,8 @@ struct MemoLines {
 double cutAt(const std::vector<MemoLines>& memos, double want);
 
 // Height of a band as printed (its design height, more when a stretching
-// memo needs it, 0 when hidden) and where it may be cut.
+// memo needs it, 0 when hidden) and where it may be cut: between the lines
+// of its stretching memos, outside its charts.
 struct BandSize {
     double height = 0;
     std::vector<MemoLines> memos;

@@ -1,6 +1,7 @@
 #include "print/PlanilhaRelatorio.h"
 
 #include "data/QueryRows.h"
+#include "report/pipeline.h"
 #include "sheet/sheet.h"
 #include "text/format.h"
 #include "text/strings.h"
@@ -110,6 +111,35 @@ std::string Tabela::texto(int linha, int campo) const
     return v.asText();
 }
 
+int LinhasDoRelatorio::quantas() const
+{
+    if (quantas_ < 0) {
+        std::size_t n = 0;
+        for (linhas_.first(); !linhas_.eof(); linhas_.next()) ++n;
+        quantas_ = static_cast<int>(n);
+    }
+    return quantas_;
+}
+
+int LinhasDoRelatorio::campo(const std::string& nome) const { return linhas_.fieldIndex(nome); }
+
+data::CellValue LinhasDoRelatorio::valor(int linha, int campo) const
+{
+    if (linha < 0 || campo < 0) return {};
+    linhas_.seek(static_cast<std::size_t>(linha));
+    if (linhas_.eof()) return {};
+    const report::Value v = linhas_.fieldValue(campo);
+    if (v.isNumber()) return data::CellValue::real(v.toNumber());
+    if (v.isText()) return data::CellValue::text(v.text());
+    return {};
+}
+
+std::string LinhasDoRelatorio::texto(int linha, int campo) const
+{
+    const data::CellValue v = valor(linha, campo);
+    return v.isNumber() ? mostrado(v.asNumber(), relatorio::Formato::Texto) : v.asText();
+}
+
 Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folha& folha, const data::QueryRows& linhas)
 {
     return escreveFolha(livro, ws, folha, LinhasDaConsulta(linhas));
@@ -198,15 +228,22 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
         }
     };
     const int total = linhas.quantas();
+    const bool tituloAParte = ncol > 1 && !relatorio::numerico(folha.colunas[1].formato);
     int r = 0;
     while (r < total) {
         const data::CellValue chave = linhas.valor(r, campoGrupo);
         const std::string tituloGrupo = linhas.texto(r, campoTituloGrupo);
         const int cabecalho = row;
-        ws.setText(0, row, folha.rotuloGrupo, e.grupo);
-        ws.setText(1 < ncol ? 1 : 0, row, tituloGrupo, e.grupo);
+        // The group's title beside its label: in the second column when it
+        // holds texts, else after the label in the first.
+        auto rotulo = [&](const std::string& texto, bool titulo) {
+            const std::string t = tituloAParte ? texto : texto + " " + tituloGrupo;
+            ws.setText(0, row, t, e.grupo);
+            cabe(0, t, true);
+            if (titulo) ws.setText(1, row, tituloGrupo, e.grupo);
+        };
+        rotulo(folha.rotuloGrupo, tituloAParte);
         ws.setRowOptions(row, {.outlineLevel = 1});
-        cabe(0, folha.rotuloGrupo, true);
         ++row;
         std::vector<double> somas(static_cast<std::size_t>(ncol), 0);
         for (; r < total && linhas.valor(r, campoGrupo) == chave; ++r, ++row) {
@@ -230,9 +267,7 @@ Disposicao escreveFolha(sheet::Workbook& livro, sheet::Worksheet& ws, const Folh
             }
             ws.setRowOptions(row, {.outlineLevel = 1});
         }
-        ws.setText(0, row, folha.rotuloTotalGrupo, e.grupo);
-        if (ncol > 1 && !folha.colunas[1].totaliza) ws.setText(1, row, tituloGrupo, e.grupo);
-        cabe(0, folha.rotuloTotalGrupo, true);
+        rotulo(folha.rotuloTotalGrupo, tituloAParte && !folha.colunas[1].totaliza);
         escreveTotal(row, cabecalho + 1, row - 1, somas, &EstilosNumero::total);
         for (int c = 0; c < ncol; ++c) somaGeral[c] += somas[c];
         d.linhasTotalGrupo.push_back(row);

@@ -29,6 +29,9 @@
 #include <utility>
 #include <vector>
 
+namespace report {
+class DataPipeline;
+}
 namespace sheet {
 class Workbook;
 class Worksheet;
@@ -94,6 +97,21 @@ public:
 private:
     std::vector<std::string> campos_;
     std::vector<std::vector<data::CellValue>> linhas_;
+};
+
+// The rows a report prints, read through its pipeline (one that seeks in
+// place, such as report::ColumnPipeline: the cursor is moved).
+class LinhasDoRelatorio final : public Linhas {
+public:
+    explicit LinhasDoRelatorio(report::DataPipeline& linhas) : linhas_(linhas) { }
+    int quantas() const override;
+    int campo(const std::string& nome) const override;
+    data::CellValue valor(int linha, int campo) const override;
+    std::string texto(int linha, int campo) const override;
+
+private:
+    report::DataPipeline& linhas_;
+    mutable int quantas_ = -1;
 };
 
 // Writes the sheet `folha` into `ws` (a sheet of `livro`, empty: cleared

@@ -28,6 +28,8 @@ CabecalhoEstoque MontaCabecalho(const EstoqueFiltro& f, const LegendasPainel& p,
     // 6. Base date.
     c.dataBaseVisivel = f.usaDataBase;
     c.dataBase = p.dataBase;
+    c.dataComparacaoVisivel = f.usaDataBase && f.comparaData;
+    c.dataComparacao = p.dataComparacao;
     // 7. Check marks.
     c.somenteDisponivelVenda = f.somenteDisponivelVenda;
     c.producaoBloqueada = f.producaoBloqueada;

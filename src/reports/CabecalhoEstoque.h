@@ -41,6 +41,9 @@ struct CabecalhoEstoque {
     // "Data Base:" and its value (the text shown in the base-date field).
     std::string dataBase;
     bool dataBaseVisivel = true;
+    // "Comparar com:" and the second date of a comparison, beside the base date.
+    std::string dataComparacao;
+    bool dataComparacaoVisivel = false;
 
     // The two check marks: available for sale only, blocked production.
     bool somenteDisponivelVenda = false;
@@ -64,6 +67,7 @@ struct LegendasPainel {
     std::string diasInicial, diasFinal;
     std::string periodoInicial, periodoFinal;
     std::string dataBase;
+    std::string dataComparacao;
 };
 
 // The page header of a run with filter `filtro`, the panel showing

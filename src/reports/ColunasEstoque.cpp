@@ -3,6 +3,8 @@
 #include "reports/IdadeEstoque.h"
 #include "ui/language.h"
 
+#include <algorithm>
+
 namespace estoque {
 
 namespace {
@@ -117,6 +119,104 @@ relatorio::Colunas ColunasIdade(const std::vector<int>& limites, int idioma)
                          .linha = m,
                          .grupo = total ? tr(idioma, "Total", "Total", "Total") : rotulos[k]});
     }
+    return c;
+}
+
+std::vector<std::string> CamposDasMedidas(std::size_t posicoes)
+{
+    if (posicoes == 1) return {"CAIXAS", "PESO", "VALOR_TOTAL"};
+    std::vector<std::string> campos;
+    for (std::size_t p = 1; p <= posicoes; ++p)
+        for (const char* m : {"CAIXAS_", "PESO_", "VALOR_"}) campos.push_back(m + std::to_string(p));
+    campos.insert(campos.end(), {"DIFERENCA_PESO", "DIFERENCA_VALOR"});
+    return campos;
+}
+
+std::vector<double> ValoresDasMedidas(const std::vector<est026::Valores>& posicoes)
+{
+    std::vector<double> v;
+    for (const est026::Valores& p : posicoes) v.insert(v.end(), {p.caixas, p.peso, p.valor});
+    if (posicoes.size() == 1) return v;
+    const est026::Valores& primeira = posicoes.front();
+    const est026::Valores& ultima = posicoes.back();
+    v.insert(v.end(), {ultima.peso - primeira.peso, ultima.valor - primeira.valor});
+    return v;
+}
+
+relatorio::Colunas ColunasComparacao(bool comFornecedor, const std::vector<std::string>& datas, int idioma)
+{
+    using report::Align;
+    // The measures from here to the right margin: boxes, weight and value
+    // under each date, then the two differences; a millimetre between two.
+    constexpr double kCaixas = 13, kPeso = 19, kValor = 22, kEntre = 1;
+    const double medidas =
+        static_cast<double>(datas.size()) * (kCaixas + kPeso + kValor + 3 * kEntre) + kPeso + kValor + kEntre;
+    const double inicio = PaginaPaisagem().printableWidth() - medidas;
+
+    relatorio::Colunas c;
+    c.push_back({.campo = "CODIGO_PRODUTO",
+                 .titulo = tr(idioma, "Produto", "Producto", "Product"),
+                 .left = 0,
+                 .largura = 12.4,
+                 .alinhamento = Align::Right,
+                 .lugarTitulo = relatorio::LugarTitulo{1.6, 11.6, Align::Left}});
+    c.push_back({.campo = "DESCRICAO_PRODUTO",
+                 .titulo = tr(idioma, "Descrição", "Descripción", "Description"),
+                 .left = 13.5,
+                 .largura = comFornecedor ? 60.0 : inicio - 14.5});
+    if (comFornecedor)
+        c.push_back({.campo = "RAZAO_SOCIAL",
+                     .titulo = tr(idioma, "Fornecedor", "Proveedor", "Supplier"),
+                     .left = 74.5,
+                     .largura = inicio - 75.5});
+    const std::vector<std::string> campos = CamposDasMedidas(datas.size());
+    const std::string caixas = tr(idioma, "Caixas", "Cajas", "Boxes");
+    const std::string peso = tr(idioma, "Peso (kg)", "Peso (kg)", "Weight (kg)");
+    const std::string valor = tr(idioma, "Valor (R$)", "Valor (R$)", "Value (R$)");
+    double left = inicio;
+    std::size_t i = 0;
+    auto medida = [&](const std::string& titulo, relatorio::Formato formato, double largura, const std::string& grupo) {
+        c.push_back({.campo = campos.at(i++),
+                     .titulo = titulo,
+                     .formato = formato,
+                     .left = left,
+                     .largura = largura,
+                     .totaliza = true,
+                     .grupo = grupo});
+        left += largura + kEntre;
+        return &c.back();
+    };
+    for (const std::string& data : datas) {
+        medida(caixas, relatorio::Formato::Caixas, kCaixas, data);
+        medida(peso, relatorio::Formato::Decimal, kPeso, data);
+        medida(valor, relatorio::Formato::Decimal, kValor, data);
+    }
+    const std::string diferenca = tr(idioma, "Diferença", "Diferencia", "Difference");
+    const std::string ultima = std::to_string(datas.size());
+    relatorio::Coluna* p = medida(peso, relatorio::Formato::DiferencaDecimal, kPeso, diferenca);
+    p->tituloPlanilha = diferenca + " " + peso;
+    p->diferencaDe = "PESO_" + ultima;
+    p->diferencaMenos = "PESO_1";
+    relatorio::Coluna* v = medida(valor, relatorio::Formato::DiferencaDecimal, kValor, diferenca);
+    v->tituloPlanilha = diferenca + " " + valor;
+    v->diferencaDe = "VALOR_" + ultima;
+    v->diferencaMenos = "VALOR_1";
+    return c;
+}
+
+relatorio::Colunas ColunasAlmoxarifados(const relatorio::Colunas& doRelatorio, int idioma)
+{
+    relatorio::Colunas c;
+    double primeira = PaginaPaisagem().printableWidth();
+    for (const relatorio::Coluna& r : doRelatorio)
+        if (r.totaliza) primeira = std::min(primeira, r.left);
+    c.push_back({.campo = "CAMARA",
+                 .titulo = tr(idioma, "Almoxarifado / Câmara", "Almacén / Cámara", "Warehouse / Chamber"),
+                 .left = 0,
+                 .largura = primeira - 1,
+                 .tituloPlanilha = tr(idioma, "Câmara", "Cámara", "Chamber")});
+    for (const relatorio::Coluna& r : doRelatorio)
+        if (r.totaliza) c.push_back(r);
     return c;
 }
 

@@ -42,6 +42,11 @@ struct EstoqueFiltro {
     // Stock at a base date instead of now.
     bool usaDataBase = false;
     std::optional<db::DateTime> dataBase;
+    // Compared with the stock at a second date (base-date mode only).
+    bool comparaData = false;
+    std::optional<db::DateTime> dataComparacao;
+    // The report ends with its totals by warehouse and chamber.
+    bool totaisAlmoxarifado = false;
 
     bool somenteDisponivelVenda = false;
     bool producaoBloqueada = false;

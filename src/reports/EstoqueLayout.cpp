@@ -105,6 +105,9 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
     valor(b, el::Contrato, "<Todas>", 25.4, 32.5, 80.4);
     rotulo(b, el::DataBaseRotulo, "Data Base:", 107.2, 32.5, 14.0);
     valor(b, el::DataBase, "", 122.0, 32.5, 63.0);
+    // The second date of a comparison, after the base date's.
+    rotulo(b, el::DataComparacaoRotulo, "Comparar com:", 140.0, 32.5, 20.5);
+    valor(b, el::DataComparacao, "", 161.5, 32.5, 34.0);
 
     rotulo(b, "ppLabelConservacaoRotulo", "Tipo Conservação:", 0.8, 36.2, 23.7);
     valor(b, el::Conservacao, "<Todos>", 25.4, 36.2, 79.4);
@@ -194,6 +197,8 @@ void cabecalhoDaPagina(report::Report& r, AntesDoCabecalho antes)
         band[el::Mix].visible = band[el::MixRotulo].visible = c.mixVisivel;
         textoDe(el::DataBase) = c.dataBase;
         band[el::DataBase].visible = band[el::DataBaseRotulo].visible = c.dataBaseVisivel;
+        textoDe(el::DataComparacao) = c.dataComparacao;
+        band[el::DataComparacao].visible = band[el::DataComparacaoRotulo].visible = c.dataComparacaoVisivel;
         band[el::DisponivelVenda].as<report::CheckBox>().checked = c.somenteDisponivelVenda;
         band[el::ProducaoBloqueada].as<report::CheckBox>().checked = c.producaoBloqueada;
         textoDe(el::Periodo) = c.periodo;

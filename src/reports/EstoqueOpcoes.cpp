@@ -70,6 +70,7 @@ const std::vector<DefinicaoOpcao>& OpcoesDoRelatorio()
         {"sif", FormaOpcao::Lista},
         {"classes"},
         {"base-date"},
+        {"compare-date"},
         {"period"},
         {"days"},
         {"movement", FormaOpcao::Lista},
@@ -79,6 +80,7 @@ const std::vector<DefinicaoOpcao>& OpcoesDoRelatorio()
         {"analytic", FormaOpcao::Marca},
         {"ageing", FormaOpcao::Marca},
         {"age-bands"},
+        {"by-warehouse", FormaOpcao::Marca},
     };
     return tabela;
 }
@@ -504,6 +506,8 @@ bool aplica(OpcoesEstoque& o, const Atribuicao& a)
         o.classes = LeClasses(v, a.onde);
     else if (n == "base-date")
         o.dataBase = LeDataOpcao(v, a.onde, true);
+    else if (n == "compare-date")
+        o.dataComparacao = LeDataOpcao(v, a.onde, true);
     else if (n == "period")
         o.periodo = LePeriodo(v, a.onde);
     else if (n == "days")
@@ -523,6 +527,8 @@ bool aplica(OpcoesEstoque& o, const Atribuicao& a)
         o.idade = LeMarca(v, a.onde);
     else if (n == "age-bands")
         o.faixasIdade = LeFaixas(v, a.onde);
+    else if (n == "by-warehouse")
+        o.totaisAlmoxarifado = LeMarca(v, a.onde);
     else
         return false;
     return true;
@@ -545,6 +551,14 @@ void VerificaCombinacoes(const OpcoesEstoque& o)
     if (o.faixasIdade && !o.idade) throw OpcaoInvalida("--age-bands needs --ageing");
     if (o.idade && o.analitico)
         throw OpcaoInvalida("--analytic and --ageing exclude each other (the ageing report has no supplier rows)");
+    // A comparison sets a second date beside the base date.
+    if (o.dataComparacao && !o.dataBase) throw OpcaoInvalida("--compare-date needs --base-date");
+    if (o.dataComparacao && *o.dataComparacao == *o.dataBase)
+        throw OpcaoInvalida("--compare-date: the same date as --base-date (compare two different dates)");
+    if (o.idade && o.dataComparacao)
+        throw OpcaoInvalida("--compare-date and --ageing exclude each other (two different reports)");
+    if (o.idade && o.totaisAlmoxarifado)
+        throw OpcaoInvalida("--by-warehouse and --ageing exclude each other (the ageing report has its own summary)");
 }
 
 std::string DesacordoPeriodoDias(const OpcoesEstoque& o, db::DateTime hoje)
@@ -588,6 +602,7 @@ std::string EscreveOpcoes(const OpcoesEstoque& o)
         linha("classes", lista);
     }
     if (o.dataBase) linha("base-date", o.dataBase->texto());
+    if (o.dataComparacao) linha("compare-date", o.dataComparacao->texto());
     if (o.periodo) linha("period", o.periodo->first.texto() + "," + o.periodo->second.texto());
     if (o.dias) linha("days", o.dias->second.empty() ? o.dias->first : o.dias->first + "," + o.dias->second);
     for (const std::string& m : o.especieMovimento) linha("movement", m);
@@ -600,6 +615,7 @@ std::string EscreveOpcoes(const OpcoesEstoque& o)
         for (int f : *o.faixasIdade) lista += (lista.empty() ? "" : ",") + std::to_string(f);
         linha("age-bands", lista);
     }
+    if (o.totaisAlmoxarifado) linha("by-warehouse", "yes");
     return out;
 }
 
@@ -684,6 +700,10 @@ bool DigitaNoPainel(TF_REstoqueFisicoValorizadoQuelmar& w, const OpcoesEstoque& 
         marca(w.ckbDataBase, true);
         if (indo()) w.edtDataBase->SetDate(o.dataBase->resolve(d.hoje));
     }
+    if (o.dataComparacao) {
+        marca(w.ckbCompararCom, true);
+        if (indo()) w.edtDataComparacao->SetDate(o.dataComparacao->resolve(d.hoje));
+    }
     if (o.periodo) {
         marca(w.Chk_Periodo, true);
         if (indo()) {
@@ -701,6 +721,7 @@ bool DigitaNoPainel(TF_REstoqueFisicoValorizadoQuelmar& w, const OpcoesEstoque& 
     if (indo() && o.analitico) w.rdgOpcoesAnaliticoSintetico->SetItemIndex(1);
     if (o.idade) marca(w.ckbFaixasIdade, true);
     if (o.faixasIdade) w.FaixasIdade = *o.faixasIdade;
+    if (o.totaisAlmoxarifado) marca(w.ckbTotaisAlmoxarifado, true);
     return indo();
 }
 
@@ -734,6 +755,8 @@ OpcoesEstoque OpcoesDoPainel(const TF_REstoqueFisicoValorizadoQuelmar& w, bool d
         if (caixa->isChecked()) classes.push_back(nome);
     o.classes = classes;
     if (w.ckbDataBase->isChecked() && w.edtDataBase->Date()) o.dataBase = data(*w.edtDataBase->Date(), true);
+    if (w.ckbDataBase->isChecked() && w.ckbCompararCom->isChecked() && w.edtDataComparacao->Date())
+        o.dataComparacao = data(*w.edtDataComparacao->Date(), true);
     const bool periodo = w.Chk_Periodo->isChecked() && w.DT_Inicial->Date() && w.DT_Final->Date();
     if (periodo) o.periodo = {data(*w.DT_Inicial->Date(), false), data(*w.DT_Final->Date(), false)};
     // With a period the run works the final days out.
@@ -745,6 +768,7 @@ OpcoesEstoque OpcoesDoPainel(const TF_REstoqueFisicoValorizadoQuelmar& w, bool d
     // The ageing report has no supplier rows: with it the choice is not the run's.
     o.analitico = w.rdgOpcoesAnaliticoSintetico->ItemIndex() == 1 && !o.idade;
     if (o.idade) o.faixasIdade = w.FaixasIdade;
+    o.totaisAlmoxarifado = w.ckbTotaisAlmoxarifado->isChecked() && !o.idade;
     return o;
 }
 

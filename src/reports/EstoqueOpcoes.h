@@ -145,6 +145,7 @@ struct OpcoesEstoque {
     std::vector<std::string> sif, especieMovimento;
     std::optional<std::vector<std::string>> classes; // tendal, desossa, miudos, subproduto
     std::optional<DataOpcao> dataBase;
+    std::optional<DataOpcao> dataComparacao; // compared with the stock at the base date
     std::optional<std::pair<DataOpcao, DataOpcao>> periodo;
     // Initial and final days; an empty final: as the window has it.
     std::optional<std::pair<std::string, std::string>> dias;
@@ -153,6 +154,7 @@ struct OpcoesEstoque {
     bool analitico = false;
     bool idade = false; // the ageing report instead
     std::optional<std::vector<int>> faixasIdade;
+    bool totaisAlmoxarifado = false; // ends with the totals by warehouse and chamber
 
     bool operator==(const OpcoesEstoque&) const = default;
 };
@@ -161,7 +163,9 @@ struct OpcoesEstoque {
 bool AplicaOpcao(OpcoesEstoque& o, const Atribuicao& a);
 
 // The rules between options that hold whatever the day: the age bands need
-// the ageing report, which has no supplier rows (analytic).
+// the ageing report, which has no supplier rows (analytic), no second date
+// and no totals by warehouse; a comparison's date needs the base date and
+// differs from it.
 void VerificaCombinacoes(const OpcoesEstoque& o);
 
 // A production period and days in stock given together agree only when the

@@ -226,6 +226,15 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
     edtDataBase->setObjectName(QStringLiteral("edtDataBase"));
     edtDataBase->setGeometry(123, base, 160, 21);
     edtDataBase->setEnabled(false);
+    // The second date of a comparison, beside the base date and like it.
+    ckbCompararCom = checkBox(p, "ckbCompararCom", "Comparar com", 290, base, 100);
+    ckbCompararCom->setLayoutDirection(Qt::RightToLeft);
+    ckbCompararCom->setEnabled(false);
+    siLang_F_Print_Form5().addCaption(ckbCompararCom, {"Comparar com", "Comparar con", "Compare with"});
+    edtDataComparacao = new TDateEdit(p);
+    edtDataComparacao->setObjectName(QStringLiteral("edtDataComparacao"));
+    edtDataComparacao->setGeometry(395, base, 160, 21);
+    edtDataComparacao->setEnabled(false);
 
     const int periodo = base + 22;
     Chk_Periodo = checkBox(p, "Chk_Periodo", "Data Produção", 10, periodo, 110);
@@ -250,7 +259,7 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
 
     // A date field left with a text that is no date keeps the focus (and
     // warns, see TDateEdit): nothing that left it goes on.
-    for (TDateEdit* d : {edtDataBase, DT_Inicial, DT_Final})
+    for (TDateEdit* d : {edtDataBase, edtDataComparacao, DT_Inicial, DT_Final})
         bindExit(d, [d] {
             if (d->TextoInvalido()) ui::abortSilently();
         });
@@ -279,6 +288,12 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
     ckbFaixasIdade->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key, like the option group
     siLang_F_Print_Form5().addCaption(
         ckbFaixasIdade, {"Faixas de idade do estoque", "Rangos de antigüedad del stock", "Stock age bands"});
+    ckbTotaisAlmoxarifado =
+        checkBox(pnlOpcoes, "ckbTotaisAlmoxarifado", "Totais por almoxarifado e câmara", 123, 78, 300);
+    ckbTotaisAlmoxarifado->setFocusPolicy(Qt::ClickFocus);
+    siLang_F_Print_Form5().addCaption(
+        ckbTotaisAlmoxarifado,
+        {"Totais por almoxarifado e câmara", "Totales por almacén y cámara", "Totals by warehouse and chamber"});
 
     // Tab order: the panel's rows top to bottom, then the two strips.
     QWidget* order[] = {edt_empresa,
@@ -297,6 +312,8 @@ void TF_REstoqueFisicoValorizadoQuelmar::BuildPanel()
                         chkSubProduto,
                         ckbDataBase,
                         edtDataBase,
+                        ckbCompararCom,
+                        edtDataComparacao,
                         Chk_Periodo,
                         DT_Inicial,
                         DT_Final,

@@ -32,6 +32,7 @@ planilha::Folha FolhaEstoque(const est026::CabecalhoEstoque& c, bool analitico, 
     f.ecosEsquerda.push_back("Dias Estoque " + c.dias);
     if (c.estoqueEmVisivel) f.ecosDireita.push_back("Estoque em: " + r.emissao);
     if (c.dataBaseVisivel) f.ecosDireita.push_back("Data Base: " + c.dataBase);
+    if (c.dataComparacaoVisivel) f.ecosDireita.push_back("Comparar com: " + c.dataComparacao);
     if (c.mixVisivel) f.ecosDireita.push_back("Mix de Produto: " + c.mix);
     f.ecosDireita.push_back("SIF: " + c.sif);
     f.ecosDireita.push_back("Espécie Movimento: " + c.especieMovimento);

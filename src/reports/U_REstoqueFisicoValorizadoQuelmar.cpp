@@ -14,13 +14,19 @@
 #include "print/U_CaixasEstoque.h"
 #include "print/U_Preview.h"
 #include "report/report.h"
+#include "reports/AlmoxarifadoLayout.h"
+#include "reports/ColunasEstoque.h"
+#include "reports/ComparacaoLayout.h"
+#include "reports/ComparacaoPlanilha.h"
 #include "reports/EstoquePlanilha.h"
 #include "reports/IdadeLayout.h"
 #include "reports/IdadePlanilha.h"
+#include "reports/q_almoxarifado_sql.h"
 #include "reports/q_caixas_sql.h"
 #include "reports/q_idade_sql.h"
 #include "reports/q_linha_preparo.h"
 #include "reports/q_linha_sql.h"
+#include "reports/q_posicoes.h"
 #include "sheet/sheet.h"
 #include "text/atomic_file.h"
 #include "text/numbers.h"
@@ -58,9 +64,6 @@
 
 using namespace est026;
 
-namespace {
-const char* const kPassoDataBase = "Gerando estoque na data base…";
-}
 
 namespace {
 
@@ -129,6 +132,7 @@ TF_REstoqueFisicoValorizadoQuelmar::~TF_REstoqueFisicoValorizadoQuelmar()
     leaveHandlers_.clear();
     if (ppReport_Linha_) ppReport_Linha_->setPipeline(nullptr);
     ppReport_Idade_.reset();
+    ppReport_Comparacao_.reset();
 }
 
 void TF_REstoqueFisicoValorizadoQuelmar::BindHandlers()
@@ -177,6 +181,8 @@ void TF_REstoqueFisicoValorizadoQuelmar::BindHandlers()
     };
     onToggle(Chk_Periodo, [this] { Chk_PeriodoClick(); });
     onToggle(ckbDataBase, [this] { ckbDataBaseClick(); });
+    onToggle(ckbCompararCom, [this] { ckbCompararComClick(); });
+    onToggle(ckbFaixasIdade, [this] { ckbFaixasIdadeClick(); });
     onToggle(ckbMixProduto, [this] { ckbMixProdutoClick(); });
     onToggle(chkTendal, [this] { chkTendalClick(); });
     onToggle(chkDesossa, [this] { chkDesossaClick(); });
@@ -216,7 +222,33 @@ void TF_REstoqueFisicoValorizadoQuelmar::ckbDataBaseClick()
     } else {
         edtDataBase->setEnabled(false);
         edtDataBase->Clear();
+        ckbCompararCom->setChecked(false);
     }
+    // A comparison starts from the base date.
+    ckbCompararCom->setEnabled(ckbDataBase->isChecked() && !ckbFaixasIdade->isChecked());
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::ckbCompararComClick()
+{
+    if (ckbCompararCom->isChecked()) {
+        edtDataComparacao->setEnabled(true);
+    } else {
+        edtDataComparacao->setEnabled(false);
+        edtDataComparacao->Clear();
+    }
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::ckbFaixasIdadeClick()
+{
+    // The ageing report is a report of its own: neither compared nor
+    // ended with the totals by warehouse.
+    const bool idade = ckbFaixasIdade->isChecked();
+    if (idade) {
+        ckbCompararCom->setChecked(false);
+        ckbTotaisAlmoxarifado->setChecked(false);
+    }
+    ckbCompararCom->setEnabled(!idade && ckbDataBase->isChecked());
+    ckbTotaisAlmoxarifado->setEnabled(!idade);
 }
 
 void TF_REstoqueFisicoValorizadoQuelmar::ckbMixProdutoClick()
@@ -346,6 +378,9 @@ void TF_REstoqueFisicoValorizadoQuelmar::LeCodigos(est026::EstoqueFiltro& f)
     f.periodoFinal = DT_Final->Date();
     f.usaDataBase = ckbDataBase->isChecked();
     f.dataBase = edtDataBase->Date();
+    f.comparaData = f.usaDataBase && ckbCompararCom->isChecked();
+    f.dataComparacao = edtDataComparacao->Date();
+    f.totaisAlmoxarifado = ckbTotaisAlmoxarifado->isChecked() && !ckbFaixasIdade->isChecked();
     f.somenteDisponivelVenda = chkListarSomenteCaixasDisponivel->isChecked();
     f.producaoBloqueada = ckbListarCaixasProducaoBloqueada->isChecked();
     f.opcao = rdgOpcoesAnaliticoSintetico->ItemIndex();
@@ -477,45 +512,85 @@ void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
             setTextOf(Edt_Almoxarifado, "0");
         }
         q.paramByName("codigo_almoxarifado").setAsFloat(almox);
-        NoBancoAParte(*progresso_, kPassoDataBase, [&q] { q.open(); });
+        NoBancoAParte(*progresso_, est026::passo::DataBase, [&q] { q.open(); });
         if (!q.eof()) {
             ui::warning("OPERAÇÃO NÃO PERMITIDA!  Não é possivel utilizar a opção de Filtro por Data Base existem "
                         "etiquetas expedidas ou canceladas sem registro no campo data movimentação saída");
             stop();
         }
     }
-    // 13. The base-date stock, generated on the server.
+    // 13. The base-date stock, generated on the server (a comparison
+    // generates each of its positions as it reads them).
+    const bool compara = ckbDataBase->isChecked() && ckbCompararCom->isChecked();
     if (ckbDataBase->isChecked()) {
-        if (!edtDataBase->Date()) {
-            ui::warning("ATENÇÃO! É necessário informar a Data Base. Por favor verifique.");
-            if (edtDataBase->isEnabled() && edtDataBase->isVisible()) edtDataBase->setFocus();
+        auto recusa = [](const std::string& texto, TDateEdit* campo) {
+            ui::warning(texto);
+            if (campo->isEnabled() && campo->isVisible()) campo->setFocus();
             stop();
-        }
-        db::Query q("Data_Base");
-        q.setSql({"begin", "norva_pcp.pkg_lote_entrada_dtbase.gerar_estoque_data_base(:p_codigo_almoxaifado,",
-                  ":p_data_base);", "end;"});
-        q.paramByName("p_codigo_almoxaifado").setAsInteger(strToInt(textOf(Edt_Almoxarifado)));
-        q.paramByName("p_data_base").setAsDateTime(*edtDataBase->Date());
-        NoBancoAParte(*progresso_, kPassoDataBase, [&q] { q.execSql(); });
+        };
+        if (!edtDataBase->Date())
+            recusa("ATENÇÃO! É necessário informar a Data Base. Por favor verifique.", edtDataBase);
+        if (compara && !edtDataComparacao->Date())
+            recusa(ui::Translations{"ATENÇÃO! É necessário informar a data de comparação. Por favor verifique.",
+                                    "¡ATENCIÓN! Es necesario informar la fecha de comparación. Por favor verifique.",
+                                    "ATTENTION! The comparison date is required. Please check it."}
+                       .forLanguage(ui::activeLanguage()),
+                   edtDataComparacao);
+        if (compara && *edtDataComparacao->Date() == *edtDataBase->Date())
+            recusa(ui::Translations{"ATENÇÃO! A data de comparação deve ser diferente da Data Base. Por favor "
+                                    "verifique.",
+                                    "¡ATENCIÓN! La fecha de comparación debe ser distinta de la Fecha Base. Por favor "
+                                    "verifique.",
+                                    "ATTENTION! The comparison date must differ from the base date. Please check it."}
+                       .forLanguage(ui::activeLanguage()),
+                   edtDataComparacao);
+        if (!compara)
+            est026::GeraEstoqueDataBase("Data_Base", strToInt(textOf(Edt_Almoxarifado)), *edtDataBase->Date(),
+                                        NoBanco());
     }
     vivo();
     // 14. The rest of the filter, and the parameters.
     db::Query& Q = *Q_Linha;
     Q.close();
-    // Nor is an earlier ageing run's result left for this run's workbook.
+    // Nor is an earlier run's result of another kind left for this run's
+    // workbook.
     ppReport_Idade_.reset();
     ppDBPipeline_Idade_.reset();
     idade_.reset();
+    ppReport_Comparacao_.reset();
+    ppDBPipeline_Comparacao_.reset();
+    comparacao_.reset();
+    almoxarifados_.reset();
     LeCodigos(f);
     filtro = std::move(f);
     if (ckbFaixasIdade->isChecked()) {
         ImprimeIdade(Sender == B_Visualiza);
         return;
     }
+    if (filtro.comparaData) {
+        ImprimeComparacao(Sender == B_Visualiza);
+        return;
+    }
     est026::QLinhaParametros(Q, filtro, [] { return DataHoraServidor(); });
     vivo();
-    // 15.
-    NoBancoAParte(*progresso_, "Consultando o estoque…", [&Q] { Q.open(); });
+    // 15.  With the totals by warehouse, the statement that sums them right
+    // after it: both read again until they agree.
+    auto consulta = [&Q, this] { NoBanco()(est026::passo::Estoque, [&Q] { Q.open(); }); };
+    if (!filtro.totaisAlmoxarifado) {
+        consulta();
+    } else {
+        est026::LeituraConsistente(
+            [] { return DataHoraServidor(); },
+            [&] {
+                Q.close();
+                consulta();
+                NoBanco()(est026::passo::Almoxarifados, [this] {
+                    almoxarifados_ =
+                        est026::ConsultaAlmoxarifados("Data_Base", filtro, [] { return DataHoraServidor(); });
+                });
+                return est026::MesmosTotais(almoxarifados_->total.front(), est026::LePosicao(Q).total);
+            });
+    }
     // The page header's texts, once for the run's pages.
     ppHeaderBand2BeforePrint();
     vivo();
@@ -524,10 +599,17 @@ void TF_REstoqueFisicoValorizadoQuelmar::Executa(QObject* Sender)
     Saida(*ppReport_Linha_, Sender == B_Visualiza);
 }
 
+est026::NoBanco TF_REstoqueFisicoValorizadoQuelmar::NoBanco()
+{
+    return [this](const char* passo, const std::function<void()>& trabalho) {
+        NoBancoAParte(*progresso_, passo, trabalho);
+    };
+}
+
 void TF_REstoqueFisicoValorizadoQuelmar::ImprimeIdade(bool visualiza)
 {
     std::optional<est026::IdadeEstoque> idade;
-    NoBancoAParte(*progresso_, "Consultando o estoque…", [&] {
+    NoBancoAParte(*progresso_, est026::passo::Estoque, [&] {
         idade = est026::ConsultaIdade("Data_Base", filtro, FaixasIdade, [] { return DataHoraServidor(); });
     });
     // The report goes before the rows it reads.
@@ -541,6 +623,37 @@ void TF_REstoqueFisicoValorizadoQuelmar::ImprimeIdade(bool visualiza)
     ppReport_Idade_ = estoque::CriaRelatorioIdade(*idade_, ppDBPipeline_Idade_.get(), idioma,
                                                   [this](est026::CabecalhoEstoque& c) { c = cabecalho_; });
     Saida(*ppReport_Idade_, visualiza);
+}
+
+void TF_REstoqueFisicoValorizadoQuelmar::ImprimeComparacao(bool visualiza)
+{
+    est026::LeituraComparacao lido = est026::ConsultaComparacao(
+        *Q_Linha, filtro, [] { return DataHoraServidor(); }, NoBanco());
+    comparacao_ = std::move(lido.comparacao);
+    almoxarifados_ = std::move(lido.almoxarifados);
+    const db::DateTime datas[] = {comparacao_->primeiraData, comparacao_->segundaData};
+
+    const int idioma = ui::activeLanguage();
+    ppHeaderBand2BeforePrint();
+    cabecalho_.titulo = estoque::TituloComparacao(idioma);
+    const std::vector<std::string> textos = {estoque::TextoDaData(datas[0]), estoque::TextoDaData(datas[1])};
+    const bool analitico = filtro.opcao != 0;
+    ppDBPipeline_Comparacao_ = estoque::LinhasComparacao(*comparacao_);
+    ppReport_Comparacao_ = estoque::CriaRelatorioComparacao(ppDBPipeline_Comparacao_.get(), analitico, textos, idioma,
+                                                            [this](est026::CabecalhoEstoque& c) { c = cabecalho_; });
+    if (almoxarifados_)
+        estoque::AcrescentaTotaisAlmoxarifado(
+            *ppReport_Comparacao_, *almoxarifados_,
+            estoque::ColunasAlmoxarifados(estoque::ColunasComparacao(analitico, textos, idioma), idioma), textos,
+            idioma, "P_EMPRESA");
+    Saida(*ppReport_Comparacao_, visualiza);
+}
+
+report::Report* TF_REstoqueFisicoValorizadoQuelmar::RelatorioDaExecucao() const
+{
+    if (ppReport_Idade_) return ppReport_Idade_.get();
+    if (ppReport_Comparacao_) return ppReport_Comparacao_.get();
+    return ppReport_Linha_.get();
 }
 
 void TF_REstoqueFisicoValorizadoQuelmar::Saida(report::Report& rep, bool visualiza)
@@ -616,26 +729,53 @@ void TF_REstoqueFisicoValorizadoQuelmar::Saida(report::Report& rep, bool visuali
 
 void TF_REstoqueFisicoValorizadoQuelmar::MontaRelatorio()
 {
-    if (ppReport_Linha_) return;
+    // The same layout for every run, but for the totals by warehouse that
+    // end it when asked for.
+    const bool comTotais = almoxarifados_.has_value();
+    if (ppReport_Linha_ && !comTotais && !relatorioComTotais_) return;
     // Each page header shows the texts worked out for the run.
     ppReport_Linha_ =
         estoque::CriaRelatorio(ppDBPipeline_Linha.get(), [this](est026::CabecalhoEstoque& c) { c = cabecalho_; });
+    relatorioComTotais_ = comTotais;
+    if (!comTotais) return;
+    const int idioma = ui::activeLanguage();
+    estoque::AcrescentaTotaisAlmoxarifado(*ppReport_Linha_, *almoxarifados_,
+                                          estoque::ColunasAlmoxarifados(estoque::ColunasEstoque(true), idioma), {},
+                                          idioma, "P_EMPRESA");
 }
 
 // ---- workbook -----------------------------------------------------------------
 
 void TF_REstoqueFisicoValorizadoQuelmar::GravaPlanilha(text::AtomicFile& destino)
 {
+    const double emissao = db::localNow();
     // An ageing run leaves the report statement closed: its workbook is the
     // sheet "Idade" alone.
     if ((!Q_Linha || !Q_Linha->active()) && idade_) {
-        estoque::GravaPlanilhaIdade(*idade_, cabecalho_, estoque::RodapeDaIdade(*idade_, db::localNow()), destino);
+        estoque::GravaPlanilhaIdade(*idade_, cabecalho_, estoque::RodapeDaIdade(*idade_, emissao), destino);
         return;
     }
-    if (!Q_Linha || !Q_Linha->active()) throw std::logic_error("O relatório ainda não foi gerado");
-    const data::QueryRows linhas(Q_Linha.get());
-    estoque::GravaPlanilha(*Q_Linha, cabecalho_, filtro.opcao != 0, estoque::RodapeDasLinhas(linhas, db::localNow()),
-                           destino);
+    const bool analitico = filtro.opcao != 0;
+    sheet::Workbook livro;
+    estoque::RodapeEstoque rodape;
+    relatorio::Colunas colunas; // the report's, for the totals by warehouse
+    std::vector<std::string> datas;
+    if (comparacao_) {
+        rodape = estoque::RodapeDaComparacao(*comparacao_, emissao);
+        estoque::MontaPlanilhaComparacao(livro, livro.sheet(0), *comparacao_, cabecalho_, analitico, rodape);
+        datas = {estoque::TextoDaData(comparacao_->primeiraData), estoque::TextoDaData(comparacao_->segundaData)};
+        colunas = estoque::ColunasComparacao(analitico, datas, ui::LangPortuguese);
+    } else {
+        if (!Q_Linha || !Q_Linha->active()) throw std::logic_error("O relatório ainda não foi gerado");
+        const data::QueryRows linhas(Q_Linha.get());
+        rodape = estoque::RodapeDasLinhas(linhas, emissao);
+        estoque::MontaPlanilha(livro, linhas, cabecalho_, analitico, rodape);
+        colunas = estoque::ColunasEstoque(analitico);
+    }
+    if (almoxarifados_)
+        estoque::MontaPlanilhaAlmoxarifados(livro, livro.add(), *almoxarifados_, colunas, datas, cabecalho_, rodape,
+                                            comparacao_.has_value());
+    livro.saveTo(destino);
 }
 
 void TF_REstoqueFisicoValorizadoQuelmar::GravaPlanilha(const std::string& caminho)
@@ -719,6 +859,7 @@ est026::CabecalhoEstoque TF_REstoqueFisicoValorizadoQuelmar::ppHeaderBand2Before
     p.periodoInicial = DT_Inicial->Text();
     p.periodoFinal = DT_Final->Text();
     p.dataBase = edtDataBase->Text();
+    p.dataComparacao = edtDataComparacao->Text();
     cabecalho_ = est026::MontaCabecalho(filtro, p, std::move(logo));
     return cabecalho_;
 }

@@ -20,7 +20,9 @@
 
 #include "print/C_Print_Form5.h"
 #include "reports/CabecalhoEstoque.h"
+#include "reports/ComparacaoEstoque.h"
 #include "reports/IdadeEstoque.h"
+#include "reports/TotaisAlmoxarifado.h"
 
 #include <functional>
 #include <memory>
@@ -156,6 +158,11 @@ public:
     QCheckBox* chkSubProduto = nullptr;
     QCheckBox* ckbDataBase = nullptr;
     TDateEdit* edtDataBase = nullptr;
+    // Beside the base date: the stock at a second date side by side with
+    // it ("Estoque Físico Valorizado - Comparação").  Enabled while the
+    // base-date box is checked.
+    QCheckBox* ckbCompararCom = nullptr;
+    TDateEdit* edtDataComparacao = nullptr;
     QCheckBox* Chk_Periodo = nullptr;
     TDateEdit* DT_Inicial = nullptr;
     TDateEdit* DT_Final = nullptr;
@@ -173,6 +180,10 @@ public:
     QCheckBox* ckbFaixasIdade = nullptr;
     // Limits of the ageing bands in days, increasing (LeFaixasIdade).
     std::vector<int> FaixasIdade = est026::FaixasIdadePadrao();
+    // Checked: the stock report or the comparison ends with the totals by
+    // warehouse and chamber, on a page of their own, with a chart of the
+    // value by warehouse.  Neither is there with the ageing box checked.
+    QCheckBox* ckbTotaisAlmoxarifado = nullptr;
 
     // ---- report statement and report ---------------------------------
     std::unique_ptr<db::Query> Q_Linha;
@@ -183,6 +194,15 @@ public:
     // plain value (null / empty before the first).
     report::Report* ppReport_Idade() const { return ppReport_Idade_.get(); }
     const std::optional<est026::IdadeEstoque>& idade() const { return idade_; }
+    // The comparison report of the last comparison run, and both positions
+    // it prints (null / empty before the first).
+    report::Report* ppReport_Comparacao() const { return ppReport_Comparacao_.get(); }
+    const std::optional<est026::ComparacaoEstoque>& comparacao() const { return comparacao_; }
+    // The totals by warehouse and chamber of the last run that printed them
+    // (empty otherwise).
+    const std::optional<est026::TotaisAlmoxarifado>& almoxarifados() const { return almoxarifados_; }
+    // The report of the last run, whatever its kind (null before the first).
+    report::Report* RelatorioDaExecucao() const;
 
     // ---- the run's filter ------------------------------------------------
     // Read from the panel by the last run after its checks; the statement
@@ -217,6 +237,8 @@ public:
     void FormShow() override;
     void Chk_PeriodoClick();
     void ckbDataBaseClick();
+    void ckbCompararComClick();
+    void ckbFaixasIdadeClick();
     void ckbMixProdutoClick();
     void chkTendalClick();
     void chkDesossaClick();
@@ -272,7 +294,9 @@ public:
 
     // The workbook of the last run (print/PlanilhaRelatorio.h: the sheet
     // "Estoque" laid out like the report, from the statement's rows and the
-    // run's header texts; after an ageing run, the sheet "Idade" of its
+    // run's header texts; after a comparison, the sheet "Comparação"; after
+    // either, the sheet "Almoxarifados" when the run printed the totals by
+    // warehouse and chamber; after an ageing run, the sheet "Idade" of its
     // result, reports/IdadePlanilha.h): into `destino`, written aside and
     // left complete (not in place), or to `caminho`, which only a complete
     // workbook replaces.  Raises when no run was made, or on failure.
@@ -303,6 +327,11 @@ private:
     // The run's end with the ageing box checked: the ageing statement over
     // the run's filter, its value, and the ageing report's output.
     void ImprimeIdade(bool visualiza);
+    // The run's end with the comparison box checked: the position at each
+    // date (generated and read at once) and the comparison's output.
+    void ImprimeComparacao(bool visualiza);
+    // Runs a step of the run's database work aside, under its progress.
+    std::function<void(const char*, const std::function<void()>&)> NoBanco();
     void MontaRelatorio();
     bool showModal(); // false when the window was destroyed meanwhile
 
@@ -310,6 +339,11 @@ private:
     std::optional<est026::IdadeEstoque> idade_;
     std::unique_ptr<report::ColumnPipeline> ppDBPipeline_Idade_;
     std::unique_ptr<report::Report> ppReport_Idade_; // reads ppDBPipeline_Idade_
+    std::optional<est026::ComparacaoEstoque> comparacao_;
+    std::unique_ptr<report::ColumnPipeline> ppDBPipeline_Comparacao_;
+    std::unique_ptr<report::Report> ppReport_Comparacao_; // reads ppDBPipeline_Comparacao_
+    std::optional<est026::TotaisAlmoxarifado> almoxarifados_;
+    bool relatorioComTotais_ = false; // ppReport_Linha_ ends with the totals
     std::unique_ptr<ui::Progress> progresso_;
     est026::CabecalhoEstoque cabecalho_;
     std::vector<std::pair<QWidget*, std::function<void()>>> leaveHandlers_;

@@ -45,6 +45,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace drill;
 
@@ -312,7 +313,18 @@ void checkCase(const Plant& p, const Case& c)
 
 class BoxList : public OnEngine { };
 
-TEST_P(BoxList, EveryRowOpensTheBoxesThatMakeItsPrintedTotals)
+// One filter set of the table on one engine a test.
+class BoxListRows : public ::testing::TestWithParam<std::tuple<Engine, int>> {
+protected:
+    void SetUp() override
+    {
+        if (!plantOf(std::get<0>(GetParam())))
+            GTEST_SKIP() << "no PostgreSQL instance: start one with eval \"$(bash scripts/pg-instance.sh start)\"";
+    }
+    const Plant& plant() const { return *plantOf(std::get<0>(GetParam())); }
+};
+
+TEST_P(BoxListRows, EveryRowOpensTheBoxesThatMakeItsPrintedTotals)
 {
     // The base-date stock is built only while every label that went out
     // has its exit date.
@@ -320,8 +332,16 @@ TEST_P(BoxList, EveryRowOpensTheBoxesThatMakeItsPrintedTotals)
               "UPDATE " + table(plant(), "NORVA_PCP", "LOTE_ENTRADA") +
                   " SET \"DATA_MOVIMENTACAO_SAIDA\" = \"DATA_PRODUCAO\" WHERE \"EXPEDIDO\" + \"CANCELADO\" > 0"
                   " AND \"DATA_MOVIMENTACAO_SAIDA\" IS NULL");
-    for (const Case& c : kCases) checkCase(plant(), c);
+    checkCase(plant(), kCases[std::get<1>(GetParam())]);
 }
+
+INSTANTIATE_TEST_SUITE_P(EnginesAndFilters, BoxListRows,
+                         ::testing::Combine(::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                                            ::testing::Range(0, static_cast<int>(std::size(kCases)))),
+                         [](const ::testing::TestParamInfo<std::tuple<Engine, int>>& info) {
+                             return std::string(std::get<0>(info.param) == Engine::SQLite ? "SQLite" : "PostgreSQL") +
+                                 "Filters" + std::to_string(std::get<1>(info.param) + 1);
+                         });
 
 // In the preview itself, shown: the pointer is a hand over a product's
 // line and the status line says what a double click does; the page text

@@ -149,6 +149,98 @@ TEST(Chart, NegativeValuesRunLeftOfZeroAndOddInputsDrawSafely)
     EXPECT_NE(textOp(ops, "80"), nullptr) << "bar b's sum, 100 - 20, empty format";
 }
 
+// Not stacked: a bar a series in each category's place, one under another
+// in the series' order, each from 0 to its value on one scale, its value
+// after its end.
+TEST(Chart, BarsSideBySideStartAtZeroEachWithItsValue)
+{
+    report::Chart c;
+    c.categories = {"1 - Central", "2 - Expedição"};
+    c.series = {{"30/11/2026", 0xFF0000, {410.5, 155.25}}, {"31/12/2026", 0x0000FF, {505.125, -45.5}}};
+    c.format = "#,0.000;-#,0.000";
+    c.stacked = false;
+    const report::Element e = chartElement(c);
+    const auto ops = report::layout::layChart(e, c, e.top, report::FormatSettings{});
+
+    auto bars = [&](std::uint32_t color) {
+        std::vector<DrawOp> out;
+        for (const DrawOp& r : rectsOf(ops, color))
+            if (r.box.height() > 3) out.push_back(r); // not the legend's swatch
+        return out;
+    };
+    const auto first = bars(0xFF0000), second = bars(0x0000FF);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    const double zero = first[0].box.left();
+    const double scale = first[0].box.width() / 410.5;
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(c.categories[i]);
+        // One under the other in the category's place, the first series on top.
+        EXPECT_NEAR(first[i].box.bottom(), second[i].box.top(), 1e-9);
+        EXPECT_NEAR(first[i].box.height(), second[i].box.height(), 1e-9);
+        for (const auto& [bar, value] :
+             {std::pair{first[i], c.series[0].values[i]}, {second[i], c.series[1].values[i]}}) {
+            EXPECT_NEAR(bar.box.width(), std::abs(value) * scale, 1e-9);
+            EXPECT_NEAR(value > 0 ? bar.box.left() : bar.box.right(), zero, 1e-9) << "from 0";
+            const DrawOp* v = textOp(ops, QString::fromStdString(report::formatNumber(value, c.format, {})));
+            ASSERT_NE(v, nullptr) << value;
+            EXPECT_NEAR(v->box.center().y(), bar.box.center().y(), 0.5) << "the value beside its bar";
+        }
+    }
+    EXPECT_LT(first[0].box.bottom(), first[1].box.top()) << "the categories one under another";
+    EXPECT_NE(textOp(ops, "30/11/2026"), nullptr) << "the legend names the series";
+}
+
+// A band that does not fit where the page ends is cut between its lines,
+// never inside its chart: the chart goes whole to the next page, its title
+// with it.
+TEST(Chart, ABandIsNeverCutInsideItsChart)
+{
+    report::ColumnPipeline rows;
+    rows.addColumn("N", {report::Value(1)});
+    report::Report r;
+    r.setPipeline(&rows);
+    rt::fixFormats(r);
+    r.pageHeader.height = 10;
+    r.pageHeader.add({.name = "t", .content = report::Label{"Cabeçalho"}});
+    r.detail.height = 5;
+    r.detail.add({.name = "n", .width = 20, .content = report::DataText{.field = "N"}});
+    // Lines of a memo past the first page's body (about 83 lines of 8 pt),
+    // then a chart that fits an empty page but not what is left of the
+    // second one under the memo's last lines.
+    std::string linhas;
+    for (int i = 0; i < 100; ++i) linhas += "linha " + std::to_string(i) + "\n";
+    r.summary.height = 250;
+    r.summary.add({.name = "memo", .width = 100, .height = 4, .content = report::Memo{.text = linhas}});
+    report::Chart chart = sampleChart();
+    chart.title = "Valor por linha";
+    r.summary.add(
+        {.name = "chart", .top = 8, .width = 190, .height = 240, .content = chart, .shiftRelativeTo = "memo"});
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 3);
+    int paginasComGrafico = 0;
+    for (int p = 1; p <= r.pageCount(); ++p) {
+        const auto red = rectsOf(report::pageOps(r, p), 0xFF0000);
+        if (red.empty()) continue;
+        ++paginasComGrafico;
+        EXPECT_EQ(p, 3) << "the chart on the page after the memo's last lines";
+        EXPECT_EQ(red.size(), 3u) << "all its segments and swatch";
+        // Its title with it, over the bars.
+        const auto ops = report::pageOps(r, p);
+        const DrawOp* titulo = textOp(ops, "Valor por linha");
+        ASSERT_NE(titulo, nullptr);
+        for (const DrawOp& bar : red) {
+            if (bar.box.height() > 5) { EXPECT_LT(titulo->box.bottom(), bar.box.top()); }
+        }
+    }
+    EXPECT_EQ(paginasComGrafico, 1);
+    // The memo's lines were cut between two lines, each on one page.
+    bool ultima = false;
+    for (const DrawOp& op : report::pageOps(r, 2))
+        if (op.kind == DrawOp::Text && op.text == "linha 99") ultima = true;
+    EXPECT_TRUE(ultima);
+}
+
 // A report whose summary starts a page of its own and holds a chart.
 struct ChartReport {
     report::ColumnPipeline rows;

@@ -203,6 +203,41 @@ TEST(EstoqueOpcoes, WrittenFileReadsBackTheSame)
     EXPECT_EQ(EscreveOpcoes(OpcoesEstoque{}), "");
 }
 
+// The comparison's second date and the totals by warehouse, in a file and on
+// the command line: taken, written back, and refused where they make no
+// report (no base date, the base date again, with the ageing report).
+TEST(EstoqueOpcoes, ComparisonDateAndWarehouseTotals)
+{
+    OpcoesEstoque o = fromFile("base-date = 2026-11-30\ncompare-date = 2026-12-31T18:00\nby-warehouse = yes\n");
+    EXPECT_EQ(o.dataBase, db::makeDate(2026, 11, 30));
+    EXPECT_EQ(o.dataComparacao, db::makeDateTime(2026, 12, 31, 18, 0, 0));
+    EXPECT_TRUE(o.totaisAlmoxarifado);
+    EXPECT_TRUE(fromFile(EscreveOpcoes(o)) == o) << EscreveOpcoes(o);
+    EXPECT_TRUE(fromArgs({"--base-date", "2026-11-30", "--compare-date=2026-12-31T18:00", "--by-warehouse"}) == o);
+    EXPECT_FALSE(fromArgs({"--by-warehouse=no"}).totaisAlmoxarifado);
+
+    struct Refused {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {{"--compare-date", "2026-12-31"}, "--compare-date needs --base-date"},
+        {{"--base-date", "2026-12-31", "--compare-date", "2026-12-31"}, "the same date as --base-date"},
+        {{"--base-date", "2026-12-31T08:00", "--compare-date", "2026-12-31T08:00:00"}, "the same date"},
+        {{"--base-date", "2026-11-30", "--compare-date", "2026-12-31", "--ageing"}, "exclude each other"},
+        {{"--by-warehouse", "--ageing"}, "exclude each other"},
+        {{"--base-date", "2026-11-30", "--compare-date", "31/12/2026"}, "not a date"},
+        {{"--base-date", "2026-11-30", "--compare-date"}, "needs a value"},
+        {{"--by-warehouse=maybe"}, "yes or no"},
+    };
+    for (const Refused& r : refused) {
+        const std::string why = refusal([&] { fromArgs(r.args); });
+        EXPECT_NE(why.find(r.says), std::string::npos) << why;
+    }
+    // Another time of the same day is another moment: taken.
+    EXPECT_EQ(refusal([] { fromArgs({"--base-date", "2026-12-31T08:00", "--compare-date", "2026-12-31T18:00"}); }), "");
+}
+
 // Days in stock given with a period agree only when they are the days of
 // the period's ends on the run day.
 TEST(EstoqueOpcoes, PeriodAndDaysAgreeOnTheRunDay)

@@ -156,6 +156,7 @@ TEST(Panel, TabOrderWalksThePanelTopToBottom)
     auto w = rwtest::shownWindow();
     w->Chk_Periodo->setChecked(true);
     w->ckbDataBase->setChecked(true);
+    w->ckbCompararCom->setChecked(true);
     w->ckbMixProduto->setChecked(true);
     const std::vector<QWidget*> expected = {w->edt_empresa,
                                             w->Edt_Almoxarifado,
@@ -173,6 +174,8 @@ TEST(Panel, TabOrderWalksThePanelTopToBottom)
                                             w->chkSubProduto,
                                             w->ckbDataBase,
                                             w->edtDataBase,
+                                            w->ckbCompararCom,
+                                            w->edtDataComparacao,
                                             w->Chk_Periodo,
                                             w->DT_Inicial,
                                             w->DT_Final,
@@ -271,6 +274,73 @@ TEST(Panel, EnablingRules)
     EXPECT_EQ(w->edtMixProduto->text(), "");
     EXPECT_EQ(w->txtMixProduto->text(), "");
     EXPECT_EQ(w->edtMixProduto->palette().color(QPalette::Base), w->palette().color(QPalette::Button));
+}
+
+// Beside the base date, the second date of a comparison: a box enabled with
+// the base date and its date field enabled with it, like the base date's;
+// the totals by warehouse in the options; neither with the ageing report;
+// their captions in the module's three languages.
+TEST(Panel, ComparisonAndWarehouseTotalsBoxes)
+{
+    auto w = rwtest::shownWindow();
+    EXPECT_FALSE(w->ckbCompararCom->isChecked());
+    EXPECT_FALSE(w->ckbCompararCom->isEnabled()) << "no comparison without the base date";
+    EXPECT_FALSE(w->edtDataComparacao->isEnabled());
+    EXPECT_TRUE(w->edtDataComparacao->IsEmpty());
+    EXPECT_EQ(w->edtDataComparacao->width(), w->edtDataBase->width());
+    EXPECT_EQ(w->edtDataComparacao->y(), w->edtDataBase->y()) << "beside the base date";
+    EXPECT_GT(w->ckbCompararCom->x(), w->edtDataBase->geometry().right());
+    EXPECT_LE(w->edtDataComparacao->geometry().right(), w->pnlFiltros->width());
+    EXPECT_FALSE(w->ckbTotaisAlmoxarifado->isChecked());
+    EXPECT_TRUE(w->ckbTotaisAlmoxarifado->isEnabled());
+
+    w->ckbDataBase->click();
+    EXPECT_TRUE(w->ckbCompararCom->isEnabled());
+    EXPECT_FALSE(w->edtDataComparacao->isEnabled());
+    w->ckbCompararCom->click();
+    EXPECT_TRUE(w->edtDataComparacao->isEnabled());
+    w->edtDataComparacao->SetDate(db::makeDate(2024, 5, 10));
+    // Unchecked, the date is emptied, as the base date's is.
+    w->ckbCompararCom->click();
+    EXPECT_FALSE(w->edtDataComparacao->isEnabled());
+    EXPECT_TRUE(w->edtDataComparacao->IsEmpty());
+    // The base date unchecked takes the comparison with it.
+    w->ckbCompararCom->click();
+    w->edtDataComparacao->SetDate(db::makeDate(2024, 5, 10));
+    w->ckbDataBase->click();
+    EXPECT_FALSE(w->ckbCompararCom->isChecked());
+    EXPECT_FALSE(w->ckbCompararCom->isEnabled());
+    EXPECT_TRUE(w->edtDataComparacao->IsEmpty());
+
+    // The ageing report is neither compared nor ended with the totals.
+    w->ckbDataBase->click();
+    w->ckbCompararCom->click();
+    w->ckbTotaisAlmoxarifado->click();
+    w->ckbFaixasIdade->click();
+    EXPECT_FALSE(w->ckbCompararCom->isChecked());
+    EXPECT_FALSE(w->ckbCompararCom->isEnabled());
+    EXPECT_FALSE(w->ckbTotaisAlmoxarifado->isChecked());
+    EXPECT_FALSE(w->ckbTotaisAlmoxarifado->isEnabled());
+    w->ckbFaixasIdade->click();
+    EXPECT_TRUE(w->ckbCompararCom->isEnabled());
+    EXPECT_TRUE(w->ckbTotaisAlmoxarifado->isEnabled());
+
+    struct Captions {
+        int idioma;
+        const char* comparar;
+        const char* totais;
+    };
+    const Captions captions[] = {{ui::LangSpanish, "Comparar con", "Totales por almacén y cámara"},
+                                 {ui::LangEnglish, "Compare with", "Totals by warehouse and chamber"},
+                                 {ui::LangPortuguese, "Comparar com", "Totais por almoxarifado e câmara"}};
+    for (const Captions& c : captions) {
+        ui::setActiveLanguage(c.idioma);
+        EXPECT_EQ(s(w->ckbCompararCom->text()), c.comparar);
+        EXPECT_EQ(s(w->ckbTotaisAlmoxarifado->text()), c.totais);
+        EXPECT_LE(w->ckbCompararCom->fontMetrics().horizontalAdvance(w->ckbCompararCom->text()) + 20,
+                  w->ckbCompararCom->width())
+            << "the caption shows in full";
+    }
 }
 
 TEST(Panel, ClassBoxesCycleSoThatOneStaysChecked)

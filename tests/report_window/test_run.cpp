@@ -8,6 +8,7 @@
 #include "kit/DateEdit.h"
 #include "report/report.h"
 #include "ui/guard.h"
+#include "ui/language.h"
 #include "ui/messages.h"
 
 #include <QApplication>
@@ -588,6 +589,48 @@ TEST(Run, BaseDateModeWithoutADateIsRefused)
     EXPECT_EQ(QApplication::focusWidget(), r.w->edtDataBase);
     EXPECT_EQ(r.previews, 0);
     EXPECT_EQ(scalar("select count(*) from norva_pcp.estoque_data_base"), "0"); // nothing generated
+}
+
+// A comparison needs its second date, and one that is not the base date:
+// each refusal in the module's language, the focus on the date, nothing
+// generated and no report.
+TEST(Run, ComparisonWithoutItsDateOrWithTheBaseDateIsRefused)
+{
+    registraSaidas();
+    struct Case {
+        int idioma;
+        bool mesmaData; // the base date again; otherwise none
+        const char* aviso;
+    };
+    const Case cases[] = {
+        {ui::LangPortuguese, false, "ATENÇÃO! É necessário informar a data de comparação. Por favor verifique."},
+        {ui::LangSpanish, false, "¡ATENCIÓN! Es necesario informar la fecha de comparación. Por favor verifique."},
+        {ui::LangEnglish, false, "ATTENTION! The comparison date is required. Please check it."},
+        {ui::LangPortuguese, true,
+         "ATENÇÃO! A data de comparação deve ser diferente da Data Base. Por favor verifique."},
+        {ui::LangSpanish, true,
+         "¡ATENCIÓN! La fecha de comparación debe ser distinta de la Fecha Base. Por favor verifique."},
+        {ui::LangEnglish, true, "ATTENTION! The comparison date must differ from the base date. Please check it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aviso);
+        ui::setActiveLanguage(c.idioma);
+        ui::MessageScript script;
+        Janela r;
+        r.w->ckbDataBase->setChecked(true);
+        r.w->edtDataBase->SetDate(db::makeDate(2026, 11, 30));
+        r.w->ckbCompararCom->setChecked(true);
+        if (c.mesmaData) r.w->edtDataComparacao->SetDate(db::makeDate(2026, 11, 30));
+        rwtest::exec("delete from norva_pcp.estoque_data_base");
+        r.preview();
+        ui::setActiveLanguage(ui::LangPortuguese);
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_EQ(script.shown()[0].text, c.aviso);
+        EXPECT_EQ(QApplication::focusWidget(), r.w->edtDataComparacao);
+        EXPECT_EQ(r.previews, 0);
+        EXPECT_EQ(r.sent.opens, 0);
+        EXPECT_EQ(scalar("select count(*) from norva_pcp.estoque_data_base"), "0"); // nothing generated
+    }
 }
 
 // The workbook of the last run: refused before any run; afterwards the sheet

@@ -82,7 +82,8 @@ const char* const kUsage =
     "                     [--classes tendal,desossa,miudos,subproduto] [--base-date YYYY-MM-DD[THH:MM[:SS]]]\n"
     "                     [--period YYYY-MM-DD,YYYY-MM-DD] [--days A[,B]]\n"
     "                     [--available-only] [--include-blocked | --exclude-blocked] [--analytic]\n"
-    "                     [--ageing [--age-bands D1,D2,...]]\n"
+    "                     [--compare-date YYYY-MM-DD[THH:MM[:SS]]] [--ageing [--age-bands D1,D2,...]]\n"
+    "                     [--by-warehouse]\n"
     "                     [--summary text|json] [--mail-to ADDRESS[,ADDRESS...]] [--mail-subject TEXT]\n"
     "       est026-report --help | --version\n"
     "Writes the valued stock report EST026 to FILE as PDF through the report window;\n"
@@ -107,10 +108,15 @@ const char* const kUsage =
     "--ageing: the ageing report instead (boxes, weight and value by bands of days in stock and a\n"
     "chart), bands up to each limit of --age-bands (increasing whole days; default 30,60,90,180,365)\n"
     "and over the last; not with --xlsx nor --analytic; --workbook then writes the sheet \"Idade\".\n"
+    "--compare-date (with --base-date, another date): the stock at both dates side by side with\n"
+    "the differences; not with --xlsx nor --ageing; --workbook then writes the sheet \"Comparação\".\n"
+    "--by-warehouse: the report ends with its totals by warehouse and chamber and a chart (a page\n"
+    "of its own; not with --ageing); --workbook adds the sheet \"Almoxarifados\".\n"
     "The database must exist (demo data: est026-erp create PATH).\n"
     "Any warning of the window ends the run without a file.\n"
     "--summary json: the summary as one JSON object (file, workbook, report_workbook, box_list,\n"
-    "pages, detail_lines, boxes, weight, value).\n"
+    "pages, detail_lines, boxes, weight, value; with --compare-date the totals at the base date and\n"
+    "positions, one object a date: date, boxes, weight, value).\n"
     "Exit: 0 written, 2 bad options, 3 stopped at a check or a warning, 4 error,\n"
     "1 database or module not opened.\n";
 
@@ -236,6 +242,9 @@ Options parse(int argc, char** argv)
     est026::VerificaCombinacoes(o.report);
     if (o.report.idade && !o.xlsx.empty())
         throw OpcaoInvalida("--xlsx writes the report statement's rows; the ageing report (--ageing) has none");
+    if (o.report.dataComparacao && !o.xlsx.empty())
+        throw OpcaoInvalida("--xlsx writes the report statement's rows at one moment; a comparison (--compare-date) "
+                            "has two positions");
     return o;
 }
 
@@ -586,9 +595,15 @@ int main(int argc, char** argv)
         }
 
         if (ok) {
-            report::Report* r = o.report.idade ? w.ppReport_Idade() : w.ppReport_Linha();
+            report::Report* r = w.RelatorioDaExecucao();
             double caixas = 0, peso = 0, valor = 0;
             std::size_t linhas = 0;
+            // A comparison's positions: their dates and totals.
+            struct Posicao {
+                db::DateTime data;
+                est026::Valores total;
+            };
+            std::vector<Posicao> posicoes;
             if (o.report.idade) {
                 // One detail line a product; the grand totals of the bands.
                 const est026::IdadeEstoque& idade = *w.idade();
@@ -596,6 +611,14 @@ int main(int argc, char** argv)
                 caixas = idade.total.caixas;
                 peso = idade.total.peso;
                 valor = idade.total.valor;
+            } else if (w.comparacao()) {
+                // One detail line a row of either date; the totals at the base date.
+                const est026::ComparacaoEstoque& c = *w.comparacao();
+                linhas = c.linhas.size();
+                caixas = c.primeira.caixas;
+                peso = c.primeira.peso;
+                valor = c.primeira.valor;
+                posicoes = {{c.primeiraData, c.primeira}, {c.segundaData, c.segunda}};
             } else {
                 QueryPipeline rows(w.Q_Linha.get());
                 const int iCaixas = rows.fieldIndex("CAIXAS"), iPeso = rows.fieldIndex("PESO"),
@@ -617,12 +640,20 @@ int main(int argc, char** argv)
             if (o.jsonSummary) {
                 // Plain numbers for scripts: '.' before the decimals, no grouping.
                 const text::Separators plain{".", ""};
+                std::string datas;
+                for (const Posicao& p : posicoes)
+                    datas += std::string(datas.empty() ? "" : ", ") +
+                        "{\"date\": " + jsonString(db::formatIsoDate(p.data)) +
+                        ", \"boxes\": " + text::formatFixed(p.total.caixas, 0, plain) +
+                        ", \"weight\": " + text::formatFixed(p.total.peso, 3, plain) +
+                        ", \"value\": " + text::formatFixed(p.total.valor, 3, plain) + "}";
                 std::printf("{\"file\": %s, \"workbook\": %s, \"report_workbook\": %s, \"box_list\": %s, "
-                            "\"pages\": %d, \"detail_lines\": %zu, \"boxes\": %s, \"weight\": %s, \"value\": %s}\n",
+                            "\"pages\": %d, \"detail_lines\": %zu, \"boxes\": %s, \"weight\": %s, \"value\": %s%s}\n",
                             jsonName(pdfName).c_str(), jsonName(xlsxName).c_str(), jsonName(workbookName).c_str(),
                             jsonName(boxListName).c_str(), r->pageCount(), linhas,
                             text::formatFixed(caixas, 0, plain).c_str(), text::formatFixed(peso, 3, plain).c_str(),
-                            text::formatFixed(valor, 3, plain).c_str());
+                            text::formatFixed(valor, 3, plain).c_str(),
+                            posicoes.empty() ? "" : (", \"positions\": [" + datas + "]").c_str());
             } else {
                 const report::FormatSettings& f = r->format;
                 if (!xlsxName.empty()) std::printf("workbook: %s\n", xlsxName.c_str());
@@ -633,6 +664,11 @@ int main(int argc, char** argv)
                             report::formatNumber(caixas, "#,0;-#,0", f).c_str(),
                             report::formatNumber(peso, "#,0.000;-#,0.000", f).c_str(),
                             report::formatNumber(valor, "#,0.000;-#,0.000", f).c_str());
+                for (const Posicao& p : posicoes)
+                    std::printf("at %s: boxes %s, weight %s, value %s\n", db::formatIsoDate(p.data).c_str(),
+                                report::formatNumber(p.total.caixas, "#,0;-#,0", f).c_str(),
+                                report::formatNumber(p.total.peso, "#,0.000;-#,0.000", f).c_str(),
+                                report::formatNumber(p.total.valor, "#,0.000;-#,0.000", f).c_str());
             }
             rc = 0;
 
