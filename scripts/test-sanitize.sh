@@ -29,6 +29,31 @@ trap 'bash "$root/scripts/pg-instance.sh" stop "$EST026_PG_DIR"' EXIT
 cd "$dir"
 status=0
 ctest --output-on-failure -j2 --timeout 1500 "$@" || status=$?
+# LeakSanitizer's own stop-the-world tracer now and then crashes as a process
+# ends ("Tracer caught signal"), after the test has passed and before any
+# leak is looked for: no finding of the test's.  A test that failed only so
+# runs once more, alone, and must pass then; any other failure stands.
+if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
+  failed=$(cat Testing/Temporary/LastTestsFailed.log)
+  log=$(cat Testing/Temporary/LastTest.log)
+  status=0
+  while IFS= read -r line; do
+    name=${line#*:}
+    output=$(awk -v name="$name" '
+      { p = index($0, "Testing: ") }
+      p && substr($0, p + 9) == name { on = 1 }
+      on { print }
+      on && index($0, "\"" name "\" end time:") == 1 { exit }' <<<"$log")
+    if grep -q "^Tracer caught signal" <<<"$output" &&
+      grep -q "LeakSanitizer has encountered a fatal error" <<<"$output" &&
+      grep -q "^\[  PASSED  \]" <<<"$output" && ! grep -q "^\[  FAILED  \]" <<<"$output"; then
+      echo "LeakSanitizer's tracer crashed as $name ended, after it passed: running it again"
+      ctest --output-on-failure --timeout 1500 -R "^$(sed 's/[][\\.*^$()+?{}|]/\\&/g' <<<"$name")\$" || status=1
+    else
+      status=1
+    fi
+  done <<<"$failed"
+fi
 end=$(date +%s)
 echo "sanitizer run: build $((built - start)) s, tests $((end - built)) s"
 exit $status

@@ -14,6 +14,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -27,6 +28,7 @@
 #include <set>
 #include <thread>
 
+#include <libintl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -112,6 +114,30 @@ std::string oracleText(const char* sqlstateC, const char* primaryC)
     return msg.empty() ? "ORA-00600: internal error" : msg;
 }
 
+// libpq writes its own words in the process's language when it has them
+// (its message catalogue) and quotes the system's words for a socket error
+// (strerror, in the process's language too): the words looked for in its
+// messages are looked for in English and in that language.
+std::string withoutNewline(std::string s)
+{
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+bool libpqSays(const std::string& m, const char* msgid)
+{
+    static const std::string domain = "libpq5-" + std::to_string(PQlibVersion() / 10000);
+    const std::string english = withoutNewline(msgid);
+    const std::string local = withoutNewline(dgettext(domain.c_str(), msgid));
+    return m.find(english) != std::string::npos || (!local.empty() && m.find(local) != std::string::npos);
+}
+// A socket whose data or keepalive probes went unanswered (ETIMEDOUT).
+bool timedOut(const std::string& m)
+{
+    char buffer[256];
+    const char* local = strerror_r(ETIMEDOUT, buffer, sizeof buffer);
+    return m.find("timed out") != std::string::npos || (local && *local && m.find(local) != std::string::npos);
+}
+
 // The Oracle text of a failed connection attempt.  libpq's words name the
 // user and the socket at most, never the password; the text of a refused
 // login names nothing (whether the user exists is nobody's business).
@@ -131,7 +157,7 @@ std::string connectText(const std::string& libpqMessage)
     const std::string said = detail.empty() ? std::string() : " (" + detail + ")";
     if (has("shutting down") || has("starting up") || has("in recovery mode") || has("not yet accepting"))
         return kStarting + said;
-    if (has("timeout expired") || has("timed out")) return "ORA-12170: TNS:Connect timeout occurred" + said;
+    if (libpqSays(m, "timeout expired\n") || timedOut(m)) return "ORA-12170: TNS:Connect timeout occurred" + said;
     return "ORA-12541: TNS:no listener" + said;
 }
 
@@ -151,7 +177,7 @@ std::string lostText(PGconn* conn, PGresult* res)
     if (state == "57P01" || has("terminating connection due to administrator command")) return kKilled;
     if (state == "57P03") return kStarting;
     // keepalive probes or data unanswered (ETIMEDOUT)
-    if (has("timed out")) return kLostContact;
+    if (timedOut(message)) return kLostContact;
     return kLost;
 }
 

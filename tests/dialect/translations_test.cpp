@@ -245,8 +245,9 @@ TEST(Translations, RoutineFormsReplaceACallOnlyOverItsRowsKey)
                 sql.find("__VALOR_PRODUTO_ACABADO_KG(") != std::string::npos;
             EXPECT_EQ(c.form, form) << c.sql << "\n" << sql;
             EXPECT_EQ(!c.form, call) << c.sql << "\n" << sql;
-            if (c.form && sql.find("\"DATA_PRODUCAO\"") != std::string::npos)
+            if (c.form && sql.find("\"DATA_PRODUCAO\"") != std::string::npos) {
                 EXPECT_NE(sql.find("\"SEQUENCIAL_PRODUTO\""), std::string::npos) << sql;
+            }
         }
         // without the database's list every call stays a call
         o.routineForms.clear();
